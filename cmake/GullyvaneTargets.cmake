@@ -1,0 +1,74 @@
+# Common settings for every target of the project.
+
+set(GV_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+if(GV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# gv_target_defaults(<target>): warnings and the Qt options every target of ours uses.
+function(gv_target_defaults target)
+  target_compile_options(${target} PRIVATE ${GV_WARNING_FLAGS})
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER
+    QT_DEPRECATED_WARNINGS)
+endfunction()
+
+# gv_add_library(<name> SHARED|STATIC SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+function(gv_add_library name kind)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;INCLUDE_DIRS" ${ARGN})
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  gv_target_defaults(${name})
+  if(ARG_INCLUDE_DIRS)
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDE_DIRS})
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  string(TOUPPER ${name} upper)
+  target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
+endfunction()
+
+# gv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV "A=1;B=2"] [LABELS ...])
+# One QtTest executable registered with ctest; each test gets its own HOME and runtime folder.
+function(gv_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  gv_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE Qt5::Test GvTestSupport ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(work ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${work}/home ${work}/xdg-runtime)
+  file(CHMOD ${work}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(env
+    "QT_QPA_PLATFORM=offscreen"
+    "QT_QUICK_BACKEND=software"
+    "QTEST_DISABLE_STACK_DUMP=1"
+    "HOME=${work}/home"
+    "XDG_CONFIG_HOME=${work}/home/.config"
+    "XDG_DATA_HOME=${work}/home/.local/share"
+    "XDG_CACHE_HOME=${work}/home/.cache"
+    "XDG_RUNTIME_DIR=${work}/xdg-runtime"
+    "GST_REGISTRY=${CMAKE_BINARY_DIR}/gst-registry-${name}.bin"
+    "GST_PLUGIN_FEATURE_RANK=kmssink:NONE"
+    "QT_GSTREAMER_PLAYBIN_AUDIOSINK=fakesink"
+    "DBUS_SESSION_BUS_ADDRESS=unix:path=${work}/no-session-bus"
+    "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${work}/no-system-bus"
+    "GV_TEST_WORKDIR=${work}"
+    "GV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "GV_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    ${ARG_ENV})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "${env}"
+    WORKING_DIRECTORY ${work})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,119 @@
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace GvTest {
+
+using Quelto::Logging::CLogger;
+
+LogCapture::LogCapture()
+{
+    CLogger::setCaptureFunction([this](CLogger::LogLevel level, const QString &category, const QString &message) {
+        QMutexLocker lock(&m_mutex);
+        m_lines.append(Line{level, category, message});
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    CLogger::setCaptureFunction(CLogger::CaptureFunction());
+}
+
+QList<LogCapture::Line> LogCapture::lines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+QStringList LogCapture::messages() const
+{
+    QStringList result;
+    for (const Line &line : lines())
+        result.append(line.message);
+    return result;
+}
+
+bool LogCapture::contains(const QString &text) const
+{
+    for (const Line &line : lines()) {
+        if (line.message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+int LogCapture::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines.size();
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_lines.clear();
+}
+
+TemporaryHome::TemporaryHome()
+{
+    const QList<QPair<QByteArray, QString>> vars = {
+        {"HOME", QString()},
+        {"XDG_CONFIG_HOME", QStringLiteral("/.config")},
+        {"XDG_DATA_HOME", QStringLiteral("/.local/share")},
+        {"XDG_CACHE_HOME", QStringLiteral("/.cache")},
+    };
+    for (const auto &var : vars) {
+        if (qEnvironmentVariableIsSet(var.first.constData()))
+            m_saved.insert(var.first, qgetenv(var.first.constData()));
+        else
+            m_unset.append(var.first);
+        const QString value = m_dir.path() + var.second;
+        QDir().mkpath(value);
+        qputenv(var.first.constData(), QFile::encodeName(value));
+    }
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it)
+        qputenv(it.key().constData(), it.value());
+    for (const QByteArray &name : m_unset)
+        qunsetenv(name.constData());
+}
+
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > timeoutMs)
+            return predicate();
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("GV_SOURCE_DIR");
+}
+
+QString binaryDir()
+{
+    return qEnvironmentVariable("GV_BINARY_DIR");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(data) == data.size();
+}
+
+} // namespace GvTest

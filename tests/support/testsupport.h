@@ -1,0 +1,72 @@
+#pragma once
+
+#include "logger.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace GvTest {
+
+// Collects the logger's lines for as long as it lives.
+class LogCapture
+{
+public:
+    struct Line
+    {
+        Quelto::Logging::CLogger::LogLevel level;
+        QString category;
+        QString message;
+    };
+
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QList<Line> lines() const;
+    QStringList messages() const;
+    // True when a captured message contains text.
+    bool contains(const QString &text) const;
+    int count() const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QList<Line> m_lines;
+};
+
+// A private HOME with XDG folders below it, restored on destruction.
+class TemporaryHome
+{
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    TemporaryHome(const TemporaryHome &) = delete;
+    TemporaryHome &operator=(const TemporaryHome &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QHash<QByteArray, QByteArray> m_saved;
+    QList<QByteArray> m_unset;
+};
+
+// Spins the event loop until predicate holds or timeoutMs passes; returns the predicate's last value.
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// Source and build folders as the test registration passes them.
+QString sourceDir();
+QString binaryDir();
+
+// Writes data to path, creating folders; false on failure.
+bool writeFile(const QString &path, const QByteArray &data);
+
+} // namespace GvTest
