@@ -2,6 +2,12 @@
 
 set(GV_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+if(GV_FUZZ)
+  # Instrument all our code for coverage so the fuzzers can steer into the libraries they call.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(GV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
