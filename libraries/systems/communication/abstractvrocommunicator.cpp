@@ -30,6 +30,8 @@ bool isReplaceable(quint32 id)
 CAbstractVROCommunicator::CAbstractVROCommunicator(QObject *parent)
     : QObject(parent)
 {
+    // For queued connections and signal spies, under the name the signal uses.
+    qRegisterMetaType<CAbstractVROCommunicator::Error>("Ryn::Communication::CAbstractVROCommunicator::Error");
 }
 
 CAbstractVROCommunicator::~CAbstractVROCommunicator()

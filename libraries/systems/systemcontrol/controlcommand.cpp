@@ -1,0 +1,13 @@
+#include "systemcontrol/controlcommand.h"
+
+namespace Ryn {
+namespace SystemControl {
+
+CControlCommand::~CControlCommand() = default;
+
+void CControlCommand::execute()
+{
+}
+
+} // namespace SystemControl
+} // namespace Ryn

@@ -1,0 +1,73 @@
+// Stand-alone controller-board simulator: serves the control protocol on the
+// loopback device so the application (through GV_PEER_MAP) or a test can use it.
+#include "controlboardsimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("gv-control-board-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulates an inspection system's controller board (binary control protocol over TCP).\n"
+        "Point the application at it with GV_PEER_MAP=\"192.168.16.254:5000=127.0.0.1:<port>\"."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringList{QStringLiteral("p"), QStringLiteral("port")},
+                                        QStringLiteral("TCP port on 127.0.0.1 (0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption hardwareOption(QStringLiteral("hardware-id"),
+                                            QStringLiteral("Hardware id reported (YQA_4.0 V01, YQB_1.0 V01, "
+                                                           "YQB_2.0 V01, BRWHL_1.0 V01, ...)."),
+                                            QStringLiteral("id"), QStringLiteral("YQB_1.0 V01"));
+    const QCommandLineOption versionOption(QStringLiteral("software-version"),
+                                           QStringLiteral("Software version reported."), QStringLiteral("text"),
+                                           QStringLiteral("2.4.1"));
+    const QCommandLineOption notReadyOption(QStringLiteral("not-ready"),
+                                            QStringLiteral("Report the system as not ready."));
+    const QCommandLineOption takenOption(QStringLiteral("control-taken"),
+                                         QStringLiteral("Another operator holds control."));
+    const QCommandLineOption staticOption(QStringLiteral("static"),
+                                          QStringLiteral("Keep battery, climate, inclination and counters still."));
+    const QCommandLineOption verboseOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
+                                           QStringLiteral("Print every frame received."));
+    parser.addOptions({portOption, hardwareOption, versionOption, notReadyOption, takenOption, staticOption,
+                       verboseOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    QTextStream err(stderr);
+    if (!portOk || port > 65535) {
+        err << "Invalid port: " << parser.value(portOption) << '\n';
+        return 2;
+    }
+
+    GvSim::ControlBoardSimulator board;
+    board.setHardwareId(parser.value(hardwareOption));
+    board.setSoftwareVersion(parser.value(versionOption));
+    board.setReadyState(parser.isSet(notReadyOption) ? 0 : 1);
+    board.setControlTakenByOther(parser.isSet(takenOption));
+    board.setDynamicValues(!parser.isSet(staticOption));
+    if (!board.listen(static_cast<quint16>(port))) {
+        err << "Cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+
+    QTextStream out(stdout);
+    out << "control-board simulator listening on 127.0.0.1:" << board.port() << Qt::endl;
+    if (parser.isSet(verboseOption)) {
+        QObject::connect(&board, &GvSim::ControlBoardSimulator::frameReceived, &app,
+                         [&out](const GvSim::ControlBoardSimulator::ReceivedFrame &frame) {
+                             out << "conn " << frame.connection << " id " << frame.id << " kind " << frame.kind
+                                 << " payload " << QString::fromLatin1(frame.payload.toHex(' '))
+                                 << (frame.accepted ? "" : " (refused)") << Qt::endl;
+                         });
+    }
+    QObject::connect(&board, &GvSim::ControlBoardSimulator::shutdownRequested, &app,
+                     [&out]() { out << "shutdown requested" << Qt::endl; });
+    return app.exec();
+}
