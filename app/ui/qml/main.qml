@@ -1,0 +1,84 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import Gullyvane.Application 1.0
+import controls 1.0
+import screens 1.0
+import utils 1.0
+
+// The one window of the program. Exactly one screen is visible at a time: the top of the page stack.
+Window {
+    id: root
+
+    flags: Qt.Window | Qt.FramelessWindowHint
+    width: Screen.width
+    height: Screen.height
+    color: "black"
+    visible: true
+
+    VirtualGeometry {
+        id: virtualGeometry
+        width: root.width
+        height: root.height
+    }
+
+    Binding {
+        target: Design
+        property: "scaleFactor"
+        value: virtualGeometry.scaleFactor
+    }
+
+    FontLoader {
+        source: "qrc:/fonts/Roboto-Regular.ttf"
+    }
+
+    FontLoader {
+        source: "qrc:/fonts/Roboto-Bold.ttf"
+    }
+
+    PageStack {
+        id: pageStack
+        objectName: "pageStack"
+        anchors.fill: parent
+        focus: true
+
+        Keys.onPressed: {
+            if (event.key === Qt.Key_Back
+                    || (event.key === Qt.Key_Left && (event.modifiers & Qt.AltModifier))) {
+                event.accepted = true
+                screenManager.close()
+            }
+        }
+    }
+
+    ScreenManager {
+        id: screenManager
+        objectName: "screenManager"
+    }
+
+    Connections {
+        target: Context.uiEngine
+        function onApplicationErrorOccurred(errorMessage) {
+            MessageBox.info(errorMessage, "")
+        }
+    }
+
+    // Only the program's own exit ends the window.
+    onClosing: close.accepted = false
+
+    Component.onCompleted: {
+        if (Qt.platform.os === "android")
+            root.showFullScreen()
+        else
+            root.showMaximized()
+
+        screenManager.init(pageStack)
+        MessageBox.init(screenManager)
+
+        screenManager.show("StartScreen")
+        if (settings.freshStart)
+            screenManager.show("InitialSetupScreen")
+        if (appRuntimeData.startUpProjectParamsAvailable)
+            screenManager.show("StartUpProjectSetupScreen")
+        screenManager.show("InitialWarningScreen")
+    }
+}

@@ -1,0 +1,63 @@
+.pragma library
+
+// Message boxes over the current screen. The callback receives one of Action's values, with
+// Remember or'ed in when the "Do Not Show Again" button was down, or nothing when the box was
+// closed without a button (Back key).
+var Action = {
+    Yes: 0,
+    No: 1,
+    Cancel: 2,
+    Remember: 0x80000000
+};
+
+var _screenManager = null;
+
+function init(screenManager) {
+    _screenManager = screenManager;
+}
+
+// The action of a result without the Remember flag.
+function action(result) {
+    return (result & 0x7fffffff) >>> 0;
+}
+
+function remembered(result) {
+    return (result & Action.Remember) !== 0;
+}
+
+function _text(value) {
+    return (value === undefined || value === null) ? "" : String(value);
+}
+
+function _callback(callback) {
+    return (typeof callback === "function") ? callback : null;
+}
+
+function _open(properties) {
+    if (!_screenManager) {
+        console.warn("MessageBox: no screen manager");
+        return undefined;
+    }
+    return _screenManager._show("MessageBoxScreen", properties);
+}
+
+function error(msg, caption, callback) {
+    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
+                   captionError: true });
+}
+
+function info(msg, caption, callback) {
+    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback) });
+}
+
+function question(msg, caption, callback, cancelButton, rememberButton, yesButtonText, noButtonText, cancelButtonText) {
+    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
+                   questionButtons: true, cancelButton: !!cancelButton, rememberButton: !!rememberButton,
+                   yesButtonText: _text(yesButtonText), noButtonText: _text(noButtonText),
+                   cancelButtonText: _text(cancelButtonText), autoCloseOnLeave: true });
+}
+
+function confirmation(msg, caption, callback, rememberButton) {
+    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
+                   rememberButton: !!rememberButton, autoCloseOnLeave: true });
+}

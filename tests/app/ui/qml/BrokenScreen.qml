@@ -1,0 +1,6 @@
+import QtQuick 2.15
+import screens 1.0
+
+BaseScreen {
+    NoSuchType {}
+}

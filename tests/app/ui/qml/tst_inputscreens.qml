@@ -1,0 +1,139 @@
+import QtQuick 2.15
+import QtTest 1.2
+import screens 1.0
+import screenresources 1.0
+
+Item {
+    id: root
+    width: 1280
+    height: 800
+
+    PageStack {
+        id: pageStack
+        anchors.fill: parent
+    }
+
+    ScreenManager {
+        id: screenManager
+    }
+
+    TestCase {
+        name: "InputScreens"
+        when: windowShown
+
+        property var answers: []
+
+        function initTestCase() {
+            Resources.register("TestBottom", Qt.resolvedUrl("TestScreen.qml"))
+            screenManager.init(pageStack)
+        }
+
+        function init() {
+            answers = []
+            verify(screenManager.show("TestBottom"))
+            qmlWarnings.clear()
+        }
+
+        function cleanup() {
+            while (pageStack.depth > 0)
+                pageStack.pop().destroy()
+            compare(qmlWarnings.count, 0, qmlWarnings.text)
+        }
+
+        function record(result) {
+            answers.push(result)
+        }
+
+        function test_itemSelectionPicksTappedItem() {
+            var screen = screenManager.show("ItemSelectionScreen", {
+                captionText: "Choose", items: ["First", "<b>Second</b>", "Third"], currentIndex: 2,
+                screenCallback: record })
+            verify(screen)
+            var list = findChild(screen, "itemList")
+            compare(list.count, 3)
+            waitForRendering(list, 1000)
+            var second = list.itemAtIndex(1)
+            verify(second)
+            compare(second.contentItem.textFormat, Text.PlainText)
+            compare(second.contentItem.text, "<b>Second</b>")
+            verify(list.itemAtIndex(2).current)
+            mouseClick(second)
+            compare(pageStack.depth, 1)
+            compare(answers, [{ index: 1, text: "<b>Second</b>" }])
+        }
+
+        function test_itemSelectionDismissedGivesNoValue() {
+            var screen = screenManager.show("ItemSelectionScreen", { items: [], screenCallback: record })
+            verify(findChild(screen, "noItemsText").visible)
+            mouseClick(findChild(screen, "closeButton"))
+            compare(pageStack.depth, 1)
+            compare(answers, [undefined])
+        }
+
+        function test_valueInputText() {
+            var screen = screenManager.show("ValueInputScreen", {
+                captionText: "Name for new project", defaultValue: "Site 4", screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            compare(input.text, "Site 4")
+            verify(input.activeFocus)
+            input.text = "Site 5"
+            mouseClick(findChild(screen, "okButton"))
+            compare(answers, ["Site 5"])
+        }
+
+        function test_valueInputEmptyDefault() {
+            var screen = screenManager.show("ValueInputScreen", { defaultValue: "", screenCallback: record })
+            compare(findChild(screen, "valueInput").text, "")
+            verify(findChild(screen, "okButton").enabled)
+            mouseClick(findChild(screen, "okButton"))
+            compare(answers, [""])
+        }
+
+        function test_valueInputDismissedGivesNoValue() {
+            var screen = screenManager.show("ValueInputScreen", { defaultValue: "x", screenCallback: record })
+            mouseClick(findChild(screen, "closeButton"))
+            compare(answers, [undefined])
+        }
+
+        function test_valueInputProjectName() {
+            var screen = screenManager.show("ValueInputScreen", { validationType: 1, screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            verify(!findChild(screen, "projectNameWarning").visible)
+            input.text = "A&B<C>D"
+            compare(input.text, "ABCD")
+            verify(findChild(screen, "projectNameWarning").visible)
+            input.accepted()
+            compare(answers, ["ABCD"])
+        }
+
+        function test_valueInputNumber_data() {
+            return [
+                { tag: "inside", number: 12.5, acceptable: true, value: 12.5 },
+                { tag: "at minimum", number: 1, acceptable: true, value: 1 },
+                { tag: "below", number: 0.5, acceptable: false },
+                { tag: "above", number: 100.5, acceptable: false },
+                { tag: "not a number", text: "abc", acceptable: false },
+                { tag: "empty", text: "", acceptable: false }
+            ]
+        }
+
+        function test_valueInputNumber(data) {
+            var screen = screenManager.show("ValueInputScreen", {
+                defaultValue: 10, minimumValue: 1, maximumValue: 100, decimals: 1, screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            compare(input.text, Number(10).toLocaleString(Qt.locale(), "f", 1))
+            verify(findChild(screen, "rangeText").visible)
+            input.text = data.number !== undefined ? Number(data.number).toLocaleString(Qt.locale(), "f", 1) : data.text
+            compare(findChild(screen, "okButton").enabled, data.acceptable)
+            input.accepted()
+            if (!data.acceptable)
+                screen.accept()
+            if (data.acceptable) {
+                compare(answers, [data.value])
+            } else {
+                compare(pageStack.depth, 2)
+                compare(answers, [])
+            }
+        }
+    }
+}

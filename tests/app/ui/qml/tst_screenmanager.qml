@@ -1,0 +1,200 @@
+import QtQuick 2.15
+import QtTest 1.2
+import screens 1.0
+import screenresources 1.0
+
+Item {
+    id: root
+    width: 1280
+    height: 800
+
+    PageStack {
+        id: pageStack
+        anchors.fill: parent
+    }
+
+    ScreenManager {
+        id: screenManager
+    }
+
+    TestCase {
+        id: testCase
+        name: "ScreenManager"
+        when: windowShown
+
+        property var journal: []
+
+        function initTestCase() {
+            Resources.register("TestBottom", Qt.resolvedUrl("TestScreen.qml"))
+            Resources.register("TestA", Qt.resolvedUrl("TestScreen.qml"))
+            Resources.register("TestB", Qt.resolvedUrl("TestScreen.qml"))
+            Resources.register("TestC", Qt.resolvedUrl("TestScreen.qml"))
+            Resources.register("Broken", Qt.resolvedUrl("BrokenScreen.qml"))
+            Resources.register("Required", Qt.resolvedUrl("RequiredScreen.qml"))
+            screenManager.init(pageStack)
+        }
+
+        function init() {
+            journal = []
+            verify(screenManager.show("TestBottom", { journal: journal }))
+            journal.length = 0
+            qmlWarnings.clear()
+        }
+
+        function cleanup() {
+            while (pageStack.depth > 0)
+                pageStack.pop().destroy()
+            compare(qmlWarnings.count, 0, qmlWarnings.text)
+        }
+
+        function keysOnStack() {
+            var keys = []
+            for (var i = 0; i < pageStack.depth; ++i)
+                keys.push(pageStack.get(i)._key)
+            return keys
+        }
+
+        function test_showCreatesScreenWithArgumentsOnTop() {
+            var bottom = pageStack.currentItem
+            var screen = screenManager.show("TestA", { journal: journal, caption: "Given" })
+            verify(screen)
+            compare(screen._key, "TestA")
+            compare(screen.caption, "Given")
+            compare(pageStack.depth, 2)
+            compare(pageStack.currentItem, screen)
+            verify(screen.visible)
+            verify(!bottom.visible)
+            compare(journal, ["TestBottom:leave", "TestA:init", "TestA:enter"])
+        }
+
+        function test_showOfKeyOnStackShowsNothing() {
+            verify(screenManager.show("TestA", { journal: journal }))
+            verify(screenManager.show("TestB", { journal: journal }))
+            journal.length = 0
+            compare(screenManager.show("TestA", { journal: journal }), undefined)
+            compare(keysOnStack(), ["TestBottom", "TestA", "TestB"])
+            compare(journal, [])
+            // The message box's way in does not look at the stack.
+            verify(screenManager._show("TestA", { journal: journal }))
+            compare(keysOnStack(), ["TestBottom", "TestA", "TestB", "TestA"])
+        }
+
+        function test_showFailure_data() {
+            return [
+                { tag: "empty key", key: "", warning: /^Screen add error: Empty key!$/ },
+                { tag: "undefined key", key: undefined, warning: /^Screen add error: Empty key!$/ },
+                { tag: "unknown key", key: "NoSuchScreen", warning: /^Screen add error: Invalid key: NoSuchScreen$/ },
+                { tag: "broken file", key: "Broken", warning: /^Screen add error: component not ready! .*NoSuchType/ },
+                { tag: "creation fails", key: "Required", warning: /^Screen add error: cannot create object$/ }
+            ]
+        }
+
+        function test_showFailure(data) {
+            var bottom = pageStack.currentItem
+            if (data.key === "Required")
+                ignoreWarning(/Required property mustBeGiven was not initialized/)
+            ignoreWarning(data.warning)
+            compare(screenManager.show(data.key, { journal: journal }), undefined)
+            compare(pageStack.depth, 1)
+            verify(bottom.visible)
+            compare(journal, [])
+            qmlWarnings.clear()
+        }
+
+        function test_closeWithOneScreenDoesNothing() {
+            screenManager.close()
+            compare(pageStack.depth, 1)
+            verify(pageStack.currentItem.visible)
+            compare(journal, [])
+        }
+
+        function test_lockedScreenStays() {
+            var screen = screenManager.show("TestA", { journal: journal, locked: true })
+            journal.length = 0
+            screenManager.close()
+            compare(pageStack.currentItem, screen)
+            verify(screen.visible)
+            compare(journal, [])
+            screen.locked = false
+            screenManager.close()
+            compare(pageStack.depth, 1)
+        }
+
+        function test_closeOrder() {
+            var bottom = pageStack.currentItem
+            var seenAtCallback = null
+            var screen = screenManager.show("TestA", {
+                journal: journal,
+                screenCallback: function(result) {
+                    journal.push("callback:" + result)
+                    seenAtCallback = { depth: pageStack.depth, bottomVisible: bottom.visible }
+                }
+            })
+            screen.result = 42
+            journal.length = 0
+            screenManager.close()
+            compare(journal, ["TestA:leave", "TestA:deinit", "callback:42", "TestBottom:enter"])
+            // Popped before the callback; the screen below is entered only after it.
+            compare(seenAtCallback.depth, 1)
+            compare(seenAtCallback.bottomVisible, false)
+            verify(bottom.visible)
+            tryVerify(function() { return journal.indexOf("TestA:destroyed") >= 0 })
+        }
+
+        function test_failingCallbackStillEntersScreenBelow() {
+            var bottom = pageStack.currentItem
+            screenManager.show("TestA", { journal: journal, screenCallback: function() { throw new Error("broken") } })
+            ignoreWarning(/^Screen callback error: TestA: Error: broken$/)
+            screenManager.close()
+            compare(pageStack.depth, 1)
+            verify(bottom.visible)
+            tryVerify(function() { return journal.indexOf("TestA:destroyed") >= 0 })
+        }
+
+        function test_screenWithoutCallbackCloses() {
+            screenManager.show("TestA", { journal: journal })
+            screenManager.close()
+            compare(pageStack.depth, 1)
+        }
+
+        function test_autoCloseOnLeave() {
+            var results = []
+            screenManager.show("TestA", { journal: journal, autoCloseOnLeave: true,
+                                          screenCallback: function(r) { results.push("A") } })
+            screenManager.show("TestB", { journal: journal, autoCloseOnLeave: true,
+                                          screenCallback: function(r) { results.push("B") } })
+            compare(keysOnStack(), ["TestBottom", "TestB"])
+            journal.length = 0
+            screenManager.show("TestC", { journal: journal })
+            compare(keysOnStack(), ["TestBottom", "TestC"])
+            compare(results, ["A", "B"])
+            // Closing on the way does not enter the screen below: it is only left.
+            compare(journal, ["TestB:leave", "TestB:deinit", "TestBottom:leave", "TestC:init", "TestC:enter"])
+        }
+
+        function test_lockedAutoCloseScreenIsOnlyLeft() {
+            screenManager.show("TestA", { journal: journal, autoCloseOnLeave: true, locked: true })
+            journal.length = 0
+            screenManager.show("TestB", { journal: journal })
+            compare(keysOnStack(), ["TestBottom", "TestA", "TestB"])
+            compare(journal, ["TestA:leave", "TestB:init", "TestB:enter"])
+        }
+
+        function test_autoCloseBottomScreenStays() {
+            // The only screen on the stack may not be closed, even when it asks to be.
+            pageStack.currentItem.autoCloseOnLeave = true
+            screenManager.show("TestA", { journal: journal })
+            compare(keysOnStack(), ["TestBottom", "TestA"])
+        }
+
+        function test_resultHelpers() {
+            var screen = screenManager.show("TestA", { journal: journal })
+            compare(screen.result, undefined)
+            screen.addResultValue("name", "x")
+            screen.addResultListValue("files", "a")
+            screen.addResultListValue("files", "b")
+            compare(screen.result.name, "x")
+            compare(screen.result.files, ["a", "b"])
+        }
+    }
+}

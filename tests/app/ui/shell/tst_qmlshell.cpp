@@ -1,0 +1,368 @@
+// The root window "main.qml" with stand-ins for the C++ services, and every screen of the screen
+// table whose file is built in, loaded under the offscreen platform. Any warning fails the test.
+
+#include "testsupport.h"
+#include "translator.h"
+#include "uiqmlresources.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopedPointer>
+#include <QtTest>
+
+namespace {
+
+class StubUiEngine : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void applicationErrorOccurred(QString errorMessage);
+};
+
+// Stands in for the QML singleton "Context" until the UI engine provides it.
+class StubContext : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *uiEngine READ uiEngine CONSTANT)
+
+public:
+    explicit StubContext(QObject *uiEngine)
+        : m_uiEngine(uiEngine)
+    {
+    }
+    QObject *uiEngine() const { return m_uiEngine; }
+
+private:
+    QPointer<QObject> m_uiEngine;
+};
+
+QPointer<StubUiEngine> s_uiEngine;
+
+QStringList s_warnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        s_warnings.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+QString resourcePathOf(const QString &url)
+{
+    return QLatin1Char(':') + QUrl(url).path();
+}
+
+// One root window with its engine, translator and the context objects main.qml reads.
+class Shell
+{
+public:
+    Shell(bool freshStart, const QString &startUpProjectName, const QLocale &locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    {
+        translationLoaded = translator.loadTranslationsFromFile(GvTest::binaryDir() +
+                                                                QStringLiteral("/bin/translation/translation.lng"));
+        translator.setCurrentLocale(locale);
+        settings.insert(QStringLiteral("freshStart"), freshStart);
+        runtimeData.insert(QStringLiteral("startUpProjectName"), startUpProjectName);
+        runtimeData.insert(QStringLiteral("startUpProjectParamsAvailable"), !startUpProjectName.isEmpty());
+
+        engine.addImportPath(QString::fromLatin1(gvUiQmlImportPath()));
+        engine.addImportPath(QStringLiteral(":/"));
+        engine.rootContext()->setContextProperty(QStringLiteral("translationEngine"), &translator);
+        engine.rootContext()->setContextProperty(QStringLiteral("settings"), &settings);
+        engine.rootContext()->setContextProperty(QStringLiteral("appRuntimeData"), &runtimeData);
+        s_uiEngine = &uiEngine;
+
+        QQmlComponent tableComponent(&engine, QUrl(QStringLiteral("qrc:/test/ScreenTable.qml")));
+        table.reset(tableComponent.create());
+        // Screens of features that are not built into this test are replaced by a stand-in.
+        for (const QString &key : keys()) {
+            if (!QFile::exists(resourcePathOf(screenUrl(key))))
+                QMetaObject::invokeMethod(table.data(), "register", Q_ARG(QVariant, key),
+                                          Q_ARG(QVariant, QStringLiteral("qrc:/test/StubScreen.qml")));
+        }
+
+        engine.load(QUrl(QStringLiteral("qrc:///ui/qml/main.qml")));
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (window) {
+            pageStack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+            screenManager = window->findChild<QObject *>(QStringLiteral("screenManager"));
+        }
+    }
+
+    QStringList keys() const
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(table.data(), "keys", Q_RETURN_ARG(QVariant, result));
+        return result.toStringList();
+    }
+
+    QString screenUrl(const QString &key) const
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(table.data(), "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, key));
+        return result.toString();
+    }
+
+    int depth() const { return pageStack->property("depth").toInt(); }
+    QObject *top() const { return pageStack->property("currentItem").value<QObject *>(); }
+
+    QObject *screenAt(int index) const
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(pageStack, "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
+        return result.value<QObject *>();
+    }
+
+    QStringList stackKeys() const
+    {
+        QStringList keys;
+        for (int i = 0; i < depth(); ++i)
+            keys.append(screenAt(i)->property("_key").toString());
+        return keys;
+    }
+
+    QObject *show(const QString &key, const QVariantMap &args = QVariantMap())
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(screenManager, "show", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, key),
+                                  Q_ARG(QVariant, args));
+        return result.value<QObject *>();
+    }
+
+    void close() { QMetaObject::invokeMethod(screenManager, "close"); }
+
+    Quelto::Translation::CTranslator translator;
+    QQmlPropertyMap settings;
+    QQmlPropertyMap runtimeData;
+    StubUiEngine uiEngine;
+    QQmlApplicationEngine engine;
+    QScopedPointer<QObject> table;
+    bool translationLoaded = false;
+    QQuickWindow *window = nullptr;
+    QQuickItem *pageStack = nullptr;
+    QObject *screenManager = nullptr;
+};
+
+} // namespace
+
+class tst_QmlShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startOrder_data();
+    void startOrder();
+    void applicationErrorsShowInfoBox();
+    void backKeyClosesTopScreen_data();
+    void backKeyClosesTopScreen();
+    void windowRefusesToClose();
+    void textsComeFromTranslationTable();
+    void screensLoadWithoutWarnings_data();
+    void screensLoadWithoutWarnings();
+};
+
+void tst_QmlShell::initTestCase()
+{
+    gvInitUiQmlResources();
+    qmlRegisterSingletonType<StubContext>("Gullyvane.Application", 1, 0, "Context",
+                                          [](QQmlEngine *, QJSEngine *) -> QObject * {
+                                              return new StubContext(s_uiEngine.data());
+                                          });
+}
+
+void tst_QmlShell::init()
+{
+    s_warnings.clear();
+    s_previousHandler = qInstallMessageHandler(recordingHandler);
+}
+
+void tst_QmlShell::cleanup()
+{
+    qInstallMessageHandler(s_previousHandler);
+    s_previousHandler = nullptr;
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+}
+
+void tst_QmlShell::startOrder_data()
+{
+    QTest::addColumn<bool>("freshStart");
+    QTest::addColumn<QString>("projectName");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("usual start") << false << QString()
+                                 << QStringList{"StartScreen", "InitialWarningScreen"};
+    QTest::newRow("fresh start") << true << QString()
+                                 << QStringList{"StartScreen", "InitialSetupScreen", "InitialWarningScreen"};
+    QTest::newRow("start-up project") << false << QStringLiteral("<i>Site & 7</i>")
+                                      << QStringList{"StartScreen", "StartUpProjectSetupScreen", "InitialWarningScreen"};
+    QTest::newRow("fresh start with project")
+        << true << QStringLiteral("North")
+        << QStringList{"StartScreen", "InitialSetupScreen", "StartUpProjectSetupScreen", "InitialWarningScreen"};
+}
+
+void tst_QmlShell::startOrder()
+{
+    QFETCH(bool, freshStart);
+    QFETCH(QString, projectName);
+    QFETCH(QStringList, expected);
+
+    Shell shell(freshStart, projectName);
+    QVERIFY(shell.window);
+    QVERIFY(shell.window->isVisible());
+    QVERIFY(shell.window->flags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(shell.window->color(), QColor(Qt::black));
+    QCOMPARE(shell.stackKeys(), expected);
+    for (int i = 0; i < shell.depth(); ++i)
+        QCOMPARE(shell.screenAt(i)->property("visible").toBool(), i == shell.depth() - 1);
+
+    if (!projectName.isEmpty()) {
+        QObject *setup = shell.screenAt(expected.indexOf(QStringLiteral("StartUpProjectSetupScreen")));
+        auto *name = setup->findChild<QObject *>(QStringLiteral("projectName"));
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), projectName);
+        QCOMPARE(name->property("textFormat").toInt(), 0); // Text.PlainText
+    }
+
+    // The start screen is the bottom of the stack and cannot be closed.
+    for (int i = 0; i < expected.size() + 1; ++i)
+        shell.close();
+    QCOMPARE(shell.stackKeys(), QStringList{"StartScreen"});
+    QVERIFY(shell.top()->property("visible").toBool());
+}
+
+void tst_QmlShell::applicationErrorsShowInfoBox()
+{
+    Shell shell(false, QString());
+    QVERIFY(shell.window);
+    const QString text = QStringLiteral("Could not <b>connect</b>.\n\nError Code: 0x20003");
+    emit shell.uiEngine.applicationErrorOccurred(text);
+    QObject *box = shell.top();
+    QCOMPARE(box->property("_key").toString(), QStringLiteral("MessageBoxScreen"));
+    QCOMPARE(box->property("text").toString(), text);
+    QCOMPARE(box->property("captionText").toString(), QString());
+    QCOMPARE(box->property("buttonLayout").toString(), QStringLiteral("single"));
+    // An information box stays below a screen shown over it.
+    QVERIFY(shell.show(QStringLiteral("ItemSelectionScreen")));
+    QCOMPARE(shell.stackKeys(), (QStringList{"StartScreen", "InitialWarningScreen", "MessageBoxScreen", "ItemSelectionScreen"}));
+}
+
+void tst_QmlShell::backKeyClosesTopScreen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("back") << int(Qt::Key_Back) << int(Qt::NoModifier) << true;
+    QTest::newRow("alt+left") << int(Qt::Key_Left) << int(Qt::AltModifier) << true;
+    QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << false;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+}
+
+void tst_QmlShell::backKeyClosesTopScreen()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, closes);
+
+    Shell shell(false, QString());
+    QVERIFY(shell.window);
+    shell.window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(shell.window));
+    emit shell.uiEngine.applicationErrorOccurred(QStringLiteral("Failure"));
+    QCOMPARE(shell.depth(), 3);
+
+    QTest::keyClick(shell.window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shell.depth(), closes ? 2 : 3);
+    QCOMPARE(shell.top()->property("visible").toBool(), true);
+}
+
+void tst_QmlShell::windowRefusesToClose()
+{
+    Shell shell(false, QString());
+    QVERIFY(shell.window);
+    QVERIFY(!shell.window->close());
+    QVERIFY(shell.window->isVisible());
+    QCOMPARE(shell.depth(), 2);
+}
+
+void tst_QmlShell::textsComeFromTranslationTable()
+{
+    Shell shell(false, QString(), QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(shell.window);
+    QVERIFY(shell.translationLoaded);
+    QCOMPARE(shell.translator.currentLocaleId(), QStringLiteral("DEU_D"));
+    auto *button = shell.top()->findChild<QObject *>(QStringLiteral("acknowledgeButton"));
+    QVERIFY(button);
+    QCOMPARE(button->property("text").toString(), QStringLiteral("Verstanden"));
+    QCOMPARE(shell.top()->property("captionText").toString(), QStringLiteral("Warnung"));
+
+    emit shell.uiEngine.applicationErrorOccurred(QStringLiteral("Failure"));
+    auto *ok = shell.top()->findChild<QObject *>(QStringLiteral("rightButton"));
+    QVERIFY(ok);
+    QCOMPARE(ok->property("text").toString(), QStringLiteral("OK"));
+}
+
+void tst_QmlShell::screensLoadWithoutWarnings_data()
+{
+    QTest::addColumn<QString>("key");
+
+    // The rows are the screens of the table whose QML file is built into this program.
+    QQmlEngine engine;
+    engine.addImportPath(QString::fromLatin1(gvUiQmlImportPath()));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/test/ScreenTable.qml")));
+    QScopedPointer<QObject> table(component.create());
+    QVERIFY(table);
+    QVariant keys;
+    QMetaObject::invokeMethod(table.data(), "keys", Q_RETURN_ARG(QVariant, keys));
+    int rows = 0;
+    for (const QString &key : keys.toStringList()) {
+        QVariant url;
+        QMetaObject::invokeMethod(table.data(), "get", Q_RETURN_ARG(QVariant, url), Q_ARG(QVariant, key));
+        if (QFile::exists(resourcePathOf(url.toString()))) {
+            QTest::newRow(qPrintable(key)) << key;
+            ++rows;
+        }
+    }
+    QVERIFY(rows >= 5);
+}
+
+void tst_QmlShell::screensLoadWithoutWarnings()
+{
+    QFETCH(QString, key);
+
+    Shell shell(false, QStringLiteral("Project"));
+    QVERIFY(shell.window);
+    while (shell.depth() > 1)
+        shell.close();
+    QCOMPARE(shell.depth(), 1);
+
+    if (key == QLatin1String("StartScreen")) {
+        QCOMPARE(shell.top()->property("_key").toString(), key);
+    } else {
+        QObject *screen = shell.show(key);
+        QVERIFY(screen);
+        QCOMPARE(shell.top(), screen);
+        QVERIFY(screen->property("visible").toBool());
+        QTest::qWait(20);
+        shell.close();
+        QCOMPARE(shell.depth(), 1);
+    }
+    QTest::qWait(20);
+}
+
+QTEST_MAIN(tst_QmlShell)
+
+#include "tst_qmlshell.moc"

@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Checks that every text key the program looks up is in the translation table.
+
+Keys are found in the sources where the translation context and the text id are literals:
+
+QML and JavaScript
+  * a `Translator { id: tr; translationClassName: "Context" }` (or `TranslatorProxy` with
+    `proxyClassName`) and calls `tr.txt("Id", "Default text", ...)` (also tip, msg, alt);
+  * calls `translationEngine.txt("Context", "Id", "Default text", ...)`.
+C++
+  * calls `txt(QStringLiteral("Context"), QStringLiteral("Id"), QStringLiteral("Default"))`
+    (also tip, msg, alt; with or without QStringLiteral/QLatin1String);
+  * calls of the message-table helpers `translatedErrorMessage("Id", "Default")` (message kind)
+    and `translatedTermText("Id", "Default")` (text kind) of the TranslationHelper context;
+  * brace tables preceded by a comment `// translation-table: <Txt|Tip|Msg|Alt> <Context>`: each
+    `{ ... }` entry up to the closing `};` whose last two strings are the text id and its default text.
+
+The key of a text is "<Context>.<Kind>.<Id>". A key that is missing from the table fails the check,
+and so does a table whose English column (ENG_USA) differs from the default text in the code
+(after the table's \\n and \\t escapes are resolved), unless the code uses several default texts
+for the key and the table has one of them. Lookups with computed ids are not checked.
+"""
+
+import argparse
+import os
+import re
+import sys
+from collections import defaultdict
+
+SEPARATOR = "\u2194"
+ENGLISH = "ENG_USA"
+HELPER_CONTEXT = "Halvorstead.Peerscope.App.TranslationHelper"
+KINDS = {"txt": "Txt", "tip": "Tip", "msg": "Msg", "alt": "Alt"}
+HELPERS = {"translatedErrorMessage": "Msg", "translatedTermText": "Txt"}
+SOURCE_DIRS = ("app", "libraries")
+QML_SUFFIXES = (".qml", ".js")
+CPP_SUFFIXES = (".cpp", ".h", ".hpp", ".cc")
+SKIP_DIRS = {"build", ".git", "__pycache__", "node_modules"}
+
+
+class Lookup:
+    def __init__(self, key, default, where):
+        self.key = key
+        self.default = default  # None when the default text is not one literal
+        self.where = where
+
+
+# String literals -----------------------------------------------------------------------------
+
+JS_STRING = r'"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\''
+CPP_STRING = r'"(?:[^"\\\n]|\\.)*"'
+CPP_WRAPPED = (r'(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8|u8)?\s*\(?\s*)'
+               r'((?:' + CPP_STRING + r'\s*)+)\)?')
+
+_SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "\\": "\\", "'": "'", '"': '"', "0": "\0",
+                   "b": "\b", "f": "\f", "v": "\v"}
+
+
+def unescape(body):
+    """Resolves the backslash escapes of a JS or C++ string literal's body."""
+    out = []
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c != "\\" or i + 1 >= len(body):
+            out.append(c)
+            i += 1
+            continue
+        n = body[i + 1]
+        if n == "u" and re.match(r"[0-9a-fA-F]{4}", body[i + 2:i + 6]):
+            out.append(chr(int(body[i + 2:i + 6], 16)))
+            i += 6
+        elif n == "x" and re.match(r"[0-9a-fA-F]{2}", body[i + 2:i + 4]):
+            out.append(chr(int(body[i + 2:i + 4], 16)))
+            i += 4
+        else:
+            out.append(_SIMPLE_ESCAPES.get(n, n))
+            i += 2
+    return "".join(out)
+
+
+def literal_value(text):
+    """The value of one literal, or of adjacent C++ literals ("a" "b")."""
+    parts = re.findall(CPP_STRING + "|" + r"'(?:[^'\\\n]|\\.)*'", text)
+    return "".join(unescape(p[1:-1]) for p in parts)
+
+
+def line_of(text, pos):
+    return text.count("\n", 0, pos) + 1
+
+
+# QML and JavaScript ---------------------------------------------------------------------------
+
+def matching_brace(text, open_pos):
+    depth = 0
+    i = open_pos
+    while i < len(text):
+        c = text[i]
+        if c in "\"'":
+            m = re.match(JS_STRING, text[i:])
+            i += len(m.group(0)) if m else 1
+            continue
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth == 0:
+                return i
+        i += 1
+    return len(text)
+
+
+def qml_translators(text):
+    contexts = {}
+    for m in re.finditer(r"\b(Translator|TranslatorProxy)\s*\{", text):
+        end = matching_brace(text, m.end() - 1)
+        block = text[m.end():end]
+        ident = re.search(r"\bid\s*:\s*(\w+)", block)
+        prop = "translationClassName" if m.group(1) == "Translator" else "proxyClassName"
+        context = re.search(r"\b" + prop + r"\s*:\s*(" + JS_STRING + r")", block)
+        if ident and context:
+            contexts[ident.group(1)] = literal_value(context.group(1))
+    return contexts
+
+
+def default_after(text, pos):
+    """The default text that starts at pos when it is one literal not continued by '+'."""
+    m = re.match(r"\s*,\s*(" + JS_STRING + r")\s*([,)+])", text[pos:])
+    if not m:
+        return None
+    if m.group(2) == "+":
+        return None
+    return literal_value(m.group(1))
+
+
+def scan_qml(path, text, lookups):
+    contexts = qml_translators(text)
+    call = re.compile(r"\b(\w+)\.(txt|tip|msg|alt)\(\s*(" + JS_STRING + r")")
+    for m in call.finditer(text):
+        obj, kind, first = m.group(1), m.group(2), literal_value(m.group(3))
+        where = "%s:%d" % (path, line_of(text, m.start()))
+        if obj in contexts:
+            key = "%s.%s.%s" % (contexts[obj], KINDS[kind], first)
+            lookups.append(Lookup(key, default_after(text, m.end()), where))
+        elif obj == "translationEngine":
+            second = re.match(r"\s*,\s*(" + JS_STRING + r")", text[m.end():])
+            if second:
+                key = "%s.%s.%s" % (first, KINDS[kind], literal_value(second.group(1)))
+                lookups.append(Lookup(key, default_after(text, m.end() + second.end()), where))
+
+
+# C++ ------------------------------------------------------------------------------------------
+
+def strip_cpp_comments(text):
+    """Blanks comments (keeping line numbers and table markers) so that their strings are not read."""
+    def keep(m):
+        s = m.group(0)
+        if s.startswith("//") and "translation-table:" in s:
+            return s
+        return re.sub(r"[^\n]", " ", s)
+    return re.sub(r"//[^\n]*|/\*.*?\*/|" + CPP_STRING, lambda m: m.group(0) if m.group(0).startswith('"') else keep(m),
+                  text, flags=re.S)
+
+
+def scan_cpp(path, text, lookups):
+    text = strip_cpp_comments(text)
+    direct = re.compile(r"\b(txt|tip|msg|alt)\(\s*" + CPP_WRAPPED + r"\s*,\s*" + CPP_WRAPPED +
+                        r"\s*,\s*" + CPP_WRAPPED + r"\s*[,)]")
+    for m in direct.finditer(text):
+        key = "%s.%s.%s" % (literal_value(m.group(2)), KINDS[m.group(1)], literal_value(m.group(3)))
+        lookups.append(Lookup(key, literal_value(m.group(4)), "%s:%d" % (path, line_of(text, m.start()))))
+
+    helper = re.compile(r"\b(" + "|".join(HELPERS) + r")\(\s*" + CPP_WRAPPED + r"\s*,\s*" + CPP_WRAPPED + r"\s*\)")
+    for m in helper.finditer(text):
+        key = "%s.%s.%s" % (HELPER_CONTEXT, HELPERS[m.group(1)], literal_value(m.group(2)))
+        lookups.append(Lookup(key, literal_value(m.group(3)), "%s:%d" % (path, line_of(text, m.start()))))
+
+    marker = re.compile(r"//\s*translation-table:\s*(Txt|Tip|Msg|Alt)\s+(\S+)")
+    for m in marker.finditer(text):
+        start = text.find("{", m.end())
+        if start < 0:
+            continue
+        end = matching_brace(text, start)
+        body = text[start + 1:end]
+        for entry in re.finditer(r"\{([^{}]*)\}", body):
+            strings = re.findall(r"((?:" + CPP_STRING + r"\s*)+)", entry.group(1))
+            if len(strings) < 2:
+                continue
+            key = "%s.%s.%s" % (m.group(2), m.group(1), literal_value(strings[-2]))
+            where = "%s:%d" % (path, line_of(text, start + 1 + entry.start()))
+            lookups.append(Lookup(key, literal_value(strings[-1]), where))
+
+
+# Table and check ------------------------------------------------------------------------------
+
+def read_table(path, problems):
+    rows = {}
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")
+    if not lines or not lines[0].rstrip(b"\r"):
+        problems.append("%s: empty table" % path)
+        return None, rows
+    header = lines[0].rstrip(b"\r\n").decode("utf-8").split(SEPARATOR)
+    if header[0] != "Keys":
+        problems.append("%s:1: the header does not begin with \"Keys\"" % path)
+        return None, rows
+    locales = header[1:]
+    if ENGLISH not in locales:
+        problems.append("%s:1: no %s column" % (path, ENGLISH))
+        return None, rows
+    for number, raw in enumerate(lines[1:], start=2):
+        line = raw.rstrip(b"\r\n")
+        if not line:
+            continue
+        try:
+            columns = line.decode("utf-8").split(SEPARATOR)
+        except UnicodeDecodeError:
+            problems.append("%s:%d: not UTF-8" % (path, number))
+            continue
+        key = columns[0]
+        if not key:
+            continue
+        if key != key.strip():
+            problems.append("%s:%d: key with surrounding blanks: %r" % (path, number, key))
+        if len(columns) - 1 != len(locales):
+            problems.append("%s:%d: %s has %d texts for %d languages" % (path, number, key, len(columns) - 1, len(locales)))
+        if key in rows:
+            problems.append("%s:%d: %s is in the table twice" % (path, number, key))
+        rows[key] = columns[1:]
+    return locales, rows
+
+
+def table_text(value):
+    return value.replace("\\n", "\n").replace("\\t", "\t")
+
+
+def collect(root):
+    lookups = []
+    for top in SOURCE_DIRS:
+        base = os.path.join(root, top)
+        for folder, dirs, files in os.walk(base):
+            dirs[:] = sorted(d for d in dirs if d not in SKIP_DIRS and not d.startswith("build"))
+            for name in sorted(files):
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root)
+                if name.endswith(QML_SUFFIXES):
+                    with open(path, encoding="utf-8") as f:
+                        scan_qml(rel, f.read(), lookups)
+                elif name.endswith(CPP_SUFFIXES):
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        scan_cpp(rel, f.read(), lookups)
+    return lookups
+
+
+def check(root, table_path, verbose=False, out=sys.stdout):
+    problems = []
+    locales, rows = read_table(table_path, problems)
+    if locales is None:
+        for p in problems:
+            print(p, file=out)
+        return 1
+    english = locales.index(ENGLISH)
+    lookups = collect(root)
+
+    by_key = defaultdict(list)
+    for lookup in lookups:
+        by_key[lookup.key].append(lookup)
+
+    for key in sorted(by_key):
+        uses = by_key[key]
+        if key not in rows:
+            problems.append("%s: missing from the table: %s" % (uses[0].where, key))
+            continue
+        defaults = {u.default for u in uses if u.default is not None}
+        row = rows[key]
+        text = table_text(row[english]) if english < len(row) else ""
+        if defaults and text not in defaults:
+            problems.append("%s: the English text of %s differs from the code:\n    code:  %r\n    table: %r"
+                            % (uses[0].where, key, sorted(defaults)[0], text))
+
+    for p in problems:
+        print(p, file=out)
+    if verbose:
+        unused = sorted(set(rows) - set(by_key))
+        print("%d lookups of %d keys checked; %d table rows not looked up by literal key" %
+              (len(lookups), len(by_key), len(unused)), file=out)
+        for key in unused:
+            print("  not looked up: %s" % key, file=out)
+    return 1 if problems else 0
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."),
+                        help="source tree (default: this repository)")
+    parser.add_argument("--table", help="translation table (default: <root>/app/translation/translation.lng)")
+    parser.add_argument("-v", "--verbose", action="store_true", help="also list table rows no code looks up")
+    args = parser.parse_args(argv)
+    table = args.table or os.path.join(args.root, "app", "translation", "translation.lng")
+    return check(os.path.abspath(args.root), table, args.verbose)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
