@@ -1,0 +1,78 @@
+#include "projecterrormessages.h"
+
+#include "corehelpers.h"
+#include "translator.h"
+
+namespace {
+
+struct MessageRow
+{
+    const char *key;
+    const char *text;
+};
+
+const char InternalText[] = "An internal error related to the project occurred which was not supposed to happen.\n"
+                            "Please notify your service station about this error.";
+
+// Indexed by ProjectTypes::ProjectError; row 0 (success) has no text.
+const MessageRow Messages[] = {
+    {nullptr, nullptr},
+    {"ProjectErrorInternal", InternalText},
+    {"ProjectErrorCreateFileAccess",
+     "The project could not be created because the main project directory is not writable."},
+    {"ProjectErrorLoadFileAccess",
+     "The project could not be opened because the project file is either missing or not readable."},
+    {"ProjectErrorWriteFileAccess", "The project could not be saved because the project folder is not writable."},
+    {"ProjectErrorLoadInvalidFile",
+     "The project could not be opened because the project file is either damaged or invalid."},
+    {"ProjectWarningVersionTooNew",
+     "Some of the project's details might be lost because the version of the project is not supported by this "
+     "software.\nPlease check if there is a newer version of this software available."},
+    {"ProjectErrorCreateInvalidProjectName",
+     "The project could not be created because the project name is invalid.\n\nPlease use a valid name for the "
+     "project."},
+    {"ProjectErrorCreateTakenProjectName",
+     "The project could not be created because the project name is already taken.\n\nPlease use a different name "
+     "for the project."},
+    {"ProjectErrorCreateFolderExists",
+     "The project could not be created because a folder with the name of the project already exists in the main "
+     "project directory.\n\nPlease use a different name for the project or remove the folder manually."},
+    {"ProjectErrorDeleteFileAccess",
+     "The project could not be completely deleted.\n\nPlease remove the remaining files manually."},
+    {"ProjectErrorInternal", InternalText},
+    {"ProjectErrorRenameFileAccess",
+     "The project could not be renamed because the main project directory is not writable."},
+    {"ProjectErrorRenameInvalidProjectName",
+     "The project could not be renamed because the new project name is invalid.\n\nPlease use a valid name for the "
+     "project."},
+    {"ProjectErrorRenameTakenProjectName",
+     "The project could not be renamed because the new project name is already taken.\n\nPlease use a different "
+     "name for the project."},
+    {"ProjectErrorRenameFolderExists",
+     "The project could not be renamed because a folder with the name of the project already exists in the main "
+     "project directory.\n\nPlease use a different name for the project or remove the folder manually."},
+    {"ProjectErrorLoadManholeFileAccess",
+     "The manhole data file could not be opened because it is either missing or not readable."},
+    {"ProjectErrorLoadManholeFileInvalid",
+     "The manhole data file could not be opened because it is either damaged or invalid."},
+};
+
+constexpr unsigned int MessageCount = sizeof(Messages) / sizeof(Messages[0]);
+
+} // namespace
+
+QString projectErrorMessage(unsigned int error, const Quelto::Translation::CTranslator *translator)
+{
+    if (error == 0 || error >= MessageCount)
+        return QString();
+    const QString key = QString::fromLatin1(Messages[error].key);
+    const QString defaultText = QString::fromUtf8(Messages[error].text);
+    const QString text = translator ? translator->msg(TranslationHelperContext, key, defaultText, QVariant())
+                                    : defaultText;
+    return appendErrorCode(text, ErrorCategoryProjects, error);
+}
+
+QString projectErrorMessage(unsigned int error)
+{
+    return projectErrorMessage(error, errorCodeTranslator());
+}

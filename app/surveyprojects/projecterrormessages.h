@@ -1,0 +1,17 @@
+#pragma once
+
+#include "projecttypes.h"
+
+#include <QString>
+
+namespace Quelto {
+namespace Translation {
+class CTranslator;
+}
+} // namespace Quelto
+
+// The message for a project result, translated by the given translator (the English text without
+// one), with the error code of the projects category appended. Empty for success and unknown values.
+QString projectErrorMessage(unsigned int error, const Quelto::Translation::CTranslator *translator);
+// The same through the translator the application published for error texts.
+QString projectErrorMessage(unsigned int error);

@@ -1,0 +1,205 @@
+#include "projectmigrationworker.h"
+
+#include "corehelpers.h"
+#include "logger.h"
+#include "projectserviceworker.h"
+#include "projectxml.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QUuid>
+
+using Quelto::Logging::CLogger;
+
+namespace {
+
+const QString LogCategory = QStringLiteral("GullyvaneApplication");
+
+struct ScannedProject
+{
+    QString folderName;
+    QString name;
+    QUuid id;
+};
+
+QVector<ScannedProject> scanProjects(const QString &root)
+{
+    QVector<ScannedProject> projects;
+    if (root.isEmpty())
+        return projects;
+    const QStringList folders =
+        QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString &folder : folders) {
+        CProjectXmlReader reader;
+        const SurveyProjectPtr project = reader.read(withTrailingSlash(root) + folder + QLatin1String("/project.xml"), true);
+        if (project)
+            projects.append({folder, project->name(), project->id()});
+    }
+    return projects;
+}
+
+} // namespace
+
+CProjectMigrationWorker::CProjectMigrationWorker(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void CProjectMigrationWorker::init(const QString &rootProjectPath, const QString &updatedRootProjectPath)
+{
+    m_rootProjectPath = withTrailingSlash(rootProjectPath);
+    m_updatedRootProjectPath = withTrailingSlash(updatedRootProjectPath);
+}
+
+QString CProjectMigrationWorker::targetFolderName(const QString &name)
+{
+    if (CProjectServiceWorker::isUnusableProjectName(name))
+        return QString();
+    QString folder = sanitizeFileName(name);
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+void CProjectMigrationWorker::start()
+{
+    const QVector<ScannedProject> former = scanProjects(m_rootProjectPath);
+    const QVector<ScannedProject> current = scanProjects(m_updatedRootProjectPath);
+    QHash<QString, QUuid> idByName;
+    QHash<QUuid, QString> nameById;
+    for (const ScannedProject &project : current) {
+        idByName.insert(project.name, project.id);
+        nameById.insert(project.id, project.name);
+    }
+    for (const ScannedProject &project : former) {
+        MigrationTask task;
+        task.taskId = ++m_lastTaskId;
+        task.name = project.name;
+        task.sourceFolderName = project.folderName;
+        const bool idPresent = nameById.contains(project.id);
+        const bool namePresent = idByName.contains(project.name);
+        if (idPresent) {
+            task.kind = namePresent ? MigrationTask::KindIdAndNameCollision : MigrationTask::KindIdCollision;
+            task.targetName = nameById.value(project.id);
+        } else {
+            task.kind = namePresent ? MigrationTask::KindNameCollision : MigrationTask::KindMove;
+            task.targetName = project.name;
+        }
+        m_tasks.append(task);
+    }
+    if (m_tasks.isEmpty()) {
+        emit migrationDone();
+        return;
+    }
+    m_total = static_cast<unsigned int>(m_tasks.size());
+    postNextStep();
+}
+
+void CProjectMigrationWorker::postNextStep()
+{
+    QMetaObject::invokeMethod(this, "nextStep", Qt::QueuedConnection);
+}
+
+void CProjectMigrationWorker::nextStep()
+{
+    const unsigned int left = static_cast<unsigned int>(m_tasks.size());
+    const double done = m_total > 0 ? (double(m_total) - double(left)) * 100.0 / double(m_total) : 100.0;
+    emit migrationProgress(static_cast<int>(done));
+    if (m_tasks.isEmpty()) {
+        emit migrationDone();
+        return;
+    }
+    const MigrationTask task = m_tasks.first();
+    switch (task.kind) {
+    case MigrationTask::KindMove:
+        moveTask(task.taskId, task.targetName);
+        break;
+    case MigrationTask::KindNameCollision:
+        emit nameCollision(task.taskId, task.name);
+        break;
+    default:
+        emit idCollision(task.taskId, task.name, task.targetName);
+        break;
+    }
+}
+
+int CProjectMigrationWorker::indexOfTask(int taskId) const
+{
+    for (int i = 0; i < m_tasks.size(); ++i) {
+        if (m_tasks.at(i).taskId == taskId)
+            return i;
+    }
+    return -1;
+}
+
+void CProjectMigrationWorker::moveTask(int taskId, const QString &folderName)
+{
+    const int index = indexOfTask(taskId);
+    if (index < 0) {
+        postNextStep();
+        return;
+    }
+    MigrationTask &task = m_tasks[index];
+    task.targetName = folderName;
+    const QString target = targetFolderName(folderName);
+    const QString destination = m_updatedRootProjectPath + target;
+    // A name that cannot be a folder of its own is answered like a taken one: the user is asked again.
+    if (target.isEmpty() || QFileInfo::exists(destination) || subdirectoryExists(m_updatedRootProjectPath, target)) {
+        task.kind = (task.kind == MigrationTask::KindIdCollision || task.kind == MigrationTask::KindIdAndNameCollision)
+            ? MigrationTask::KindIdAndNameCollision
+            : MigrationTask::KindNameCollision;
+        postNextStep();
+        return;
+    }
+    const QString source = m_rootProjectPath + task.sourceFolderName;
+    if (!QDir().rename(source, destination)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Moving the project %1 to %2 failed"),
+                            {source, destination});
+        emit migrationFailed();
+        return;
+    }
+    m_tasks.remove(index);
+    postNextStep();
+}
+
+void CProjectMigrationWorker::overwrite(int taskId)
+{
+    const int index = indexOfTask(taskId);
+    if (index < 0) {
+        postNextStep();
+        return;
+    }
+    const QString target = targetFolderName(m_tasks.at(index).targetName);
+    if (target.isEmpty()) {
+        emit migrationFailed();
+        return;
+    }
+    QDir folder(m_updatedRootProjectPath + target);
+    if (folder.exists() && !folder.removeRecursively()) {
+        emit migrationFailed();
+        return;
+    }
+    moveTask(taskId, m_tasks.at(index).targetName);
+}
+
+void CProjectMigrationWorker::rename(int taskId, const QString &newName)
+{
+    moveTask(taskId, newName);
+}
+
+void CProjectMigrationWorker::remove(int taskId)
+{
+    const int index = indexOfTask(taskId);
+    if (index < 0) {
+        postNextStep();
+        return;
+    }
+    const QString sourceFolder = m_tasks.at(index).sourceFolderName;
+    if (sourceFolder.isEmpty() || !QDir(m_rootProjectPath + sourceFolder).removeRecursively()) {
+        emit migrationFailed();
+        return;
+    }
+    m_tasks.remove(index);
+    postNextStep();
+}

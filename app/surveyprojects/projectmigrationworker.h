@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+// Moves the project folders of a former projects root to the current one, asking through the
+// project service whenever a project's name or id is already present there.
+class CProjectMigrationWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct MigrationTask
+    {
+        enum Kind {
+            KindMove = 0,
+            KindNameCollision = 1,
+            KindIdCollision = 2,
+            KindIdAndNameCollision = 3,
+        };
+        int taskId = 0;
+        int kind = KindMove;
+        QString name;
+        QString targetName;
+        // The folder the scan found the project in; the source of the move or the removal.
+        QString sourceFolderName;
+    };
+
+    explicit CProjectMigrationWorker(QObject *parent = nullptr);
+
+    QVector<MigrationTask> tasks() const { return m_tasks; }
+
+signals:
+    void nameCollision(int taskId, QString name);
+    void idCollision(int taskId, QString oldName, QString newName);
+    void migrationRequired();
+    void migrationDone();
+    void migrationFailed();
+    void migrationProgress(int percent);
+
+public:
+    Q_INVOKABLE void init(const QString &rootProjectPath, const QString &updatedRootProjectPath);
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void overwrite(int taskId);
+    Q_INVOKABLE void rename(int taskId, const QString &newName);
+    Q_INVOKABLE void remove(int taskId);
+
+private:
+    Q_INVOKABLE void nextStep();
+    void postNextStep();
+    int indexOfTask(int taskId) const;
+    void moveTask(int taskId, const QString &folderName);
+    // The folder name under the current root for a name, or empty when the name cannot be one.
+    static QString targetFolderName(const QString &name);
+
+    QString m_rootProjectPath;
+    QString m_updatedRootProjectPath;
+    QVector<MigrationTask> m_tasks;
+    unsigned int m_total = 0;
+    int m_lastTaskId = 0;
+};

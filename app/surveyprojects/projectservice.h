@@ -1,0 +1,134 @@
+#pragma once
+
+#include "changesets.h"
+#include "projectserviceworker.h"
+#include "surveyproject.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class CSettings;
+class CProjectMigrationWorker;
+
+namespace Quelto {
+namespace Shared {
+class WorkerThread;
+}
+} // namespace Quelto
+
+// The one way into the local project store. Lives on the GUI thread; every request gets a task id
+// and runs on the project worker thread; its result comes back as a signal with the same id.
+class CProjectService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool migrationInProgress READ migrationInProgress NOTIFY migrationInProgressChanged)
+    Q_PROPERTY(bool migrationRequired READ migrationRequired NOTIFY migrationRequiredChanged)
+    Q_PROPERTY(int migrationProgress READ migrationProgress NOTIFY migrationProgressChanged)
+
+public:
+    // The settings give the projects root and are followed for changes of it; not owned.
+    explicit CProjectService(CSettings *settings);
+    ~CProjectService() override;
+
+    // The id after lastTaskId: never 0, 0xFFFFFFFF is followed by 1.
+    static uint nextTaskId(uint lastTaskId);
+    // The folder the projects live in under the current settings.
+    QString currentProjectRootPath() const;
+
+    uint createProject(const QString &name, const QString &localeCode, ProjectTypes::DistanceUnit distanceUnit,
+                       const QString &rootPath);
+    uint createPlaceholderProject(const QString &name, const QString &rootPath);
+    uint loadProject(const QString &projectPath);
+    uint saveProject(const SurveyProjectPtr &project);
+    uint closeProject(const SurveyProjectPtr &project);
+    uint deleteProject(const QString &projectPath);
+    uint renameProject(const QString &projectPath, const QString &newName);
+    uint applyChangeSet(const AbstractChangeSetPtr &changeSet);
+    uint createSurveyPhoto(const SurveyProjectPtr &project, const SurveyPtr &survey, const QString &fileName,
+                           const QString &comment, double longitude, double latitude, double altitude);
+    uint createSurveyVideo(const SurveyProjectPtr &project, const SurveyPtr &survey, const QString &fileName,
+                           const QString &comment);
+    uint loadManholeList(const SurveyProjectPtr &project);
+    void addProjectAtPathToTheProjectList(const QString &projectPath);
+    void updateProjectSizeOnClose(const SurveyProjectPtr &project);
+
+    QVector<CProjectListEntry> projectList() const;
+    bool isProjectListReady() const { return m_projectListReady; }
+
+    bool migrationInProgress() const { return m_migrationInProgress; }
+    Q_INVOKABLE bool migrationRequired() const { return m_migrationRequired; }
+    int migrationProgress() const { return m_migrationProgress; }
+    Q_INVOKABLE void startMigration();
+    Q_INVOKABLE void overwiteColision(uint taskId);
+    Q_INVOKABLE void renameColision(uint taskId, const QString &newName);
+    Q_INVOKABLE void removeColision(uint taskId);
+
+    // For tests of the id sequence.
+    void setLastTaskId(uint taskId) { m_lastTaskId = taskId; }
+    CProjectServiceWorker *worker() const { return m_worker; }
+    CProjectMigrationWorker *migrationWorker() const { return m_migrationWorker; }
+
+signals:
+    void projectListReadyChanged();
+    void projectListChanged();
+    void migrationInProgressChanged();
+    void migrationRequiredChanged();
+    void migrationProgressChanged();
+    void projectIdColision(uint taskId, QString name, QString otherName);
+    void projectNameColision(uint taskId, QString name);
+
+    void projectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectSaved(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectClosed(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectDeleted(uint taskId, QString projectPath, ProjectTypes::ProjectError error);
+    void projectRenamed(uint taskId, QString oldProjectPath, QString newProjectPath, ProjectTypes::ProjectError error);
+    void changeSetApplied(uint taskId, AbstractChangeSetPtr changeSet, ProjectTypes::ProjectError error);
+    void surveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto, ProjectTypes::ProjectError error);
+    void surveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo, ProjectTypes::ProjectError error);
+    void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
+
+public slots:
+    void onProjectListReadyChanged(bool ready);
+    void onProjectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void onProjectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void onProjectSaved(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void onProjectClosed(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void onProjectDeleted(uint taskId, QString projectPath, ProjectTypes::ProjectError error);
+    void onProjectRenamed(uint taskId, QString oldProjectPath, QString newProjectPath,
+                          ProjectTypes::ProjectError error);
+    void onChangeSetApplied(uint taskId, AbstractChangeSetPtr changeSet, ProjectTypes::ProjectError error);
+    void onSurveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto,
+                              ProjectTypes::ProjectError error);
+    void onSurveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo,
+                              ProjectTypes::ProjectError error);
+    void onProjectRootDirectoryChnaged();
+    void onNameCollision(int taskId, QString name);
+    void onIdCollision(int taskId, QString oldName, QString newName);
+    void onMigrationRequired();
+    void onMigrationDone();
+    void onMigrationFailed();
+    void onMigrationProgressChanged(int percent);
+    void onWorkTypeChanged();
+
+private:
+    uint takeTaskId();
+    void initializeWorker();
+    void checkMigration();
+    static void registerMetaTypes();
+
+    Quelto::Shared::WorkerThread *m_workerThread = nullptr;
+    CProjectServiceWorker *m_worker = nullptr;
+    CProjectMigrationWorker *m_migrationWorker = nullptr;
+    uint m_lastTaskId = 0;
+    int m_migrationProgress = 0;
+    bool m_projectListReady = false;
+    bool m_migrationInProgress = false;
+    bool m_migrationRequired = false;
+    CSettings *m_settings = nullptr;
+};
+
+// For a screen waiting for one result: true (and the pending id cleared) when the result's id is
+// the pending one, false (nothing changed) for results of other requests.
+bool matchPendingTaskId(uint &pendingTaskId, uint taskId);

@@ -1,0 +1,567 @@
+#include "projectserviceworker.h"
+
+#include "corehelpers.h"
+#include "logger.h"
+#include "manholexml.h"
+#include "projectxml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+using Quelto::Logging::CLogger;
+
+namespace {
+const QString LogCategory = QStringLiteral("GullyvaneApplication");
+}
+
+CProjectListEntry::CProjectListEntry(const QUuid &projectId, const QString &name, const QString &folderPath,
+                                     const QDateTime &date, qint64 size)
+    : m_projectId(projectId)
+    , m_name(name)
+    , m_folderPath(folderPath)
+    , m_date(date)
+    , m_size(size)
+{
+}
+
+void COpenProjectRegistry::add(const SurveyProjectPtr &project, const QString &folderPath, bool readOnly)
+{
+    if (!project)
+        return;
+    Record record;
+    record.project = project;
+    record.entry.folderPath = folderPath;
+    record.entry.readOnly = readOnly;
+    m_records.insert(project.get(), record);
+}
+
+const COpenProjectRegistry::Record *COpenProjectRegistry::find(const SurveyProjectPtr &project) const
+{
+    if (!project)
+        return nullptr;
+    const auto it = m_records.constFind(project.get());
+    if (it == m_records.constEnd() || it->project.lock() != project)
+        return nullptr;
+    return &it.value();
+}
+
+QString COpenProjectRegistry::folderPath(const SurveyProjectPtr &project) const
+{
+    const Record *record = find(project);
+    return record ? record->entry.folderPath : QString();
+}
+
+COpenProjectRegistry::Entry COpenProjectRegistry::lookup(const SurveyProjectPtr &project) const
+{
+    const Record *record = find(project);
+    return record ? record->entry : Entry();
+}
+
+void COpenProjectRegistry::markSizeChanged(const SurveyProjectPtr &project)
+{
+    if (find(project))
+        m_records[project.get()].entry.sizeChanged = true;
+}
+
+bool COpenProjectRegistry::containsFolder(const QString &folderPath) const
+{
+    for (const Record &record : m_records) {
+        if (!record.project.expired() && record.entry.folderPath == folderPath)
+            return true;
+    }
+    return false;
+}
+
+void COpenProjectRegistry::remove(const SurveyProjectPtr &project)
+{
+    if (project)
+        m_records.remove(project.get());
+}
+
+CProjectServiceWorker::CProjectServiceWorker(QObject *parent)
+    : QObject(parent)
+    , m_registry(new COpenProjectRegistry)
+{
+    // The watcher is a member: it has to follow the worker to its thread.
+    m_watcher.setParent(this);
+}
+
+CProjectServiceWorker::~CProjectServiceWorker()
+{
+    m_watcher.setParent(nullptr);
+    delete m_registry;
+}
+
+bool CProjectServiceWorker::isUnusableProjectName(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c != QLatin1Char('.') && !c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+QVector<CProjectListEntry> CProjectServiceWorker::projectList() const
+{
+    QMutexLocker locker(&m_listMutex);
+    return m_projectList;
+}
+
+SurveyProjectPtr CProjectServiceWorker::readProjectFile(const QString &folderPath, bool headerOnly,
+                                                        ProjectTypes::ProjectError *error, bool *fromBackup)
+{
+    CProjectXmlReader reader;
+    SurveyProjectPtr project = reader.read(folderPath + ProjectFileName, headerOnly);
+    ProjectTypes::ProjectError result = reader.error();
+    bool usedBackup = false;
+    if (!project && QFileInfo::exists(folderPath + ProjectBackupFileName)) {
+        CProjectXmlReader backupReader;
+        SurveyProjectPtr backup = backupReader.read(folderPath + ProjectBackupFileName, headerOnly);
+        if (backup) {
+            project = backup;
+            result = backupReader.error();
+            usedBackup = true;
+            if (!headerOnly)
+                CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                                    QStringLiteral("The project file in %1 is missing or damaged; the project was "
+                                                   "opened from its backup %2"),
+                                    {folderPath, ProjectBackupFileName});
+        }
+    }
+    if (error)
+        *error = result;
+    if (fromBackup)
+        *fromBackup = usedBackup;
+    return project;
+}
+
+CProjectListEntry CProjectServiceWorker::readProjectListEntry(const QString &folderPath) const
+{
+    if (!QFileInfo::exists(folderPath + ProjectFileName) && !QFileInfo::exists(folderPath + ProjectBackupFileName))
+        return CProjectListEntry();
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    const SurveyProjectPtr project = readProjectFile(folderPath, true, &error);
+    if (!project)
+        return CProjectListEntry();
+    return CProjectListEntry(project->id(), project->name(), folderPath, project->date(), directorySize(folderPath));
+}
+
+void CProjectServiceWorker::setProjectList(const QVector<CProjectListEntry> &list)
+{
+    {
+        QMutexLocker locker(&m_listMutex);
+        if (!m_projectList.isSharedWith(list))
+            m_projectList = list;
+    }
+    emit projectListChanged();
+}
+
+void CProjectServiceWorker::addProjectListEntry(const QString &folderPath)
+{
+    const CProjectListEntry entry = readProjectListEntry(folderPath);
+    if (!entry.isValid())
+        return;
+    QVector<CProjectListEntry> list = projectList();
+    list.append(entry);
+    std::stable_sort(list.begin(), list.end(), [](const CProjectListEntry &a, const CProjectListEntry &b) {
+        return QString::compare(a.name(), b.name(), Qt::CaseInsensitive) < 0;
+    });
+    setProjectList(list);
+}
+
+void CProjectServiceWorker::removeProjectListEntry(const QString &folderPath)
+{
+    QVector<CProjectListEntry> list = projectList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).folderPath() == folderPath) {
+            list.remove(i);
+            setProjectList(list);
+            return;
+        }
+    }
+}
+
+void CProjectServiceWorker::updateProjectListEntrySize(const QString &folderPath)
+{
+    QVector<CProjectListEntry> list = projectList();
+    for (CProjectListEntry &entry : list) {
+        if (entry.folderPath() != folderPath)
+            continue;
+        const qint64 size = directorySize(folderPath);
+        if (size != entry.size()) {
+            entry.setSize(size);
+            setProjectList(list);
+        }
+        return;
+    }
+}
+
+bool CProjectServiceWorker::isProjectNameTaken(const QString &name, const QString &ignoredName) const
+{
+    QMutexLocker locker(&m_listMutex);
+    for (const CProjectListEntry &entry : m_projectList) {
+        if (entry.name() != ignoredName && QString::compare(entry.name(), name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+CProjectServiceWorker::PreparedFolder CProjectServiceWorker::prepareProjectFolder(const QString &name,
+                                                                                  const QString &rootPath)
+{
+    if (isProjectNameTaken(name, QString()))
+        return {ProjectTypes::ProjectErrorCreateTakenProjectName, QString()};
+    const QString folderName = sanitizeDirectoryName(name);
+    if (folderName.isEmpty() || isUnusableProjectName(name) || rootPath.isEmpty())
+        return {ProjectTypes::ProjectErrorCreateInvalidProjectName, QString()};
+    if (subdirectoryExists(rootPath, folderName))
+        return {ProjectTypes::ProjectErrorCreateFolderExists, folderName};
+    const QString folderPath = buildDirectoryPath(rootPath, folderName);
+    if (!createMediaDirectories(folderPath))
+        return {ProjectTypes::ProjectErrorCreateFileAccess, folderPath};
+    return {ProjectTypes::ProjectErrorNone, folderPath};
+}
+
+QStringList CProjectServiceWorker::listSubfolders(const QString &rootPath)
+{
+    return QDir(rootPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+void CProjectServiceWorker::init(const QString &rootProjectPath)
+{
+    const QString root = withTrailingSlash(rootProjectPath);
+    const QStringList names = listSubfolders(root);
+    QVector<CProjectListEntry> list;
+    for (const QString &name : names) {
+        const CProjectListEntry entry = readProjectListEntry(root + name + QLatin1Char('/'));
+        if (entry.isValid())
+            list.append(entry);
+    }
+    m_knownFolderNames = QSet<QString>(names.cbegin(), names.cend());
+
+    // Only the current root is watched: a change under an earlier root must not add its projects.
+    const QStringList watched = m_watcher.directories();
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
+    m_rootPath = root;
+    if (!root.isEmpty() && QFileInfo(root).isDir())
+        m_watcher.addPath(root);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &CProjectServiceWorker::onRootProjectDirectoryChanged,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+
+    setProjectList(list);
+    emit projectListReadyChanged(true);
+}
+
+void CProjectServiceWorker::onRootProjectDirectoryChanged(const QString &rootPath)
+{
+    const QString root = withTrailingSlash(rootPath);
+    if (root != m_rootPath)
+        return;
+    const QStringList names = listSubfolders(root);
+    const QSet<QString> current(names.cbegin(), names.cend());
+    // The folder names as listed, unchanged: they are the folders' real paths.
+    for (const QString &name : names) {
+        if (!m_knownFolderNames.contains(name))
+            addProjectAtPathToTheProjectList(buildDirectoryPath(root, name));
+    }
+    for (const QString &name : qAsConst(m_knownFolderNames)) {
+        if (!current.contains(name))
+            removeProjectListEntry(buildDirectoryPath(root, name));
+    }
+    m_knownFolderNames = current;
+}
+
+void CProjectServiceWorker::addProjectAtPathToTheProjectList(const QString &projectPath)
+{
+    {
+        QMutexLocker locker(&m_listMutex);
+        for (const CProjectListEntry &entry : qAsConst(m_projectList)) {
+            if (entry.folderPath() == projectPath)
+                return;
+        }
+    }
+    addProjectListEntry(projectPath);
+}
+
+void CProjectServiceWorker::createProject(uint taskId, const QString &name, const QString &localeCode,
+                                          ProjectTypes::DistanceUnit distanceUnit, const QString &rootPath)
+{
+    const PreparedFolder folder = prepareProjectFolder(name, rootPath);
+    if (folder.error != ProjectTypes::ProjectErrorNone) {
+        emit projectCreated(taskId, folder.folderPath, SurveyProjectPtr(), folder.error);
+        return;
+    }
+    auto project = std::make_shared<CSurveyProject>(name, localeCode, distanceUnit);
+    CProjectXmlWriter writer;
+    if (!writer.write(project, folder.folderPath + ProjectFileName)) {
+        removeEmptyMediaDirectories(folder.folderPath);
+        emit projectCreated(taskId, folder.folderPath, SurveyProjectPtr(), ProjectTypes::ProjectErrorCreateFileAccess);
+        return;
+    }
+    m_registry->add(project, folder.folderPath);
+    addProjectListEntry(folder.folderPath);
+    emit projectCreated(taskId, folder.folderPath, project, ProjectTypes::ProjectErrorNone);
+}
+
+void CProjectServiceWorker::createPlaceholderProject(uint taskId, const QString &name, const QString &rootPath)
+{
+    const PreparedFolder folder = prepareProjectFolder(name, rootPath);
+    emit projectCreated(taskId, folder.folderPath, SurveyProjectPtr(), folder.error);
+}
+
+void CProjectServiceWorker::loadProject(uint taskId, const QString &projectPath)
+{
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    const SurveyProjectPtr project = readProjectFile(projectPath, false, &error);
+    if (project) {
+        const bool readOnly = error == ProjectTypes::ProjectErrorLoadVersionTooNew;
+        if (readOnly)
+            CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                                QStringLiteral("The project in %1 was written by a newer version and is opened "
+                                               "read-only"),
+                                {projectPath});
+        m_registry->add(project, projectPath, readOnly);
+    }
+    emit projectLoaded(taskId, projectPath, project, error);
+}
+
+void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr &project)
+{
+    const COpenProjectRegistry::Entry entry = m_registry->lookup(project);
+    if (entry.folderPath.isEmpty()) {
+        emit projectSaved(taskId, project, ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    if (entry.readOnly) {
+        emit projectSaved(taskId, project, ProjectTypes::ProjectErrorWriteFileAccess);
+        return;
+    }
+    emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath));
+}
+
+void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr &project)
+{
+    const COpenProjectRegistry::Entry entry = m_registry->lookup(project);
+    if (entry.folderPath.isEmpty()) {
+        emit projectClosed(taskId, project, ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    if (entry.sizeChanged)
+        updateProjectListEntrySize(entry.folderPath);
+    m_registry->remove(project);
+    emit projectClosed(taskId, project, ProjectTypes::ProjectErrorNone);
+}
+
+void CProjectServiceWorker::updateProjectSizeOnClose(const SurveyProjectPtr &project)
+{
+    m_registry->markSizeChanged(project);
+}
+
+bool CProjectServiceWorker::isDeletableProjectFolder(const QString &projectPath) const
+{
+    // Only a direct sub-folder of the current projects root is ever removed.
+    if (projectPath.isEmpty() || m_rootPath.isEmpty())
+        return false;
+    const QFileInfo folder(QDir::cleanPath(QDir(projectPath).absolutePath()));
+    const QString name = folder.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    const QString rootCanonical = QFileInfo(m_rootPath).canonicalFilePath();
+    const QString parentCanonical = QFileInfo(folder.absolutePath()).canonicalFilePath();
+    return !rootCanonical.isEmpty() && parentCanonical == rootCanonical;
+}
+
+void CProjectServiceWorker::deleteProject(uint taskId, const QString &projectPath)
+{
+    if (!isDeletableProjectFolder(projectPath)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory,
+                            QStringLiteral("Refused to delete %1: it is not a project folder of the projects root %2"),
+                            {projectPath, m_rootPath});
+        emit projectDeleted(taskId, projectPath, ProjectTypes::ProjectErrorDeleteFileAccess);
+        return;
+    }
+    const QString cleanPath = QDir::cleanPath(QDir(projectPath).absolutePath());
+    bool removed = false;
+    if (QFileInfo(cleanPath).isSymLink())
+        removed = QFile::remove(cleanPath); // the link only, never what it points to
+    else
+        removed = QDir(cleanPath).removeRecursively();
+    if (removed)
+        removeProjectListEntry(projectPath);
+    emit projectDeleted(taskId, projectPath,
+                        removed ? ProjectTypes::ProjectErrorNone : ProjectTypes::ProjectErrorDeleteFileAccess);
+}
+
+void CProjectServiceWorker::renameProject(uint taskId, const QString &projectPath, const QString &newName)
+{
+    auto fail = [&](ProjectTypes::ProjectError error) { emit projectRenamed(taskId, projectPath, QString(), error); };
+
+    if (m_registry->containsFolder(projectPath))
+        return fail(ProjectTypes::ProjectErrorRenameProjectOpen);
+    ProjectTypes::ProjectError readError = ProjectTypes::ProjectErrorNone;
+    const SurveyProjectPtr project = readProjectFile(projectPath, false, &readError);
+    if (!project)
+        return fail(ProjectTypes::ProjectErrorInternal);
+    if (isProjectNameTaken(newName, project->name()))
+        return fail(ProjectTypes::ProjectErrorRenameTakenProjectName);
+    const QString folderName = sanitizeFileName(newName);
+    if (folderName.isEmpty() || isUnusableProjectName(newName))
+        return fail(ProjectTypes::ProjectErrorRenameInvalidProjectName);
+    if (readError == ProjectTypes::ProjectErrorLoadVersionTooNew) {
+        // Rewriting the file would drop what this version cannot read.
+        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                            QStringLiteral("The project in %1 was written by a newer version and is not renamed"),
+                            {projectPath});
+        return fail(ProjectTypes::ProjectErrorRenameFileAccess);
+    }
+    QDir parent(projectPath);
+    if (projectPath.isEmpty() || !parent.cdUp())
+        return fail(ProjectTypes::ProjectErrorInternal);
+    const QString parentPath = withTrailingSlash(parent.absolutePath());
+    if (subdirectoryExists(parentPath, folderName))
+        return fail(ProjectTypes::ProjectErrorRenameFolderExists);
+    const QString newPath = buildDirectoryPath(parentPath, folderName);
+    QString oldFolderName = relativePath(projectPath, parentPath);
+    if (oldFolderName.endsWith(QLatin1Char('/')))
+        oldFolderName.chop(1);
+    if (oldFolderName.isEmpty() || !parent.rename(oldFolderName, folderName))
+        return fail(ProjectTypes::ProjectErrorRenameFileAccess);
+
+    project->rename(newName);
+    CProjectXmlWriter writer;
+    if (!writer.write(project, newPath + ProjectFileName)) {
+        // The file was replaced atomically or not at all: renaming the folder back restores the project.
+        parent.rename(folderName, oldFolderName);
+        return fail(ProjectTypes::ProjectErrorRenameFileAccess);
+    }
+    removeProjectListEntry(projectPath);
+    addProjectListEntry(newPath);
+    emit projectRenamed(taskId, projectPath, newPath, ProjectTypes::ProjectErrorNone);
+}
+
+void CProjectServiceWorker::deleteMediaFiles(const QString &folderPath, const QStringList &relativePaths,
+                                             const SurveyProjectPtr &project) const
+{
+    if (relativePaths.isEmpty())
+        return;
+    const QStringList stillUsed = projectMediaFilePaths(project, QString());
+    const QSet<QString> used(stillUsed.cbegin(), stillUsed.cend());
+    for (const QString &path : relativePaths) {
+        // A file another record still refers to stays; a path that could leave the folder is never used.
+        if (used.contains(path))
+            continue;
+        if (!isProjectMediaPath(path)) {
+            CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                                QStringLiteral("Not deleting the medium %1: not a path inside the project"), {path});
+            continue;
+        }
+        QFile::remove(buildFilePath(folderPath, path));
+    }
+}
+
+void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetPtr &changeSet)
+{
+    const SurveyProjectPtr project = changeSet ? changeSet->project() : SurveyProjectPtr();
+    const COpenProjectRegistry::Entry entry = m_registry->lookup(project);
+    if (entry.folderPath.isEmpty()) {
+        emit changeSetApplied(taskId, changeSet, ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    const int type = changeSet->type();
+    if (type != CAbstractChangeSet::TypeSurveys && type != CAbstractChangeSet::TypeSurveyMedia) {
+        emit changeSetApplied(taskId, changeSet, ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    if (entry.readOnly) {
+        emit changeSetApplied(taskId, changeSet, ProjectTypes::ProjectErrorWriteFileAccess);
+        return;
+    }
+
+    // Media files are deleted only after the project file no longer lists them, so that a failed
+    // save never leaves a project file that refers to deleted media.
+    QStringList filesToDelete;
+    if (type == CAbstractChangeSet::TypeSurveys) {
+        auto *surveys = static_cast<CSurveyChangeSet *>(changeSet.get());
+        surveys->dropUnchangedEdits();
+        for (const SurveyPtr &survey : surveys->deletedSurveys()) {
+            for (const SurveyPhotoPtr &photo : survey->photos())
+                filesToDelete.append(photo->path());
+            for (const SurveyVideoPtr &video : survey->videos())
+                filesToDelete.append(video->path());
+        }
+        project->setSurveys(surveys->surveys());
+    } else {
+        auto *media = static_cast<CSurveyMediaChangeSet *>(changeSet.get());
+        for (const SurveyPhotoPtr &photo : media->removedPhotos())
+            filesToDelete.append(photo->path());
+        for (const SurveyVideoPtr &video : media->removedVideos())
+            filesToDelete.append(video->path());
+        media->commitEditedSurveys();
+    }
+
+    m_registry->markSizeChanged(project);
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    if (error == ProjectTypes::ProjectErrorNone)
+        deleteMediaFiles(entry.folderPath, filesToDelete, project);
+    updateManholeFile(project->surveys(), entry.folderPath);
+    emit changeSetApplied(taskId, changeSet, error);
+}
+
+void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPtr &project, const SurveyPtr &survey,
+                                              const QString &fileName, const QString &comment, double longitude,
+                                              double latitude, double altitude)
+{
+    const COpenProjectRegistry::Entry entry = m_registry->lookup(project);
+    const QString path = QStringLiteral("Photos/") + fileName;
+    if (entry.folderPath.isEmpty() || !survey || !isProjectMediaPath(path)) {
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    if (entry.readOnly) {
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorWriteFileAccess);
+        return;
+    }
+    auto photo = std::make_shared<CSurveyPhoto>(path, comment, longitude, latitude, altitude);
+    survey->addPhoto(photo);
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    m_registry->markSizeChanged(project);
+    emit surveyPhotoCreated(taskId, fileName, photo, error);
+}
+
+void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPtr &project, const SurveyPtr &survey,
+                                              const QString &fileName, const QString &comment)
+{
+    const COpenProjectRegistry::Entry entry = m_registry->lookup(project);
+    const QString path = QStringLiteral("Videos/") + fileName;
+    if (entry.folderPath.isEmpty() || !survey || !isProjectMediaPath(path)) {
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    if (entry.readOnly) {
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorWriteFileAccess);
+        return;
+    }
+    auto video = std::make_shared<CSurveyVideo>(path, comment);
+    survey->addVideo(video);
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    m_registry->markSizeChanged(project);
+    emit surveyVideoCreated(taskId, fileName, video, error);
+}
+
+void CProjectServiceWorker::loadManholeList(uint taskId, const SurveyProjectPtr &project)
+{
+    const QString folder = m_registry->folderPath(project);
+    if (folder.isEmpty()) {
+        emit manholeListLoaded(taskId, ManholeListPtr(), ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    CManholeXmlReader reader;
+    const ManholeListPtr list = reader.read(folder + ManholeFileName);
+    emit manholeListLoaded(taskId, list, reader.error());
+}

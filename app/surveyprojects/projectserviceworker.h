@@ -1,0 +1,160 @@
+#pragma once
+
+#include "changesets.h"
+#include "surveyproject.h"
+
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVector>
+
+#include <memory>
+
+// One row of the project list.
+class CProjectListEntry
+{
+public:
+    CProjectListEntry() = default;
+    CProjectListEntry(const QUuid &projectId, const QString &name, const QString &folderPath, const QDateTime &date,
+                      qint64 size);
+
+    bool isValid() const { return !m_name.isEmpty() && !m_folderPath.isEmpty(); }
+
+    QUuid projectId() const { return m_projectId; }
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString folderPath() const { return m_folderPath; }
+    void setFolderPath(const QString &path) { m_folderPath = path; }
+    QDateTime date() const { return m_date; }
+    void setDate(const QDateTime &date) { m_date = date; }
+    qint64 size() const { return m_size; }
+    void setSize(qint64 size) { m_size = size; }
+
+private:
+    QUuid m_projectId;
+    QString m_name;
+    QString m_folderPath;
+    QDateTime m_date;
+    qint64 m_size = -1;
+};
+
+// The projects the worker has open, by record address. An entry also remembers the record itself
+// weakly, so that a record freed without being closed never matches a new one at the same address.
+class COpenProjectRegistry
+{
+public:
+    struct Entry
+    {
+        QString folderPath;
+        bool sizeChanged = false;
+        // Opened from a file of a newer version: writing it would drop what this version cannot read.
+        bool readOnly = false;
+    };
+
+    void add(const SurveyProjectPtr &project, const QString &folderPath, bool readOnly = false);
+    QString folderPath(const SurveyProjectPtr &project) const;
+    Entry lookup(const SurveyProjectPtr &project) const;
+    void markSizeChanged(const SurveyProjectPtr &project);
+    bool containsFolder(const QString &folderPath) const;
+    void remove(const SurveyProjectPtr &project);
+
+private:
+    struct Record
+    {
+        std::weak_ptr<CSurveyProject> project;
+        Entry entry;
+    };
+    const Record *find(const SurveyProjectPtr &project) const;
+
+    QHash<const CSurveyProject *, Record> m_records;
+};
+
+// Does every file operation of the local project store, on the project worker thread, one request
+// at a time. Each request with a task id is answered by exactly one result signal.
+class CProjectServiceWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CProjectServiceWorker(QObject *parent = nullptr);
+    ~CProjectServiceWorker() override;
+
+    // A copy of the list; the one operation that may be called from another thread.
+    QVector<CProjectListEntry> projectList() const;
+
+    // True for a project name that can never make a project folder of its own: empty, or made
+    // only of dots and blanks ("." and ".." would name the root or its parent).
+    static bool isUnusableProjectName(const QString &name);
+
+signals:
+    void projectListReadyChanged(bool ready);
+    void projectListChanged();
+    void projectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectSaved(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectClosed(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void projectDeleted(uint taskId, QString projectPath, ProjectTypes::ProjectError error);
+    void projectRenamed(uint taskId, QString oldProjectPath, QString newProjectPath, ProjectTypes::ProjectError error);
+    void changeSetApplied(uint taskId, AbstractChangeSetPtr changeSet, ProjectTypes::ProjectError error);
+    void surveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto, ProjectTypes::ProjectError error);
+    void surveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo, ProjectTypes::ProjectError error);
+    void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
+
+public slots:
+    void onRootProjectDirectoryChanged(const QString &rootPath);
+
+public:
+    Q_INVOKABLE void init(const QString &rootProjectPath);
+    Q_INVOKABLE void updateProjectSizeOnClose(const SurveyProjectPtr &project);
+    Q_INVOKABLE void createProject(uint taskId, const QString &name, const QString &localeCode,
+                                   ProjectTypes::DistanceUnit distanceUnit, const QString &rootPath);
+    Q_INVOKABLE void createPlaceholderProject(uint taskId, const QString &name, const QString &rootPath);
+    Q_INVOKABLE void loadProject(uint taskId, const QString &projectPath);
+    Q_INVOKABLE void saveProject(uint taskId, const SurveyProjectPtr &project);
+    Q_INVOKABLE void closeProject(uint taskId, const SurveyProjectPtr &project);
+    Q_INVOKABLE void deleteProject(uint taskId, const QString &projectPath);
+    Q_INVOKABLE void addProjectAtPathToTheProjectList(const QString &projectPath);
+    Q_INVOKABLE void renameProject(uint taskId, const QString &projectPath, const QString &newName);
+    Q_INVOKABLE void applyChangeSet(uint taskId, const AbstractChangeSetPtr &changeSet);
+    Q_INVOKABLE void createSurveyPhoto(uint taskId, const SurveyProjectPtr &project, const SurveyPtr &survey,
+                                       const QString &fileName, const QString &comment, double longitude,
+                                       double latitude, double altitude);
+    Q_INVOKABLE void createSurveyVideo(uint taskId, const SurveyProjectPtr &project, const SurveyPtr &survey,
+                                       const QString &fileName, const QString &comment);
+    Q_INVOKABLE void loadManholeList(uint taskId, const SurveyProjectPtr &project);
+
+    // Reads a project file, falling back to project.xml_bak when project.xml is missing or damaged.
+    static SurveyProjectPtr readProjectFile(const QString &folderPath, bool headerOnly,
+                                            ProjectTypes::ProjectError *error, bool *fromBackup = nullptr);
+
+private:
+    struct PreparedFolder
+    {
+        ProjectTypes::ProjectError error;
+        QString folderPath;
+    };
+
+    CProjectListEntry readProjectListEntry(const QString &folderPath) const;
+    void setProjectList(const QVector<CProjectListEntry> &list);
+    void addProjectListEntry(const QString &folderPath);
+    void removeProjectListEntry(const QString &folderPath);
+    void updateProjectListEntrySize(const QString &folderPath);
+    bool isProjectNameTaken(const QString &name, const QString &ignoredName) const;
+    PreparedFolder prepareProjectFolder(const QString &name, const QString &rootPath);
+    bool isDeletableProjectFolder(const QString &projectPath) const;
+    void deleteMediaFiles(const QString &folderPath, const QStringList &relativePaths,
+                          const SurveyProjectPtr &project) const;
+    static QStringList listSubfolders(const QString &rootPath);
+
+    QVector<CProjectListEntry> m_projectList;
+    QSet<QString> m_knownFolderNames;
+    QFileSystemWatcher m_watcher;
+    mutable QMutex m_listMutex;
+    COpenProjectRegistry *m_registry;
+    QString m_rootPath;
+};

@@ -1,0 +1,499 @@
+#include "projectxml.h"
+
+#include "logger.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <limits>
+
+using Quelto::Logging::CLogger;
+
+const QString ProjectFileName = QStringLiteral("project.xml");
+const QString ProjectBackupFileName = QStringLiteral("project.xml_bak");
+const QString ManholeFileName = QStringLiteral("manholes.xml");
+
+namespace {
+
+const QString LogCategory = QStringLiteral("GullyvaneApplication");
+constexpr double NotSet = std::numeric_limits<double>::quiet_NaN();
+
+QString numberText(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
+QString idText(const QUuid &id)
+{
+    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces);
+}
+
+QString surveyTypeText(int type)
+{
+    switch (type) {
+    case ProjectTypes::SurveyTypeLateral:
+        return QStringLiteral("LAT");
+    case ProjectTypes::SurveyTypeManhole:
+        return QStringLiteral("NOD");
+    default:
+        return QStringLiteral("SEC");
+    }
+}
+
+int surveyTypeFromText(const QString &text)
+{
+    if (text == QLatin1String("SEC"))
+        return ProjectTypes::SurveyTypeSection;
+    if (text == QLatin1String("LAT"))
+        return ProjectTypes::SurveyTypeLateral;
+    if (text == QLatin1String("NOD"))
+        return ProjectTypes::SurveyTypeManhole;
+    return ProjectTypes::SurveyTypeInvalid;
+}
+
+} // namespace
+
+int CProjectXmlWriter::fileVersion(const SurveyProjectPtr &project)
+{
+    if (project) {
+        for (const SurveyPtr &survey : project->surveys()) {
+            if (survey->type() == ProjectTypes::SurveyTypeManhole || !survey->comment().isEmpty())
+                return 2;
+        }
+    }
+    return 1;
+}
+
+bool CProjectXmlWriter::write(const SurveyProjectPtr &project, const QString &filePath)
+{
+    if (!project)
+        return false;
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write the project file %1: %2"),
+                            {filePath, file.errorString()});
+        return false;
+    }
+    if (!writeDocument(project, &file)) {
+        file.cancelWriting();
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Writing the project file %1 failed: %2"),
+                            {filePath, file.errorString()});
+        return false;
+    }
+    if (!file.commit()) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory,
+                            QStringLiteral("Replacing the project file %1 failed: %2"), {filePath, file.errorString()});
+        return false;
+    }
+    return true;
+}
+
+QByteArray CProjectXmlWriter::toByteArray(const SurveyProjectPtr &project)
+{
+    QByteArray data;
+    if (!project)
+        return data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeDocument(project, &buffer))
+        data.clear();
+    return data;
+}
+
+bool CProjectXmlWriter::writeDocument(const SurveyProjectPtr &project, QIODevice *device)
+{
+    QXmlStreamWriter writer(device);
+    m_writer = &writer;
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("project"));
+    writer.writeAttribute(QStringLiteral("version"), QString::number(fileVersion(project)));
+    writer.writeTextElement(QStringLiteral("project-id"), idText(project->id()));
+    writer.writeTextElement(QStringLiteral("name"), project->name());
+    writer.writeTextElement(QStringLiteral("description"), project->description());
+    writer.writeTextElement(QStringLiteral("date"), project->date().toString(Qt::ISODate));
+    writer.writeTextElement(QStringLiteral("locale"), project->localeCode());
+    writer.writeTextElement(QStringLiteral("distance-unit"), project->distanceUnit() == ProjectTypes::DistanceUnitUS
+                                                                 ? QStringLiteral("ft")
+                                                                 : QStringLiteral("m"));
+    writer.writeStartElement(QStringLiteral("surveys"));
+    for (const SurveyPtr &survey : project->surveys())
+        writeSurvey(*survey);
+    writer.writeEndElement(); // surveys
+    writer.writeEndElement(); // project
+    writer.writeEndDocument();
+
+    m_writer = nullptr;
+    return !writer.hasError();
+}
+
+void CProjectXmlWriter::writeSurvey(const CSurvey &survey)
+{
+    QXmlStreamWriter &writer = *m_writer;
+    writer.writeStartElement(QStringLiteral("survey"));
+    writer.writeTextElement(QStringLiteral("survey-id"), idText(survey.id()));
+    writer.writeTextElement(QStringLiteral("type"), surveyTypeText(survey.type()));
+    if (survey.type() == ProjectTypes::SurveyTypeManhole) {
+        writer.writeTextElement(QStringLiteral("manhole-name"), survey.manholeName());
+    } else {
+        writer.writeTextElement(QStringLiteral("upstream-manhole"), survey.upstreamManhole());
+        writer.writeTextElement(QStringLiteral("downstream-manhole"), survey.downstreamManhole());
+    }
+    writer.writeTextElement(QStringLiteral("inspection-direction"), QString::number(survey.direction()));
+    if (!survey.legName().isEmpty())
+        writer.writeTextElement(QStringLiteral("leg-name"), survey.legName());
+    writer.writeTextElement(QStringLiteral("operator"), survey.operatorName());
+    writer.writeTextElement(QStringLiteral("date"), survey.date().toString(Qt::ISODate));
+    writer.writeTextElement(QStringLiteral("inspected-length"),
+                            std::isnan(survey.inspectedLength()) ? QString() : numberText(survey.inspectedLength()));
+    if (!survey.comment().isEmpty())
+        writer.writeTextElement(QStringLiteral("comment"), survey.comment());
+
+    writer.writeStartElement(QStringLiteral("pictures"));
+    for (const SurveyPhotoPtr &photo : survey.photos()) {
+        writer.writeStartElement(QStringLiteral("picture"));
+        writer.writeAttribute(QStringLiteral("path"), photo->path());
+        if (!photo->comment().isEmpty())
+            writer.writeTextElement(QStringLiteral("comment"), photo->comment());
+        if (!std::isnan(photo->longitude()))
+            writer.writeTextElement(QStringLiteral("longitude"), numberText(photo->longitude()));
+        if (!std::isnan(photo->latitude()))
+            writer.writeTextElement(QStringLiteral("latitude"), numberText(photo->latitude()));
+        if (!std::isnan(photo->altitude()))
+            writer.writeTextElement(QStringLiteral("altitude"), numberText(photo->altitude()));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement(); // pictures
+
+    writer.writeStartElement(QStringLiteral("videos"));
+    for (const SurveyVideoPtr &video : survey.videos()) {
+        writer.writeStartElement(QStringLiteral("video"));
+        writer.writeAttribute(QStringLiteral("path"), video->path());
+        if (!video->comment().isEmpty())
+            writer.writeTextElement(QStringLiteral("comment"), video->comment());
+        writer.writeEndElement();
+    }
+    writer.writeEndElement(); // videos
+    writer.writeEndElement(); // survey
+}
+
+SurveyProjectPtr CProjectXmlReader::read(const QString &filePath, bool headerOnly)
+{
+    m_result.reset();
+    m_error = ProjectTypes::ProjectErrorNone;
+    m_headerOnly = headerOnly;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = ProjectTypes::ProjectErrorLoadFileAccess;
+        return m_result;
+    }
+    return readDevice(&file, headerOnly);
+}
+
+SurveyProjectPtr CProjectXmlReader::readData(const QByteArray &data, bool headerOnly)
+{
+    m_result.reset();
+    m_error = ProjectTypes::ProjectErrorNone;
+    m_headerOnly = headerOnly;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return readDevice(&buffer, headerOnly);
+}
+
+SurveyProjectPtr CProjectXmlReader::readDevice(QIODevice *device, bool headerOnly)
+{
+    m_headerOnly = headerOnly;
+    QXmlStreamReader reader(device);
+    m_reader = &reader;
+    if (reader.readNextStartElement() && reader.name() == QLatin1String("project"))
+        readProject();
+    else
+        fail();
+    m_reader = nullptr;
+    if (failed())
+        m_result.reset();
+    return m_result;
+}
+
+bool CProjectXmlReader::failed() const
+{
+    return m_error != ProjectTypes::ProjectErrorNone && m_error != ProjectTypes::ProjectErrorLoadVersionTooNew;
+}
+
+void CProjectXmlReader::fail()
+{
+    m_error = ProjectTypes::ProjectErrorLoadInvalidFile;
+}
+
+void CProjectXmlReader::readProject()
+{
+    QXmlStreamReader &reader = *m_reader;
+    if (!m_headerOnly) {
+        bool ok = false;
+        const int version = reader.attributes().value(QLatin1String("version")).toInt(&ok);
+        if (ok && version > SupportedVersion)
+            m_error = ProjectTypes::ProjectErrorLoadVersionTooNew;
+    }
+
+    QUuid id;
+    QString name;
+    QString description;
+    QString locale;
+    QDateTime date;
+    int unit = ProjectTypes::DistanceUnitMetric;
+    QVector<SurveyPtr> surveys;
+
+    while (reader.readNextStartElement()) {
+        const QStringRef element = reader.name();
+        if (element == QLatin1String("project-id")) {
+            id = QUuid::fromString(reader.readElementText());
+        } else if (element == QLatin1String("name")) {
+            name = reader.readElementText();
+        } else if (element == QLatin1String("description")) {
+            description = reader.readElementText();
+        } else if (element == QLatin1String("locale")) {
+            locale = reader.readElementText();
+        } else if (element == QLatin1String("date")) {
+            date = QDateTime::fromString(reader.readElementText(), Qt::ISODate);
+        } else if (element == QLatin1String("distance-unit")) {
+            const QString text = reader.readElementText();
+            if (text == QLatin1String("m"))
+                unit = ProjectTypes::DistanceUnitMetric;
+            else if (text == QLatin1String("ft"))
+                unit = ProjectTypes::DistanceUnitUS;
+            else
+                unit = ProjectTypes::DistanceUnitInvalid;
+        } else if (element == QLatin1String("surveys")) {
+            if (m_headerOnly)
+                reader.skipCurrentElement();
+            else
+                readSurveys(surveys);
+        } else if (m_headerOnly || m_error == ProjectTypes::ProjectErrorLoadVersionTooNew) {
+            reader.skipCurrentElement();
+        } else {
+            fail();
+        }
+        if (failed() || reader.hasError())
+            break;
+    }
+
+    if (reader.hasError() || failed() || name.isEmpty() || locale.isEmpty() || !date.isValid()
+        || unit == ProjectTypes::DistanceUnitInvalid) {
+        fail();
+        return;
+    }
+    m_result = std::make_shared<CSurveyProject>(id, surveys, name, description, locale, date, unit);
+}
+
+void CProjectXmlReader::readSurveys(QVector<SurveyPtr> &surveys)
+{
+    QXmlStreamReader &reader = *m_reader;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("survey")) {
+            fail();
+            return;
+        }
+        const SurveyPtr survey = readSurvey();
+        if (!survey) {
+            fail();
+            return;
+        }
+        surveys.append(survey);
+    }
+}
+
+SurveyPtr CProjectXmlReader::readSurvey()
+{
+    QXmlStreamReader &reader = *m_reader;
+    QUuid id;
+    QVector<SurveyPhotoPtr> photos;
+    QVector<SurveyVideoPtr> videos;
+    QString manholeName;
+    QString upstream;
+    QString downstream;
+    QString leg;
+    QString operatorName;
+    QString comment;
+    QDateTime date;
+    double length = NotSet;
+    int type = ProjectTypes::SurveyTypeInvalid;
+    int direction = ProjectTypes::SurveyDirectionUnknown;
+
+    while (reader.readNextStartElement()) {
+        const QStringRef element = reader.name();
+        if (element == QLatin1String("survey-id")) {
+            id = QUuid::fromString(reader.readElementText());
+        } else if (element == QLatin1String("type")) {
+            type = surveyTypeFromText(reader.readElementText());
+        } else if (element == QLatin1String("manhole-name")) {
+            manholeName = reader.readElementText();
+        } else if (element == QLatin1String("upstream-manhole")) {
+            upstream = reader.readElementText();
+        } else if (element == QLatin1String("downstream-manhole")) {
+            downstream = reader.readElementText();
+        } else if (element == QLatin1String("leg-name")) {
+            leg = reader.readElementText();
+        } else if (element == QLatin1String("operator")) {
+            operatorName = reader.readElementText();
+        } else if (element == QLatin1String("comment")) {
+            comment = reader.readElementText();
+        } else if (element == QLatin1String("inspection-direction")) {
+            bool ok = false;
+            const int value = reader.readElementText().toInt(&ok);
+            direction = (ok && value >= 0 && value <= 2) ? value : ProjectTypes::SurveyDirectionUnknown;
+        } else if (element == QLatin1String("date")) {
+            date = QDateTime::fromString(reader.readElementText(), Qt::ISODate);
+        } else if (element == QLatin1String("inspected-length")) {
+            bool ok = false;
+            const double value = reader.readElementText().toDouble(&ok);
+            length = ok ? value : NotSet;
+        } else if (element == QLatin1String("pictures")) {
+            while (reader.readNextStartElement()) {
+                const SurveyPhotoPtr photo = reader.name() == QLatin1String("picture") ? readPicture() : nullptr;
+                if (!photo) {
+                    fail();
+                    return SurveyPtr();
+                }
+                photos.append(photo);
+            }
+        } else if (element == QLatin1String("videos")) {
+            while (reader.readNextStartElement()) {
+                const SurveyVideoPtr video = reader.name() == QLatin1String("video") ? readVideo() : nullptr;
+                if (!video) {
+                    fail();
+                    return SurveyPtr();
+                }
+                videos.append(video);
+            }
+        } else if (m_error == ProjectTypes::ProjectErrorLoadVersionTooNew) {
+            reader.skipCurrentElement();
+        } else {
+            fail();
+            return SurveyPtr();
+        }
+        if (reader.hasError())
+            break;
+    }
+    if (reader.hasError() || failed() || !date.isValid())
+        return SurveyPtr();
+    if (id.isNull())
+        id = QUuid::createUuid();
+    return std::make_shared<CSurvey>(id, photos, videos, manholeName, upstream, downstream, leg, operatorName, comment,
+                                     date, length, type, direction);
+}
+
+SurveyPhotoPtr CProjectXmlReader::readPicture()
+{
+    QXmlStreamReader &reader = *m_reader;
+    const QString path = reader.attributes().value(QLatin1String("path")).toString();
+    QString comment;
+    double values[3] = {NotSet, NotSet, NotSet};
+    while (reader.readNextStartElement()) {
+        const QStringRef element = reader.name();
+        int index = -1;
+        if (element == QLatin1String("comment")) {
+            comment = reader.readElementText();
+        } else if (element == QLatin1String("longitude")) {
+            index = 0;
+        } else if (element == QLatin1String("latitude")) {
+            index = 1;
+        } else if (element == QLatin1String("altitude")) {
+            index = 2;
+        } else {
+            return SurveyPhotoPtr();
+        }
+        if (index >= 0) {
+            bool ok = false;
+            const double value = reader.readElementText().toDouble(&ok);
+            values[index] = ok ? value : 0.0;
+        }
+        if (reader.hasError())
+            return SurveyPhotoPtr();
+    }
+    // A path from a file may come from elsewhere (a cloud download): only a file directly in the
+    // project's media folders is accepted, so that deleting the medium stays inside the project.
+    if (reader.hasError() || !isProjectMediaPath(path))
+        return SurveyPhotoPtr();
+    return std::make_shared<CSurveyPhoto>(path, comment, values[0], values[1], values[2]);
+}
+
+SurveyVideoPtr CProjectXmlReader::readVideo()
+{
+    QXmlStreamReader &reader = *m_reader;
+    const QString path = reader.attributes().value(QLatin1String("path")).toString();
+    QString comment;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("comment"))
+            return SurveyVideoPtr();
+        comment = reader.readElementText();
+        if (reader.hasError())
+            return SurveyVideoPtr();
+    }
+    if (reader.hasError() || !isProjectMediaPath(path))
+        return SurveyVideoPtr();
+    return std::make_shared<CSurveyVideo>(path, comment);
+}
+
+bool replaceFileContent(const QString &filePath, const QByteArray &content)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write %1: %2"),
+                            {filePath, file.errorString()});
+        return false;
+    }
+    if (file.write(content) != content.size()) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Writing %1 failed: %2"),
+                            {filePath, file.errorString()});
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Replacing %1 failed: %2"),
+                            {filePath, file.errorString()});
+        return false;
+    }
+    return true;
+}
+
+ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &project, const QString &folderPath)
+{
+    if (!project || folderPath.isEmpty())
+        return ProjectTypes::ProjectErrorWriteFileAccess;
+    const QString filePath = folderPath + ProjectFileName;
+    const QString backupPath = folderPath + ProjectBackupFileName;
+
+    CProjectXmlWriter writer;
+    const QByteArray content = writer.toByteArray(project);
+    if (content.isEmpty())
+        return ProjectTypes::ProjectErrorWriteFileAccess;
+
+    // The backup keeps the previous state, but only a readable one: a damaged project.xml must
+    // never replace a good backup.
+    QFile current(filePath);
+    if (current.open(QIODevice::ReadOnly)) {
+        const QByteArray previous = current.readAll();
+        current.close();
+        CProjectXmlReader check;
+        if (check.readData(previous, true)) {
+            if (!replaceFileContent(backupPath, previous))
+                CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                                    QStringLiteral("The project backup %1 could not be updated"), {backupPath});
+        } else {
+            CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                                QStringLiteral("The damaged project file %1 is replaced; the backup is kept"),
+                                {filePath});
+        }
+    }
+
+    if (!replaceFileContent(filePath, content))
+        return ProjectTypes::ProjectErrorWriteFileAccess;
+    return ProjectTypes::ProjectErrorNone;
+}

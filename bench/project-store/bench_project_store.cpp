@@ -1,0 +1,129 @@
+// Times the project store on a generated project of 200 surveys with 10,000 photos and videos:
+// loading it, registering one more photo (which saves the project with its backup) and saving it,
+// beside the time QXmlStreamReader alone needs to read the same file.
+#include "projectserviceworker.h"
+#include "projectxml.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int SurveyCount = 200;
+constexpr int PhotosPerSurvey = 40;
+constexpr int VideosPerSurvey = 10;
+constexpr int Rounds = 7;
+
+SurveyProjectPtr generatedProject()
+{
+    auto project = std::make_shared<CSurveyProject>(QStringLiteral("Bench"), QStringLiteral("en_US"), 1);
+    for (int s = 0; s < SurveyCount; ++s) {
+        auto survey = std::make_shared<CSurvey>();
+        survey->setType(s % 10 == 0 ? ProjectTypes::SurveyTypeManhole : ProjectTypes::SurveyTypeSection);
+        survey->setManholeName(QStringLiteral("MH%1").arg(s));
+        survey->setUpstreamManhole(QStringLiteral("MH%1").arg(s));
+        survey->setDownstreamManhole(QStringLiteral("MH%1").arg(s + 1));
+        survey->setOperatorName(QStringLiteral("Operator"));
+        survey->setInspectedLength(12.5 + s);
+        survey->setComment(s % 3 == 0 ? QStringLiteral("Root intrusion at joint") : QString());
+        for (int p = 0; p < PhotosPerSurvey; ++p)
+            survey->addPhoto(std::make_shared<CSurveyPhoto>(
+                QStringLiteral("Photos/2024-05-06_10-%1_%2.jpg").arg(s, 3, 10, QLatin1Char('0')).arg(p, 4, 10, QLatin1Char('0')),
+                p % 2 ? QStringLiteral("Crack, 2 o'clock") : QString(), 16.3725 + p * 1e-5, 48.2082, 171.5));
+        for (int v = 0; v < VideosPerSurvey; ++v)
+            survey->addVideo(std::make_shared<CSurveyVideo>(
+                QStringLiteral("Videos/2024-05-06_10-%1_%2.mp4").arg(s, 3, 10, QLatin1Char('0')).arg(v, 4, 10, QLatin1Char('0')),
+                QString()));
+        project->addSurvey(survey);
+    }
+    return project;
+}
+
+double medianMs(const std::function<void()> &work)
+{
+    QVector<double> times;
+    for (int i = 0; i < Rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qRegisterMetaType<ProjectTypes::ProjectError>("ProjectTypes::ProjectError");
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/root/");
+    const QString folder = root + QStringLiteral("Bench/");
+    QDir().mkpath(folder + QStringLiteral("Photos"));
+    QDir().mkpath(folder + QStringLiteral("Videos"));
+    CProjectXmlWriter writer;
+    if (!writer.write(generatedProject(), folder + ProjectFileName)) {
+        out << "could not write the generated project\n";
+        return 1;
+    }
+    const qint64 fileSize = QFileInfo(folder + ProjectFileName).size();
+
+    const double bareParse = medianMs([&] {
+        QFile file(folder + ProjectFileName);
+        file.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&file);
+        while (!reader.atEnd())
+            reader.readNext();
+    });
+
+    CProjectServiceWorker worker;
+    worker.init(root);
+    QSignalSpy loaded(&worker, &CProjectServiceWorker::projectLoaded);
+    QSignalSpy photoCreated(&worker, &CProjectServiceWorker::surveyPhotoCreated);
+    QSignalSpy saved(&worker, &CProjectServiceWorker::projectSaved);
+
+    const double load = medianMs([&] { worker.loadProject(1, folder); });
+    const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
+    if (!project || project->surveys().size() != SurveyCount) {
+        out << "loading failed\n";
+        return 1;
+    }
+    const SurveyPtr survey = project->surveys().last();
+    int photoNumber = 0;
+    const double addPhoto = medianMs([&] {
+        worker.createSurveyPhoto(2, project, survey, QStringLiteral("added-%1.jpg").arg(++photoNumber), QString(),
+                                 16.0, 48.0, 170.0);
+    });
+    const double save = medianMs([&] { worker.saveProject(3, project); });
+    for (const QList<QVariant> &result : photoCreated + saved) {
+        if (result.last().value<ProjectTypes::ProjectError>() != ProjectTypes::ProjectErrorNone) {
+            out << "a save failed\n";
+            return 1;
+        }
+    }
+
+    out << QStringLiteral("project.xml: %1 surveys, %2 photos and videos, %3 bytes; median of %4 rounds\n")
+               .arg(SurveyCount)
+               .arg(SurveyCount * (PhotosPerSurvey + VideosPerSurvey))
+               .arg(fileSize)
+               .arg(Rounds);
+    out << QStringLiteral("bare QXmlStreamReader pass: %1 ms\n").arg(bareParse, 0, 'f', 1);
+    out << QStringLiteral("load project:               %1 ms (%2 x bare parse; goal 2 x)\n")
+               .arg(load, 0, 'f', 1)
+               .arg(load / bareParse, 0, 'f', 2);
+    out << QStringLiteral("add one photo (with save):  %1 ms (goal well under 1000 ms)\n").arg(addPhoto, 0, 'f', 1);
+    out << QStringLiteral("save project:               %1 ms\n").arg(save, 0, 'f', 1);
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include "messages/errorcode.h"
+#include "projecterrormessages.h"
+#include "testsupport.h"
+#include "translator.h"
+
+#include <QtTest>
+
+class TestProjectErrorMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultTexts_data();
+    void defaultTexts();
+    void translatedText();
+};
+
+void TestProjectErrorMessages::defaultTexts_data()
+{
+    QTest::addColumn<uint>("error");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("none") << 0u << QString() << QString();
+    QTest::newRow("beyond the table") << 18u << QString() << QString();
+    QTest::newRow("internal") << 1u << "An internal error related to the project occurred" << "0x60001";
+    QTest::newRow("rename of open project") << 11u << "An internal error related to the project occurred"
+                                            << "0x6000B";
+    QTest::newRow("too new") << 6u << "Some of the project's details might be lost" << "0x60006";
+    QTest::newRow("manhole file invalid") << 17u << "The manhole data file could not be opened because it is either damaged"
+                                          << "0x60011";
+    QTest::newRow("folder exists") << 9u << "The project could not be created because a folder with the name" << "0x60009";
+}
+
+void TestProjectErrorMessages::defaultTexts()
+{
+    QFETCH(uint, error);
+    QFETCH(QString, start);
+    QFETCH(QString, code);
+    const QString text = projectErrorMessage(error, nullptr);
+    if (start.isEmpty()) {
+        QVERIFY(text.isEmpty());
+        return;
+    }
+    QVERIFY2(text.startsWith(start), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\n\nError Code: ") + code), qPrintable(text));
+}
+
+void TestProjectErrorMessages::translatedText()
+{
+    QTemporaryDir dir;
+    // One translated row; every other key keeps its default text.
+    const QString table = dir.filePath(QStringLiteral("table.lng"));
+    QVERIFY(GvTest::writeFile(table, QStringLiteral("Keys\u2194ENG_USA\u2194DEU_D\n"
+                                                    "Halvorstead.Peerscope.App.TranslationHelper.Msg.ProjectErrorInternal"
+                                                    "\u2194Internal\u2194Interner Fehler\n")
+                                         .toUtf8()));
+    Quelto::Translation::CTranslator translator;
+    QVERIFY(translator.loadTranslationsFromFile(table));
+    translator.setCurrentLocale(QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(projectErrorMessage(1, &translator).startsWith(QStringLiteral("Interner Fehler\n\n")));
+    // Values 1 and 11 share key and text; only the code differs.
+    QVERIFY(projectErrorMessage(11, &translator).startsWith(QStringLiteral("Interner Fehler\n\n")));
+    QCOMPARE(projectErrorMessage(4, &translator), projectErrorMessage(4, nullptr));
+    setErrorCodeTranslator(&translator);
+    QVERIFY(projectErrorMessage(1).startsWith(QStringLiteral("Interner Fehler")));
+    setErrorCodeTranslator(nullptr);
+}
+
+QTEST_GUILESS_MAIN(TestProjectErrorMessages)
+#include "tst_projecterrormessages.moc"

@@ -1,0 +1,658 @@
+#include "manholexml.h"
+#include "projecttestdata.h"
+#include "projectserviceworker.h"
+#include "projectxml.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+using namespace ProjectTestData;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The worker driven directly on the test thread: every request answers with exactly one signal.
+class TestProjectServiceWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void initListsProjectsInFolderOrder();
+    void createAndListOrder();
+    void createErrors_data();
+    void createErrors();
+    void createFailureReported();
+    void placeholderProject();
+    void loadFallsBackToBackup();
+    void loadErrors();
+    void newerVersionOpensReadOnly();
+    void requestsForProjectsNotOpen();
+    void saveFailureKeepsPreviousFile();
+    void photoRegistrationFailureKeepsPhotoInMemory();
+    void photoAndVideoRegistration();
+    void refusesMediaNamesThatLeaveTheFolder();
+    void renameErrors_data();
+    void renameErrors();
+    void renameSuccess();
+    void renameWriteFailureRestoresFolder();
+    void deleteOnlyProjectFolders_data();
+    void deleteOnlyProjectFolders();
+    void deleteFailureKeepsEntry();
+    void surveyChangeSetDeletesMediaAfterSave();
+    void failedChangeSetSaveKeepsMedia();
+    void mediaChangeSet();
+    void closeUpdatesSizeOnlyWhenMarked();
+    void manholeList();
+    void watcherFollowsRealFolderNames();
+
+private:
+    QString createProject(const QString &name, SurveyProjectPtr *project = nullptr);
+    SurveyProjectPtr load(const QString &path, ProjectTypes::ProjectError *error = nullptr);
+    static QStringList listNames(const CProjectServiceWorker &worker);
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_root;
+    CProjectServiceWorker *m_worker = nullptr;
+};
+
+void TestProjectServiceWorker::init()
+{
+    qRegisterMetaType<ProjectTypes::ProjectError>("ProjectTypes::ProjectError");
+    m_dir = new QTemporaryDir;
+    m_root = m_dir->path() + QStringLiteral("/root/");
+    QVERIFY(QDir().mkpath(m_root));
+    m_worker = new CProjectServiceWorker;
+    m_worker->init(m_root);
+}
+
+void TestProjectServiceWorker::cleanup()
+{
+    delete m_worker;
+    m_worker = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+QStringList TestProjectServiceWorker::listNames(const CProjectServiceWorker &worker)
+{
+    QStringList names;
+    for (const CProjectListEntry &entry : worker.projectList())
+        names << entry.name();
+    return names;
+}
+
+QString TestProjectServiceWorker::createProject(const QString &name, SurveyProjectPtr *project)
+{
+    QSignalSpy spy(m_worker, &CProjectServiceWorker::projectCreated);
+    m_worker->createProject(7, name, QStringLiteral("en_US"), ProjectTypes::DistanceUnitMetric, m_root);
+    if (spy.count() != 1 || spy.at(0).at(3).value<ProjectTypes::ProjectError>() != ProjectTypes::ProjectErrorNone)
+        return QString();
+    if (project)
+        *project = spy.at(0).at(2).value<SurveyProjectPtr>();
+    return spy.at(0).at(1).toString();
+}
+
+SurveyProjectPtr TestProjectServiceWorker::load(const QString &path, ProjectTypes::ProjectError *error)
+{
+    QSignalSpy spy(m_worker, &CProjectServiceWorker::projectLoaded);
+    m_worker->loadProject(8, path);
+    if (spy.count() != 1)
+        return SurveyProjectPtr();
+    if (error)
+        *error = spy.at(0).at(3).value<ProjectTypes::ProjectError>();
+    return spy.at(0).at(2).value<SurveyProjectPtr>();
+}
+
+void TestProjectServiceWorker::initListsProjectsInFolderOrder()
+{
+    QVERIFY(GvTest::writeFile(m_root + QStringLiteral("b/project.xml"), fixture(QStringLiteral("project-v1.xml"))));
+    QVERIFY(GvTest::writeFile(m_root + QStringLiteral("A/project.xml"), fixture(QStringLiteral("project-v2.xml"))));
+    QVERIFY(QDir().mkpath(m_root + QStringLiteral("c-no-project")));
+    // Only a backup left: still a project, it opens from the backup.
+    QVERIFY(GvTest::writeFile(m_root + QStringLiteral("d/project.xml_bak"), fixture(QStringLiteral("project-v3.xml"))));
+    CProjectServiceWorker worker;
+    QSignalSpy ready(&worker, &CProjectServiceWorker::projectListReadyChanged);
+    QSignalSpy changed(&worker, &CProjectServiceWorker::projectListChanged);
+    worker.init(m_root);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), true);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(listNames(worker), (QStringList{"Main & Side Street", "Empty", "Future"}));
+    const CProjectListEntry entry = worker.projectList().first();
+    QCOMPARE(entry.folderPath(), m_root + QStringLiteral("A/"));
+    QVERIFY(entry.size() > 0);
+    QCOMPARE(entry.projectId(), CSurveyProject::projectIdFromName(QStringLiteral("abc")));
+
+    CProjectServiceWorker missingRoot;
+    QSignalSpy missingReady(&missingRoot, &CProjectServiceWorker::projectListReadyChanged);
+    missingRoot.init(m_dir->path() + QStringLiteral("/none/"));
+    QCOMPARE(missingReady.count(), 1);
+    QVERIFY(missingRoot.projectList().isEmpty());
+}
+
+void TestProjectServiceWorker::createAndListOrder()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral(" A:B "), &project);
+    QCOMPARE(path, m_root + QStringLiteral("A_B/"));
+    QVERIFY(project);
+    QCOMPARE(project->name(), QStringLiteral(" A:B "));
+    QVERIFY(QFileInfo(path + QStringLiteral("Photos")).isDir());
+    QVERIFY(QFileInfo(path + QStringLiteral("Videos")).isDir());
+    CProjectXmlReader reader;
+    QVERIFY(reader.read(path + ProjectFileName, false));
+    QVERIFY(!QFile::exists(path + ProjectBackupFileName));
+    QVERIFY(!createProject(QStringLiteral("zeta")).isEmpty());
+    QVERIFY(!createProject(QStringLiteral("Beta")).isEmpty());
+    QCOMPARE(listNames(*m_worker), (QStringList{" A:B ", "Beta", "zeta"}));
+}
+
+void TestProjectServiceWorker::createErrors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("taken ignoring case") << "alpha" << 8 << "";
+    QTest::newRow("folder exists ignoring case") << "Gamma" << 9 << "Gamma/";
+    QTest::newRow("blanks") << "  " << 7 << "";
+    QTest::newRow("empty") << "" << 7 << "";
+    QTest::newRow("dot") << "." << 7 << "";
+    QTest::newRow("dot dot") << ".." << 7 << "";
+    QTest::newRow("dots and blanks") << " . .. " << 7 << "";
+    QTest::newRow("slashes become underscores") << "../x" << 0 << ".._x/";
+}
+
+void TestProjectServiceWorker::createErrors()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QFETCH(QString, folder);
+    QVERIFY(!createProject(QStringLiteral("Alpha")).isEmpty());
+    QVERIFY(QDir().mkpath(m_root + QStringLiteral("GAMMA")));
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QSignalSpy spy(m_worker, &CProjectServiceWorker::projectCreated);
+    m_worker->createProject(42, name, QStringLiteral("en_US"), ProjectTypes::DistanceUnitUS, m_root);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toUInt(), 42u);
+    QCOMPARE(int(spy.at(0).at(3).value<ProjectTypes::ProjectError>()), error);
+    QCOMPARE(spy.at(0).at(1).toString(), folder.isEmpty() || error == 9 ? folder : m_root + folder);
+    QCOMPARE(bool(spy.at(0).at(2).value<SurveyProjectPtr>()), error == 0);
+    // Nothing appears beside the projects root.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+void TestProjectServiceWorker::createFailureReported()
+{
+    // The projects root lies below a regular file: no folder can be made there.
+    QVERIFY(GvTest::writeFile(m_dir->path() + QStringLiteral("/file"), "x"));
+    QSignalSpy spy(m_worker, &CProjectServiceWorker::projectCreated);
+    m_worker->createProject(1, QStringLiteral("P"), QStringLiteral("en_US"), ProjectTypes::DistanceUnitMetric,
+                            m_dir->path() + QStringLiteral("/file/root/"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorCreateFileAccess);
+    QVERIFY(!spy.at(0).at(2).value<SurveyProjectPtr>());
+    QVERIFY(m_worker->projectList().isEmpty());
+}
+
+void TestProjectServiceWorker::placeholderProject()
+{
+    QSignalSpy spy(m_worker, &CProjectServiceWorker::projectCreated);
+    QSignalSpy listChanged(m_worker, &CProjectServiceWorker::projectListChanged);
+    m_worker->createPlaceholderProject(3, QStringLiteral("Cloud"), m_root);
+    QCOMPARE(spy.count(), 1);
+    const QString path = spy.at(0).at(1).toString();
+    QCOMPARE(path, m_root + QStringLiteral("Cloud/"));
+    QVERIFY(!spy.at(0).at(2).value<SurveyProjectPtr>());
+    QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"Photos", "Videos"}));
+    m_worker->addProjectAtPathToTheProjectList(path);
+    QCOMPARE(listChanged.count(), 0);
+    QVERIFY(GvTest::writeFile(path + ProjectFileName, fixture(QStringLiteral("project-v1.xml"))));
+    m_worker->addProjectAtPathToTheProjectList(path);
+    m_worker->addProjectAtPathToTheProjectList(path);
+    QCOMPARE(listNames(*m_worker), QStringList{"Empty"});
+}
+
+void TestProjectServiceWorker::loadFallsBackToBackup()
+{
+    const QString path = m_root + QStringLiteral("p/");
+    const QByteArray good = fixture(QStringLiteral("project-v2.xml"));
+    QVERIFY(GvTest::writeFile(path + ProjectBackupFileName, good));
+    QVERIFY(GvTest::writeFile(path + ProjectFileName, good.left(good.size() / 3)));
+    GvTest::LogCapture log;
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorInternal;
+    const SurveyProjectPtr project = load(path, &error);
+    QVERIFY(project);
+    QCOMPARE(error, ProjectTypes::ProjectErrorNone);
+    QCOMPARE(project->surveys().size(), 2);
+    QVERIFY(log.contains(QStringLiteral("opened from its backup")));
+
+    // The next save writes a whole project file and keeps the good backup.
+    QSignalSpy saved(m_worker, &CProjectServiceWorker::projectSaved);
+    m_worker->saveProject(9, project);
+    QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(readAll(path + ProjectFileName), good);
+    QCOMPARE(readAll(path + ProjectBackupFileName), good);
+}
+
+void TestProjectServiceWorker::loadErrors()
+{
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    QVERIFY(!load(m_root + QStringLiteral("missing/"), &error));
+    QCOMPARE(error, ProjectTypes::ProjectErrorLoadFileAccess);
+    QVERIFY(GvTest::writeFile(m_root + QStringLiteral("bad/project.xml"), "<project version=\"1\"><name>x</name>"));
+    QVERIFY(!load(m_root + QStringLiteral("bad/"), &error));
+    QCOMPARE(error, ProjectTypes::ProjectErrorLoadInvalidFile);
+}
+
+void TestProjectServiceWorker::newerVersionOpensReadOnly()
+{
+    const QString path = m_root + QStringLiteral("future/");
+    const QByteArray original = fixture(QStringLiteral("project-v3.xml"));
+    QVERIFY(GvTest::writeFile(path + ProjectFileName, original));
+    QVERIFY(QDir().mkpath(path + QStringLiteral("Photos")));
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/x.jpg"), "jpeg"));
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    const SurveyProjectPtr project = load(path, &error);
+    QVERIFY(project);
+    QCOMPARE(error, ProjectTypes::ProjectErrorLoadVersionTooNew);
+    const SurveyPtr survey = project->surveys().first();
+
+    QSignalSpy saved(m_worker, &CProjectServiceWorker::projectSaved);
+    m_worker->saveProject(1, project);
+    QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    m_worker->createSurveyPhoto(2, project, survey, QStringLiteral("y.jpg"), QString(), 1, 2, 3);
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QCOMPARE(survey->photos().size(), 1);
+
+    auto set = std::make_shared<CSurveyMediaChangeSet>(project);
+    set->removePhoto(survey, survey->photos().first());
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(3, set);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QVERIFY(QFile::exists(path + QStringLiteral("Photos/x.jpg")));
+
+    QSignalSpy closed(m_worker, &CProjectServiceWorker::projectClosed);
+    m_worker->closeProject(4, project);
+    QCOMPARE(closed.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QSignalSpy renamed(m_worker, &CProjectServiceWorker::projectRenamed);
+    m_worker->renameProject(5, path, QStringLiteral("Renamed"));
+    QCOMPARE(renamed.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorRenameFileAccess);
+    QCOMPARE(readAll(path + ProjectFileName), original);
+    QVERIFY(!QFile::exists(path + ProjectBackupFileName));
+}
+
+void TestProjectServiceWorker::requestsForProjectsNotOpen()
+{
+    auto stranger = std::make_shared<CSurveyProject>(QStringLiteral("S"), QStringLiteral("en_US"), 1);
+    auto survey = std::make_shared<CSurvey>();
+    QSignalSpy saved(m_worker, &CProjectServiceWorker::projectSaved);
+    QSignalSpy closed(m_worker, &CProjectServiceWorker::projectClosed);
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    QSignalSpy video(m_worker, &CProjectServiceWorker::surveyVideoCreated);
+    QSignalSpy manholes(m_worker, &CProjectServiceWorker::manholeListLoaded);
+    m_worker->saveProject(1, stranger);
+    m_worker->closeProject(2, stranger);
+    m_worker->applyChangeSet(3, std::make_shared<CSurveyChangeSet>(stranger));
+    m_worker->createSurveyPhoto(4, stranger, survey, QStringLiteral("a.jpg"), QString(), 0, 0, 0);
+    m_worker->createSurveyVideo(5, stranger, survey, QStringLiteral("a.mp4"), QString());
+    m_worker->loadManholeList(6, stranger);
+    QCOMPARE(saved.count() + closed.count() + applied.count() + photo.count() + video.count() + manholes.count(), 6);
+    QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QCOMPARE(closed.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QCOMPARE(video.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QCOMPARE(manholes.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QVERIFY(survey->photos().isEmpty());
+    QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestProjectServiceWorker::saveFailureKeepsPreviousFile()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    const QByteArray before = readAll(path + ProjectFileName);
+    // The backup name taken by a folder: the save still replaces project.xml, whole.
+    QVERIFY(QDir().mkpath(path + ProjectBackupFileName + QStringLiteral("/x")));
+    project->setDescription(QStringLiteral("changed"));
+    QSignalSpy saved(m_worker, &CProjectServiceWorker::projectSaved);
+    m_worker->saveProject(1, project);
+    QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(readAll(path + ProjectFileName).contains("changed"));
+
+    // project.xml itself cannot be replaced: error 4, and the backup still holds a readable project.
+    QVERIFY(QDir(path + ProjectBackupFileName).removeRecursively());
+    QVERIFY(GvTest::writeFile(path + ProjectBackupFileName, before));
+    QVERIFY(QFile::remove(path + ProjectFileName));
+    QVERIFY(QDir().mkpath(path + ProjectFileName + QStringLiteral("/x")));
+    m_worker->saveProject(2, project);
+    QCOMPARE(saved.at(1).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QCOMPARE(readAll(path + ProjectBackupFileName), before);
+    QVERIFY(load(path));
+}
+
+void TestProjectServiceWorker::photoRegistrationFailureKeepsPhotoInMemory()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto survey = std::make_shared<CSurvey>();
+    project->addSurvey(survey);
+    QVERIFY(QFile::remove(path + ProjectFileName));
+    QVERIFY(QDir().mkpath(path + ProjectFileName + QStringLiteral("/x")));
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    m_worker->createSurveyPhoto(11, project, survey, QStringLiteral("p.jpg"), QStringLiteral("c"), 1, 2, 3);
+    QCOMPARE(photo.count(), 1);
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QCOMPARE(survey->photos().size(), 1);
+    QCOMPARE(photo.at(0).at(2).value<SurveyPhotoPtr>(), survey->photos().first());
+}
+
+void TestProjectServiceWorker::photoAndVideoRegistration()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto survey = std::make_shared<CSurvey>();
+    project->addSurvey(survey);
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    QSignalSpy video(m_worker, &CProjectServiceWorker::surveyVideoCreated);
+    m_worker->createSurveyPhoto(11, project, survey, QStringLiteral("p.jpg"), QStringLiteral("c"), 1.5, 2.5, 3.5);
+    m_worker->createSurveyVideo(12, project, survey, QStringLiteral("v.mp4"), QString());
+    QCOMPARE(photo.at(0).at(0).toUInt(), 11u);
+    QCOMPARE(photo.at(0).at(1).toString(), QStringLiteral("p.jpg"));
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(video.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    const SurveyProjectPtr reread = load(path);
+    QVERIFY(reread);
+    QCOMPARE(reread->surveys().first()->photos().first()->path(), QStringLiteral("Photos/p.jpg"));
+    QCOMPARE(reread->surveys().first()->photos().first()->altitude(), 3.5);
+    QCOMPARE(reread->surveys().first()->videos().first()->path(), QStringLiteral("Videos/v.mp4"));
+    CProjectXmlReader reader;
+    const SurveyProjectPtr backup = reader.read(path + ProjectBackupFileName, false);
+    QVERIFY(backup);
+    QCOMPARE(backup->surveys().first()->videos().size(), 0);
+}
+
+void TestProjectServiceWorker::refusesMediaNamesThatLeaveTheFolder()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto survey = std::make_shared<CSurvey>();
+    project->addSurvey(survey);
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    m_worker->createSurveyPhoto(1, project, survey, QStringLiteral("../../x.jpg"), QString(), 0, 0, 0);
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QVERIFY(survey->photos().isEmpty());
+    QVERIFY(load(path));
+}
+
+void TestProjectServiceWorker::renameErrors_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("error");
+    QTest::newRow("open") << "New" << true << 11;
+    QTest::newRow("taken") << "beta" << false << 14;
+    QTest::newRow("same name other case") << "ALPHA" << false << 15;
+    QTest::newRow("folder exists") << "Gamma" << false << 15;
+    QTest::newRow("empty") << "" << false << 13;
+    QTest::newRow("dot dot") << ".." << false << 13;
+    QTest::newRow("dot") << "." << false << 13;
+}
+
+void TestProjectServiceWorker::renameErrors()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, open);
+    QFETCH(int, error);
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("Alpha"), &project);
+    QVERIFY(!createProject(QStringLiteral("Beta")).isEmpty());
+    QVERIFY(QDir().mkpath(m_root + QStringLiteral("Gamma")));
+    if (!open) {
+        QSignalSpy closed(m_worker, &CProjectServiceWorker::projectClosed);
+        m_worker->closeProject(1, project);
+    }
+    const QByteArray before = readAll(path + ProjectFileName);
+    QSignalSpy renamed(m_worker, &CProjectServiceWorker::projectRenamed);
+    m_worker->renameProject(5, path, newName);
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(int(renamed.at(0).at(3).value<ProjectTypes::ProjectError>()), error);
+    QCOMPARE(renamed.at(0).at(1).toString(), path);
+    QCOMPARE(renamed.at(0).at(2).toString(), QString());
+    QCOMPARE(readAll(path + ProjectFileName), before);
+    QCOMPARE(QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"Alpha", "Beta", "Gamma"}));
+}
+
+void TestProjectServiceWorker::renameSuccess()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("Alpha"), &project);
+    const QUuid oldId = project->id();
+    m_worker->closeProject(1, project);
+    QSignalSpy renamed(m_worker, &CProjectServiceWorker::projectRenamed);
+    m_worker->renameProject(5, path, QStringLiteral("New: name"));
+    QCOMPARE(renamed.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    const QString newPath = m_root + QStringLiteral("New_ name/");
+    QCOMPARE(renamed.at(0).at(2).toString(), newPath);
+    const SurveyProjectPtr reread = load(newPath);
+    QVERIFY(reread);
+    QCOMPARE(reread->name(), QStringLiteral("New: name"));
+    QVERIFY(reread->id() != oldId);
+    QCOMPARE(m_worker->projectList().size(), 1);
+    QCOMPARE(m_worker->projectList().first().folderPath(), newPath);
+}
+
+void TestProjectServiceWorker::renameWriteFailureRestoresFolder()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("Alpha"), &project);
+    m_worker->closeProject(1, project);
+    // Only the backup is readable and project.xml cannot be replaced: the write fails after the folder moved.
+    const QByteArray backup = readAll(path + ProjectFileName);
+    QVERIFY(GvTest::writeFile(path + ProjectBackupFileName, backup));
+    QVERIFY(QFile::remove(path + ProjectFileName));
+    QVERIFY(QDir().mkpath(path + ProjectFileName + QStringLiteral("/x")));
+    QSignalSpy renamed(m_worker, &CProjectServiceWorker::projectRenamed);
+    m_worker->renameProject(5, path, QStringLiteral("Other"));
+    QCOMPARE(renamed.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorRenameFileAccess);
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("Other")));
+    QCOMPARE(readAll(path + ProjectBackupFileName), backup);
+}
+
+void TestProjectServiceWorker::deleteOnlyProjectFolders_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<int>("error");
+    QTest::newRow("project") << "root/Alpha/" << 0;
+    QTest::newRow("project without slash") << "root/Alpha" << 0;
+    QTest::newRow("root itself") << "root/" << 10;
+    QTest::newRow("parent of root") << "root/../" << 10;
+    QTest::newRow("dot dot name") << "root/Alpha/.." << 10;
+    QTest::newRow("outside the root") << "outside/" << 10;
+    QTest::newRow("nested") << "root/Alpha/Photos/" << 10;
+    QTest::newRow("empty") << "" << 10;
+}
+
+void TestProjectServiceWorker::deleteOnlyProjectFolders()
+{
+    QFETCH(QString, relative);
+    QFETCH(int, error);
+    const QString alpha = createProject(QStringLiteral("Alpha"));
+    QVERIFY(GvTest::writeFile(m_dir->path() + QStringLiteral("/outside/keep"), "x"));
+    const QString path = relative.isEmpty() ? QString() : m_dir->path() + QLatin1Char('/') + relative;
+    QSignalSpy deleted(m_worker, &CProjectServiceWorker::projectDeleted);
+    m_worker->deleteProject(3, path);
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(int(deleted.at(0).at(2).value<ProjectTypes::ProjectError>()), error);
+    QVERIFY(QFile::exists(m_dir->path() + QStringLiteral("/outside/keep")));
+    QVERIFY(QFileInfo(m_root).isDir());
+    QCOMPARE(QFileInfo::exists(alpha), error != 0);
+    if (error == 0 && relative.endsWith(QLatin1Char('/')))
+        QVERIFY(m_worker->projectList().isEmpty());
+}
+
+void TestProjectServiceWorker::deleteFailureKeepsEntry()
+{
+    // A link into another folder is removed as a link; what it points to stays.
+    QVERIFY(GvTest::writeFile(m_dir->path() + QStringLiteral("/target/project.xml"), fixture(QStringLiteral("project-v1.xml"))));
+    QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/target"), m_root + QStringLiteral("link")));
+    QSignalSpy deleted(m_worker, &CProjectServiceWorker::projectDeleted);
+    m_worker->deleteProject(3, m_root + QStringLiteral("link/"));
+    QCOMPARE(deleted.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(QFile::exists(m_dir->path() + QStringLiteral("/target/project.xml")));
+    QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("link")));
+}
+
+void TestProjectServiceWorker::surveyChangeSetDeletesMediaAfterSave()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto kept = std::make_shared<CSurvey>();
+    kept->setUpstreamManhole(QStringLiteral("U1"));
+    kept->setDownstreamManhole(QStringLiteral("D1"));
+    auto doomed = std::make_shared<CSurvey>();
+    doomed->setUpstreamManhole(QStringLiteral("X"));
+    doomed->addPhoto(std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/d.jpg"), QString(), 0, 0, 0));
+    doomed->addVideo(std::make_shared<CSurveyVideo>(QStringLiteral("Videos/d.mp4"), QString()));
+    project->setSurveys({kept, doomed});
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/d.jpg"), "p"));
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Videos/d.mp4"), "v"));
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/other.jpg"), "o"));
+
+    auto set = std::make_shared<CSurveyChangeSet>(project);
+    set->deleteSurvey(doomed);
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(21, set);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(applied.at(0).at(0).toUInt(), 21u);
+    QCOMPARE(applied.at(0).at(1).value<AbstractChangeSetPtr>(), AbstractChangeSetPtr(set));
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(!QFile::exists(path + QStringLiteral("Photos/d.jpg")));
+    QVERIFY(!QFile::exists(path + QStringLiteral("Videos/d.mp4")));
+    QVERIFY(QFile::exists(path + QStringLiteral("Photos/other.jpg")));
+    QCOMPARE(project->surveys(), QVector<SurveyPtr>{kept});
+    CManholeXmlReader manholes;
+    const ManholeListPtr list = manholes.read(path + ManholeFileName);
+    QVERIFY(list);
+    QCOMPARE(list->size(), 2);
+    QCOMPARE(list->at(0).name(), QStringLiteral("D1"));
+    QCOMPARE(list->at(1).name(), QStringLiteral("U1"));
+    QVERIFY(QFile::exists(path + ProjectBackupFileName));
+}
+
+void TestProjectServiceWorker::failedChangeSetSaveKeepsMedia()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto doomed = std::make_shared<CSurvey>();
+    doomed->addPhoto(std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/d.jpg"), QString(), 0, 0, 0));
+    project->setSurveys({doomed});
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/d.jpg"), "p"));
+    QVERIFY(QFile::remove(path + ProjectFileName));
+    QVERIFY(QDir().mkpath(path + ProjectFileName + QStringLiteral("/x")));
+    auto set = std::make_shared<CSurveyChangeSet>(project);
+    set->deleteSurvey(doomed);
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(21, set);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QVERIFY(project->surveys().isEmpty());
+    QVERIFY(QFile::exists(path + QStringLiteral("Photos/d.jpg")));
+}
+
+void TestProjectServiceWorker::mediaChangeSet()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto survey = std::make_shared<CSurvey>();
+    auto old = std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/old.jpg"), QString(), 0, 0, 0);
+    survey->addPhoto(old);
+    project->addSurvey(survey);
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/old.jpg"), "o"));
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/new.jpg"), "n"));
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/temp.jpg"), "t"));
+
+    auto set = std::make_shared<CSurveyMediaChangeSet>(project);
+    set->removePhoto(survey, old);
+    set->addPhoto(survey)->setPath(QStringLiteral("Photos/new.jpg"));
+    const SurveyPhotoPtr temp = set->addPhoto(survey);
+    temp->setPath(QStringLiteral("Photos/temp.jpg"));
+    set->removePhoto(survey, temp);
+    // A hostile path in the set never reaches the file system.
+    auto hostile = std::make_shared<CSurveyPhoto>(QStringLiteral("../outside.jpg"), QString(), 0, 0, 0);
+    QVERIFY(GvTest::writeFile(m_root + QStringLiteral("outside.jpg"), "x"));
+    set->removePhoto(survey, hostile);
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(22, set);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(!QFile::exists(path + QStringLiteral("Photos/old.jpg")));
+    QVERIFY(!QFile::exists(path + QStringLiteral("Photos/temp.jpg")));
+    QVERIFY(QFile::exists(path + QStringLiteral("Photos/new.jpg")));
+    QVERIFY(QFile::exists(m_root + QStringLiteral("outside.jpg")));
+    const SurveyProjectPtr reread = load(path);
+    QCOMPARE(reread->surveys().first()->photos().size(), 1);
+    QCOMPARE(reread->surveys().first()->photos().first()->path(), QStringLiteral("Photos/new.jpg"));
+}
+
+void TestProjectServiceWorker::closeUpdatesSizeOnlyWhenMarked()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    const qint64 size = m_worker->projectList().first().size();
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/big.jpg"), QByteArray(5000, 'x')));
+    m_worker->closeProject(1, project);
+    QCOMPARE(m_worker->projectList().first().size(), size);
+
+    SurveyProjectPtr again = load(path);
+    QVERIFY(again);
+    m_worker->updateProjectSizeOnClose(again);
+    QSignalSpy closed(m_worker, &CProjectServiceWorker::projectClosed);
+    m_worker->closeProject(2, again);
+    QCOMPARE(closed.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(m_worker->projectList().first().size(), size + 5000);
+    m_worker->closeProject(3, again);
+    QCOMPARE(closed.at(1).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+}
+
+void TestProjectServiceWorker::manholeList()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    QSignalSpy loaded(m_worker, &CProjectServiceWorker::manholeListLoaded);
+    m_worker->loadManholeList(1, project);
+    QCOMPARE(loaded.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorLoadManholeFileAccess);
+    QVERIFY(GvTest::writeFile(path + ManholeFileName, "<project><manholes><manhole><name>M</name></manhole></manholes></project>"));
+    m_worker->loadManholeList(2, project);
+    QCOMPARE(loaded.at(1).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(loaded.at(1).at(1).value<ManholeListPtr>()->size(), 1);
+}
+
+void TestProjectServiceWorker::watcherFollowsRealFolderNames()
+{
+    // Folder names that the sanitiser would change are still the folders' real names.
+    QSignalSpy changed(m_worker, &CProjectServiceWorker::projectListChanged);
+    const QString folder = m_root + QStringLiteral(" odd:name ");
+    const QString staging = m_dir->path() + QStringLiteral("/staging");
+    QVERIFY(GvTest::writeFile(staging + QStringLiteral("/project.xml"), fixture(QStringLiteral("project-v1.xml"))));
+    QVERIFY(QDir().rename(staging, folder));
+    QVERIFY(GvTest::waitUntil([this] { return m_worker->projectList().size() == 1; }, 5000));
+    QCOMPARE(m_worker->projectList().first().folderPath(), folder + QLatin1Char('/'));
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(GvTest::waitUntil([this] { return m_worker->projectList().isEmpty(); }, 5000));
+}
+
+QTEST_GUILESS_MAIN(TestProjectServiceWorker)
+#include "tst_projectserviceworker.moc"

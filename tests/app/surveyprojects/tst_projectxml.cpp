@@ -1,0 +1,326 @@
+#include "projecttestdata.h"
+#include "projectxml.h"
+#include "testsupport.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace ProjectTestData;
+
+namespace {
+
+// A small valid document around the given survey content; version and extra project content variable.
+QByteArray document(const QByteArray &surveyContent, const QByteArray &version = "2",
+                     const QByteArray &projectExtra = QByteArray(), const QByteArray &unit = "<distance-unit>m</distance-unit>")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<project version=\"" + version
+        + "\">\n<project-id></project-id><name>abc</name><description/><date>2024-01-01T00:00:00Z</date>"
+          "<locale>en_US</locale>"
+        + unit + projectExtra + "<surveys>" + surveyContent + "</surveys></project>\n";
+}
+
+QByteArray survey(const QByteArray &inner)
+{
+    return "<survey><survey-id>11111111-2222-3333-4444-555555555555</survey-id><type>SEC</type>"
+           "<date>2024-01-01T00:00:00Z</date>"
+        + inner + "</survey>";
+}
+
+} // namespace
+
+class TestProjectXml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writerMatchesFixture();
+    void writerVersion1Fixture();
+    void readFixtureRoundTrip();
+    void readFixtureValues();
+    void readCases_data();
+    void readCases();
+    void newerVersionKeepsReadingButDropsUnknown();
+    void specialValues();
+    void missingFile();
+    void writerRefusesNullProject();
+    void saveTwiceRotatesBackup();
+    void saveFailures_data();
+    void saveFailures();
+    void damagedFileNeverReplacesGoodBackup();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestProjectXml::writerMatchesFixture()
+{
+    CProjectXmlWriter writer;
+    QCOMPARE(QString::fromUtf8(writer.toByteArray(mainStreetProject())), QString::fromUtf8(fixture("project-v2.xml")));
+
+    const QString path = m_dir.filePath(QStringLiteral("written.xml"));
+    QVERIFY(writer.write(mainStreetProject(), path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), fixture("project-v2.xml"));
+}
+
+void TestProjectXml::writerVersion1Fixture()
+{
+    auto project = std::make_shared<CSurveyProject>(QUuid::fromString(QStringLiteral("9b2f3c1e-0a4d-4e8f-9c7b-123456789abc")),
+                                                    QVector<SurveyPtr>(), QStringLiteral("Empty"),
+                                                    QStringLiteral("Nothing yet"), QStringLiteral("en_US"),
+                                                    QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), 1);
+    CProjectXmlWriter writer;
+    QCOMPARE(QString::fromUtf8(writer.toByteArray(project)), QString::fromUtf8(fixture("project-v1.xml")));
+    // A survey with a comment, like a manhole survey, needs version 2.
+    auto commented = std::make_shared<CSurvey>();
+    commented->setComment(QStringLiteral("x"));
+    project->addSurvey(std::make_shared<CSurvey>());
+    QCOMPARE(CProjectXmlWriter::fileVersion(project), 1);
+    project->addSurvey(commented);
+    QCOMPARE(CProjectXmlWriter::fileVersion(project), 2);
+}
+
+void TestProjectXml::readFixtureRoundTrip()
+{
+    for (const QString &name : {QStringLiteral("project-v1.xml"), QStringLiteral("project-v2.xml")}) {
+        CProjectXmlReader reader;
+        const SurveyProjectPtr project = reader.read(fixturePath(name), false);
+        QVERIFY2(project, qPrintable(name));
+        QCOMPARE(reader.error(), ProjectTypes::ProjectErrorNone);
+        CProjectXmlWriter writer;
+        QCOMPARE(QString::fromUtf8(writer.toByteArray(project)), QString::fromUtf8(fixture(name)));
+    }
+}
+
+void TestProjectXml::readFixtureValues()
+{
+    CProjectXmlReader reader;
+    const SurveyProjectPtr project = reader.read(fixturePath(QStringLiteral("project-v2.xml")), false);
+    QVERIFY(project);
+    QCOMPARE(project->name(), QStringLiteral("Main & Side Street"));
+    QCOMPARE(project->distanceUnit(), 2);
+    QCOMPARE(project->date(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
+    QCOMPARE(project->surveys().size(), 2);
+    const SurveyPtr section = project->surveys().at(0);
+    QCOMPARE(section->manholeName(), QString());
+    QCOMPARE(section->inspectedLength(), 12.5);
+    QCOMPARE(section->photos().size(), 2);
+    const SurveyPhotoPtr photo = section->photos().first();
+    QCOMPARE(photo->comment(), QStringLiteral("crack <3>"));
+    QCOMPARE(photo->altitude(), -0.987654);
+    QVERIFY(std::isnan(section->photos().at(1)->latitude()));
+    QCOMPARE(section->videos().at(1)->comment(), QStringLiteral("joint"));
+    const SurveyPtr manhole = project->surveys().at(1);
+    QCOMPARE(manhole->type(), 3);
+    QCOMPARE(manhole->upstreamManhole(), QString());
+    QVERIFY(std::isnan(manhole->inspectedLength()));
+    QCOMPARE(manhole->date().offsetFromUtc(), 7200);
+
+    const SurveyProjectPtr header = reader.read(fixturePath(QStringLiteral("project-v2.xml")), true);
+    QVERIFY(header);
+    QVERIFY(header->surveys().isEmpty());
+    QCOMPARE(header->id(), project->id());
+}
+
+void TestProjectXml::readCases_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("fullError");
+    QTest::addColumn<int>("headerError");
+
+    QTest::newRow("valid") << document(survey("<pictures><picture path=\"Photos/a.jpg\"/></pictures>")) << 0 << 0;
+    QTest::newRow("unit missing") << document(QByteArray(), "1", QByteArray(), QByteArray()) << 0 << 0;
+    QTest::newRow("unit km") << document(QByteArray(), "1", QByteArray(), "<distance-unit>km</distance-unit>") << 5 << 5;
+    QTest::newRow("unknown project element v2") << document(QByteArray(), "2", "<extra/>") << 5 << 0;
+    QTest::newRow("unknown project element v3") << document(QByteArray(), "3", "<extra>1</extra>") << 6 << 0;
+    QTest::newRow("unknown survey element") << document(survey("<extra/>")) << 5 << 0;
+    QTest::newRow("unknown picture element v3")
+        << document(survey("<pictures><picture path=\"Photos/a.jpg\"><extra/></picture></pictures>"), "3") << 5 << 0;
+    QTest::newRow("no version") << document(QByteArray(), "") << 0 << 0;
+    QTest::newRow("empty name") << QByteArray(document(QByteArray()).replace("<name>abc</name>", "<name></name>")) << 5
+                                << 5;
+    QTest::newRow("empty locale")
+        << QByteArray(document(QByteArray()).replace("<locale>en_US</locale>", "<locale/>")) << 5 << 5;
+    QTest::newRow("bad date")
+        << QByteArray(document(QByteArray()).replace("2024-01-01T00:00:00Z", "01.01.2024")) << 5 << 5;
+    QTest::newRow("bad survey date")
+        << document("<survey><type>SEC</type><date>yesterday</date></survey>") << 5 << 0;
+    QTest::newRow("survey without date") << document("<survey><type>SEC</type></survey>") << 5 << 0;
+    QTest::newRow("wrong root") << QByteArray("<?xml version=\"1.0\"?><manholes/>") << 5 << 5;
+    QTest::newRow("not xml") << QByteArray("project") << 5 << 5;
+    QTest::newRow("empty file") << QByteArray() << 5 << 5;
+    QTest::newRow("truncated") << document(survey(QByteArray())).left(300) << 5 << 5;
+    QTest::newRow("element in text") << QByteArray(document(QByteArray()).replace("<name>abc</name>", "<name>a<b/></name>"))
+                                     << 5 << 5;
+    QTest::newRow("non-survey in surveys") << document("<pictures/>") << 5 << 0;
+    QTest::newRow("non-picture in pictures") << document(survey("<pictures><video path=\"Videos/a.mp4\"/></pictures>"))
+                                             << 5 << 0;
+    QTest::newRow("empty picture path") << document(survey("<pictures><picture path=\"\"/></pictures>")) << 5 << 0;
+    QTest::newRow("picture without path") << document(survey("<pictures><picture/></pictures>")) << 5 << 0;
+    QTest::newRow("picture leaves folder")
+        << document(survey("<pictures><picture path=\"Photos/../../../etc/passwd\"/></pictures>")) << 5 << 0;
+    QTest::newRow("absolute picture path")
+        << document(survey("<pictures><picture path=\"/root/a.jpg\"/></pictures>")) << 5 << 0;
+    QTest::newRow("video in sub folder")
+        << document(survey("<videos><video path=\"Videos/x/a.mp4\"/></videos>")) << 5 << 0;
+    QTest::newRow("video dot dot") << document(survey("<videos><video path=\"..\"/></videos>")) << 5 << 0;
+    QTest::newRow("unknown video element") << document(survey("<videos><video path=\"Videos/a.mp4\"><x/></video></videos>"))
+                                           << 5 << 0;
+}
+
+void TestProjectXml::readCases()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, fullError);
+    QFETCH(int, headerError);
+    CProjectXmlReader reader;
+    const SurveyProjectPtr full = reader.readData(data, false);
+    QCOMPARE(int(reader.error()), fullError);
+    QCOMPARE(bool(full), fullError == 0 || fullError == 6);
+    const SurveyProjectPtr header = reader.readData(data, true);
+    QCOMPARE(int(reader.error()), headerError);
+    QCOMPARE(bool(header), headerError == 0);
+}
+
+void TestProjectXml::newerVersionKeepsReadingButDropsUnknown()
+{
+    CProjectXmlReader reader;
+    const SurveyProjectPtr project = reader.read(fixturePath(QStringLiteral("project-v3.xml")), false);
+    QVERIFY(project);
+    QCOMPARE(reader.error(), ProjectTypes::ProjectErrorLoadVersionTooNew);
+    QCOMPARE(project->surveys().size(), 1);
+    QCOMPARE(project->surveys().first()->type(), 2);
+    QCOMPARE(project->surveys().first()->direction(), 2);
+    QCOMPARE(project->surveys().first()->photos().size(), 1);
+    QVERIFY(reader.read(fixturePath(QStringLiteral("project-v3.xml")), true));
+    QCOMPARE(reader.error(), ProjectTypes::ProjectErrorNone);
+}
+
+void TestProjectXml::specialValues()
+{
+    const QByteArray data = document(
+        "<survey><survey-id></survey-id><type>XYZ</type><inspection-direction>7</inspection-direction>"
+        "<date>2024-01-01T00:00:00Z</date><inspected-length>long</inspected-length>"
+        "<pictures><picture path=\"Photos/a.jpg\"><longitude>east</longitude><latitude>1.5</latitude></picture></pictures>"
+        "</survey><survey><survey-id>{11111111-2222-3333-4444-555555555555}</survey-id><type>NOD</type>"
+        "<inspection-direction>x</inspection-direction><date>2024-01-01T00:00:00Z</date></survey>");
+    CProjectXmlReader reader;
+    SurveyProjectPtr project = reader.readData(data, false);
+    QVERIFY(project);
+    QCOMPARE(project->id(), CSurveyProject::projectIdFromName(QStringLiteral("abc")));
+    const SurveyPtr first = project->surveys().at(0);
+    QVERIFY(!first->id().isNull());
+    QCOMPARE(first->type(), 0);
+    QCOMPARE(first->direction(), 0);
+    QVERIFY(std::isnan(first->inspectedLength()));
+    const SurveyPhotoPtr photo = first->photos().first();
+    QCOMPARE(photo->longitude(), 0.0);
+    QCOMPARE(photo->latitude(), 1.5);
+    QVERIFY(std::isnan(photo->altitude()));
+    const SurveyPtr second = project->surveys().at(1);
+    QCOMPARE(second->id(), QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-555555555555")));
+    QCOMPARE(second->direction(), 0);
+    // An empty survey id gets a new random id on every read.
+    QVERIFY(reader.readData(data, false)->surveys().at(0)->id() != first->id());
+
+    // Type 0 is written as a section, so it reads back as one; a null project id is written empty.
+    auto nullId = std::make_shared<CSurveyProject>(QUuid(), QVector<SurveyPtr>{first}, QStringLiteral("abc"), QString(),
+                                                   QStringLiteral("en_US"), QDateTime::currentDateTimeUtc(), 1);
+    CProjectXmlWriter writer;
+    const QByteArray written = writer.toByteArray(nullId);
+    QVERIFY(written.contains("<type>SEC</type>"));
+    QVERIFY(written.contains("<inspected-length></inspected-length>"));
+    project = reader.readData(written, false);
+    QVERIFY(project);
+    QCOMPARE(project->surveys().first()->type(), 1);
+}
+
+void TestProjectXml::missingFile()
+{
+    CProjectXmlReader reader;
+    QVERIFY(!reader.read(m_dir.filePath(QStringLiteral("nothing.xml")), false));
+    QCOMPARE(reader.error(), ProjectTypes::ProjectErrorLoadFileAccess);
+}
+
+void TestProjectXml::writerRefusesNullProject()
+{
+    CProjectXmlWriter writer;
+    const QString path = m_dir.filePath(QStringLiteral("null.xml"));
+    QVERIFY(!writer.write(SurveyProjectPtr(), path));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestProjectXml::saveTwiceRotatesBackup()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const SurveyProjectPtr project = mainStreetProject();
+    QCOMPARE(saveProjectFileWithBackup(project, folder), ProjectTypes::ProjectErrorNone);
+    const QByteArray first = fixture(QStringLiteral("project-v2.xml"));
+    project->setDescription(QStringLiteral("second"));
+    QCOMPARE(saveProjectFileWithBackup(project, folder), ProjectTypes::ProjectErrorNone);
+    QFile backup(folder + ProjectBackupFileName);
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QCOMPARE(backup.readAll(), first);
+    QFile current(folder + ProjectFileName);
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QVERIFY(current.readAll().contains("<description>second</description>"));
+    // Nothing but the two files is left behind.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{ProjectFileName, ProjectBackupFileName}));
+}
+
+void TestProjectXml::saveFailures_data()
+{
+    QTest::addColumn<QString>("injection");
+    QTest::newRow("project file is a folder") << "folder";
+    QTest::newRow("project folder below a file") << "below-file";
+}
+
+void TestProjectXml::saveFailures()
+{
+    QFETCH(QString, injection);
+    QTemporaryDir dir;
+    QString folder = dir.path() + QLatin1Char('/');
+    const QByteArray previousBackup = fixture(QStringLiteral("project-v1.xml"));
+    if (injection == QLatin1String("folder")) {
+        QVERIFY(GvTest::writeFile(folder + ProjectBackupFileName, previousBackup));
+        QVERIFY(GvTest::writeFile(folder + ProjectFileName + QStringLiteral("/keep"), "data"));
+    } else {
+        QVERIFY(GvTest::writeFile(dir.path() + QStringLiteral("/file"), "data"));
+        folder = dir.path() + QStringLiteral("/file/project/");
+    }
+    GvTest::LogCapture log;
+    QCOMPARE(saveProjectFileWithBackup(mainStreetProject(), folder), ProjectTypes::ProjectErrorWriteFileAccess);
+    QVERIFY(log.count() > 0);
+    if (injection == QLatin1String("folder")) {
+        QFile keep(folder + ProjectFileName + QStringLiteral("/keep"));
+        QVERIFY(keep.open(QIODevice::ReadOnly));
+        QCOMPARE(keep.readAll(), QByteArray("data"));
+        QFile backup(folder + ProjectBackupFileName);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), previousBackup);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{ProjectBackupFileName});
+    }
+}
+
+void TestProjectXml::damagedFileNeverReplacesGoodBackup()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QByteArray good = fixture(QStringLiteral("project-v1.xml"));
+    QVERIFY(GvTest::writeFile(folder + ProjectBackupFileName, good));
+    QVERIFY(GvTest::writeFile(folder + ProjectFileName, good.left(good.size() / 2)));
+    QCOMPARE(saveProjectFileWithBackup(mainStreetProject(), folder), ProjectTypes::ProjectErrorNone);
+    QFile backup(folder + ProjectBackupFileName);
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QCOMPARE(backup.readAll(), good);
+    QFile current(folder + ProjectFileName);
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QCOMPARE(current.readAll(), fixture(QStringLiteral("project-v2.xml")));
+}
+
+QTEST_GUILESS_MAIN(TestProjectXml)
+#include "tst_projectxml.moc"
