@@ -1,0 +1,50 @@
+#include "media/mediadirectories.h"
+
+#include "files/filesystemhelpers.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
+
+#include <QDir>
+
+CMediaDirectories::CMediaDirectories(CSettings *settings, CAppRuntimeData *runtimeData)
+    : m_settings(settings)
+    , m_runtimeData(runtimeData)
+{
+}
+
+CMediaDirectories::~CMediaDirectories()
+{
+    reset();
+}
+
+void CMediaDirectories::update()
+{
+    if (!m_settings || !m_runtimeData)
+        return;
+    const int workType = m_settings->workType();
+    if (workType == CSettings::WorkWithCustomDirectories && !m_settings->customPhotoFolder().isEmpty() &&
+        !m_settings->customVideoFolder().isEmpty()) {
+        m_runtimeData->setPhotoDirectory(m_settings->customPhotoFolder());
+        m_runtimeData->setVideoDirectory(m_settings->customVideoFolder());
+        return;
+    }
+    if (workType == CSettings::WorkWithDefaultDirectories || m_done)
+        return;
+    if (!QDir().mkpath(projectRootPath()))
+        return;
+    const QString projectFolder = m_runtimeData->currentProjectPath();
+    if (!createMediaDirectories(projectFolder))
+        return;
+    m_runtimeData->setPhotoDirectory(photoDirectoryPath(projectFolder));
+    m_runtimeData->setVideoDirectory(videoDirectoryPath(projectFolder));
+    m_done = true;
+}
+
+void CMediaDirectories::reset()
+{
+    m_done = false;
+    if (!m_runtimeData)
+        return;
+    m_runtimeData->setPhotoDirectory(QString());
+    m_runtimeData->setVideoDirectory(QString());
+}

@@ -1,0 +1,10 @@
+#include "media/soundmanager.h"
+
+CSoundManager::CSoundManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void CSoundManager::playClickSound()
+{
+}
