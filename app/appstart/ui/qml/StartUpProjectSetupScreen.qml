@@ -30,7 +30,7 @@ StandardScreen {
         objectName: "projectNameLabel"
         x: screen.clientColumnPos(2)
         y: screen.clientRowPos(5)
-        width: screen.controlWidth(5)
+        width: screen.controlWidth(3)
         height: screen.controlHeight(2)
         text: tr.txt("ProjectNameLabel", "Project:")
         color: Design.secondaryTextColor
@@ -38,9 +38,9 @@ StandardScreen {
 
     Label {
         objectName: "projectName"
-        x: screen.clientColumnPos(7)
+        x: screen.clientColumnPos(5)
         y: screen.clientRowPos(5)
-        width: screen.controlWidth(15)
+        width: screen.controlWidth(17)
         height: screen.controlHeight(2)
         // A name from outside the program: plain text (the label's default), never markup.
         text: appRuntimeData.startUpProjectName

@@ -122,7 +122,11 @@ Item {
                 defaultValue: 10, minimumValue: 1, maximumValue: 100, decimals: 1, screenCallback: record })
             var input = findChild(screen, "valueInput")
             compare(input.text, Number(10).toLocaleString(Qt.locale(), "f", 1))
-            verify(findChild(screen, "rangeText").visible)
+            var range = findChild(screen, "rangeText")
+            verify(range.visible)
+            // The limits reach the text through the translator's placeholders.
+            compare(range.text, "Allowed range: " + Number(1).toLocaleString(Qt.locale(), "f", 0)
+                                + " to " + Number(100).toLocaleString(Qt.locale(), "f", 0))
             input.text = data.number !== undefined ? Number(data.number).toLocaleString(Qt.locale(), "f", 1) : data.text
             compare(findChild(screen, "okButton").enabled, data.acceptable)
             input.accepted()
