@@ -115,14 +115,19 @@ public:
             "  raise dbus.exceptions.DBusException('refused: ' + str(sec.get('psk', '')), name='org.freedesktop.NetworkManager.Failed')\n"
             // The template's own activation only knows plain PSK access points; store what was sent instead.
             "c = self.SettingsAddConnection(settings)\n"
-            "a = self.activate_connection(self, c, args[1], args[2])\n"
+            "a = dbus.ObjectPath('/')\n"
+            "if not getattr(self, 'hold_activation', False):\n"
+            "  a = self.activate_connection(self, c, args[1], args[2])\n"
             "ret = (c, a, dbus.Dictionary({}, signature='sv'))\n");
         return addMethod(QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("AddAndActivateConnection2"),
                          QStringLiteral("a{sa{sv}}ooa{sv}"), QStringLiteral("ooa{sv}"), activate, error)
             && addMethod(TestInterface, QStringLiteral("LastActivation"), QString(), QStringLiteral("a{ss}"),
                          QStringLiteral("ret = getattr(self, 'last_activation', {})"), error)
             && addMethod(TestInterface, QStringLiteral("RefuseActivation"), QStringLiteral("b"), QString(),
-                         QStringLiteral("self.refuse_activation = args[0]"), error);
+                         QStringLiteral("self.refuse_activation = args[0]"), error)
+            // Held activations stay pending; the test then drives the device states itself.
+            && addMethod(TestInterface, QStringLiteral("HoldActivation"), QStringLiteral("b"), QString(),
+                         QStringLiteral("self.hold_activation = args[0]"), error);
     }
 
     bool addMethod(const QString &interface, const QString &name, const QString &in, const QString &out,
@@ -196,6 +201,11 @@ public:
     {
         return mock(MainPath, QStringLiteral("SetProperty"),
                     {path, interface, name, QVariant::fromValue(QDBusVariant(value))});
+    }
+
+    bool testCall(const QString &method, const QVariantList &args)
+    {
+        return call(QString::fromLatin1(ManagerPath), TestInterface, method, args).type() == QDBusMessage::ReplyMessage;
     }
 
     QVariantMap lastActivation() const
