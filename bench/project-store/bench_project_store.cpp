@@ -48,10 +48,13 @@ SurveyProjectPtr generatedProject()
     return project;
 }
 
-double medianMs(const std::function<void()> &work)
+// The median time of work; prepare runs untimed before each round.
+double medianMs(const std::function<void()> &work, const std::function<void()> &prepare = {})
 {
     QVector<double> times;
     for (int i = 0; i < Rounds; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer timer;
         timer.start();
         work();
@@ -94,7 +97,8 @@ int main(int argc, char *argv[])
     QSignalSpy photoCreated(&worker, &CProjectServiceWorker::surveyPhotoCreated);
     QSignalSpy saved(&worker, &CProjectServiceWorker::projectSaved);
 
-    const double load = medianMs([&] { worker.loadProject(1, folder); });
+    // The project of the previous round is freed outside the timing, as a closed project would be.
+    const double load = medianMs([&] { worker.loadProject(1, folder); }, [&] { loaded.clear(); });
     const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
     if (!project || project->surveys().size() != SurveyCount) {
         out << "loading failed\n";
