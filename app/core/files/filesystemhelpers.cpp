@@ -116,8 +116,12 @@ QString externalStoragePath()
 {
     const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
     for (int i = volumes.size() - 1; i >= 0; --i) {
-        if (volumes.at(i).isValid() && volumes.at(i).isReady())
-            return withTrailingSlash(volumes.at(i).rootPath());
+        const QStorageInfo &volume = volumes.at(i);
+        // Only folders on block devices: containers list bind-mounted files (/etc/hosts) and
+        // pseudo file systems as volumes too.
+        if (volume.isValid() && volume.isReady() && volume.device().startsWith("/dev/") &&
+            QFileInfo(volume.rootPath()).isDir())
+            return withTrailingSlash(volume.rootPath());
     }
     return homePath();
 }

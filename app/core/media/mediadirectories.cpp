@@ -24,8 +24,9 @@ void CMediaDirectories::update()
     const int workType = m_settings->workType();
     if (workType == CSettings::WorkWithCustomDirectories && !m_settings->customPhotoFolder().isEmpty() &&
         !m_settings->customVideoFolder().isEmpty()) {
-        m_runtimeData->setPhotoDirectory(m_settings->customPhotoFolder());
-        m_runtimeData->setVideoDirectory(m_settings->customVideoFolder());
+        // Callers put file names straight after these folders.
+        m_runtimeData->setPhotoDirectory(withTrailingSlash(m_settings->customPhotoFolder()));
+        m_runtimeData->setVideoDirectory(withTrailingSlash(m_settings->customVideoFolder()));
         return;
     }
     if (workType == CSettings::WorkWithDefaultDirectories || m_done)

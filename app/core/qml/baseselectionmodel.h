@@ -8,6 +8,8 @@
 class CBaseSelectionModel : public QAbstractListModel
 {
     Q_OBJECT
+    // Read by the gallery and file-selection screens.
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionCountChanged)
 
 public:
     static const int SelectedRole = Qt::UserRole; // 256

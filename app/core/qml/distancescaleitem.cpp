@@ -107,7 +107,10 @@ CDistanceScaleItem::Layout CDistanceScaleItem::layout(const QRectF &rect, const 
         if (i > 0 && !(labelStep >= 1.0))
             break;
         Label label;
-        label.text = QString::number(qRound64(x / scale)) + m_unit;
+        // The value under x: counted from the minimum, so a scale need not start at 0.
+        const double direction = m_maximumRange < m_minimumRange ? -1.0 : 1.0;
+        const double offset = std::isfinite(scale) ? (x - rect.left()) / scale : 0.0;
+        label.text = QString::number(qRound64(m_minimumRange + direction * offset)) + m_unit;
         label.box = labelBox;
         label.box.moveCenter(QPointF(x, labelBox.center().y()));
         label.alignment = Qt::AlignHCenter;

@@ -1,5 +1,7 @@
 #include "runtime/appruntimedata.h"
 
+#include "files/filesystemhelpers.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -154,7 +156,8 @@ void CAppRuntimeData::setCurrentProject(const SurveyProjectPtr &project, const Q
     if (project == m_currentProject)
         return;
     m_currentProject = project;
-    m_currentProjectPath = projectPath;
+    // Callers put relative media paths straight after it.
+    m_currentProjectPath = withTrailingSlash(projectPath);
     emit currentProjectChanged();
     emit projectSelectedChanged();
 }

@@ -193,10 +193,16 @@ private slots:
         QCOMPARE(data.currentProjectPath(), QStringLiteral("/p/"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(selected.count(), 1);
+        // The folder always ends with "/": callers put relative media paths after it.
+        auto other = std::make_shared<CSurveyProject>();
+        data.setCurrentProject(other, QStringLiteral("/q"));
+        QCOMPARE(data.currentProjectPath(), QStringLiteral("/q/"));
+        QCOMPARE(changed.count(), 2);
         data.setCurrentProject(nullptr, QString());
         QVERIFY(!data.projectSelected());
         QCOMPARE(project.use_count(), 1);
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(data.currentProjectPath(), QString());
+        QCOMPARE(changed.count(), 3);
     }
 
     void currentSurveyAndForceNotify()

@@ -202,7 +202,7 @@ private slots:
 
         settings.setWorkType(CSettings::WorkWithCustomDirectories);
         settings.setCustomPhotoFolder(dir.filePath(QStringLiteral("photos/")));
-        settings.setCustomVideoFolder(dir.filePath(QStringLiteral("videos/")));
+        settings.setCustomVideoFolder(dir.filePath(QStringLiteral("videos"))); // chosen without a slash
         directories.update();
         QCOMPARE(data.photoDirectory(), dir.filePath(QStringLiteral("photos/")));
         QCOMPARE(data.videoDirectory(), dir.filePath(QStringLiteral("videos/")));

@@ -72,6 +72,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(count.count(), 1);
         QCOMPARE(model.selectionCount(), 1);
+        QCOMPARE(model.property("selectionCount").toInt(), 1);
     }
 
     void deselectAndClear()
@@ -208,6 +209,31 @@ private slots:
         QCOMPARE(layout.labels.at(2).alignment, int(Qt::AlignRight));
         QCOMPARE(layout.labels.at(2).box.right(), 600.0);
         QCOMPARE(layout.labels.at(0).box.top(), 12.0);
+    }
+
+    void distanceScaleLabelsFollowTheRange_data()
+    {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("from zero") << 0.0 << 20.0 << QStringList({"0", "10", "20"});
+        QTest::newRow("from ten") << 10.0 << 30.0 << QStringList({"10", "20", "30"});
+        QTest::newRow("reversed") << 20.0 << 0.0 << QStringList({"20", "10", "0"});
+        QTest::newRow("equal") << 5.0 << 5.0 << QStringList({"5"});
+    }
+
+    void distanceScaleLabelsFollowTheRange()
+    {
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(QStringList, labels);
+        CDistanceScaleItem scale;
+        scale.setMinimumRange(minimum);
+        scale.setMaximumRange(maximum);
+        QStringList texts;
+        for (const auto &label : scale.layout(QRectF(0, 0, 600, 40), QFontMetricsF(scale.font())).labels)
+            texts << label.text;
+        QCOMPARE(texts, labels);
     }
 
     void distanceScaleNeverLoops_data()

@@ -612,6 +612,40 @@ private slots:
         QCOMPARE(foreign.webPassword(), QString());
     }
 
+    // Without a session bus (this test points it at nothing) the automatic choice is the key file,
+    // and a value protected by the Secret Service reads as empty rather than failing.
+    void automaticBackendWithoutSessionBus()
+    {
+        const QByteArray saved = qgetenv("GV_SECRET_BACKEND");
+        qunsetenv("GV_SECRET_BACKEND");
+        CPasswordProtector::setBackend(CPasswordProtector::BackendAutomatic);
+        const QString stored = CPasswordProtector::protect(QStringLiteral("pw"));
+        QVERIFY(stored.startsWith(QStringLiteral("gvsecret1:file:")));
+        QCOMPARE(CPasswordProtector::unprotect(stored), QStringLiteral("pw"));
+
+        const QByteArray key(32, 'k');
+        const QByteArray sealed = CPasswordProtector::encrypt(key, "gvsecret1:ss:", "pw");
+        QCOMPARE(CPasswordProtector::unprotect(QStringLiteral("gvsecret1:ss:") + QString::fromLatin1(sealed.toBase64())),
+                 QString());
+        qputenv("GV_SECRET_BACKEND", saved);
+    }
+
+    void cipherRejectsWrongKeyAndMarker()
+    {
+        const QByteArray key(32, 'a');
+        const QByteArray sealed = CPasswordProtector::encrypt(key, "gvsecret1:file:", "secret");
+        bool ok = false;
+        QCOMPARE(CPasswordProtector::decrypt(key, "gvsecret1:file:", sealed, &ok), QByteArray("secret"));
+        QVERIFY(ok);
+        CPasswordProtector::decrypt(QByteArray(32, 'b'), "gvsecret1:file:", sealed, &ok);
+        QVERIFY(!ok);
+        // The marker is authenticated: a value cannot be moved to the other key store.
+        CPasswordProtector::decrypt(key, "gvsecret1:ss:", sealed, &ok);
+        QVERIFY(!ok);
+        CPasswordProtector::decrypt(key, "gvsecret1:file:", sealed.left(40), &ok);
+        QVERIFY(!ok);
+    }
+
     void userNameStaysPlain()
     {
         CSettings settings;
