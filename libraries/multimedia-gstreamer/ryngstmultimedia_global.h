@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtGlobal>
+
+#if defined(RYNGSTMULTIMEDIA_BUILD)
+#define RYNGSTMULTIMEDIA_EXPORT Q_DECL_EXPORT
+#else
+#define RYNGSTMULTIMEDIA_EXPORT Q_DECL_IMPORT
+#endif

@@ -1,0 +1,142 @@
+#include <gst/gst.h>
+#include <gst/player/player.h>
+
+#include "gstmultimedialibrary.h"
+#include "gstvideosurfacesink.h"
+#include "testsupport.h"
+#include "videorenderer.h"
+#include "videotestsupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using Ryn::GStreamer::CGstMultimediaLibrary;
+using Ryn::GStreamer::CGstVideoSurfaceSink;
+using Ryn::GStreamer::CVideoRenderer;
+
+namespace {
+
+QStringList g_warnings;
+
+void collectWarning(const gchar *, GLogLevelFlags, const gchar *message, gpointer)
+{
+    g_warnings << QString::fromUtf8(message);
+}
+
+} // namespace
+
+class TestVideoRenderer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        int argc = 0;
+        CGstMultimediaLibrary::initialize(&argc, nullptr);
+    }
+
+    void typeIsRegisteredOnceAndEachRendererHasItsOwnSink()
+    {
+        CVideoRenderer first;
+        CVideoRenderer second;
+        GstPlayerVideoRenderer *a = first.renderer();
+        GstPlayerVideoRenderer *b = second.renderer();
+        QVERIFY(a && b && a != b);
+        QCOMPARE(G_OBJECT_TYPE(a), G_OBJECT_TYPE(b));
+        QCOMPARE(g_type_from_name("GstPlayerQtVideoRenderer"), CVideoRenderer::rendererType());
+        QVERIFY(g_type_is_a(CVideoRenderer::rendererType(), GST_TYPE_PLAYER_VIDEO_RENDERER));
+
+        QVERIFY(first.videoSink() && second.videoSink());
+        QVERIFY(first.videoSink() != second.videoSink());
+        QCOMPARE(QByteArray(GST_OBJECT_NAME(gst_element_get_factory(first.videoSink()))), QByteArray("appsink"));
+
+        // The interface hands out the owner's sink without a new reference.
+        const int references = GST_OBJECT_REFCOUNT_VALUE(first.videoSink());
+        GstElement *sink = GST_PLAYER_VIDEO_RENDERER_GET_INTERFACE(a)->create_video_sink(a, nullptr);
+        QCOMPARE(sink, first.videoSink());
+        QCOMPARE(int(GST_OBJECT_REFCOUNT_VALUE(first.videoSink())), references);
+        g_object_unref(a);
+        g_object_unref(b);
+    }
+
+    void rendererPropertyNamesTheOwner()
+    {
+        CVideoRenderer renderer;
+        GstPlayerVideoRenderer *object = renderer.renderer();
+        gpointer owner = nullptr;
+        g_object_get(object, "renderer", &owner, nullptr);
+        QCOMPARE(owner, static_cast<gpointer>(&renderer));
+        GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), "renderer");
+        QVERIFY(spec);
+        QCOMPARE(int(spec->flags), 227);
+        QCOMPARE(QByteArray(g_param_spec_get_nick(spec)), QByteArray("Qt Renderer"));
+        g_object_unref(object);
+    }
+
+    void unknownPropertyIdWarnsAndChangesNothing()
+    {
+        CVideoRenderer renderer;
+        GstPlayerVideoRenderer *object = renderer.renderer();
+        GObjectClass *klass = G_OBJECT_GET_CLASS(object);
+        GParamSpec *spec = g_object_class_find_property(klass, "renderer");
+        g_warnings.clear();
+        const GLogFunc previous = g_log_set_default_handler(&collectWarning, nullptr);
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, G_TYPE_POINTER);
+        g_value_set_pointer(&value, &value);
+        klass->set_property(G_OBJECT(object), 2, &value, spec);
+        klass->get_property(G_OBJECT(object), 2, &value, spec);
+        g_log_set_default_handler(previous, nullptr);
+        QCOMPARE(g_warnings.size(), 2);
+        QVERIFY2(g_warnings.first().contains(QLatin1String("invalid property id 2")), qPrintable(g_warnings.first()));
+        QCOMPARE(g_value_get_pointer(&value), static_cast<gpointer>(&value));
+        gpointer owner = nullptr;
+        g_object_get(object, "renderer", &owner, nullptr);
+        QCOMPARE(owner, static_cast<gpointer>(&renderer));
+        g_object_unref(object);
+    }
+
+    // The player's playbin renders a recorded clip through the renderer's appsink into the sink.
+    void playerRendersIntoTheSurfaceSink()
+    {
+        for (const char *factory : {"x264enc", "mp4mux", "avdec_h264"}) {
+            if (!gst_element_factory_find(factory))
+                QSKIP("an H.264 encoder, muxer or decoder is missing");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+        const QByteArray record = QStringLiteral("videotestsrc num-buffers=15 ! video/x-raw,format=I420,width=96,"
+                                                 "height=64,framerate=30/1 ! x264enc ! mp4mux ! filesink location=%1")
+                                      .arg(path)
+                                      .toUtf8();
+        {
+            GvVideoTest::Pipeline recorder(record.constData());
+            QVERIFY(recorder.play());
+            QVERIFY2(recorder.waitForEndOfStream(10000), qPrintable(recorder.errorText()));
+        }
+
+        GvVideoTest::RecordingSurface surface;
+        auto *sink = new CGstVideoSurfaceSink;
+        sink->setSyncToClock(true);
+        auto *renderer = new CVideoRenderer;
+        sink->setAppSinkElement(GST_APP_SINK(renderer->videoSink()));
+        sink->setVideoSurface(&surface);
+        GstPlayer *player = gst_player_new(renderer->renderer(), nullptr);
+        gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
+        gst_player_play(player);
+        const bool presented = GvTest::waitUntil([&] { return surface.presents >= 5; }, 10000);
+        gst_player_stop(player);
+        g_object_unref(player);
+        delete renderer;
+        QCoreApplication::processEvents();
+        delete sink;
+        QVERIFY(presented);
+        QCOMPARE(surface.lastStartFormat.frameSize(), QSize(96, 64));
+        QVERIFY(!surface.wrongThread);
+    }
+};
+
+QTEST_MAIN(TestVideoRenderer)
+#include "tst_videorenderer.moc"
