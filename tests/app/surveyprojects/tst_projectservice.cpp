@@ -24,6 +24,7 @@ private slots:
     void resultsArriveQueuedInPostingOrder();
     void workerRunsOnItsOwnThread();
     void listReadyAndRootFollowing();
+    void listFollowsFoldersOnTheWorkerThread();
     void startMigrationOnce();
     void shutdownLeavesOnlyCompleteFiles();
 
@@ -191,6 +192,23 @@ void TestProjectService::listReadyAndRootFollowing()
     QTest::qWait(200);
     QCOMPARE(ready.count(), count);
     QCOMPARE(service.currentProjectRootPath(), withTrailingSlash(projectRootPath()));
+}
+
+void TestProjectService::listFollowsFoldersOnTheWorkerThread()
+{
+    CProjectService service(m_settings);
+    QSignalSpy ready(&service, &CProjectService::projectListReadyChanged);
+    QVERIFY(ready.wait(5000));
+    // A folder that arrives whole (as a finished copy does) is listed by the root's watcher.
+    const QString staging = m_dir->path() + QStringLiteral("/staging");
+    QVERIFY(GvTest::writeFile(staging + QStringLiteral("/project.xml"),
+                              "<project version=\"1\"><name>Arrived</name><date>2024-01-01T00:00:00Z</date>"
+                              "<locale>en_US</locale></project>"));
+    QVERIFY(QDir().rename(staging, m_root + QStringLiteral("Arrived")));
+    QVERIFY(GvTest::waitUntil([&] { return service.projectList().size() == 1; }, 5000));
+    QCOMPARE(service.projectList().first().name(), QStringLiteral("Arrived"));
+    QVERIFY(QDir(m_root + QStringLiteral("Arrived")).removeRecursively());
+    QVERIFY(GvTest::waitUntil([&] { return service.projectList().isEmpty(); }, 5000));
 }
 
 void TestProjectService::startMigrationOnce()
