@@ -20,6 +20,17 @@ Item {
     }
 
     Component {
+        id: fullScreenComponent
+        Item {
+            property alias screen: screen
+            FullScreen {
+                id: screen
+                captionText: "Full"
+            }
+        }
+    }
+
+    Component {
         id: geometryComponent
         VirtualGeometry {}
     }
@@ -84,6 +95,25 @@ Item {
             s.closeButtonVisible = false
             fuzzyCompare(caption.width, s.columnsWidth(24), 1e-6)
             verify(!close.visible)
+        }
+
+        function test_fullScreenLayout() {
+            var holder = createTemporaryObject(fullScreenComponent, root, { width: 1920, height: 1080 })
+            var s = holder.screen
+            var caption = findChild(s, "captionBar")
+            var close = findChild(s, "closeButton")
+            var client = findChild(s, "clientArea")
+            var bar = findChild(s, "controlBar")
+            // Caption and control bar are two rows high and span the window; the client area lies between.
+            fuzzyCompare(caption.height, s.rowsHeight(2), 1e-6)
+            fuzzyCompare(caption.width + close.width, 1920, 1e-6)
+            fuzzyCompare(close.x + close.width, 1920, 1e-6)
+            fuzzyCompare(bar.y + bar.height, 1080, 1e-6)
+            fuzzyCompare(bar.width, 1920, 1e-6)
+            fuzzyCompare(client.y, caption.height, 1e-6)
+            fuzzyCompare(client.y + client.height, bar.y, 1e-6)
+            s.closeButtonVisible = false
+            fuzzyCompare(caption.width, 1920, 1e-6)
         }
     }
 }
