@@ -258,7 +258,6 @@ Result NetworkManagerWlanBackend::open()
 Result NetworkManagerWlanBackend::registerNotifications(NotificationCallback callback)
 {
     m_callback = std::move(callback);
-    QString error;
     const QStringList devices = objectPaths(call(ManagerPath, ManagerInterface, QStringLiteral("GetDevices")).arguments().value(0));
     for (const QString &device : devices) {
         if (isWifiDevice(device))
@@ -493,6 +492,16 @@ Result NetworkManagerWlanBackend::activate(const QString &interfaceId, const QBy
 Result NetworkManagerWlanBackend::disconnect(const QString &interfaceId)
 {
     m_pendingSsid.remove(interfaceId);
+    // NetworkManager refuses to disconnect a device that is not active, and then sends no state
+    // change; report the disconnected state the caller waits for.
+    QString error;
+    const QVariant state = property(interfaceId, DeviceInterface, QStringLiteral("State"), &error);
+    if (!state.isValid())
+        return Result::failure(error);
+    if (state.toUInt() < StatePrepare || state.toUInt() == StateFailed) {
+        notify(interfaceId, SourceMsm, MsmDisconnected);
+        return Result::success();
+    }
     const QDBusMessage reply = call(interfaceId, DeviceInterface, QStringLiteral("Disconnect"));
     if (reply.type() != QDBusMessage::ReplyMessage)
         return Result::failure(errorOf(reply));

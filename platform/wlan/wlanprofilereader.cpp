@@ -55,13 +55,13 @@ TemporaryProfile readTemporaryProfile(const QString &xml)
 
 QString profileWithoutKeyMaterial(const QString &xml)
 {
-    static const QRegularExpression keyMaterial(QStringLiteral("<keyMaterial>[^<]*</keyMaterial>"));
-    static const QRegularExpression openKeyMaterial(QStringLiteral("<keyMaterial>(?![^<]*</keyMaterial>).*"),
-                                                    QRegularExpression::DotMatchesEverythingOption);
+    // Any form of the element (prefixed, with attributes, CDATA inside, never closed): everything
+    // between its start tag and its end tag, or the end of the text, goes.
+    static const QRegularExpression keyMaterial(
+        QStringLiteral("(<(?:[\\w.-]+:)?keyMaterial\\b[^>]*>)(.*?)(</(?:[\\w.-]+:)?keyMaterial\\s*>|$)"),
+        QRegularExpression::DotMatchesEverythingOption);
     QString text = xml;
-    text.replace(keyMaterial, QStringLiteral("<keyMaterial>(hidden)</keyMaterial>"));
-    // A malformed document could leave an element open; hide everything after it.
-    text.replace(openKeyMaterial, QStringLiteral("<keyMaterial>(hidden)"));
+    text.replace(keyMaterial, QStringLiteral("\\1(hidden)\\3"));
     return text;
 }
 

@@ -168,6 +168,8 @@ public:
         // The template's devices cannot be disconnected; a real one deactivates, then disconnects.
         const QString disconnect = QStringLiteral(
             "iface = 'org.freedesktop.NetworkManager.Device'\n"
+            "if not 40 <= self.Get(iface, 'State') <= 100:\n"
+            "  raise dbus.exceptions.DBusException('This device is not active', name='org.freedesktop.NetworkManager.Device.NotActive')\n"
             "self.EmitSignal(iface, 'StateChanged', 'uuu', [dbus.UInt32(110), self.Get(iface, 'State'), dbus.UInt32(39)])\n"
             "objects['/org/freedesktop'].SetDeviceDisconnected(self.path)\n");
         addMethod(QStringLiteral("org.freedesktop.NetworkManager.Device"), QStringLiteral("Disconnect"), QString(),

@@ -335,6 +335,13 @@ void TestWlanNetworkManagerBackend::disconnect()
     QCOMPARE(m_notifications.at(2).code, quint32(MsmDisconnected));
     int dbm = 0;
     QVERIFY(!backend->queryRssi(Device, &dbm).ok);
+
+    // An idle device cannot be disconnected; it is reported disconnected at once.
+    m_notifications.clear();
+    QVERIFY(backend->disconnect(Device).ok);
+    QCOMPARE(m_notifications.size(), 1);
+    QCOMPARE(m_notifications.at(0).code, quint32(MsmDisconnected));
+    QVERIFY(!backend->disconnect(QStringLiteral("/org/freedesktop/NetworkManager/Devices/none")).ok);
 }
 
 void TestWlanNetworkManagerBackend::onlyOwnConnectionsAreReadOrDeleted()

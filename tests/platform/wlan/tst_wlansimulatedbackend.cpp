@@ -55,6 +55,8 @@ private Q_SLOTS:
     void disconnectCancelsPendingJoin();
     void selection();
     void profileReader();
+    void keyMaterialHidden_data();
+    void keyMaterialHidden();
     void redaction();
 
 private:
@@ -259,8 +261,28 @@ void TestWlanSimulatedBackend::profileReader()
         "<encryption>NONE</encryption></authEncryption></security></MSM></WLANProfile>"));
     QVERIFY(open.valid);
     QVERIFY(!open.hasSharedKey);
-    // An unterminated key element is hidden to the end.
-    QCOMPARE(profileWithoutKeyMaterial(QStringLiteral("<a><keyMaterial>abc")), QStringLiteral("<a><keyMaterial>(hidden)"));
+}
+
+void TestWlanSimulatedBackend::keyMaterialHidden_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "<a><keyMaterial>s3cret</keyMaterial></a>" << "<a><keyMaterial>(hidden)</keyMaterial></a>";
+    QTest::newRow("two") << "<keyMaterial>s3cret</keyMaterial><keyMaterial>s3cret</keyMaterial>"
+                         << "<keyMaterial>(hidden)</keyMaterial><keyMaterial>(hidden)</keyMaterial>";
+    QTest::newRow("unterminated") << "<a><keyMaterial>s3cret" << "<a><keyMaterial>(hidden)";
+    QTest::newRow("attribute") << "<keyMaterial enc=\"x\">s3cret</keyMaterial>" << "<keyMaterial enc=\"x\">(hidden)</keyMaterial>";
+    QTest::newRow("prefixed") << "<p:keyMaterial>s3cret</p:keyMaterial>" << "<p:keyMaterial>(hidden)</p:keyMaterial>";
+    QTest::newRow("cdata") << "<keyMaterial><![CDATA[s3cret]]></keyMaterial>" << "<keyMaterial>(hidden)</keyMaterial>";
+    QTest::newRow("multi-line") << "<keyMaterial>\ns3cret\n</keyMaterial >" << "<keyMaterial>(hidden)</keyMaterial >";
+    QTest::newRow("other elements kept") << "<keyType>passPhrase</keyType>" << "<keyType>passPhrase</keyType>";
+}
+
+void TestWlanSimulatedBackend::keyMaterialHidden()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, expected);
+    QCOMPARE(profileWithoutKeyMaterial(xml), expected);
 }
 
 void TestWlanSimulatedBackend::redaction()

@@ -142,7 +142,7 @@ void TestWlanNetworkManagerDbus::refusedKeyRetriesOnceWithoutTouchingUserConnect
 
     m_mock.emitSignal(Device, DeviceInterface, QStringLiteral("StateChanged"), QStringLiteral("uuu"), {120u, 60u, 7u});
     QTRY_COMPARE(failed.count(), 1);
-    QCOMPARE(manager->state(), CAbstractNetworkManager::StateDisconnected);
+    QTRY_COMPARE(manager->state(), CAbstractNetworkManager::StateDisconnected);
     QVERIFY(settingsConnections(m_mock).contains(userConnection.toString()));
 
     for (const QString &message : log.messages())
