@@ -363,9 +363,9 @@ void CProjectServiceWorker::updateProjectSizeOnClose(const SurveyProjectPtr &pro
     m_registry->markSizeChanged(project);
 }
 
-bool CProjectServiceWorker::isDeletableProjectFolder(const QString &projectPath) const
+bool CProjectServiceWorker::isProjectFolderOfRoot(const QString &projectPath) const
 {
-    // Only a direct sub-folder of the current projects root is ever removed.
+    // Only a direct sub-folder of the current projects root is ever removed or renamed.
     if (projectPath.isEmpty() || m_rootPath.isEmpty())
         return false;
     const QFileInfo folder(QDir::cleanPath(QDir(projectPath).absolutePath()));
@@ -379,7 +379,7 @@ bool CProjectServiceWorker::isDeletableProjectFolder(const QString &projectPath)
 
 void CProjectServiceWorker::deleteProject(uint taskId, const QString &projectPath)
 {
-    if (!isDeletableProjectFolder(projectPath)) {
+    if (!isProjectFolderOfRoot(projectPath)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
                             QStringLiteral("Refused to delete %1: it is not a project folder of the projects root %2"),
                             {projectPath, m_rootPath});
@@ -404,6 +404,8 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString &projectPat
 
     if (m_registry->containsFolder(projectPath))
         return fail(ProjectTypes::ProjectErrorRenameProjectOpen);
+    if (!isProjectFolderOfRoot(projectPath))
+        return fail(ProjectTypes::ProjectErrorInternal);
     ProjectTypes::ProjectError readError = ProjectTypes::ProjectErrorNone;
     const SurveyProjectPtr project = readProjectFile(projectPath, false, &readError);
     if (!project)

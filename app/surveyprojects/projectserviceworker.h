@@ -146,7 +146,7 @@ private:
     void updateProjectListEntrySize(const QString &folderPath);
     bool isProjectNameTaken(const QString &name, const QString &ignoredName) const;
     PreparedFolder prepareProjectFolder(const QString &name, const QString &rootPath);
-    bool isDeletableProjectFolder(const QString &projectPath) const;
+    bool isProjectFolderOfRoot(const QString &projectPath) const;
     void deleteMediaFiles(const QString &folderPath, const QStringList &relativePaths,
                           const SurveyProjectPtr &project) const;
     static QStringList listSubfolders(const QString &rootPath);

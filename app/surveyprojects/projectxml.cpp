@@ -482,7 +482,7 @@ ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &pro
         const QByteArray previous = current.readAll();
         current.close();
         CProjectXmlReader check;
-        if (check.readData(previous, true)) {
+        if (check.readData(previous, false)) {
             if (!replaceFileContent(backupPath, previous))
                 CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
                                     QStringLiteral("The project backup %1 could not be updated"), {backupPath});

@@ -44,6 +44,7 @@ private slots:
     void renameErrors_data();
     void renameErrors();
     void renameSuccess();
+    void renameOnlyProjectFoldersOfTheRoot();
     void renameWriteFailureRestoresFolder();
     void deleteOnlyProjectFolders_data();
     void deleteOnlyProjectFolders();
@@ -453,6 +454,17 @@ void TestProjectServiceWorker::renameSuccess()
     QVERIFY(reread->id() != oldId);
     QCOMPARE(m_worker->projectList().size(), 1);
     QCOMPARE(m_worker->projectList().first().folderPath(), newPath);
+}
+
+void TestProjectServiceWorker::renameOnlyProjectFoldersOfTheRoot()
+{
+    const QString outside = m_dir->path() + QStringLiteral("/outside/");
+    QVERIFY(GvTest::writeFile(outside + ProjectFileName, fixture(QStringLiteral("project-v1.xml"))));
+    QSignalSpy renamed(m_worker, &CProjectServiceWorker::projectRenamed);
+    m_worker->renameProject(5, outside, QStringLiteral("Moved"));
+    QCOMPARE(renamed.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+    QVERIFY(QFile::exists(outside + ProjectFileName));
+    QVERIFY(!QFileInfo::exists(m_dir->path() + QStringLiteral("/Moved")));
 }
 
 void TestProjectServiceWorker::renameWriteFailureRestoresFolder()

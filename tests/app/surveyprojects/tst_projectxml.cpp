@@ -47,6 +47,7 @@ private slots:
     void saveTwiceRotatesBackup();
     void saveFailures_data();
     void saveFailures();
+    void damagedFileNeverReplacesGoodBackup_data();
     void damagedFileNeverReplacesGoodBackup();
 
 private:
@@ -306,13 +307,23 @@ void TestProjectXml::saveFailures()
     }
 }
 
+void TestProjectXml::damagedFileNeverReplacesGoodBackup_data()
+{
+    const QByteArray good = fixture(QStringLiteral("project-v2.xml"));
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("truncated") << good.left(good.size() / 2);
+    QTest::newRow("bad survey date") << QByteArray(good).replace("<date>2024-05-06T08:00:00Z</date>", "<date>x</date>");
+    QTest::newRow("empty") << QByteArray();
+}
+
 void TestProjectXml::damagedFileNeverReplacesGoodBackup()
 {
+    QFETCH(QByteArray, damaged);
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     const QByteArray good = fixture(QStringLiteral("project-v1.xml"));
     QVERIFY(GvTest::writeFile(folder + ProjectBackupFileName, good));
-    QVERIFY(GvTest::writeFile(folder + ProjectFileName, good.left(good.size() / 2)));
+    QVERIFY(GvTest::writeFile(folder + ProjectFileName, damaged));
     QCOMPARE(saveProjectFileWithBackup(mainStreetProject(), folder), ProjectTypes::ProjectErrorNone);
     QFile backup(folder + ProjectBackupFileName);
     QVERIFY(backup.open(QIODevice::ReadOnly));
