@@ -41,6 +41,10 @@ ControlBoardSimulator::ControlBoardSimulator(QObject *parent)
 ControlBoardSimulator::~ControlBoardSimulator()
 {
     close();
+    for (Connection *connection : qAsConst(m_connections))
+        delete connection->socket;
+    qDeleteAll(m_connections);
+    m_connections.clear();
 }
 
 bool ControlBoardSimulator::listen(quint16 port, const QHostAddress &address)
