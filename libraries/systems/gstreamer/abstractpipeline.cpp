@@ -31,6 +31,16 @@ void CAbstractPipeline::asyncNotifyEndOfStream()
     emit streamEnded();
 }
 
+bool CAbstractPipeline::isAtNull() const
+{
+    if (!m_pipeline)
+        return true;
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(m_pipeline, &current, &pending, 0);
+    return current == GST_STATE_NULL && pending == GST_STATE_VOID_PENDING;
+}
+
 bool CAbstractPipeline::setState(GstState state)
 {
     if (!prepare(state) || !m_pipeline)

@@ -33,6 +33,9 @@ public:
 
     int lastReportedState() const { return m_lastReportedState; }
     bool isBuilt() const { return m_pipeline != nullptr; }
+    // True when GStreamer holds the pipeline at NULL right now (or it was never built): asking
+    // for NULL then brings no further state report.
+    bool isAtNull() const;
     // The GStreamer pipeline, for diagnostics and measurements; not a new reference.
     GstElement* gstPipeline() const { return m_pipeline; }
 

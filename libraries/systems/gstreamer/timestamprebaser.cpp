@@ -39,6 +39,10 @@ bool CTimeStampRebaser::rebase(GstClockTime& presentationTime, GstClockTime& dec
     const gint64 pts = fromClockTime(presentationTime);
     const gint64 dts = fromClockTime(decodeTime);
     if (m_mode == ModeNotStarted) {
+        // A buffer without any time cannot anchor the recording's time line; had it
+        // become the first one, every later buffer would be refused.
+        if (pts == kNone && dts == kNone)
+            return false;
         m_firstPresentationTime = pts;
         m_firstDecodeTime = dts;
         m_presentationTimeMissing = pts == kNone;

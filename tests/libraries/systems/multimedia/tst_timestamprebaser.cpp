@@ -127,6 +127,19 @@ private slots:
         }
     }
 
+    // Parts of an access unit may come without any time; such a part cannot start a recording.
+    void untimedBufferDoesNotStartTheTimeLine()
+    {
+        CTimeStampRebaser rebaser;
+        QVERIFY(!feed(rebaser, GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE).kept);
+        const Result first = feed(rebaser, kStart, GST_CLOCK_TIME_NONE);
+        QVERIFY(first.kept);
+        QCOMPARE(first.pts, GstClockTime(0));
+        QCOMPARE(first.dts, GstClockTime(0));
+        QVERIFY(!feed(rebaser, GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE).kept);
+        QVERIFY(feed(rebaser, kStart + kFrame, GST_CLOCK_TIME_NONE).kept);
+    }
+
     void buffersAreRewrittenInPlace()
     {
         CTimeStampRebaser rebaser;

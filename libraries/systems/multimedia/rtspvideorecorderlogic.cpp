@@ -1,0 +1,234 @@
+#include "multimedia/rtspvideorecorderlogic.h"
+
+#include "gstreamer/h264videorecordingpipeline.h"
+#include "logger.h"
+#include "multimedia/rtspvideostreamerlogic.h"
+
+#include <QElapsedTimer>
+
+namespace Ryn {
+namespace Multimedia {
+
+using Quelto::Logging::CLogger;
+
+namespace {
+// How long tear-down waits for the muxer to complete a file that is still being written.
+constexpr int kFinishOnDestructionTimeout = 3000;
+}
+
+// A millisecond clock that can be paused.
+class CRecordingStopwatch
+{
+public:
+    void start()
+    {
+        if (m_mode == Running)
+            return;
+        if (m_mode == Stopped)
+            m_accumulated = 0;
+        m_clock.restart();
+        m_mode = Running;
+    }
+
+    void pause()
+    {
+        if (m_mode != Running)
+            return;
+        m_accumulated += m_clock.elapsed();
+        m_mode = Paused;
+    }
+
+    void stop() { m_mode = Stopped; }
+
+    qint64 elapsed() const
+    {
+        switch (m_mode) {
+        case Running:
+            return m_accumulated + m_clock.elapsed();
+        case Paused:
+            return m_accumulated;
+        case Stopped:
+            break;
+        }
+        return 0;
+    }
+
+private:
+    enum Mode { Stopped = 0, Running = 1, Paused = 2 };
+
+    QElapsedTimer m_clock;
+    qint64 m_accumulated = 0;
+    Mode m_mode = Stopped;
+};
+
+CRTSPVideoRecorderLogic::CRTSPVideoRecorderLogic(CRTSPVideoStreamerLogic* streamerLogic, QObject* parent)
+    : QObject(parent)
+    , m_streamerLogic(streamerLogic)
+    , m_stopwatch(new CRecordingStopwatch)
+{
+    if (m_streamerLogic) {
+        connect(m_streamerLogic, &CRTSPVideoStreamerLogic::stateChanged, this,
+                &CRTSPVideoRecorderLogic::onVideoStreamerStateChanged);
+    }
+}
+
+CRTSPVideoRecorderLogic::~CRTSPVideoRecorderLogic()
+{
+    detachFromStreamer();
+    if (m_pipeline) {
+        m_pipeline->finishRecordingAndWait(kFinishOnDestructionTimeout);
+        delete m_pipeline;
+    }
+}
+
+MultimediaTypes::RecordingState CRTSPVideoRecorderLogic::state() const
+{
+    return m_state;
+}
+
+QString CRTSPVideoRecorderLogic::fileName() const
+{
+    return m_fileName;
+}
+
+void CRTSPVideoRecorderLogic::setFileName(const QString& fileName)
+{
+    if (m_fileName == fileName)
+        return;
+    m_fileName = fileName;
+    emit fileNameChanged();
+}
+
+void CRTSPVideoRecorderLogic::start()
+{
+    if (m_state != MultimediaTypes::RecordingStopped || m_fileName.isEmpty())
+        return;
+
+    setState(MultimediaTypes::RecordingStarting);
+    if (m_pipeline) {
+        detachFromStreamer();
+        delete m_pipeline;
+        m_pipeline = nullptr;
+    }
+
+    m_pipeline = new GStreamer::CH264VideoRecordingPipeline(this);
+    m_pipeline->setCaps(m_streamerLogic ? m_streamerLogic->h264Caps() : QByteArray());
+    connect(m_pipeline, &GStreamer::CH264VideoRecordingPipeline::stateChanged, this,
+            &CRTSPVideoRecorderLogic::onVideoRecordingPipelineStateChanged);
+    connect(m_pipeline, &GStreamer::CH264VideoRecordingPipeline::pipelineErrorOccurred, this,
+            &CRTSPVideoRecorderLogic::onVideoRecordingPipelineErrorOccurred);
+    m_pipeline->startRecording(m_fileName);
+    // The error handler may already have ended this recording (nothing could be built).
+    if (m_state == MultimediaTypes::RecordingStarting && m_pipeline->isBuilt() && m_streamerLogic)
+        m_streamerLogic->setBufferProcessor(m_pipeline);
+}
+
+void CRTSPVideoRecorderLogic::stop()
+{
+    switch (m_state) {
+    case MultimediaTypes::RecordingStarting:
+    case MultimediaTypes::RecordingRunning:
+    case MultimediaTypes::RecordingPaused:
+        endRecording();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRTSPVideoRecorderLogic::pause()
+{
+    if (m_state != MultimediaTypes::RecordingRunning)
+        return;
+    m_pipeline->pauseRecording();
+    setState(MultimediaTypes::RecordingPaused);
+}
+
+void CRTSPVideoRecorderLogic::resume()
+{
+    if (m_state != MultimediaTypes::RecordingPaused)
+        return;
+    m_pipeline->resumeRecording();
+    setState(MultimediaTypes::RecordingRunning);
+}
+
+int CRTSPVideoRecorderLogic::duration() const
+{
+    return static_cast<int>(m_stopwatch->elapsed());
+}
+
+void CRTSPVideoRecorderLogic::onVideoStreamerStateChanged()
+{
+    if (!m_streamerLogic || m_streamerLogic->state() != MultimediaTypes::StreamingStopped)
+        return;
+    // The stream has gone: the file written so far is completed and stays.
+    stop();
+}
+
+void CRTSPVideoRecorderLogic::onVideoRecordingPipelineStateChanged(int pipelineState)
+{
+    switch (pipelineState) {
+    case GST_STATE_PLAYING:
+        m_stopwatch->start();
+        setState(MultimediaTypes::RecordingRunning);
+        break;
+    case GST_STATE_PAUSED:
+        m_stopwatch->pause();
+        break;
+    case GST_STATE_NULL:
+        m_stopwatch->stop();
+        detachFromStreamer();
+        setState(MultimediaTypes::RecordingStopped);
+        break;
+    default:
+        break;
+    }
+}
+
+void CRTSPVideoRecorderLogic::onVideoRecordingPipelineErrorOccurred(uint errorDomain, int errorCode, QString errorMessage)
+{
+    CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("RTSPVideoRecorderLogic"),
+                        QStringLiteral("onVideoRecordingPipelineErrorOccurred"),
+                        {QVariant(errorDomain), QVariant(errorCode), QVariant(errorMessage)});
+    const bool fileAccess = errorDomain == GST_RESOURCE_ERROR
+        && (errorCode == GST_RESOURCE_ERROR_OPEN_READ || errorCode == GST_RESOURCE_ERROR_OPEN_WRITE
+            || errorCode == GST_RESOURCE_ERROR_OPEN_READ_WRITE);
+    emit errorOccurred(fileAccess ? MultimediaTypes::RecordingErrorFileAccess : MultimediaTypes::RecordingErrorInternal);
+
+    // A pipeline that could not be built, or whose file could not even be opened, never
+    // reports NULL; end the recording here so a new one can start.
+    if (m_pipeline && m_pipeline->isAtNull() && m_state != MultimediaTypes::RecordingStopped) {
+        detachFromStreamer();
+        m_stopwatch->stop();
+        setState(MultimediaTypes::RecordingStopped);
+    }
+}
+
+void CRTSPVideoRecorderLogic::setState(MultimediaTypes::RecordingState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void CRTSPVideoRecorderLogic::endRecording()
+{
+    detachFromStreamer();
+    setState(MultimediaTypes::RecordingEnding);
+    if (!m_pipeline || m_pipeline->isAtNull()) {
+        m_stopwatch->stop();
+        setState(MultimediaTypes::RecordingStopped);
+        return;
+    }
+    m_pipeline->finishRecording();
+}
+
+void CRTSPVideoRecorderLogic::detachFromStreamer()
+{
+    if (m_streamerLogic && m_pipeline)
+        m_streamerLogic->setBufferProcessor(nullptr);
+}
+
+} // namespace Multimedia
+} // namespace Ryn

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "multimedia/multimediatypes.h"
+#include "rynsystems_global.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace Ryn {
+namespace GStreamer {
+class CH264VideoRecordingPipeline;
+}
+
+namespace Multimedia {
+
+class CRTSPVideoStreamerLogic;
+class CRecordingStopwatch;
+
+// Records the live stream into MP4 files on the tablet, without re-encoding: the
+// streamer's undecoded access units go into a recording pipeline built per recording.
+class RYNSYSTEMS_EXPORT CRTSPVideoRecorderLogic : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CRTSPVideoRecorderLogic(CRTSPVideoStreamerLogic* streamerLogic, QObject* parent = nullptr);
+    // Completes a running recording's file before it goes.
+    ~CRTSPVideoRecorderLogic() override;
+
+    MultimediaTypes::RecordingState state() const;
+
+    QString fileName() const;
+    void setFileName(const QString& fileName);
+
+    void start();
+    void stop();
+    void pause();
+    void resume();
+
+    // Milliseconds since the recording pipeline started playing; paused time included.
+    int duration() const;
+
+signals:
+    void stateChanged();
+    void fileNameChanged();
+    void errorOccurred(Ryn::MultimediaTypes::RecordingError errorCode);
+
+public slots:
+    void onVideoStreamerStateChanged();
+    void onVideoRecordingPipelineStateChanged(int pipelineState);
+    void onVideoRecordingPipelineErrorOccurred(uint errorDomain, int errorCode, QString errorMessage);
+
+private:
+    void setState(MultimediaTypes::RecordingState state);
+    void endRecording();
+    void detachFromStreamer();
+
+    QPointer<CRTSPVideoStreamerLogic> m_streamerLogic;
+    QString m_fileName;
+    GStreamer::CH264VideoRecordingPipeline* m_pipeline = nullptr;
+    std::unique_ptr<CRecordingStopwatch> m_stopwatch;
+    MultimediaTypes::RecordingState m_state = MultimediaTypes::RecordingStopped;
+};
+
+} // namespace Multimedia
+} // namespace Ryn

@@ -1,0 +1,455 @@
+#include "streamingfixture.h"
+#include "testsupport.h"
+
+#include "gstreamer/h264streamingpipeline.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <gst/gst.h>
+
+#include <memory>
+
+using namespace Ryn;
+using Ryn::Multimedia::CImageMetaData;
+using Ryn::Multimedia::CRTSPVideoStreamerLogic;
+using Gv::Simulators::RtspTestServer;
+
+Q_DECLARE_METATYPE(Ryn::MultimediaTypes::StreamingError)
+
+namespace {
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).count();
+}
+
+} // namespace
+
+class TestRtspVideoStreamerLogic : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Streamer, surface and a record of every state it went through.
+    struct Rig
+    {
+        Rig()
+        {
+            streamer.setRestartInterval(150);
+            streamer.videoSurfaceSink()->setVideoSurface(&surface);
+            QObject::connect(&streamer, &CRTSPVideoStreamerLogic::stateChanged, &streamer,
+                             [this] { states << streamer.state(); });
+        }
+        ~Rig() { streamer.videoSurfaceSink()->setVideoSurface(nullptr); }
+
+        bool waitForState(MultimediaTypes::StreamingState state, int timeoutMs = 10000)
+        {
+            return GvTest::waitUntil([&] { return streamer.state() == state; }, timeoutMs);
+        }
+
+        CountingSurface surface;
+        CRTSPVideoStreamerLogic streamer;
+        QList<int> states;
+    };
+
+    std::unique_ptr<RtspTestServer> m_server;
+
+    void startRunning(Rig& rig, bool tcp = false)
+    {
+        configureStreamer(rig.streamer, m_server->url(), tcp);
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > 0; }, 5000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<MultimediaTypes::StreamingError>();
+        gst_init(nullptr, nullptr);
+        for (const char* factory : {"rtspsrc", "rtph264depay", "h264parse", "decodebin", "avdec_h264"})
+            QVERIFY2(gst_element_factory_find(factory), factory);
+        m_server.reset(new RtspTestServer(smallStreamOptions()));
+        QString error;
+        QVERIFY2(m_server->start(&error), qPrintable(error));
+    }
+
+    void cleanupTestCase() { m_server.reset(); }
+
+    void init()
+    {
+        if (!m_server->isServing())
+            QVERIFY(m_server->resumeServing());
+        m_server->setCorruptPayload(false);
+    }
+
+    void startPauseResumeStop_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<bool>("pauseByStopping");
+        QTest::newRow("udp, pause") << false << false;
+        QTest::newRow("tcp, pause") << true << false;
+        QTest::newRow("udp, pause by stopping") << false << true;
+    }
+
+    void startPauseResumeStop()
+    {
+        QFETCH(bool, tcp);
+        QFETCH(bool, pauseByStopping);
+        Rig rig;
+        configureStreamer(rig.streamer, m_server->url(), tcp);
+        rig.streamer.setPauseByStopping(pauseByStopping);
+
+        rig.streamer.start();
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingStarting);
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames >= 5; }, 5000));
+        QCOMPARE(rig.surface.lastSize, QSize(320, 240));
+        QVERIFY(!rig.streamer.h264Caps().isEmpty());
+
+        rig.streamer.pause();
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingPaused);
+        // A pipeline stopped for the pause reports NULL; that must not end the stream.
+        QTest::qWait(300);
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingPaused);
+
+        auto* pipelineBeforeResume = rig.streamer.pipeline();
+        const int framesBeforeResume = rig.surface.frames;
+        rig.streamer.resume();
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingResuming);
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        QCOMPARE(rig.streamer.pipeline(), pipelineBeforeResume);
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames >= framesBeforeResume + 5; }, 5000));
+
+        rig.streamer.stop();
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingStopping);
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+        QVERIFY(!rig.surface.isActive());
+
+        const QList<int> expected = {MultimediaTypes::StreamingStarting, MultimediaTypes::StreamingRunning,
+                                     MultimediaTypes::StreamingPaused, MultimediaTypes::StreamingResuming,
+                                     MultimediaTypes::StreamingRunning, MultimediaTypes::StreamingStopping,
+                                     MultimediaTypes::StreamingStopped};
+        QCOMPARE(rig.states, expected);
+    }
+
+    void startWhileRunningKeepsPipeline()
+    {
+        Rig rig;
+        startRunning(rig);
+        auto* pipeline = rig.streamer.pipeline();
+        rig.streamer.start();
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingRunning);
+        QCOMPARE(rig.streamer.pipeline(), pipeline);
+        // A restart from Stopped builds a new one.
+        rig.streamer.stop();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+    }
+
+    // The elements report PLAYING as soon as they are asked to, before the server has sent
+    // anything; running must wait for data.
+    void runningOnlyOnceDataFlows()
+    {
+        m_server->stopServing();
+        Rig rig;
+        configureStreamer(rig.streamer, m_server->url());
+        rig.streamer.setRestartInterval(60000);
+        rig.streamer.start();
+        bool playingReported = false;
+        connect(rig.streamer.pipeline(), &GStreamer::CAbstractPipeline::stateChanged, &rig.streamer,
+                [&](int state) { playingReported = playingReported || state == GST_STATE_PLAYING; });
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        QVERIFY(GvTest::waitUntil([&] { return playingReported; }, 5000));
+        QTest::qWait(200);
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingStarting);
+        QCOMPARE(errors.count(), 0);
+        rig.streamer.stop();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+    }
+
+    void serverReturnsWithinRetries()
+    {
+        m_server->stopServing();
+        GvTest::LogCapture log;
+        Rig rig;
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        configureStreamer(rig.streamer, m_server->url());
+        rig.streamer.start();
+        QVERIFY(GvTest::waitUntil([&] { return log.messages().filter(QStringLiteral("onStreamingPipelineErrorOccurred")).count() >= 3; }, 10000));
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingStarting);
+        QVERIFY(m_server->resumeServing());
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning, 15000));
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > 0; }, 5000));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(rig.states, (QList<int>{MultimediaTypes::StreamingStarting, MultimediaTypes::StreamingRunning}));
+    }
+
+    void retriesExhausted()
+    {
+        m_server->stopServing();
+        GvTest::LogCapture log;
+        Rig rig;
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        configureStreamer(rig.streamer, m_server->url());
+        rig.streamer.setRestartInterval(50);
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped, 30000));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(), MultimediaTypes::StreamingErrorConnection);
+        // The first attempt and eight retries.
+        QCOMPARE(log.messages().filter(QStringLiteral("onStreamingPipelineErrorOccurred")).count(), 9);
+        QCOMPARE(rig.states, (QList<int>{MultimediaTypes::StreamingStarting, MultimediaTypes::StreamingStopping,
+                                          MultimediaTypes::StreamingStopped}));
+
+        // A later start gets its full set of retries again and plays once the server is back.
+        QVERIFY(m_server->resumeServing());
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+    }
+
+    void serverGoesAway_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("udp") << false;
+        QTest::newRow("tcp") << true;
+    }
+
+    // The server closing the session ends the stream; the display goes blank.
+    void serverGoesAway()
+    {
+        QFETCH(bool, tcp);
+        Rig rig;
+        startRunning(rig, tcp);
+        m_server->stopServing();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped, 30000));
+        QVERIFY(!rig.surface.isActive());
+        QCOMPARE(rig.states.last(), int(MultimediaTypes::StreamingStopped));
+    }
+
+    // The decoder conceals damaged frames: the stream goes on and nothing crashes.
+    void corruptStreamDataKeepsRunning()
+    {
+        Rig rig;
+        startRunning(rig);
+        m_server->setCorruptPayload(true);
+        const int frames = rig.surface.frames;
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > frames + 30; }, 5000));
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingRunning);
+        m_server->setCorruptPayload(false);
+    }
+
+    void pipelineErrorsAreMapped_data()
+    {
+        QTest::addColumn<bool>("resourceDomain");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("open read") << true << int(GST_RESOURCE_ERROR_OPEN_READ) << int(MultimediaTypes::StreamingErrorConnection);
+        QTest::newRow("open read write") << true << int(GST_RESOURCE_ERROR_OPEN_READ_WRITE) << int(MultimediaTypes::StreamingErrorConnection);
+        QTest::newRow("read") << true << int(GST_RESOURCE_ERROR_READ) << int(MultimediaTypes::StreamingErrorInternal);
+        QTest::newRow("wrong type") << false << int(GST_STREAM_ERROR_WRONG_TYPE) << int(MultimediaTypes::StreamingErrorInvalidStreamFormat);
+        QTest::newRow("format") << false << int(GST_STREAM_ERROR_FORMAT) << int(MultimediaTypes::StreamingErrorInvalidStreamFormat);
+        QTest::newRow("decode") << false << int(GST_STREAM_ERROR_DECODE) << int(MultimediaTypes::StreamingErrorCorruptedStreamData);
+        QTest::newRow("demux") << false << int(GST_STREAM_ERROR_DEMUX) << int(MultimediaTypes::StreamingErrorCorruptedStreamData);
+        QTest::newRow("not negotiated") << false << int(GST_STREAM_ERROR_FAILED) << int(MultimediaTypes::StreamingErrorInternal);
+    }
+
+    // An element's error while running reaches the caller mapped, and the stream stops.
+    void pipelineErrorsAreMapped()
+    {
+        QFETCH(bool, resourceDomain);
+        QFETCH(int, code);
+        QFETCH(int, expected);
+        Rig rig;
+        startRunning(rig);
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        GstElement* decoder = gst_bin_get_by_name(GST_BIN(rig.streamer.pipeline()->gstPipeline()), "decodebin0");
+        QVERIFY(decoder);
+        GError* error = g_error_new_literal(resourceDomain ? GST_RESOURCE_ERROR : GST_STREAM_ERROR, code, "injected");
+        gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error, "injected by the test"));
+        g_error_free(error);
+        gst_object_unref(decoder);
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(int(errors.at(0).at(0).value<MultimediaTypes::StreamingError>()), expected);
+        QCOMPARE(rig.states.mid(rig.states.size() - 2),
+                 (QList<int>{MultimediaTypes::StreamingStopping, MultimediaTypes::StreamingStopped}));
+    }
+
+    void emptyUrlEndsTheStart()
+    {
+        Rig rig;
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        configureStreamer(rig.streamer, QString());
+        rig.streamer.start();
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingStopped);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(), MultimediaTypes::StreamingErrorInternal);
+    }
+
+    void captureImage_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("outputFormat");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<bool>("answersLater");
+        QTest::newRow("png with comment") << "png" << int(MultimediaTypes::ImageOutputFormatPNG) << "Pipe 12 north" << false;
+        QTest::newRow("png without comment") << "png" << int(MultimediaTypes::ImageOutputFormatPNG) << "" << false;
+        QTest::newRow("jpeg with comment") << "jpg" << int(MultimediaTypes::ImageOutputFormatJPEG) << "Schacht 4 – Riß" << true;
+    }
+
+    void captureImage()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, outputFormat);
+        QFETCH(QString, comment);
+        QFETCH(bool, answersLater);
+        QTemporaryDir dir;
+        Rig rig;
+        startRunning(rig);
+        rig.streamer.setImageOutputFormat(MultimediaTypes::ImageOutputFormat(outputFormat));
+        QSignalSpy captured(&rig.streamer, &CRTSPVideoStreamerLogic::imageCaptured);
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        CImageMetaData metaData;
+        metaData.setComment(comment);
+        const QString fileName = dir.filePath(QStringLiteral("still.") + suffix);
+
+        rig.streamer.captureImage(fileName, metaData);
+        QCOMPARE(captured.count(), answersLater ? 0 : 1);
+        QVERIFY(captured.wait(2000) || captured.count() == 1);
+        QCOMPARE(captured.count(), 1);
+        QCOMPARE(captured.at(0).at(0).toString(), fileName);
+        QCOMPARE(errors.count(), 0);
+
+        QImageReader reader(fileName);
+        QCOMPARE(reader.format(), suffix == QLatin1String("jpg") ? QByteArray("jpeg") : QByteArray("png"));
+        QCOMPARE(reader.size(), QSize(320, 240));
+        QCOMPARE(reader.text(QStringLiteral("Description")), comment);
+        QVERIFY(!reader.read().isNull());
+    }
+
+    void captureRefused()
+    {
+        QTemporaryDir dir;
+        Rig rig;
+        configureStreamer(rig.streamer, m_server->url());
+        QSignalSpy captured(&rig.streamer, &CRTSPVideoStreamerLogic::imageCaptured);
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+
+        // Not streaming: dropped without a word.
+        rig.streamer.captureImage(dir.filePath(QStringLiteral("stopped.png")), CImageMetaData());
+        rig.streamer.start();
+        rig.streamer.captureImage(dir.filePath(QStringLiteral("starting.png")), CImageMetaData());
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > 0; }, 5000));
+        QCOMPARE(captured.count() + errors.count(), 0);
+
+        // A JPEG capture is pending until the event loop runs; a second request meanwhile is dropped.
+        rig.streamer.setImageOutputFormat(MultimediaTypes::ImageOutputFormatJPEG);
+        const QString first = dir.filePath(QStringLiteral("first.jpg"));
+        rig.streamer.captureImage(first, CImageMetaData());
+        rig.streamer.captureImage(dir.filePath(QStringLiteral("second.jpg")), CImageMetaData());
+        QVERIFY(captured.wait(2000));
+        QTest::qWait(50);
+        QCOMPARE(captured.count(), 1);
+        QCOMPARE(captured.at(0).at(0).toString(), first);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("second.jpg"))));
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void captureErrors()
+    {
+        QTemporaryDir dir;
+        Rig rig;
+        startRunning(rig);
+        QSignalSpy captured(&rig.streamer, &CRTSPVideoStreamerLogic::imageCaptured);
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+
+        rig.streamer.captureImage(dir.filePath(QStringLiteral("missing/still.png")), CImageMetaData());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.takeFirst().at(0).value<MultimediaTypes::StreamingError>(),
+                 MultimediaTypes::StreamingErrorImageCaptureFileAccess);
+
+        // No frame held: the sink has been reset by switching the surface off.
+        rig.streamer.videoSurfaceSink()->reset();
+        rig.streamer.videoSurfaceSink()->setVideoSurface(nullptr);
+        rig.streamer.captureImage(dir.filePath(QStringLiteral("noframe.png")), CImageMetaData());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.takeFirst().at(0).value<MultimediaTypes::StreamingError>(),
+                 MultimediaTypes::StreamingErrorImageCaptureInternal);
+
+        // Each failure leaves no capture pending.
+        rig.streamer.videoSurfaceSink()->setVideoSurface(&rig.surface);
+        const int frames = rig.surface.frames;
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > frames; }, 5000));
+        rig.streamer.captureImage(dir.filePath(QStringLiteral("ok.png")), CImageMetaData());
+        QCOMPARE(captured.count(), 1);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void teardownInEveryState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("starting") << int(MultimediaTypes::StreamingStarting);
+        QTest::newRow("running") << int(MultimediaTypes::StreamingRunning);
+        QTest::newRow("paused") << int(MultimediaTypes::StreamingPaused);
+        QTest::newRow("stopping") << int(MultimediaTypes::StreamingStopping);
+        QTest::newRow("retrying") << -1;
+    }
+
+    void teardownInEveryState()
+    {
+        QFETCH(int, state);
+        const int threadsBefore = threadCount();
+        {
+            if (state == -1)
+                m_server->stopServing();
+            auto rig = std::make_unique<Rig>();
+            configureStreamer(rig->streamer, m_server->url());
+            rig->streamer.start();
+            if (state == -1) {
+                QTest::qWait(400);
+            } else if (state != MultimediaTypes::StreamingStarting) {
+                QVERIFY(rig->waitForState(MultimediaTypes::StreamingRunning));
+                if (state == MultimediaTypes::StreamingPaused)
+                    rig->streamer.pause();
+                else if (state == MultimediaTypes::StreamingStopping)
+                    rig->streamer.stop();
+            }
+            QCOMPARE(rig->streamer.state() == state, state != -1);
+        }
+        // GStreamer keeps a few pooled threads for reuse; none may belong to a live pipeline.
+        QVERIFY(GvTest::waitUntil([&] { return threadCount() <= threadsBefore + 2; }, 3000));
+    }
+
+    // Runs last: it takes a plug-in away from the registry.
+    void pipelineThatCannotBeBuilt()
+    {
+        GstRegistry* registry = gst_registry_get();
+        GstPluginFeature* parser = gst_registry_lookup_feature(registry, "h264parse");
+        QVERIFY(parser);
+        gst_registry_remove_feature(registry, parser);
+
+        Rig rig;
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        configureStreamer(rig.streamer, m_server->url());
+        rig.streamer.setRestartInterval(10);
+        rig.streamer.start();
+        // No NULL report ever comes from a pipeline that was never built; the stop completes anyway.
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped, 5000));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(), MultimediaTypes::StreamingErrorInternal);
+
+        gst_registry_add_feature(registry, parser);
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+    }
+};
+
+QTEST_MAIN(TestRtspVideoStreamerLogic)
+#include "tst_rtspvideostreamerlogic.moc"
