@@ -2,7 +2,10 @@
 // surface, and the same number through the bare decoding pipeline into a fakesink, each in a child
 // process of its own, and compares the CPU time per frame.
 //
-//   bench_stream_sink [--frames N] [--size WxH] [--framerate F] [--warmup N]
+//   bench_stream_sink [--frames N] [--size WxH] [--framerate F] [--warmup N] [--repeat R]
+//
+// The two runs alternate R times; the least CPU time of each is reported, as the run least
+// disturbed by whatever else the machine does.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
@@ -176,7 +179,9 @@ int main(int argc, char *argv[])
                                           QStringLiteral("bare|sink"));
     const QCommandLineOption urlOption(QStringLiteral("url"), QStringLiteral("Internal: stream to play."),
                                        QStringLiteral("url"));
-    parser.addOptions({framesOption, warmupOption, sizeOption, rateOption, clientOption, urlOption});
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Alternating runs of each (3)."),
+                                          QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({framesOption, warmupOption, sizeOption, rateOption, repeatOption, clientOption, urlOption});
     parser.process(application);
 
     Meter meter;
@@ -203,13 +208,24 @@ int main(int argc, char *argv[])
                 options.width, options.height, options.frameRate, meter.frames, meter.warmup);
     std::fflush(stdout);
 
-    const Result bare = runChild(QStringLiteral("bare"), server.url(), meter.frames, meter.warmup);
-    const Result sink = runChild(QStringLiteral("sink"), server.url(), meter.frames, meter.warmup);
-    server.stop();
-    if (!bare.ok || !sink.ok) {
-        std::fprintf(stderr, "bench_stream_sink: a client run failed\n");
-        return 1;
+    const int repeat = qMax(1, parser.value(repeatOption).toInt());
+    Result bare;
+    Result sink;
+    for (int round = 0; round < repeat; ++round) {
+        const Result b = runChild(QStringLiteral("bare"), server.url(), meter.frames, meter.warmup);
+        const Result s = runChild(QStringLiteral("sink"), server.url(), meter.frames, meter.warmup);
+        if (!b.ok || !s.ok) {
+            std::fprintf(stderr, "bench_stream_sink: a client run failed\n");
+            return 1;
+        }
+        std::printf("round %d: bare %.3f s, sink %.3f s CPU\n", round + 1, b.cpu, s.cpu);
+        std::fflush(stdout);
+        if (!bare.ok || b.cpu < bare.cpu)
+            bare = b;
+        if (!sink.ok || s.cpu < sink.cpu)
+            sink = s;
     }
+    server.stop();
     std::printf("%-6s %8s %12s %18s\n", "run", "frames", "CPU seconds", "frames/CPU second");
     std::printf("%-6s %8d %12.3f %18.1f\n", "bare", meter.frames, bare.cpu, meter.frames / bare.cpu);
     std::printf("%-6s %8d %12.3f %18.1f\n", "sink", meter.frames, sink.cpu, meter.frames / sink.cpu);

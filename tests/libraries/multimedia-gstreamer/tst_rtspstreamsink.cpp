@@ -65,6 +65,8 @@ private slots:
         QCOMPARE(surface.mapFailures, 0);
         QCOMPARE(sink.frameSize(), QSize(322, 240));
         QVERIFY(sizeChanged.count() >= 1);
+        QVERIFY2(GvTest::waitUntil([&] { return sink.measuredFrameRate() >= 15; }, 4000),
+                 qPrintable(QString::number(sink.measuredFrameRate())));
 
         QSignalSpy captured(&sink, &CGstVideoSurfaceSink::imageCaptured);
         sink.captureImage();
