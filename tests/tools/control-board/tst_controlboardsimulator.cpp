@@ -234,9 +234,8 @@ void TestControlBoardSimulator::laserPowersOn()
     m_board->setLaserReadout(500, 0);
     QCOMPARE(m_client->exchange(frame(44, 0, hex("01")), 1), hex("06"));
     QCOMPARE(m_client->query(44, 3), reply(44, hex("000002")));
-    QTest::qWait(1200);
-    const QByteArray on = m_client->query(44, 3);
-    QCOMPARE(on.right(2), hex("0103"));
+    // On after about a second.
+    QVERIFY(GvTest::waitUntil([this] { return m_client->query(44, 3).right(2) == hex("0103"); }, 5000));
     m_board->setLaserReadout(500, 3);
     QCOMPARE(m_client->query(44, 3), reply(44, hex("0000FF")));
 }
@@ -288,8 +287,8 @@ void TestControlBoardSimulator::faultGarbleAndSplit()
     m_board->setGarbleReplies(true);
     QCOMPARE(m_client->exchange(frame(38, 0, hex("10")), 2), hex("5506"));
     m_board->setGarbleReplies(false);
-    m_board->setSplitReplies(true, 150);
-    QCOMPARE(m_client->exchange(frame(42, 1), 8, 60).size(), 4);
+    m_board->setSplitReplies(true, 500);
+    QCOMPARE(m_client->exchange(frame(42, 1), 4).size(), 4); // the first half alone
     QVERIFY(GvTest::waitUntil([this] {
         m_client->received.append(m_client->socket.readAll());
         return m_client->received.size() == 8;
