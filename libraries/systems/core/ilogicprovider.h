@@ -3,8 +3,8 @@
 namespace Ryn {
 
 namespace Multimedia {
-class CAbstractVideoRecorderLogic;
-class CAbstractVideoStreamerLogic;
+class CRTSPVideoRecorderLogic;
+class CRTSPVideoStreamerLogic;
 class CAbstractRemoteMediaCaptureLogic;
 class CAbstractRemoteMediaStorageLogic;
 class CAbstractVideoStreamConfigLogic;
@@ -21,8 +21,8 @@ class CAbstractVideoOverlayLogic;
 class ILogicProvider
 {
 public:
-    virtual Multimedia::CAbstractVideoRecorderLogic *videoRecorderLogic() const = 0;
-    virtual Multimedia::CAbstractVideoStreamerLogic *videoStreamerLogic() const = 0;
+    virtual Multimedia::CRTSPVideoRecorderLogic *videoRecorderLogic() const = 0;
+    virtual Multimedia::CRTSPVideoStreamerLogic *videoStreamerLogic() const = 0;
     virtual Multimedia::CAbstractRemoteMediaCaptureLogic *remoteMediaCaptureLogic() const = 0;
     virtual Multimedia::CAbstractRemoteMediaStorageLogic *remoteMediaStorageLogic() const = 0;
     virtual Multimedia::CAbstractVideoStreamConfigLogic *videoStreamConfigLogic() const = 0;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "multimedia/multimediatypes.h"
+#include "rynsystems_global.h"
+
+#include <QObject>
+#include <QString>
+
+namespace Ryn {
+namespace Multimedia {
+
+// Local MP4 recording of the live video, for the program: every call goes to the one
+// recorder logic of the library, whose signals are passed on as they come.
+class RYNSYSTEMS_EXPORT CVideoRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    CVideoRecorder();
+    ~CVideoRecorder() override;
+
+    MultimediaTypes::RecordingState state() const;
+    void start();
+    void stop();
+    void pause();
+    void resume();
+    QString fileName() const;
+    void setFileName(const QString &fileName);
+    // Milliseconds.
+    int duration() const;
+
+signals:
+    void stateChanged();
+    void fileNameChanged();
+    void errorOccurred(Ryn::MultimediaTypes::RecordingError errorCode);
+};
+
+} // namespace Multimedia
+} // namespace Ryn

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "multimedia/multimediatypes.h"
+#include "rynsystems_global.h"
+
+#include <QObject>
+
+namespace Ryn {
+namespace Multimedia {
+
+// The connected system's stream configuration, for the program: every call goes to the
+// stream configuration logic in charge, the session's or the default; its signals arrive
+// from the event loop.
+class RYNSYSTEMS_EXPORT CVideoStreamConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    CVideoStreamConfig();
+    ~CVideoStreamConfig() override;
+
+    bool configChangeInProgress() const;
+    bool supportsConfigChange() const;
+    MultimediaTypes::VideoConfig activeConfig() const;
+    MultimediaTypes::VideoResolution activeResolution() const;
+    void changeActiveConfig(Ryn::MultimediaTypes::VideoConfig config);
+    // Switches between 720P and 1080P at the active frame rate; anything else asks for the
+    // active configuration, which the logic ignores.
+    void changeActiveResolution(Ryn::MultimediaTypes::VideoResolution resolution);
+
+    // Connects the logic in charge now and has listeners re-read every value; the library
+    // calls it whenever the logic changes.
+    void bindStreamConfigLogic();
+
+    static MultimediaTypes::VideoResolution resolutionOf(MultimediaTypes::VideoConfig config);
+    static MultimediaTypes::VideoConfig configForResolution(MultimediaTypes::VideoResolution resolution,
+                                                            MultimediaTypes::VideoConfig activeConfig);
+
+signals:
+    void errorOccurred(Ryn::MultimediaTypes::StreamConfigError errorCode);
+    void configChangeInProgressChanged();
+    void activeConfigChanged();
+    void supportsConfigChangeChanged();
+};
+
+} // namespace Multimedia
+} // namespace Ryn

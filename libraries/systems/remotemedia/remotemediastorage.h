@@ -1,0 +1,64 @@
+#pragma once
+
+#include "remotemedia/remotefileinfo.h"
+#include "remotemedia/remotemediatypes.h"
+#include "rynsystems_global.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+namespace Ryn {
+namespace Multimedia {
+
+class CAbstractMediaDownload;
+
+// The files on the camera of the connected system: state comes from the remote media data
+// storage, requests go to the storage logic in charge; every signal arrives from the event loop.
+class RYNSYSTEMS_EXPORT CRemoteMediaStorage : public QObject
+{
+    Q_OBJECT
+
+public:
+    CRemoteMediaStorage();
+    ~CRemoteMediaStorage() override;
+
+    RemoteMediaTypes::MediaStorageState storageState() const;
+    // Milliseconds.
+    int remainingVideoRecordingTime() const;
+    // Bytes.
+    qint64 remainingSize() const;
+    RemoteMediaTypes::FileListState fileListState() const;
+    QVector<CRemoteFileInfo> fileList() const;
+    // Empty while no download runs.
+    std::shared_ptr<CAbstractMediaDownload> activeDownload() const;
+
+    void requestFileList();
+    // Answered by thumbnailReady or thumbnailRequestFailed.
+    void requestFileThumbnail(const QString &fileUrl);
+    // Empty when the logic refuses the download.
+    std::shared_ptr<CAbstractMediaDownload> downloadFiles(const QVector<CRemoteFileInfo> &files,
+                                                          const QVector<QString> &targets);
+    // True when the deletion was started.
+    bool deleteFiles(const QStringList &fileUrls);
+
+    // Connects the storage logic in charge now; the library calls it whenever it changes.
+    void bindStorageLogic();
+
+signals:
+    void storageStateChanged();
+    void remainingSizeChanged();
+    void remainingVideoRecordingTimeChanged();
+    void fileListStateChanged();
+    void fileListChanged();
+    void activeDownloadChanged();
+    void thumbnailReady(QString fileUrl, QImage image);
+    void thumbnailRequestFailed(QString fileUrl);
+};
+
+} // namespace Multimedia
+} // namespace Ryn

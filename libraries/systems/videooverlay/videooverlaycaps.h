@@ -1,0 +1,39 @@
+#pragma once
+
+#include "rynsystems_global.h"
+
+#include <QObject>
+
+namespace Ryn {
+namespace VideoOverlay {
+
+// What the connected device's overlay can do, read from the overlay capabilities storage;
+// its change signals arrive from the event loop.
+class RYNSYSTEMS_EXPORT CVideoOverlayCaps : public QObject
+{
+    Q_OBJECT
+
+public:
+    CVideoOverlayCaps();
+    ~CVideoOverlayCaps() override;
+
+    bool overlaySupported() const;
+    bool graphicsSupported() const;
+    bool unicodeTextSupported() const;
+    bool textBackgroundColorSupported() const;
+    int maximumColumnCount() const;
+    int maximumRowCount() const;
+    int maximumTextLength() const;
+
+signals:
+    void overlaySupportedChanged();
+    void graphicsSupportedChanged();
+    void unicodeTextSupportedChanged();
+    void textBackgroundColorSupportedChanged();
+    void maximumColumnCountChanged();
+    void maximumRowCountChanged();
+    void maximumTextLengthChanged();
+};
+
+} // namespace VideoOverlay
+} // namespace Ryn
