@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import InputValueProxyValidator 1.0
 import controls 1.0
 import screens 1.0
 import utils 1.0
@@ -17,7 +18,7 @@ StandardScreen {
     property bool projectNameWarningVisible: false
 
     readonly property bool numeric: typeof minimumValue === "number" || typeof maximumValue === "number"
-    readonly property bool acceptable: !numeric || input.acceptableInput
+    readonly property bool acceptable: input.acceptableInput
 
     onCloseButtonClicked: screenManager.close()
 
@@ -31,6 +32,13 @@ StandardScreen {
             return
         result = numeric ? Number.fromLocaleString(Qt.locale(), input.text) : input.text
         screenManager.close()
+    }
+
+    // Refuses the characters a project name must not hold, and says so.
+    InputValueProxyValidator {
+        id: textValidator
+        validationType: screen.validationType
+        onValidationFailed: screen.projectNameWarningVisible = true
     }
 
     DoubleValidator {
@@ -50,7 +58,7 @@ StandardScreen {
         width: screen.controlWidth(20)
         height: screen.controlHeight(2)
         focus: true
-        validator: screen.numeric ? numberValidator : null
+        validator: screen.numeric ? numberValidator : textValidator
         inputMethodHints: screen.numeric ? Qt.ImhFormattedNumbersOnly : Qt.ImhNone
         text: {
             if (screen.defaultValue === undefined || screen.defaultValue === null)
@@ -58,12 +66,6 @@ StandardScreen {
             if (typeof screen.defaultValue === "number")
                 return Number(screen.defaultValue).toLocaleString(Qt.locale(), "f", screen.decimals)
             return String(screen.defaultValue)
-        }
-        onTextChanged: {
-            if (screen.validationType === 1 && /[&<>]/.test(text)) {
-                text = text.replace(/[&<>]/g, "")
-                screen.projectNameWarningVisible = true
-            }
         }
         onAccepted: screen.accept()
     }

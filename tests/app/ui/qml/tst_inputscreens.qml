@@ -96,14 +96,29 @@ Item {
         }
 
         function test_valueInputProjectName() {
-            var screen = screenManager.show("ValueInputScreen", { validationType: 1, screenCallback: record })
+            var screen = screenManager.show("ValueInputScreen", { validationType: 1, defaultValue: "AB",
+                                                                  screenCallback: record })
             var input = findChild(screen, "valueInput")
+            var warning = findChild(screen, "projectNameWarning")
+            verify(input.activeFocus)
+            verify(!warning.visible)
+            keyClick("&")
+            keyClick("<")
+            keyClick(">")
+            compare(input.text, "AB")
+            verify(warning.visible)
+            keyClick("C")
+            compare(input.text, "ABC")
+            keyClick(Qt.Key_Return)
+            compare(answers, ["ABC"])
+        }
+
+        function test_valueInputAnyTextByDefault() {
+            var screen = screenManager.show("ValueInputScreen", { screenCallback: record })
+            keyClick("<")
+            keyClick("&")
+            compare(findChild(screen, "valueInput").text, "<&")
             verify(!findChild(screen, "projectNameWarning").visible)
-            input.text = "A&B<C>D"
-            compare(input.text, "ABCD")
-            verify(findChild(screen, "projectNameWarning").visible)
-            input.accepted()
-            compare(answers, ["ABCD"])
         }
 
         function test_valueInputNumber_data() {

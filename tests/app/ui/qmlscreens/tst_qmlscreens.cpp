@@ -1,5 +1,6 @@
 // Runs the QML test cases of qml/ against the shell's QML modules from the resource library.
 
+#include "qml/coreqmltypes.h"
 #include "translator.h"
 #include "uiqmlresources.h"
 
@@ -48,7 +49,11 @@ class Setup : public QObject
     Q_OBJECT
 
 public slots:
-    void applicationAvailable() { gvInitUiQmlResources(); }
+    void applicationAvailable()
+    {
+        gvInitUiQmlResources();
+        registerCoreQmlTypes();
+    }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {

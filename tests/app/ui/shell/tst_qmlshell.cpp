@@ -1,6 +1,7 @@
 // The root window "main.qml" with stand-ins for the C++ services, and every screen of the screen
 // table whose file is built in, loaded under the offscreen platform. Any warning fails the test.
 
+#include "qml/coreqmltypes.h"
 #include "testsupport.h"
 #include "translator.h"
 #include "uiqmlresources.h"
@@ -177,6 +178,7 @@ private slots:
 void tst_QmlShell::initTestCase()
 {
     gvInitUiQmlResources();
+    registerCoreQmlTypes();
     qmlRegisterSingletonType<StubContext>("Gullyvane.Application", 1, 0, "Context",
                                           [](QQmlEngine *, QJSEngine *) -> QObject * {
                                               return new StubContext(s_uiEngine.data());
