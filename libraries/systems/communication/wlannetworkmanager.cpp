@@ -238,7 +238,8 @@ QString CWlanNetworkManager::connectedNetworkName() const
 void CWlanNetworkManager::connectToWifiNetwork(const QString &networkName, const QString &key)
 {
     setState(StateConnecting);
-    if (connectedNetworkName() == networkName) {
+    // An empty name must not count as "already connected" when no network is connected.
+    if (!networkName.isEmpty() && connectedNetworkName() == networkName) {
         setState(StateConnected);
     } else {
         m_targetNetworkName = networkName;

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void joinWithoutProfile();
     void joinUsesFreshListWhenNotScanned();
     void joinRejected();
+    void joinEmptyName();
     void joinTooLongName();
     void joinFailures_data();
     void joinFailures();
@@ -492,6 +493,19 @@ void TestWlanNetworkManager::joinRejected()
         if (line.message.startsWith(QLatin1String("internalConnect")))
             QCOMPARE(line.level, Quelto::Logging::CLogger::LogLevelError);
     }
+}
+
+void TestWlanNetworkManager::joinEmptyName()
+{
+    // Nothing is connected, so the connected name is empty too; that is no successful join.
+    Fixture f;
+    QSignalSpy failed(f.manager.get(), &CAbstractNetworkManager::connectionFailed);
+    f.manager->connectToWifiNetwork(QString(), QString());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(f.manager->state(), CAbstractNetworkManager::StateDisconnected);
+    f.manager->connectToWifiNetwork(QStringLiteral(""), Key);
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(f.sim->callCount(QStringLiteral("connect")), 0);
 }
 
 void TestWlanNetworkManager::joinTooLongName()
