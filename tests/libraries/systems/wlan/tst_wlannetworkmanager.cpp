@@ -4,6 +4,7 @@
 #include "testsupport.h"
 #include "wlansimulatedbackend.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void signalStrength_data();
     void signalStrength();
     void notificationsFromAnotherThreadArePosted();
+    void demoScriptThroughEnvironment();
 };
 
 void TestWlanNetworkManager::initialState_data()
@@ -778,6 +780,26 @@ void TestWlanNetworkManager::notificationsFromAnotherThreadArePosted()
     delete service;
     QTRY_COMPARE(f.manager->state(), CAbstractNetworkManager::StateDisconnecting);
     QCOMPARE(handledOn, QThread::currentThread());
+}
+
+void TestWlanNetworkManager::demoScriptThroughEnvironment()
+{
+    // The manager the library creates picks the simulated service named by the environment.
+    qputenv(SimulationEnvironmentVariable,
+            QFile::encodeName(GvTest::sourceDir() + QStringLiteral("/platform/wlan/demo-systems.json")));
+    CWlanNetworkManager manager;
+    qunsetenv(SimulationEnvironmentVariable);
+    QVERIFY(manager.hasClientHandle());
+    QCOMPARE(manager.queryWifiInterfaces(), QStringList{QStringLiteral("Simulated WLAN adapter")});
+    QCOMPARE(manager.state(), CAbstractNetworkManager::StateDisconnected);
+    QSignalSpy failed(&manager, &CAbstractNetworkManager::connectionFailed);
+    manager.connectToWifiNetwork(QStringLiteral("Kestro-0815"), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(manager.state(), CAbstractNetworkManager::StateConnected, 5000);
+    manager.connectToWifiNetwork(QStringLiteral("Peerscope_SN12345"), QStringLiteral("58206913"));
+    QCOMPARE(manager.state(), CAbstractNetworkManager::StateConnecting);
+    QTRY_COMPARE_WITH_TIMEOUT(manager.state(), CAbstractNetworkManager::StateConnected, 5000);
+    QCOMPARE(manager.connectedNetworkName(), QStringLiteral("Peerscope_SN12345"));
+    QCOMPARE(failed.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWlanNetworkManager)
