@@ -217,6 +217,9 @@ bool NetworkManagerWlanBackend::isServiceAvailable()
 QDBusMessage NetworkManagerWlanBackend::call(const QString &path, const QString &interface, const QString &method,
                                              const QVariantList &arguments) const
 {
+    if (path.isEmpty()) // no interface selected
+        return QDBusMessage::createError(QStringLiteral("org.freedesktop.NetworkManager.UnknownDevice"),
+                                         QStringLiteral("No WiFi interface is selected."));
     QDBusMessage message = QDBusMessage::createMethodCall(Service, path, interface, method);
     message.setArguments(arguments);
     return m_bus.call(message, QDBus::Block, CallTimeoutMs);

@@ -126,6 +126,10 @@ void TestWlanNetworkManagerBackend::radio()
     QVERIFY(backend->queryRadioState(Device, &phys).ok);
     QVERIFY(phys.at(0).softwareOn && !phys.at(0).hardwareOn);
     QVERIFY(!backend->queryRadioState(QStringLiteral("/org/freedesktop/NetworkManager/Devices/none"), &phys).ok);
+    const Result unselected = backend->queryRadioState(QString(), &phys);
+    QVERIFY(!unselected.ok);
+    QVERIFY(!unselected.errorText.isEmpty());
+    QCOMPARE(backend->scan(QString()).errorText, QStringLiteral("No WiFi interface is selected."));
 }
 
 void TestWlanNetworkManagerBackend::scan()
