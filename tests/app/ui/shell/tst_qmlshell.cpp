@@ -14,6 +14,7 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QScopedPointer>
 #include <QtTest>
 
@@ -173,6 +174,8 @@ private slots:
     void textsComeFromTranslationTable();
     void screensLoadWithoutWarnings_data();
     void screensLoadWithoutWarnings();
+    void screenshots_data();
+    void screenshots();
 };
 
 void tst_QmlShell::initTestCase()
@@ -363,6 +366,50 @@ void tst_QmlShell::screensLoadWithoutWarnings()
         QCOMPARE(shell.depth(), 1);
     }
     QTest::qWait(20);
+}
+
+void tst_QmlShell::screenshots_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QSize>("size");
+
+    const QList<QSize> sizes{QSize(2560, 1600), QSize(1280, 800)};
+    for (const char *key : {"InitialWarningScreen", "MessageBoxScreen", "StartScreen"}) {
+        for (const QSize &size : sizes)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(QLatin1String(key)).arg(size.width()).arg(size.height())))
+                << QString::fromLatin1(key) << size;
+    }
+}
+
+// Renders screens at the reference size and at half of it into <build>/screenshots, for people to
+// look at; checks only that the picture has the window's size and is not one colour.
+void tst_QmlShell::screenshots()
+{
+    QFETCH(QString, key);
+    QFETCH(QSize, size);
+
+    Shell shell(false, QString());
+    QVERIFY(shell.window);
+    shell.window->showNormal();
+    shell.window->setGeometry(QRect(QPoint(0, 0), size));
+    QTRY_COMPARE(shell.window->size(), size);
+    while (shell.depth() > 1)
+        shell.close();
+    if (key == QLatin1String("MessageBoxScreen"))
+        emit shell.uiEngine.applicationErrorOccurred(
+            QStringLiteral("Could not connect to the camera system.\nPlease check if there is any possible interference "
+                           "with the WiFi.\n\nError Code: 0x20003"));
+    else if (key != QLatin1String("StartScreen"))
+        QVERIFY(shell.show(key));
+
+    QImage image;
+    QTRY_VERIFY_WITH_TIMEOUT((image = shell.window->screen()->grabWindow(shell.window->winId()).toImage(),
+                              image.size() == size && image.pixel(size.width() / 2, size.height() / 2) != image.pixel(0, 0)),
+                             5000);
+    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QStringLiteral("%1/%2-%3x%4.png").arg(folder, key).arg(size.width()).arg(size.height());
+    QVERIFY(image.save(file));
 }
 
 QTEST_MAIN(tst_QmlShell)
