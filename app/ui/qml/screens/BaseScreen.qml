@@ -11,6 +11,8 @@ FocusScope {
     property string caption
     property var result
     property var screenCallback: null
+    // Kept by the screen manager: true between entering and leaving.
+    property bool _entered: false
 
     function init() {}
     function deinit() {}

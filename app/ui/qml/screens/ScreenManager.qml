@@ -108,14 +108,22 @@ QtObject {
             _enter(stackView.currentItem)
     }
 
+    // Entering and leaving happen once per change: a callback that shows a screen while another
+    // one closes must not enter or leave a screen twice.
     function _leave(screen) {
+        if (!screen._entered)
+            return
         if (Qt.inputMethod.visible)
             Qt.inputMethod.hide()
+        screen._entered = false
         screen.visible = false
         screen.leave()
     }
 
     function _enter(screen) {
+        if (screen._entered)
+            return
+        screen._entered = true
         screen.enter()
         screen.visible = true
         screen.forceActiveFocus()

@@ -151,6 +151,24 @@ Item {
             tryVerify(function() { return journal.indexOf("TestA:destroyed") >= 0 })
         }
 
+        function test_callbackShowsNextScreen() {
+            var bottom = pageStack.currentItem
+            var next = null
+            screenManager.show("TestA", { journal: journal,
+                                          screenCallback: function() { next = screenManager.show("TestB", { journal: journal }) } })
+            journal.length = 0
+            screenManager.close()
+            compare(keysOnStack(), ["TestBottom", "TestB"])
+            compare(pageStack.currentItem, next)
+            verify(next.visible)
+            verify(!bottom.visible)
+            // Each screen is left or entered once: the screen below stays left, the new one is entered once.
+            compare(journal, ["TestA:leave", "TestA:deinit", "TestB:init", "TestB:enter"])
+            screenManager.close()
+            compare(journal.slice(-3), ["TestB:leave", "TestB:deinit", "TestBottom:enter"])
+            verify(bottom.visible)
+        }
+
         function test_screenWithoutCallbackCloses() {
             screenManager.show("TestA", { journal: journal })
             screenManager.close()
@@ -168,8 +186,9 @@ Item {
             screenManager.show("TestC", { journal: journal })
             compare(keysOnStack(), ["TestBottom", "TestC"])
             compare(results, ["A", "B"])
-            // Closing on the way does not enter the screen below: it is only left.
-            compare(journal, ["TestB:leave", "TestB:deinit", "TestBottom:leave", "TestC:init", "TestC:enter"])
+            // Closing on the way does not enter the screen below, which stays left (and is not left twice).
+            compare(journal, ["TestB:leave", "TestB:deinit", "TestC:init", "TestC:enter"])
+            verify(!pageStack.get(0).visible)
         }
 
         function test_lockedAutoCloseScreenIsOnlyLeft() {
