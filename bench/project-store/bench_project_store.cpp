@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 constexpr int SurveyCount = 200;
 constexpr int PhotosPerSurvey = 40;
 constexpr int VideosPerSurvey = 10;
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 
 SurveyProjectPtr generatedProject()
 {
@@ -48,20 +49,42 @@ SurveyProjectPtr generatedProject()
     return project;
 }
 
-// The median time of work; prepare runs untimed before each round.
-double medianMs(const std::function<void()> &work, const std::function<void()> &prepare = {})
+struct Timing
 {
-    QVector<double> times;
+    double wallMs;
+    double cpuMs;
+};
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Median wall-clock and thread CPU times of work; prepare runs untimed before each round. The CPU
+// time is what the comparison uses: other work on the machine inflates wall-clock times unevenly.
+Timing measure(const std::function<void()> &work, const std::function<void()> &prepare = {})
+{
+    QVector<double> wall;
+    QVector<double> cpu;
     for (int i = 0; i < Rounds; ++i) {
         if (prepare)
             prepare();
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         work();
-        times.append(timer.nsecsElapsed() / 1e6);
+        wall.append(timer.nsecsElapsed() / 1e6);
+        cpu.append(threadCpuMs() - cpuStart);
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return {median(wall), median(cpu)};
 }
 
 } // namespace
@@ -83,7 +106,7 @@ int main(int argc, char *argv[])
     }
     const qint64 fileSize = QFileInfo(folder + ProjectFileName).size();
 
-    const double bareParse = medianMs([&] {
+    const Timing bareParse = measure([&] {
         QFile file(folder + ProjectFileName);
         file.open(QIODevice::ReadOnly);
         QXmlStreamReader reader(&file);
@@ -98,7 +121,7 @@ int main(int argc, char *argv[])
     QSignalSpy saved(&worker, &CProjectServiceWorker::projectSaved);
 
     // The project of the previous round is freed outside the timing, as a closed project would be.
-    const double load = medianMs([&] { worker.loadProject(1, folder); }, [&] { loaded.clear(); });
+    const Timing load = measure([&] { worker.loadProject(1, folder); }, [&] { loaded.clear(); });
     const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
     if (!project || project->surveys().size() != SurveyCount) {
         out << "loading failed\n";
@@ -106,11 +129,11 @@ int main(int argc, char *argv[])
     }
     const SurveyPtr survey = project->surveys().last();
     int photoNumber = 0;
-    const double addPhoto = medianMs([&] {
+    const Timing addPhoto = measure([&] {
         worker.createSurveyPhoto(2, project, survey, QStringLiteral("added-%1.jpg").arg(++photoNumber), QString(),
                                  16.0, 48.0, 170.0);
     });
-    const double save = medianMs([&] { worker.saveProject(3, project); });
+    const Timing save = measure([&] { worker.saveProject(3, project); });
     for (const QList<QVariant> &result : photoCreated + saved) {
         if (result.last().value<ProjectTypes::ProjectError>() != ProjectTypes::ProjectErrorNone) {
             out << "a save failed\n";
@@ -123,11 +146,19 @@ int main(int argc, char *argv[])
                .arg(SurveyCount * (PhotosPerSurvey + VideosPerSurvey))
                .arg(fileSize)
                .arg(Rounds);
-    out << QStringLiteral("bare QXmlStreamReader pass: %1 ms\n").arg(bareParse, 0, 'f', 1);
-    out << QStringLiteral("load project:               %1 ms (%2 x bare parse; goal 2 x)\n")
-               .arg(load, 0, 'f', 1)
-               .arg(load / bareParse, 0, 'f', 2);
-    out << QStringLiteral("add one photo (with save):  %1 ms (goal well under 1000 ms)\n").arg(addPhoto, 0, 'f', 1);
-    out << QStringLiteral("save project:               %1 ms\n").arg(save, 0, 'f', 1);
+    auto line = [&](const char *what, const Timing &timing) {
+        out << QStringLiteral("%1 %2 ms wall, %3 ms CPU\n")
+                   .arg(QLatin1String(what), -28)
+                   .arg(timing.wallMs, 7, 'f', 1)
+                   .arg(timing.cpuMs, 7, 'f', 1);
+    };
+    line("bare QXmlStreamReader pass:", bareParse);
+    line("load project:", load);
+    line("add one photo (with save):", addPhoto);
+    line("save project:", save);
+    out << QStringLiteral("load / bare parse: %1 (CPU), %2 (wall); goal at most 2\n")
+               .arg(load.cpuMs / bareParse.cpuMs, 0, 'f', 2)
+               .arg(load.wallMs / bareParse.wallMs, 0, 'f', 2);
+    out << QStringLiteral("add one photo: %1 ms wall; goal well under 1000 ms\n").arg(addPhoto.wallMs, 0, 'f', 1);
     return 0;
 }
