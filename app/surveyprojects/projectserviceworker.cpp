@@ -216,8 +216,10 @@ CProjectServiceWorker::PreparedFolder CProjectServiceWorker::prepareProjectFolde
     if (isProjectNameTaken(name, QString()))
         return {ProjectTypes::ProjectErrorCreateTakenProjectName, QString()};
     const QString folderName = sanitizeDirectoryName(name);
-    if (folderName.isEmpty() || isUnusableProjectName(name) || rootPath.isEmpty())
+    if (folderName.isEmpty() || isUnusableProjectName(name))
         return {ProjectTypes::ProjectErrorCreateInvalidProjectName, QString()};
+    if (rootPath.isEmpty())
+        return {ProjectTypes::ProjectErrorCreateFileAccess, QString()};
     if (subdirectoryExists(rootPath, folderName))
         return {ProjectTypes::ProjectErrorCreateFolderExists, folderName};
     const QString folderPath = buildDirectoryPath(rootPath, folderName);
