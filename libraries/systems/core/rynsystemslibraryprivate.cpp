@@ -1,5 +1,8 @@
 #include "core/rynsystemslibraryprivate.h"
 
+#include "communication/kestrosession.h"
+#include "communication/sessionmanager.h"
+#include "communication/vroconnectionsession.h"
 #include "communication/wlannetworkmanager.h"
 #include "communication/wlanpermissionchecker.h"
 #include "flavors/vendordata.h"
@@ -74,8 +77,8 @@ CRynSystemsLibraryPrivate::CRynSystemsLibraryPrivate()
 
 CRynSystemsLibraryPrivate::~CRynSystemsLibraryPrivate()
 {
-    // The session manager goes first, while everything it uses still exists. It does not
-    // exist yet: when it is added, delete it here before anything else.
+    // The session manager goes first, while everything it uses still exists.
+    delete m_sessionManager;
     m_sessionManager = nullptr;
 
     delete m_remoteMediaStorage;
@@ -122,7 +125,7 @@ void CRynSystemsLibraryPrivate::createFacades()
     m_videoStreamConfig = new Multimedia::CVideoStreamConfig;
     m_remoteMediaCapture = new Multimedia::CRemoteMediaCapture;
     m_remoteMediaStorage = new Multimedia::CRemoteMediaStorage;
-    // The session manager comes last, once it exists; until then sessionManager() is null.
+    m_sessionManager = new Communication::CSessionManager;
 }
 
 void CRynSystemsLibraryPrivate::registerMetaTypes()
@@ -132,7 +135,9 @@ void CRynSystemsLibraryPrivate::registerMetaTypes()
     qRegisterMetaType<MultimediaTypes::StreamConfigError>("Ryn::MultimediaTypes::StreamConfigError");
     qRegisterMetaType<MultimediaTypes::StreamingError>("Ryn::MultimediaTypes::StreamingError");
     qRegisterMetaType<MultimediaTypes::RecordingError>("Ryn::MultimediaTypes::RecordingError");
-    // The connection controller's error enumeration joins here together with the controller.
+    qRegisterMetaType<Communication::CAbstractConnectionController::Error>(
+        "Ryn::Communication::CAbstractConnectionController::Error");
+    qRegisterMetaType<CommunicationTypes::CommunicationError>("Ryn::CommunicationTypes::CommunicationError");
 }
 
 Multimedia::CRemoteMediaDataStorage *CRynSystemsLibraryPrivate::remoteMediaDataStorage() const
@@ -207,10 +212,15 @@ VideoOverlay::CAbstractVideoOverlayLogic *CRynSystemsLibraryPrivate::videoOverla
 
 Communication::CAbstractSystemSession *CRynSystemsLibraryPrivate::createSession(CommunicationTypes::SystemFamily family)
 {
-    // The family sessions join the library together with the session manager; until then
-    // no family has a session and every caller is told so by a null.
-    Q_UNUSED(family)
-    return nullptr;
+    switch (family) {
+    case CommunicationTypes::SystemFamilyPeerscope:
+    case CommunicationTypes::SystemFamilyBurrowhelm:
+        return new Communication::CVROSystemSession(m_networkManager, m_permissionChecker, m_streamerLogic, this);
+    case CommunicationTypes::SystemFamilyKestro:
+        return new Communication::CKestroSystemSession(m_networkManager, m_permissionChecker, m_streamerLogic);
+    default:
+        return nullptr;
+    }
 }
 
 void CRynSystemsLibraryPrivate::setSessionLogics(Multimedia::CAbstractRemoteMediaCaptureLogic *captureLogic,

@@ -132,8 +132,7 @@ void TestRynSystemsLibrary::accessorsHandOutTheSameObjects()
         CRynSystemsLibrary::vendorData(),
     };
     QCOMPARE(second, first);
-    // The session manager is not part of the library yet.
-    QVERIFY(!CRynSystemsLibrary::sessionManager());
+    QVERIFY(CRynSystemsLibrary::sessionManager());
 }
 
 void TestRynSystemsLibrary::finalizeWithoutLibraryDoesNothing()
