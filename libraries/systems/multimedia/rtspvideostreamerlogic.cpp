@@ -264,7 +264,7 @@ void CRTSPVideoStreamerLogic::onStreamingPipelineStateChanged(int pipelineState)
     if (m_state == MultimediaTypes::StreamingStopping) {
         finishStopping();
     } else if (m_streamEnded) {
-        m_videoSurfaceSink->reset();
+        resetVideoSurfaceSink();
         if (m_state != MultimediaTypes::StreamingStopped) {
             m_restartTimer.stop();
             setState(MultimediaTypes::StreamingStopped);
@@ -369,10 +369,18 @@ bool CRTSPVideoStreamerLogic::pipelineIsAtNull() const
     return !m_pipeline || m_pipeline->isAtNull();
 }
 
+void CRTSPVideoStreamerLogic::resetVideoSurfaceSink()
+{
+    m_videoSurfaceSink->reset();
+    // Frames the stopped pipeline handed over before it stopped may still wait in the event
+    // queue and would bring the picture back; a second reset behind them keeps it blank.
+    QMetaObject::invokeMethod(m_videoSurfaceSink, "reset", Qt::QueuedConnection);
+}
+
 void CRTSPVideoStreamerLogic::finishStopping()
 {
     m_restartTimer.stop();
-    m_videoSurfaceSink->reset();
+    resetVideoSurfaceSink();
     setState(MultimediaTypes::StreamingStopped);
 }
 

@@ -99,6 +99,7 @@ private:
     void requestPipelineState(int gstState);
     bool pipelineIsAtNull() const;
     void finishStopping();
+    void resetVideoSurfaceSink();
     static MultimediaTypes::StreamingError mapPipelineError(uint errorDomain, int errorCode);
 
     QString m_streamUrl;

@@ -128,7 +128,7 @@ private slots:
         rig.streamer.stop();
         QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingStopping);
         QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
-        QVERIFY(!rig.surface.isActive());
+        QVERIFY(GvTest::waitUntil([&] { return !rig.surface.isActive(); }, 1000));
 
         const QList<int> expected = {MultimediaTypes::StreamingStarting, MultimediaTypes::StreamingRunning,
                                      MultimediaTypes::StreamingPaused, MultimediaTypes::StreamingResuming,
@@ -228,6 +228,9 @@ private slots:
         startRunning(rig, tcp);
         m_server->stopServing();
         QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped, 30000));
+        QVERIFY(GvTest::waitUntil([&] { return !rig.surface.isActive(); }, 1000));
+        // Frames still on their way when the stream stopped do not bring the picture back.
+        QTest::qWait(200);
         QVERIFY(!rig.surface.isActive());
         QCOMPARE(rig.states.last(), int(MultimediaTypes::StreamingStopped));
     }
