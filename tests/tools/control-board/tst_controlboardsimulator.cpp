@@ -211,6 +211,8 @@ void TestControlBoardSimulator::valuesChangeOverTime()
     QCOMPARE(climate.size(), 10);
     const QByteArray pressure = m_client->query(41, 3);
     QCOMPARE(pressure.size(), 10);
+    // Stop the drift first, or it may move the value between setting and reading it.
+    m_board->setDynamicValues(false);
     m_board->setCameraClimate(-2, 50, 2);
     QCOMPARE(m_client->query(40, 3), reply(40, hex("FE3202")));
 }
