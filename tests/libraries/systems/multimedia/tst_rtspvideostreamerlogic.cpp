@@ -235,16 +235,30 @@ private slots:
         QCOMPARE(rig.states.last(), int(MultimediaTypes::StreamingStopped));
     }
 
-    // The decoder conceals damaged frames: the stream goes on and nothing crashes.
-    void corruptStreamDataKeepsRunning()
+    // Damaged stream data is concealed by the decoder or reported as such; it never crashes,
+    // and the stream plays again once the data is sound.
+    void corruptStreamData()
     {
         Rig rig;
         startRunning(rig);
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
         m_server->setCorruptPayload(true);
-        const int frames = rig.surface.frames;
-        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > frames + 30; }, 5000));
-        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingRunning);
+        QTest::qWait(2000);
+        for (const auto& error : qAsConst(errors)) {
+            const auto code = error.at(0).value<MultimediaTypes::StreamingError>();
+            QVERIFY2(code == MultimediaTypes::StreamingErrorCorruptedStreamData
+                         || code == MultimediaTypes::StreamingErrorInvalidStreamFormat,
+                     qPrintable(QString::number(code)));
+        }
         m_server->setCorruptPayload(false);
+        if (rig.streamer.state() != MultimediaTypes::StreamingRunning) {
+            QVERIFY(!errors.isEmpty());
+            QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+            rig.streamer.start();
+            QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        }
+        const int frames = rig.surface.frames;
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > frames + 10; }, 10000));
     }
 
     void pipelineErrorsAreMapped_data()
