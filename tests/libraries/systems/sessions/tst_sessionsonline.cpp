@@ -149,6 +149,8 @@ void TestSessionsOnline::startLibrary(const QString &events)
     CRynSystemsLibrary::initialize();
     QVERIFY(manager());
     CRynSystemsLibraryPrivate::instance()->videoStreamerLogic()->setRestartInterval(100);
+    // The start screen switches scanning on; the list follows the scans.
+    manager()->setNetworkScanEnabled(true);
     m_errors = std::make_unique<QSignalSpy>(manager(), &CSessionManager::communicationErrorOccurred);
 }
 
@@ -168,7 +170,7 @@ bool TestSessionsOnline::connectAndWaitOnline(const QString &networkName, bool s
 
 void TestSessionsOnline::systemsInRangeAreListedAndAgeOut()
 {
-    startLibrary(QStringLiteral(R"({ "afterMs": 1500, "action": "removeNetwork", "interface": "sim0",
+    startLibrary(QStringLiteral(R"({ "afterMs": 7000, "action": "removeNetwork", "interface": "sim0",
                                     "network": { "ssid": "Kestro-0815" } })"));
     QSignalSpy listChanged(manager(), &CSessionManager::availableSystemsChanged);
     QVERIFY(GvTest::waitUntil([this] { return manager()->availableSystems().size() == 4; }, Wait));
@@ -385,10 +387,14 @@ void TestSessionsOnline::disconnectReleasesControlAndLeavesTheNetwork()
     QVERIFY(!manager()->controlOnline());
     QVERIFY(errors().isEmpty());
     // Not hidden: the system is still listed.
-    bool listed = false;
-    for (const CSystemConnectionInfo &info : manager()->availableSystems())
-        listed = listed || info.networkName() == Peerscope;
-    QVERIFY(listed);
+    QVERIFY(GvTest::waitUntil(
+        [this] {
+            for (const CSystemConnectionInfo &info : manager()->availableSystems())
+                if (info.networkName() == Peerscope)
+                    return true;
+            return false;
+        },
+        Wait));
 
     // A second session can follow the first.
     QVERIFY(connectAndWaitOnline(Peerscope));
