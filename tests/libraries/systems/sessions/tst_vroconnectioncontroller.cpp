@@ -1,0 +1,219 @@
+// The control-protocol connection controller against the controller-board simulator on loopback.
+
+#include "communication/peeraddress.h"
+#include "communication/vroconnectioncontroller.h"
+#include "communication/vronetworkcommunicator.h"
+#include "communication/vroquerylogic.h"
+#include "controlboardsimulator.h"
+#include "core/rynsystemslibrary.h"
+#include "core/rynsystemslibraryprivate.h"
+#include "systemcontrol/systemdatastorage.h"
+#include "testsupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Ryn;
+using namespace Ryn::Communication;
+using GvSim::ControlBoardSimulator;
+using Controller = CAbstractConnectionController;
+
+namespace {
+constexpr int Wait = 15000;
+
+bool hasFrame(const ControlBoardSimulator &board, quint8 id, quint8 kind, const QByteArray &payload)
+{
+    for (const ControlBoardSimulator::ReceivedFrame &frame : board.framesWithId(id))
+        if (frame.kind == kind && frame.payload == payload)
+            return true;
+    return false;
+}
+} // namespace
+
+class TestVROConnectionController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectsWithControlAndQueries_data();
+    void connectsWithControlAndQueries();
+    void spectatorWritesNothing();
+    void controlTakenByAnotherIsDenied_data();
+    void controlTakenByAnotherIsDenied();
+    void notReadyIsAskedAgain();
+    void shutdownDropsQueuedCommands();
+    void linkLossTearsDown();
+
+private:
+    std::unique_ptr<GvTest::TemporaryHome> m_home;
+    std::unique_ptr<ControlBoardSimulator> m_board;
+    std::unique_ptr<CVROConnectionController> m_controller;
+};
+
+void TestVROConnectionController::initTestCase()
+{
+    CVROConnectionTiming timing;
+    timing.readyIntervalMs = 200;
+    timing.controlPollIntervalMs = 300;
+    CVROConnectionController::setDefaultTiming(timing);
+    qRegisterMetaType<Controller::Error>("Ryn::Communication::CAbstractConnectionController::Error");
+}
+
+void TestVROConnectionController::init()
+{
+    m_home = std::make_unique<GvTest::TemporaryHome>();
+    CRynSystemsLibrary::initialize();
+    m_board = std::make_unique<ControlBoardSimulator>();
+    m_board->setDynamicValues(false);
+    QVERIFY(m_board->listen());
+    QVERIFY(CPeerAddress::setPeerMap(QStringLiteral("192.168.16.254:5000=127.0.0.1:%1").arg(m_board->port())));
+    m_controller = std::make_unique<CVROConnectionController>(CRynSystemsLibraryPrivate::instance());
+}
+
+void TestVROConnectionController::cleanup()
+{
+    m_controller.reset();
+    m_board.reset();
+    CPeerAddress::clearPeerMap();
+    CRynSystemsLibrary::finalize();
+    m_home.reset();
+}
+
+void TestVROConnectionController::connectsWithControlAndQueries_data()
+{
+    QTest::addColumn<QString>("hardwareId");
+    QTest::addColumn<int>("systemType");
+    QTest::addColumn<bool>("numbered");
+    QTest::newRow("YQA") << QStringLiteral("YQA_4.0 V01") << int(CommunicationTypes::SystemTypeYQA) << false;
+    QTest::newRow("YQB") << QStringLiteral("YQB_1.0 V01") << int(CommunicationTypes::SystemTypeYQB) << false;
+    QTest::newRow("YQB2") << QStringLiteral("YQB_2.0 V01") << int(CommunicationTypes::SystemTypeYQB2) << true;
+    QTest::newRow("Burrowhelm") << QStringLiteral("BRWHL_1.0 V01") << int(CommunicationTypes::SystemTypeBurrowhelm)
+                                << true;
+}
+
+void TestVROConnectionController::connectsWithControlAndQueries()
+{
+    QFETCH(QString, hardwareId);
+    QFETCH(int, systemType);
+    QFETCH(bool, numbered);
+    m_board->setHardwareId(hardwareId);
+    m_board->setSoftwareVersion(QStringLiteral("3.1.4"));
+    QSignalSpy controlOnline(m_controller.get(), &Controller::controlOnlineChanged);
+
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QCOMPARE(m_controller->state(), Controller::StateConnecting);
+    QVERIFY(!m_controller->canSend());
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    QCOMPARE(int(m_controller->connectedSystemType()), systemType);
+    QVERIFY(m_controller->controlOnline());
+    QVERIFY(m_controller->canSend());
+    QCOMPARE(controlOnline.count(), 1);
+    QVERIFY(m_controller->queryLogic());
+    QCOMPARE(m_controller->communicator()->sequenceMode(), numbered);
+    SystemControl::CSystemDataStorage *data = CRynSystemsLibraryPrivate::instance()->systemDataStorage();
+    QCOMPARE(data->hardwareId(), hardwareId);
+    QCOMPARE(data->softwareVersion(), QStringLiteral("3.1.4"));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+    // The control state is polled while connected.
+    QVERIFY(GvTest::waitUntil([&] { return hasFrame(*m_board, 253, 0, QByteArray()); }, Wait));
+
+    m_controller->disconnectFromSystem(Controller::DisconnectTypeNormal);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    QVERIFY(GvTest::waitUntil([&] { return m_board->controlHolder() == ControlBoardSimulator::ControlFree; }, Wait));
+    QVERIFY(hasFrame(*m_board, 253, 2, QByteArray(1, char(1))));
+    QCOMPARE(m_controller->connectedSystemType(), CommunicationTypes::SystemTypeUnknown);
+    QVERIFY(data->hardwareId().isEmpty());
+    QVERIFY(!m_controller->queryLogic());
+
+    // After a tear-down the controller connects again.
+    m_controller->connectToSystem(Controller::ModeReestablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+}
+
+void TestVROConnectionController::spectatorWritesNothing()
+{
+    m_controller->connectToSystem(Controller::ModeSpectator);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    QVERIFY(!m_controller->controlOnline());
+    QVERIFY(!m_controller->canSend());
+    QVERIFY(!m_controller->queryLogic());
+    QTest::qWait(700);
+    QVERIFY(m_board->controlMessages().isEmpty());
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlFree);
+}
+
+void TestVROConnectionController::controlTakenByAnotherIsDenied_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("first connection") << int(Controller::ModeEstablishing);
+    QTest::newRow("re-connection") << int(Controller::ModeReestablishing);
+}
+
+void TestVROConnectionController::controlTakenByAnotherIsDenied()
+{
+    QFETCH(int, mode);
+    m_board->setControlTakenByOther(true);
+    QSignalSpy errors(m_controller.get(), &Controller::errorOccurred);
+    m_controller->connectToSystem(mode);
+    QVERIFY(GvTest::waitUntil([&] { return !errors.isEmpty(); }, Wait));
+    QCOMPARE(errors.first().at(0).value<Controller::Error>(), Controller::ErrorWriteAccessDenied);
+    QVERIFY(!m_controller->controlOnline());
+    QVERIFY(!hasFrame(*m_board, 253, 2, QByteArray(1, char(0))));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByOther);
+}
+
+void TestVROConnectionController::notReadyIsAskedAgain()
+{
+    m_board->setReadyState(0);
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QTest::qWait(1500);
+    QCOMPARE(m_controller->state(), Controller::StateConnecting);
+    QVERIFY(m_board->framesWithId(50).size() >= 4);
+    QVERIFY(m_board->framesWithId(253).isEmpty());
+    m_board->setReadyState(1);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+}
+
+void TestVROConnectionController::shutdownDropsQueuedCommands()
+{
+    QSignalSpy shutdown(m_board.get(), &ControlBoardSimulator::shutdownRequested);
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    m_board->clearReceived();
+    for (int i = 0; i < 5; ++i) {
+        CVROMessage light(38, CVROMessage::KindWrite);
+        light.appendUInt8(quint8(10 + i));
+        light.setPriority(5);
+        m_controller->send(light);
+    }
+    m_controller->disconnectFromSystem(Controller::DisconnectTypeShutdown);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    QVERIFY(GvTest::waitUntil([&] { return shutdown.count() == 1; }, Wait));
+    QVERIFY(hasFrame(*m_board, 253, 2, QByteArray(1, char(1))));
+    QVERIFY(hasFrame(*m_board, 16, 0, QByteArray(1, char(10))));
+    // At most the one already on the wire when the shutdown came; the queued ones are dropped.
+    int written = 0;
+    for (const ControlBoardSimulator::ReceivedFrame &frame : m_board->framesWithId(38))
+        written += frame.kind == 2 ? 1 : 0;
+    QVERIFY(written <= 1);
+}
+
+void TestVROConnectionController::linkLossTearsDown()
+{
+    QSignalSpy errors(m_controller.get(), &Controller::errorOccurred);
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    m_board->dropConnections();
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    QVERIFY(!m_controller->controlOnline());
+    QVERIFY(!m_controller->queryLogic());
+}
+
+QTEST_GUILESS_MAIN(TestVROConnectionController)
+#include "tst_vroconnectioncontroller.moc"
