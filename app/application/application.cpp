@@ -1,0 +1,237 @@
+#include "application.h"
+
+#include "uiengine.h"
+
+#include "files/filesystemhelpers.h"
+#include "gstmultimedialibrary.h"
+#include "logger.h"
+#include "media/mediadirectories.h"
+#include "openglprobe.h"
+#include "position/geopositionsourcemanager.h"
+#include "power/powermanager.h"
+#include "projectservice.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
+
+#include "communication/sessionmanager.h"
+#include "core/rynsystemslibrary.h"
+#include "mediafacades/videostreamer.h"
+#include "multimedia/multimediatypes.h"
+
+#include <QDir>
+#include <QSslSocket>
+#include <QTimer>
+
+using Quelto::Logging::CLogger;
+
+namespace {
+
+const QString kCategory = QStringLiteral("GullyvaneApplication");
+const QString kPreviousProjectsFolder = QStringLiteral("Peerscope-Projects");
+const QString kProjectsFolder = QStringLiteral("Gullyvane-Projects");
+
+void logInformation(const QString &text)
+{
+    CLogger::logMessage(CLogger::LogLevelInformation, kCategory, text, {});
+}
+
+} // namespace
+
+CApplication::CApplication(int &argc, char **argv)
+    : QGuiApplication(argc, argv)
+    , m_argc(argc)
+    , m_argv(argv)
+{
+    qRegisterMetaType<ApplicationTypes::ApplicationError>("ApplicationTypes::ApplicationError");
+    setApplicationVersion(QStringLiteral("v%1").arg(QLatin1String(VersionNumber)));
+    QTimer::singleShot(0, this, &CApplication::delayedInit);
+}
+
+CApplication::~CApplication()
+{
+    // The QML scene goes first: it reads every service below.
+    CUiEngine::destroyInstance();
+
+    delete m_backgroundExecutionHandler;
+    m_backgroundExecutionHandler = nullptr;
+    // Here the media-import and drawing-template services will be deleted.
+    delete m_projectService;
+    m_projectService = nullptr;
+    // Here the video overlay manager and the cloud client facade will be deleted.
+    delete m_powerManager;
+    m_powerManager = nullptr;
+    delete m_geoPositionSourceManager;
+    m_geoPositionSourceManager = nullptr;
+    // Here the video player will be deleted.
+    delete m_mediaDirectories;
+    m_mediaDirectories = nullptr;
+    delete m_appRuntimeData;
+    m_appRuntimeData = nullptr;
+    delete m_settings;
+    m_settings = nullptr;
+
+    if (m_initialized) {
+        Ryn::CRynSystemsLibrary::finalize();
+        // Here the cloud client library will be finalized.
+        Ryn::GStreamer::CGstMultimediaLibrary::finalize();
+    }
+}
+
+CApplication *CApplication::instance()
+{
+    return qobject_cast<CApplication *>(QCoreApplication::instance());
+}
+
+QString CApplication::logFilePath()
+{
+    return projectRootPath() + QStringLiteral("Gullyvane.log");
+}
+
+void CApplication::terminate(bool saveData)
+{
+    if (saveData) {
+        if (m_settings)
+            m_settings->save();
+        if (m_appRuntimeData)
+            m_appRuntimeData->save();
+    }
+    QCoreApplication::quit();
+}
+
+void CApplication::delayedInit()
+{
+    if (m_initialized)
+        return;
+    m_initialized = true;
+
+    m_settings = new CSettings;
+    m_settings->load();
+
+    // The previous edition's projects become ours on the first start; nothing happens when the
+    // old folder is missing or ours exists.
+    if (m_settings->freshStart() && QDir(homePath()).exists()) {
+        QDir home(homePath());
+        if (home.exists(kPreviousProjectsFolder) && !home.exists(kProjectsFolder))
+            home.rename(kPreviousProjectsFolder, kProjectsFolder);
+    }
+
+    createAppDirectories();
+    setUpLogging();
+
+    Gv::OpenGL::setupSoftwareRendering();
+
+    m_appRuntimeData = new CAppRuntimeData;
+    m_appRuntimeData->load();
+
+    m_mediaDirectories = new CMediaDirectories(m_settings, m_appRuntimeData);
+
+    setUpGStreamerDebugLog();
+    logSslSupport();
+
+    if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&m_argc, &m_argv))
+        logInformation(QStringLiteral("Failed to initialize GStreamer."));
+    // Here the cloud client library will be initialized, before the systems library.
+    Ryn::CRynSystemsLibrary::initialize();
+
+    setUpWifiInterface();
+    if (Ryn::Multimedia::CVideoStreamer *streamer = Ryn::CRynSystemsLibrary::videoStreamer())
+        streamer->setVideoOutputEnabled(true);
+
+    createServices();
+
+    onApplicationSettingsPhotoFileFormatChanged();
+    onApplicationSettingsUseSoftwareDecodingChanged();
+
+    connectSignals();
+
+    CUiEngine::createInstance();
+}
+
+void CApplication::createAppDirectories()
+{
+    QDir().mkpath(projectRootPath());
+    QDir().mkpath(drawingTemplatesPath());
+}
+
+void CApplication::setUpLogging()
+{
+    CLogger::setPrintToConsole(true);
+    CLogger::setOutputFileName(logFilePath());
+    logInformation(QStringLiteral("Starting application (") + applicationVersion() + QStringLiteral(")..."));
+}
+
+void CApplication::setUpGStreamerDebugLog()
+{
+    if (!m_settings->writeMultimediaLogFile())
+        return;
+    qputenv("GST_DEBUG", "*:6");
+    qputenv("GST_DEBUG_FILE", (projectRootPath() + QStringLiteral("GStreamer.log")).toUtf8());
+}
+
+void CApplication::logSslSupport()
+{
+    if (QSslSocket::supportsSsl())
+        return;
+    logInformation(QStringLiteral("SSL support is not enabled"));
+    logInformation(QStringLiteral("Application built with ") + QSslSocket::sslLibraryBuildVersionString());
+    logInformation(QStringLiteral("Application is running with ") + QSslSocket::sslLibraryVersionString());
+}
+
+void CApplication::setUpWifiInterface()
+{
+    Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager();
+    if (!sessionManager)
+        return;
+    // The stored interface, else the WLAN manager's active one, else the first one found.
+    QString name = m_settings->activeWifiInterface();
+    if (name.isEmpty())
+        name = sessionManager->activeWifiInterface();
+    if (name.isEmpty())
+        name = sessionManager->queryWifiInterfaces().value(0);
+    m_settings->setActiveWifiInterface(name);
+    sessionManager->setActiveWifiInterface(name);
+    sessionManager->setNetworkScanEnabled(true);
+}
+
+void CApplication::createServices()
+{
+    m_powerManager = new CLinuxPowerManager;
+    // Here the video player will be created.
+    m_geoPositionSourceManager = new CGeoPositionSourceManager(m_settings);
+    // Here the cloud client facade and then the video overlay manager will be created.
+    m_projectService = new CProjectService(m_settings);
+    // Here the drawing-template and media-import services will be created.
+    m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
+}
+
+void CApplication::connectSignals()
+{
+    // Here the video player's and the session manager's state changes will keep the sleep
+    // permission in step, and finished camera downloads and media imports will request the
+    // current project's size update.
+    connect(m_settings, &CSettings::useSoftwareDecodingChanged, this,
+            &CApplication::onApplicationSettingsUseSoftwareDecodingChanged);
+    connect(m_settings, &CSettings::photoFileFormatChanged, this,
+            &CApplication::onApplicationSettingsPhotoFileFormatChanged);
+}
+
+void CApplication::onApplicationSettingsUseSoftwareDecodingChanged()
+{
+    Ryn::GStreamer::CGstMultimediaLibrary::setAlwaysUseSoftwareDecoding(m_settings->useSoftwareDecoding());
+}
+
+void CApplication::onApplicationSettingsPhotoFileFormatChanged()
+{
+    const auto format = m_settings->photoFileFormat() == CSettings::PhotoFileFormatJPEG
+                            ? Ryn::MultimediaTypes::ImageOutputFormatJPEG
+                            : Ryn::MultimediaTypes::ImageOutputFormatPNG;
+    if (Ryn::Multimedia::CVideoStreamer *streamer = Ryn::CRynSystemsLibrary::videoStreamer())
+        streamer->setImageOutputFormat(format);
+    // Here the video player will receive the same format.
+}
+
+void CApplication::requestCurrentProjectSizeUpdate()
+{
+    if (m_appRuntimeData && m_projectService && m_appRuntimeData->currentProject())
+        m_projectService->updateProjectSizeOnClose(m_appRuntimeData->currentProject());
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "applicationtypes.h"
+
+#include <QGuiApplication>
+#include <QString>
+
+class CSettings;
+class CAppRuntimeData;
+class CMediaDirectories;
+class CAbstractPowerManager;
+class CGeoPositionSourceManager;
+class CProjectService;
+class CBackgroundExecutionHandler;
+
+// The application object and service locator. The constructor only schedules delayedInit, which
+// builds every service from the event loop; the destructor tears them down in reverse.
+class CApplication : public QGuiApplication
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *VersionNumber = "1.6.13";
+
+    CApplication(int &argc, char **argv);
+    ~CApplication() override;
+
+    // The running application object, or null when it is not a CApplication.
+    static CApplication *instance();
+
+    // Each is null until delayedInit has created it.
+    CSettings *settings() const { return m_settings; }
+    CAppRuntimeData *appRuntimeData() const { return m_appRuntimeData; }
+    CMediaDirectories *mediaDirectories() const { return m_mediaDirectories; }
+    CAbstractPowerManager *powerManager() const { return m_powerManager; }
+    CGeoPositionSourceManager *geoPositionSourceManager() const { return m_geoPositionSourceManager; }
+    CProjectService *projectService() const { return m_projectService; }
+    // Later services (video overlay manager, video player, cloud client facade, drawing-template
+    // service, media-import service) get their accessors here when they are built.
+
+    // Saves settings and runtime data when asked, then quits the event loop.
+    void terminate(bool saveData);
+
+    // The log file: always in the default projects root, whatever the settings say.
+    static QString logFilePath();
+
+signals:
+    void applicationErrorOccured(ApplicationTypes::ApplicationError error);
+
+public slots:
+    // Runs once; a second call does nothing.
+    void delayedInit();
+    void onApplicationSettingsUseSoftwareDecodingChanged();
+    void onApplicationSettingsPhotoFileFormatChanged();
+    void requestCurrentProjectSizeUpdate();
+
+private:
+    void createAppDirectories();
+    void setUpLogging();
+    void setUpGStreamerDebugLog();
+    void logSslSupport();
+    void setUpWifiInterface();
+    void createServices();
+    void connectSignals();
+
+    int &m_argc;
+    char **m_argv;
+    bool m_initialized = false;
+
+    CSettings *m_settings = nullptr;
+    CAppRuntimeData *m_appRuntimeData = nullptr;
+    CMediaDirectories *m_mediaDirectories = nullptr;
+    CAbstractPowerManager *m_powerManager = nullptr;
+    CGeoPositionSourceManager *m_geoPositionSourceManager = nullptr;
+    CProjectService *m_projectService = nullptr;
+    CBackgroundExecutionHandler *m_backgroundExecutionHandler = nullptr;
+};

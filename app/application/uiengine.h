@@ -1,0 +1,117 @@
+#pragma once
+
+#include "applicationtypes.h"
+
+#include "projectservice.h"
+#include "settings/settings.h"
+
+#include <QObject>
+
+class QQmlApplicationEngine;
+class QQmlEngine;
+class QJSEngine;
+class CSoundManager;
+class CQmlFileSystemHelper;
+class CQmlFormatHelper;
+
+namespace Quelto {
+namespace Translation {
+class CTranslator;
+}
+} // namespace Quelto
+
+// Holder of the QML engine: loads the translation table, registers the QML types, publishes the
+// services as context properties and loads the root window from the event loop.
+class CUiEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *MainWindowUrl = "qrc:///ui/qml/main.qml";
+
+    static void createInstance();
+    static void destroyInstance();
+    static CUiEngine *instance();
+
+    Quelto::Translation::CTranslator *translator() const { return m_translator; }
+    QQmlApplicationEngine *qmlEngine() const { return m_engine; }
+
+    // The translation folder beside the program, ending with "/", or empty when the program's
+    // folder cannot be read.
+    static QString translationFolder();
+
+signals:
+    // A finished, translated message; the root window shows it in an information box.
+    void applicationErrorOccurred(QString errorMessage);
+
+public slots:
+    void onApplicationSettingsLocaleNameChanged();
+    void onApplicationSettingsUseImperialUnitsChanged();
+    void onApplicationErrorOccurred(ApplicationTypes::ApplicationError error);
+
+private:
+    CUiEngine();
+    ~CUiEngine() override;
+
+    void applyLocale();
+    void registerQmlTypes();
+    void setUpRootContext();
+    void connectSignals();
+    void loadMainWindow();
+
+    static CUiEngine *s_instance;
+
+    QQmlApplicationEngine *m_engine = nullptr;
+    Quelto::Translation::CTranslator *m_translator = nullptr;
+    CSoundManager *m_soundManager = nullptr;
+    CQmlFileSystemHelper *m_fileSystemHelper = nullptr;
+    // Here the system, remote-media and live-video namespace objects will be held.
+    CQmlFormatHelper *m_formatHelper = nullptr;
+    // Here the math helper and the thumbnail manager will be held.
+};
+
+// The QML singleton "Context": the services QML reads by name. Holds pointers only. The update,
+// web-login and web-project services are null until they are built.
+class Context : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *updateService READ updateService CONSTANT)
+    Q_PROPERTY(CUiEngine *uiEngine READ uiEngine CONSTANT)
+    Q_PROPERTY(CSettings *settings READ settings CONSTANT)
+    Q_PROPERTY(QObject *webLoginService READ webLoginService CONSTANT)
+    Q_PROPERTY(QObject *webProjectService READ webProjectService CONSTANT)
+    Q_PROPERTY(CProjectService *projectService READ projectService CONSTANT)
+
+public:
+    Context(CSettings *settings, CProjectService *projectService);
+
+    QObject *updateService() const { return nullptr; }
+    // The engine alive now (the object outlives engines).
+    CUiEngine *uiEngine() const { return CUiEngine::instance(); }
+    CSettings *settings() const { return m_settings; }
+    QObject *webLoginService() const { return nullptr; }
+    QObject *webProjectService() const { return nullptr; }
+    CProjectService *projectService() const { return m_projectService; }
+
+private:
+    CSettings *m_settings;
+    CProjectService *m_projectService;
+};
+
+QObject *contextSingletonProvider(QQmlEngine *engine, QJSEngine *scriptEngine);
+
+// Enumerations of the styled controls.
+class CCustomControls
+{
+    Q_GADGET
+
+public:
+    enum CornerType {
+        CornerTypeBottomLeft = 0,
+        CornerTypeBottomRight = 1,
+        CornerTypeBottomCenter = 2
+    };
+    Q_ENUM(CornerType)
+
+    CCustomControls() = delete;
+};

@@ -1,0 +1,299 @@
+// The application object's whole start-up, the root window it loads and the way out, in one
+// process (one application object per process). Any Qt warning or QML error fails the test.
+
+#include "application.h"
+#include "uiengine.h"
+
+#include "files/filesystemhelpers.h"
+#include "logger.h"
+#include "power/powermanager.h"
+#include "projectservice.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
+#include "testsupport.h"
+#include "translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopedPointer>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+QStringList s_warnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // The machine's positioning plugins may say that it has no GPS receiver; that is not ours.
+    const bool noGpsHere = message.startsWith(QLatin1String("serialnmea:"));
+    if (type != QtDebugMsg && type != QtInfoMsg && !noGpsHere)
+        s_warnings.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+QString resourcePathOf(const QString &url)
+{
+    return QLatin1Char(':') + QUrl(url).path();
+}
+
+QObject *createQml(QQmlEngine *engine, const QByteArray &source, QString *errors = nullptr)
+{
+    QQmlComponent component(engine);
+    component.setData(source, QUrl());
+    if (errors)
+        *errors = component.errorString();
+    return component.isReady() ? component.create() : nullptr;
+}
+
+} // namespace
+
+class tst_Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tst_Application(CApplication *application)
+        : m_app(application)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void startUpCreatesServicesOnce();
+    void previousProjectsFolderIsTakenOver();
+    void logGoesToProjectsRoot();
+    void freshStartShowsInitialSetup();
+    void contextSingleton();
+    void registeredTypes_data();
+    void registeredTypes();
+    void applicationErrorsBecomeMessages();
+    void localeFollowsSettings();
+    void terminateSavesOnlyWhenAsked();
+    void noWarnings();
+
+private:
+    QQuickItem *pageStack() const
+    {
+        QQmlApplicationEngine *engine = CUiEngine::instance()->qmlEngine();
+        if (engine->rootObjects().isEmpty())
+            return nullptr;
+        return engine->rootObjects().first()->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+    }
+
+    QStringList stackKeys() const
+    {
+        QStringList keys;
+        QQuickItem *stack = pageStack();
+        for (int i = 0; stack && i < stack->property("depth").toInt(); ++i) {
+            QVariant screen;
+            QMetaObject::invokeMethod(stack, "get", Q_RETURN_ARG(QVariant, screen), Q_ARG(QVariant, i));
+            keys.append(screen.value<QObject *>()->property("_key").toString());
+        }
+        return keys;
+    }
+
+    CApplication *m_app;
+};
+
+// The test runner installs its own handler; ours goes in front of it, as it did before the run.
+void tst_Application::initTestCase()
+{
+    s_previousHandler = qInstallMessageHandler(recordingHandler);
+}
+
+void tst_Application::startUpCreatesServicesOnce()
+{
+    QCOMPARE(CApplication::instance(), m_app);
+    QCOMPARE(m_app->applicationVersion(), QStringLiteral("v1.6.13"));
+    QVERIFY(m_app->settings());
+    QVERIFY(m_app->appRuntimeData());
+    QVERIFY(m_app->mediaDirectories());
+    QVERIFY(m_app->powerManager());
+    QVERIFY(m_app->geoPositionSourceManager());
+    QVERIFY(m_app->projectService());
+    QVERIFY(CUiEngine::instance());
+
+    // The scheduled run of the start-up finds it done and creates nothing anew.
+    CSettings *settings = m_app->settings();
+    CProjectService *projects = m_app->projectService();
+    m_app->delayedInit();
+    QCOMPARE(m_app->settings(), settings);
+    QCOMPARE(m_app->projectService(), projects);
+
+    QTRY_VERIFY(pageStack());
+}
+
+void tst_Application::previousProjectsFolderIsTakenOver()
+{
+    QVERIFY(QFile::exists(projectRootPath() + QStringLiteral("from-previous-edition.txt")));
+    QVERIFY(!QDir(homePath() + QStringLiteral("Peerscope-Projects")).exists());
+    QVERIFY(QDir(drawingTemplatesPath()).exists());
+}
+
+void tst_Application::logGoesToProjectsRoot()
+{
+    QCOMPARE(Quelto::Logging::CLogger::outputFileName(), projectRootPath() + QStringLiteral("Gullyvane.log"));
+    QFile log(projectRootPath() + QStringLiteral("Gullyvane.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("[GullyvaneApplication] Starting application (v1.6.13)..."));
+}
+
+void tst_Application::freshStartShowsInitialSetup()
+{
+    QVERIFY(m_app->settings()->freshStart());
+    QTRY_COMPARE(stackKeys(), (QStringList{"StartScreen", "InitialSetupScreen", "InitialWarningScreen"}));
+}
+
+void tst_Application::contextSingleton()
+{
+    QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
+    QScopedPointer<QObject> object(createQml(engine, "import QtQuick 2.15\nimport Gullyvane.Application 1.0\n"
+                                                     "QtObject {\n"
+                                                     "  property var engine: Context.uiEngine\n"
+                                                     "  property var settings: Context.settings\n"
+                                                     "  property var projects: Context.projectService\n"
+                                                     "  property bool noUpdates: !Context.updateService\n"
+                                                     "}\n"));
+    QVERIFY(object);
+    QCOMPARE(object->property("engine").value<QObject *>(), CUiEngine::instance());
+    QCOMPARE(object->property("settings").value<QObject *>(), m_app->settings());
+    QCOMPARE(object->property("projects").value<QObject *>(), m_app->projectService());
+    QVERIFY(object->property("noUpdates").toBool());
+}
+
+void tst_Application::registeredTypes_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("creatable");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("StartScreenController")
+        << QByteArray("import ScreenControllers 1.0\nStartScreenController {\n"
+                      "  property int value: connectionMode + (mediaImportSupported ? 10 : 0) }")
+        << true << 10;
+    QTest::newRow("CommunicationTypes") << QByteArray("import QtQuick 2.15\nimport Communication 1.0\n"
+                                                      "QtObject { property int value: CommunicationTypes.ConnectionOnline }")
+                                        << true << 2;
+    QTest::newRow("CommunicationTypes instance") << QByteArray("import Communication 1.0\nCommunicationTypes {}")
+                                                 << false << 0;
+    QTest::newRow("MultimediaTypes") << QByteArray("import QtQuick 2.15\nimport Multimedia 1.0\n"
+                                                   "QtObject { property int value: MultimediaTypes.ImageOutputFormatJPEG }")
+                                     << true << 2;
+    QTest::newRow("RemoteMediaTypes") << QByteArray("import QtQuick 2.15\nimport Multimedia 1.0\n"
+                                                    "QtObject { property int value: RemoteMediaTypes.CaptureRunning }")
+                                      << true << 2;
+    QTest::newRow("SystemTypes instance") << QByteArray("import SystemControl 1.0\nSystemTypes {}") << false << 0;
+    QTest::newRow("CustomControls") << QByteArray("import QtQuick 2.15\nimport CustomControls 1.0\n"
+                                                  "QtObject { property int value: CustomControls.CornerTypeBottomCenter }")
+                                    << true << 2;
+    QTest::newRow("Settings instance") << QByteArray("import Application 1.0\nSettings {}") << false << 0;
+}
+
+void tst_Application::registeredTypes()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, creatable);
+    QFETCH(int, value);
+
+    QString errors;
+    QScopedPointer<QObject> object(createQml(CUiEngine::instance()->qmlEngine(), source, &errors));
+    QCOMPARE(bool(object), creatable);
+    if (creatable)
+        QCOMPARE(object->property("value").toInt(), value);
+    else
+        QVERIFY(!errors.isEmpty());
+}
+
+void tst_Application::applicationErrorsBecomeMessages()
+{
+    QSignalSpy spy(CUiEngine::instance(), &CUiEngine::applicationErrorOccurred);
+    emit m_app->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
+    QCOMPARE(spy.count(), 1);
+    const QString message = spy.at(0).at(0).toString();
+    QVERIFY(!message.isEmpty());
+    QTRY_COMPARE(stackKeys().last(), QStringLiteral("MessageBoxScreen"));
+    QVariant screen;
+    QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, screen),
+                              Q_ARG(QVariant, stackKeys().size() - 1));
+    QCOMPARE(screen.value<QObject *>()->property("text").toString(), message);
+}
+
+void tst_Application::localeFollowsSettings()
+{
+    Quelto::Translation::CTranslator *translator = CUiEngine::instance()->translator();
+    QVERIFY(translator->localeIds().size() >= 2);
+    const QString before = m_app->settings()->localeName();
+    m_app->settings()->setLocaleName(QStringLiteral("de_DE"));
+    QCOMPARE(QLocale().name(), QStringLiteral("de_DE"));
+    QCOMPARE(translator->currentLocaleId(), QStringLiteral("DEU_D"));
+    m_app->settings()->setLocaleName(before);
+    QCOMPARE(QLocale().name(), QLocale(before).name());
+}
+
+void tst_Application::terminateSavesOnlyWhenAsked()
+{
+    QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
+    store.remove(QStringLiteral("Settings"));
+    store.sync();
+
+    QTimer::singleShot(0, m_app, [this]() { m_app->terminate(false); });
+    QCOMPARE(m_app->exec(), 0);
+    store.sync();
+    QVERIFY(!store.contains(QStringLiteral("Settings/Version")));
+
+    QTimer::singleShot(0, m_app, [this]() { m_app->terminate(true); });
+    QCOMPARE(m_app->exec(), 0);
+    store.sync();
+    QCOMPARE(store.value(QStringLiteral("Settings/Version")).toInt(), 1);
+}
+
+void tst_Application::noWarnings()
+{
+    QTest::qWait(50);
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+}
+
+int main(int argc, char *argv[])
+{
+    s_previousHandler = qInstallMessageHandler(recordingHandler);
+
+    // A first start: an empty home folder of its own but for the previous edition's projects folder.
+    GvTest::TemporaryHome home;
+    if (!home.isValid())
+        qFatal("No temporary home folder");
+    const QString previous = homePath() + QStringLiteral("Peerscope-Projects");
+    QDir().mkpath(previous);
+    GvTest::writeFile(previous + QStringLiteral("/from-previous-edition.txt"), "project");
+
+    CApplication application(argc, argv);
+    application.delayedInit();
+
+    // Screens whose features are not built yet are stood in for, so that the root window loads whole.
+    QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
+    QQmlComponent tableComponent(engine, QUrl(QStringLiteral("qrc:/applicationtest/ScreenTable.qml")));
+    QScopedPointer<QObject> table(tableComponent.create());
+    if (!table)
+        qFatal("%s", qPrintable(tableComponent.errorString()));
+    QVariant keys;
+    QMetaObject::invokeMethod(table.data(), "keys", Q_RETURN_ARG(QVariant, keys));
+    for (const QString &key : keys.toStringList()) {
+        QVariant url;
+        QMetaObject::invokeMethod(table.data(), "get", Q_RETURN_ARG(QVariant, url), Q_ARG(QVariant, key));
+        if (!QFile::exists(resourcePathOf(url.toString())))
+            QMetaObject::invokeMethod(table.data(), "register", Q_ARG(QVariant, key),
+                                      Q_ARG(QVariant, QStringLiteral("qrc:/applicationtest/StandInScreen.qml")));
+    }
+
+    tst_Application test(&application);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"
