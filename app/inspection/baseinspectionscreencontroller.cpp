@@ -30,6 +30,10 @@ CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent
             &CBaseInspectionScreenController::onCurrentProjectChanged);
     connect(m_services.appRuntimeData, &CAppRuntimeData::currentSurveyChanged, this,
             &CBaseInspectionScreenController::onCurrentSurveyChanged);
+    connect(m_services.appRuntimeData, &CAppRuntimeData::currentProjectChanged, this,
+            &CBaseInspectionScreenController::currentProjectNameChanged);
+    connect(m_services.appRuntimeData, &CAppRuntimeData::currentSurveyChanged, this,
+            &CBaseInspectionScreenController::currentSurveyNameChanged);
     connect(m_services.projectService, &CProjectService::projectLoaded, this,
             &CBaseInspectionScreenController::onProjectLoaded);
     connect(m_services.projectService, &CProjectService::surveyPhotoCreated, this,
@@ -42,6 +46,17 @@ CBaseInspectionScreenController::~CBaseInspectionScreenController()
 {
     // Leaving the inspection leaves no media folder set; the next opened project sets them.
     m_services.mediaDirectories->reset();
+}
+
+QString CBaseInspectionScreenController::currentProjectName() const
+{
+    const SurveyProjectPtr project = m_services.appRuntimeData->currentProject();
+    return project ? project->name() : QString();
+}
+
+QString CBaseInspectionScreenController::currentSurveyName() const
+{
+    return surveyDisplayName(m_services.appRuntimeData->currentSurvey());
 }
 
 void CBaseInspectionScreenController::setProcessing(bool processing)

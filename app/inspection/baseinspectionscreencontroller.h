@@ -15,6 +15,9 @@ class CBaseInspectionScreenController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool processing READ processing NOTIFY processingChanged)
+    // The project and survey in use, for the screen's status bar.
+    Q_PROPERTY(QString currentProjectName READ currentProjectName NOTIFY currentProjectNameChanged)
+    Q_PROPERTY(QString currentSurveyName READ currentSurveyName NOTIFY currentSurveyNameChanged)
 
 public:
     explicit CBaseInspectionScreenController(QObject *parent = nullptr);
@@ -22,11 +25,15 @@ public:
 
     bool processing() const { return m_processing; }
     uint pendingTaskId() const { return m_pendingTaskId; }
+    QString currentProjectName() const;
+    QString currentSurveyName() const;
 
     Q_INVOKABLE void continueLastProject();
 
 signals:
     void processingChanged();
+    void currentProjectNameChanged();
+    void currentSurveyNameChanged();
     void videoRecordingStarted(QString fileName);
     void videoRecordingStopped();
     void photoCaptured(QString fileName);

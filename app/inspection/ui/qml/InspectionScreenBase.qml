@@ -1,0 +1,85 @@
+import QtQuick 2.15
+import screens 1.0
+import utils 1.0
+import Communication 1.0
+import Multimedia 1.0
+
+// What the inspection screens share around their view: the disconnect question, closing when
+// the connection ends, the busy indicator while a project opens, and pausing a running
+// recording while another screen covers this one.
+BaseScreen {
+    id: screen
+
+    property QtObject controller
+    default property alias viewData: content.data
+
+    Translator {
+        id: tr
+        translationClassName: "Halvorstead.Peerscope.App.InspectionScreen"
+    }
+
+    function askDisconnect() {
+        var question = tr.txt("DisconnectQuestion", "Disconnect from the system?")
+        if (typeof system !== "undefined" && system.caps.remoteShutdownAvailable) {
+            MessageBox.question(question, tr.txt("Disconnect", "Disconnect"), function(result) {
+                var action = MessageBox.action(result)
+                if (action === MessageBox.Action.Yes)
+                    system.connection.close(true)
+                else if (action === MessageBox.Action.No)
+                    system.connection.close(false)
+            }, true, false, tr.txt("DisconnectAndShutDown", "Shut down system"),
+               tr.txt("DisconnectOnly", "Disconnect only"))
+            return
+        }
+        MessageBox.confirmation(question, tr.txt("Disconnect", "Disconnect"), function(result) {
+            if (MessageBox.action(result) === MessageBox.Action.Yes)
+                system.connection.close(false)
+        })
+    }
+
+    function stopRecording() {
+        if (typeof liveVideo !== "undefined" && liveVideo.recorder.state !== MultimediaTypes.RecordingStopped)
+            liveVideo.recorder.stop()
+    }
+
+    property bool _pausedRecording: false
+    function leave() {
+        if (typeof liveVideo !== "undefined" && liveVideo.recorder.state === MultimediaTypes.RecordingRunning) {
+            liveVideo.recorder.pause()
+            _pausedRecording = true
+        }
+    }
+    function enter() {
+        if (_pausedRecording) {
+            _pausedRecording = false
+            liveVideo.recorder.resume()
+        }
+    }
+    function deinit() {
+        stopRecording()
+    }
+
+    Connections {
+        target: typeof system !== "undefined" ? system.connection : null
+        function onStateChanged() {
+            if (system.connection.state === CommunicationTypes.ConnectionOffline && screen._entered) {
+                screen.stopRecording()
+                screenManager.close()
+            }
+        }
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+    }
+
+    // Busy while the last project opens.
+    Rectangle {
+        anchors.fill: parent
+        visible: screen.controller !== null && screen.controller.processing
+        color: "#80000000"
+        MouseArea { anchors.fill: parent }
+        BusyIndicatorBar { anchors.centerIn: parent }
+    }
+}

@@ -1,0 +1,553 @@
+import QtQuick 2.15
+import QtMultimedia 5.15
+import controls 1.0
+import screens 1.0
+import utils 1.0
+import Communication 1.0
+import SystemControl 1.0
+import Multimedia 1.0
+
+// The body of every inspection screen whose video the tablet records: the live video large, the
+// camera controls the connected system's caps allow, the readouts with their warnings, photo and
+// record buttons with the recording time, and the project and survey in use. The screen supplies
+// its family's controller; everything else comes from "system", "liveVideo" and "settings".
+Item {
+    id: view
+
+    // The screen around this view (for its raster and its message boxes).
+    property BaseScreen screen
+    // A CVROInspectionScreenController or one of its subclasses.
+    property QtObject controller
+    // Extra content for the bottom bar (the distance scale of the systems that measure).
+    property alias bottomBarData: bottomExtra.data
+
+    readonly property bool online: typeof system !== "undefined" && system.connection.controlOnline
+    readonly property bool streaming: typeof liveVideo !== "undefined"
+                                      && liveVideo.stream.state === MultimediaTypes.StreamingRunning
+    readonly property int recorderState: typeof liveVideo !== "undefined" ? liveVideo.recorder.state
+                                                                          : MultimediaTypes.RecordingStopped
+    readonly property bool recording: recorderState !== MultimediaTypes.RecordingStopped
+    readonly property var caps: typeof system !== "undefined" ? system.caps : null
+    readonly property var control: typeof system !== "undefined" ? system.control : null
+    readonly property var readouts: typeof system !== "undefined" ? system.readouts : null
+    property int recordingSeconds: 0
+
+    function s(px) { return Design.px(px) }
+
+    Translator {
+        id: tr
+        translationClassName: "Halvorstead.Peerscope.App.InspectionScreen"
+    }
+
+    // --- Media: file names and the questions before a capture -------------------------------
+
+    function worksWithProjects() {
+        return settings.workType === 0 || settings.workType === 1
+    }
+
+    // The folder a new photo or video goes to, or "" when the capture cannot start now.
+    function mediaFolder(video) {
+        if (worksWithProjects()) {
+            if (!appRuntimeData.projectSelected) {
+                MessageBox.question(tr.txt("NoProjectOpen", "No project is open. Continue with the last project?"),
+                                    tr.txt("CaptionProject", "Project"), function(result) {
+                                        if (MessageBox.action(result) === MessageBox.Action.Yes)
+                                            controller.continueLastProject()
+                                    })
+                return ""
+            }
+            if (!appRuntimeData.surveySelected) {
+                MessageBox.error(tr.txt("NoSurveySelected", "No survey is selected. Please select a survey first."),
+                                 tr.txt("CaptionSurvey", "Survey"))
+                return ""
+            }
+            return video ? appRuntimeData.videoDirectory : appRuntimeData.photoDirectory
+        }
+        if (settings.workType === 3) {
+            var custom = video ? settings.customVideoFolder : settings.customPhotoFolder
+            if (custom !== "")
+                return custom
+        }
+        var last = video ? appRuntimeData.lastVideoFolder : appRuntimeData.lastPhotoFolder
+        return last
+    }
+
+    function takePhoto() {
+        var folder = mediaFolder(false)
+        if (folder === "")
+            return
+        fileSystemHelper.createDirectory(folder)
+        controller.takePhoto(fileSystemHelper.createUniquePhotoFileName(folder, settings.photoFileFormat, true))
+    }
+
+    function toggleRecording() {
+        if (recording) {
+            controller.stopVideoRecording()
+            return
+        }
+        var folder = mediaFolder(true)
+        if (folder === "")
+            return
+        fileSystemHelper.createDirectory(folder)
+        controller.startVideoRecording(fileSystemHelper.createUniqueVideoFileName(folder, true))
+    }
+
+    function formatTime(seconds) {
+        var h = Math.floor(seconds / 3600)
+        var m = Math.floor(seconds / 60) % 60
+        var sec = seconds % 60
+        return (h > 0 ? h + ":" : "") + (m < 10 ? "0" : "") + m + ":" + (sec < 10 ? "0" : "") + sec
+    }
+
+    Timer {
+        interval: 500
+        repeat: true
+        running: view.recording
+        onTriggered: view.recordingSeconds = Math.floor(liveVideo.recorder.duration / 1000)
+        onRunningChanged: if (running) view.recordingSeconds = 0
+    }
+
+    // --- Announcements ----------------------------------------------------------------------
+
+    function announce(text) {
+        toast.text = text
+        toast.opacity = 1
+        toastTimer.restart()
+    }
+
+    Connections {
+        target: view.controller
+        ignoreUnknownSignals: true
+        function onVideoRecordingStarted(fileName) {
+            view.announce(tr.txt("VideoRecordingStarted", "Started video recording to: {0}", [fileName]))
+        }
+        function onVideoRecordingStopped() {
+            view.announce(tr.txt("VideoRecordingStopped", "Video recording stopped."))
+        }
+        function onPhotoCaptured(fileName) {
+            view.announce(tr.txt("MsgPhotoCaptured", "Saved photo to: {0}", [fileName]))
+        }
+        function onProjectClosed() {
+            view.announce(tr.txt("ProjectClosed", "Project closed."))
+        }
+        function onSurveySelected(surveyName) {
+            view.announce(tr.txt("SurveySelected", "Survey selected: {0}", [surveyName]))
+        }
+        function onErrorOccurred(errorMessage) {
+            MessageBox.error(errorMessage)
+        }
+    }
+
+    // --- Layout -----------------------------------------------------------------------------
+
+    Rectangle {
+        anchors.fill: parent
+        color: Design.backgroundColor
+    }
+
+    // Status bar: system, project, survey and readouts.
+    Rectangle {
+        id: statusBar
+        objectName: "statusBar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: s(110)
+        color: Design.captionColor
+
+        Row {
+            anchors { left: parent.left; leftMargin: s(24); verticalCenter: parent.verticalCenter }
+            spacing: s(40)
+            Label {
+                objectName: "projectLabel"
+                text: appRuntimeData.projectSelected
+                      ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
+                      : tr.txt("NoProject", "No project")
+            }
+            Label {
+                objectName: "surveyLabel"
+                visible: appRuntimeData.surveySelected
+                text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
+            }
+        }
+
+        Row {
+            anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
+            spacing: s(40)
+            Label {
+                visible: view.readouts !== null && view.readouts.cameraTemperatureState !== SystemTypes.TemperatureStateNotAvailable
+                text: view.readouts ? view.readouts.cameraTemperature + " °C" : ""
+                color: view.readouts && (view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooHigh
+                                         || view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooLow)
+                       ? Design.warningColor : Design.textColor
+            }
+            Label {
+                visible: view.caps !== null && view.caps.inclinationSensorAvailable
+                text: view.readouts ? tr.txt("Inclination", "Incl. {0}°", [view.readouts.inclination.toFixed(1)]) : ""
+            }
+            Label {
+                visible: view.caps !== null && view.caps.distanceCounterAvailable && view.control !== null
+                text: view.control ? (settings.useImperialUnits
+                                      ? mathHelper.convertMetersToFeet(view.control.distanceCounter).toFixed(1) + " ft"
+                                      : view.control.distanceCounter.toFixed(2) + " m") : ""
+            }
+            Label {
+                visible: view.readouts !== null && view.readouts.zoomControlAvailable
+                text: view.readouts ? "×" + view.readouts.zoomFactor.toFixed(1) : ""
+            }
+            Label {
+                text: view.online ? tr.txt("Online", "Online") : tr.txt("Offline", "Not connected")
+                color: view.online ? Design.textColor : Design.warningColor
+            }
+        }
+    }
+
+    // Warnings of the camera head.
+    Rectangle {
+        id: warningBar
+        objectName: "warningBar"
+        anchors { left: parent.left; right: controlColumn.left; top: statusBar.bottom }
+        height: visible ? s(80) : 0
+        visible: warningText.text !== ""
+        color: Design.errorCaptionColor
+        Label {
+            id: warningText
+            anchors.centerIn: parent
+            text: {
+                if (!view.readouts)
+                    return ""
+                if (view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooHigh)
+                    return tr.txt("WarnTemperatureHigh", "Camera temperature too high!")
+                if (view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooLow)
+                    return tr.txt("WarnTemperatureLow", "Camera temperature too low!")
+                if (view.readouts.cameraPressureState === SystemTypes.PressureStateTooLow)
+                    return tr.txt("WarnPressureLow", "Camera pressure too low!")
+                if (view.readouts.cameraPressureState === SystemTypes.PressureStateTooHigh)
+                    return tr.txt("WarnPressureHigh", "Camera pressure too high!")
+                return ""
+            }
+        }
+    }
+
+    // The live video.
+    Rectangle {
+        id: videoArea
+        objectName: "videoArea"
+        anchors { left: parent.left; right: controlColumn.left; top: warningBar.bottom; bottom: bottomBar.top }
+        color: "black"
+
+        VideoOutput {
+            id: videoOutput
+            objectName: "videoOutput"
+            anchors.fill: parent
+            source: typeof liveVideo !== "undefined" ? liveVideo.stream.videoSurfaceSink : null
+            fillMode: VideoOutput.PreserveAspectFit
+        }
+
+        Label {
+            anchors.centerIn: parent
+            visible: !view.streaming || (typeof liveVideo !== "undefined" && liveVideo.config.configChangeInProgress)
+            text: tr.txt("NoVideo", "Waiting for video …")
+            color: Design.secondaryTextColor
+        }
+
+        // Recording time.
+        Rectangle {
+            objectName: "recordingTime"
+            visible: view.recording
+            anchors { right: parent.right; top: parent.top; margins: s(24) }
+            width: recordingLabel.implicitWidth + s(80)
+            height: s(72)
+            radius: s(Design.radius)
+            color: "#b0000000"
+            Rectangle {
+                anchors { left: parent.left; leftMargin: s(20); verticalCenter: parent.verticalCenter }
+                width: s(28); height: width; radius: width / 2
+                color: view.recorderState === MultimediaTypes.RecordingPaused ? Design.secondaryTextColor : "#e53935"
+            }
+            Label {
+                id: recordingLabel
+                anchors { right: parent.right; rightMargin: s(20); verticalCenter: parent.verticalCenter }
+                text: view.formatTime(view.recordingSeconds)
+            }
+        }
+
+        // Announcements.
+        Rectangle {
+            id: toastBox
+            anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: s(40) }
+            width: Math.min(parent.width - s(80), toast.implicitWidth + s(60))
+            height: toast.implicitHeight + s(40)
+            radius: s(Design.radius)
+            color: "#d0232a31"
+            opacity: toast.opacity
+            visible: opacity > 0
+            Label {
+                id: toast
+                objectName: "announcement"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, view.width * 0.6)
+                wrapMode: Text.WrapAnywhere
+                opacity: 0
+                Behavior on opacity { NumberAnimation { duration: 300 } }
+            }
+            Timer {
+                id: toastTimer
+                interval: 3000
+                onTriggered: toast.opacity = 0
+            }
+        }
+    }
+
+    // Camera controls, each only when the system has it.
+    Rectangle {
+        id: controlColumn
+        objectName: "controlColumn"
+        anchors { right: parent.right; top: statusBar.bottom; bottom: bottomBar.top }
+        width: s(560)
+        color: Design.surfaceColor
+
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: s(16)
+            contentHeight: controls.height
+            clip: true
+
+            Column {
+                id: controls
+                width: parent.width
+                spacing: s(16)
+                enabled: view.online
+
+                // Holds a speed while pressed and returns it to 0 on release.
+                component HoldButton: Button {
+                    property string target
+                    property int speed
+                    width: (controls.width - s(16)) / 2
+                    onPressed: view.control[target] = speed
+                    onReleased: view.control[target] = 0
+                    onCanceled: view.control[target] = 0
+                }
+
+                Label { text: tr.txt("Camera", "Camera"); color: Design.secondaryTextColor
+                        visible: view.caps && (view.caps.cameraTiltAvailable || view.caps.cameraPanAvailable) }
+                Row {
+                    spacing: s(16)
+                    visible: view.caps !== null && view.caps.cameraTiltAvailable
+                    HoldButton { objectName: "tiltUp"; text: tr.txt("TiltUp", "Tilt ▲"); target: "cameraTiltSpeed"; speed: 100 }
+                    HoldButton { objectName: "tiltDown"; text: tr.txt("TiltDown", "Tilt ▼"); target: "cameraTiltSpeed"; speed: -100 }
+                }
+                Row {
+                    spacing: s(16)
+                    visible: view.caps !== null && view.caps.cameraPanAvailable
+                    HoldButton { text: tr.txt("PanLeft", "◀ Pan"); target: "cameraPanSpeed"; speed: -100 }
+                    HoldButton { text: tr.txt("PanRight", "Pan ▶"); target: "cameraPanSpeed"; speed: 100 }
+                }
+                Row {
+                    spacing: s(16)
+                    visible: view.caps !== null && view.caps.cameraZoomAvailable
+                    HoldButton { objectName: "zoomIn"; text: tr.txt("ZoomIn", "Zoom +"); target: "zoomSpeed"; speed: 50 }
+                    HoldButton { text: tr.txt("ZoomOut", "Zoom −"); target: "zoomSpeed"; speed: -50 }
+                }
+                Row {
+                    spacing: s(16)
+                    visible: view.caps !== null && view.caps.cameraZoomAvailable
+                    HoldButton { text: tr.txt("FocusNear", "Focus near"); target: "focusSpeed"; speed: -50 }
+                    HoldButton { text: tr.txt("FocusFar", "Focus far"); target: "focusSpeed"; speed: 50 }
+                }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.cameraZoomAvailable
+                    text: tr.txt("AutoFocus", "Auto focus")
+                    checked: view.control !== null && view.control.autoFocusEnabled
+                    onClicked: view.control.autoFocusEnabled = !view.control.autoFocusEnabled
+                }
+
+                Label { text: tr.txt("Light", "Light"); color: Design.secondaryTextColor
+                        visible: view.caps !== null && view.caps.cameraLightControlType !== SystemTypes.LightControlTypeNone }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.cameraLightControlType === SystemTypes.LightControlTypeOnOff
+                    text: tr.txt("LightOn", "Light on")
+                    checked: view.control !== null && view.control.lightIntensity > 0
+                    onClicked: view.control.lightIntensity = view.control.lightIntensity > 0 ? 0 : 100
+                }
+                Row {
+                    spacing: s(16)
+                    visible: view.caps !== null && view.caps.cameraLightControlType === SystemTypes.LightControlTypeRange
+                    Button { width: (controls.width - s(32)) / 3; text: "−"
+                             onClicked: view.control.lightIntensity = Math.max(0, view.control.lightIntensity - 10) }
+                    Label { width: (controls.width - s(32)) / 3; horizontalAlignment: Text.AlignHCenter
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: view.control ? view.control.lightIntensity + " %" : "" }
+                    Button { width: (controls.width - s(32)) / 3; text: "+"
+                             onClicked: view.control.lightIntensity = Math.min(100, view.control.lightIntensity + 10) }
+                }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.cameraLightBoostAvailable
+                    text: tr.txt("LightBooster", "Light booster")
+                    checked: view.control !== null && view.control.lightBoosterEnabled
+                    onClicked: view.control.lightBoosterEnabled = !view.control.lightBoosterEnabled
+                }
+
+                Label { text: tr.txt("Distance", "Distance"); color: Design.secondaryTextColor
+                        visible: view.caps !== null && (view.caps.distanceLaserAvailable || view.caps.cameraDistanceMeasurementAvailable) }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.distanceLaserAvailable
+                    text: tr.txt("Laser", "Distance laser")
+                    checked: view.control !== null && view.control.distanceLaserEnabled
+                    onClicked: view.control.distanceLaserEnabled = !view.control.distanceLaserEnabled
+                }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.cameraDistanceMeasurementAvailable
+                    text: tr.txt("CameraDistance", "Camera distance")
+                    checked: view.control !== null && view.control.cameraDistanceMeasurementEnabled
+                    onClicked: view.control.cameraDistanceMeasurementEnabled = !view.control.cameraDistanceMeasurementEnabled
+                }
+                Button {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.distanceCounterAvailable
+                    text: tr.txt("ResetCounter", "Reset distance counter")
+                    onClicked: view.control.distanceCounter = 0
+                }
+
+                Label { text: tr.txt("Sonde", "Sonde"); color: Design.secondaryTextColor
+                        visible: view.caps !== null && (view.caps.locator512HzAvailable || view.caps.locator640HzAvailable || view.caps.locator33kHzAvailable) }
+                Row {
+                    spacing: s(16)
+                    visible: view.caps !== null && (view.caps.locator512HzAvailable || view.caps.locator640HzAvailable || view.caps.locator33kHzAvailable)
+                    Repeater {
+                        model: [
+                            { text: tr.txt("SondeOff", "Off"), state: SystemTypes.LocatorStateOff, available: true },
+                            { text: "512 Hz", state: SystemTypes.LocatorState512Hz, available: view.caps && view.caps.locator512HzAvailable },
+                            { text: "640 Hz", state: SystemTypes.LocatorState640Hz, available: view.caps && view.caps.locator640HzAvailable },
+                            { text: "33 kHz", state: SystemTypes.LocatorState33kHz, available: view.caps && view.caps.locator33kHzAvailable }
+                        ]
+                        CheckButton {
+                            visible: modelData.available
+                            width: (controls.width - s(48)) / 4
+                            text: modelData.text
+                            checked: view.control !== null && view.control.locatorState === modelData.state
+                            onClicked: view.control.locatorState = modelData.state
+                        }
+                    }
+                }
+
+                Label { text: tr.txt("Picture", "Picture"); color: Design.secondaryTextColor
+                        visible: view.caps !== null && (view.caps.pictureEnhancementAvailable || view.caps.shutterAvailable) }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.pictureEnhancementAvailable
+                    text: tr.txt("Enhancement", "Enhancement")
+                    checked: view.control !== null && view.control.pictureEnhancementEnabled
+                    onClicked: view.control.pictureEnhancementEnabled = !view.control.pictureEnhancementEnabled
+                }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.pictureDefogModeAvailable
+                    text: tr.txt("Defog", "Defog")
+                    checked: view.control !== null && view.control.defogModeEnabled
+                    onClicked: view.control.defogModeEnabled = !view.control.defogModeEnabled
+                }
+                CheckButton {
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.pictureFlipAvailable
+                    text: tr.txt("Flip", "Flip picture")
+                    checked: view.control !== null && view.control.pictureFlipEnabled
+                    onClicked: view.control.pictureFlipEnabled = !view.control.pictureFlipEnabled
+                }
+                Row {
+                    spacing: s(16)
+                    visible: view.caps !== null && view.caps.shutterAvailable
+                    Button { width: (controls.width - s(32)) / 3; text: tr.txt("ShutterDarker", "Darker")
+                             onClicked: view.control.shutterPosition = view.control.shutterPosition - 1 }
+                    Label { width: (controls.width - s(32)) / 3; horizontalAlignment: Text.AlignHCenter
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: view.control ? tr.txt("Shutter", "Shutter {0}", [view.control.shutterPosition]) : "" }
+                    Button { width: (controls.width - s(32)) / 3; text: tr.txt("ShutterBrighter", "Brighter")
+                             onClicked: view.control.shutterPosition = view.control.shutterPosition + 1 }
+                }
+                Row {
+                    spacing: s(16)
+                    visible: typeof liveVideo !== "undefined" && liveVideo.config.supportsConfigChange
+                    Button {
+                        width: (controls.width - s(16)) / 2
+                        text: "720P"
+                        enabled: !liveVideo.config.configChangeInProgress
+                        checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution720P
+                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution720P)
+                    }
+                    Button {
+                        width: (controls.width - s(16)) / 2
+                        text: "1080P"
+                        enabled: !liveVideo.config.configChangeInProgress
+                        checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution1080P
+                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution1080P)
+                    }
+                }
+            }
+        }
+    }
+
+    function changeResolution(resolution) {
+        if (recording) {
+            MessageBox.error(tr.txt("NoResolutionChangeWhileRecording",
+                                    "The resolution cannot be changed while a video is being recorded."))
+            return
+        }
+        if (resolution === MultimediaTypes.VideoResolution1080P) {
+            MessageBox.confirmation(tr.txt("Confirm1080P", "Switch the video to 1080P?"), "", function(result) {
+                if (MessageBox.action(result) === MessageBox.Action.Yes)
+                    liveVideo.config.changeActiveResolution(resolution)
+            })
+            return
+        }
+        liveVideo.config.changeActiveResolution(resolution)
+    }
+
+    // Photo, record, disconnect.
+    Rectangle {
+        id: bottomBar
+        objectName: "bottomBar"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: s(170)
+        color: Design.captionColor
+
+        Button {
+            id: disconnectButton
+            objectName: "disconnectButton"
+            anchors { left: parent.left; leftMargin: s(24); verticalCenter: parent.verticalCenter }
+            width: s(320); height: s(120)
+            text: tr.txt("Disconnect", "Disconnect")
+            onClicked: view.screen.askDisconnect()
+        }
+
+        Item {
+            id: bottomExtra
+            anchors { left: disconnectButton.right; right: photoButton.left; margins: s(24)
+                      top: parent.top; bottom: parent.bottom }
+        }
+
+        Button {
+            id: photoButton
+            objectName: "photoButton"
+            anchors { right: recordButton.left; rightMargin: s(24); verticalCenter: parent.verticalCenter }
+            width: s(320); height: s(120)
+            enabled: view.streaming
+            text: tr.txt("Photo", "Photo")
+            onClicked: view.takePhoto()
+        }
+        Button {
+            id: recordButton
+            objectName: "recordButton"
+            anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
+            width: s(320); height: s(120)
+            enabled: view.streaming || view.recording
+            checked: view.recording
+            text: view.recording ? tr.txt("Stop", "Stop") + "  " + view.formatTime(view.recordingSeconds)
+                                 : tr.txt("Record", "Record")
+            onClicked: view.toggleRecording()
+        }
+    }
+}

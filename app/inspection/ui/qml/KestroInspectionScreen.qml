@@ -1,0 +1,19 @@
+import QtQuick 2.15
+import ScreenControllers 1.0
+
+// Inspection of the Kestro systems: video recorded on the tablet.
+InspectionScreenBase {
+    id: screen
+    objectName: "KestroInspectionScreen"
+    controller: vroController
+
+    VROInspectionScreenController {
+        id: vroController
+    }
+
+    InspectionView {
+        anchors.fill: parent
+        screen: screen
+        controller: vroController
+    }
+}
