@@ -11,6 +11,7 @@
 #include "controlboardsimulator.h"
 #include "core/rynsystemslibrary.h"
 #include "core/rynsystemslibraryprivate.h"
+#include "multimedia/abstractvideostreamconfiglogic.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "rtsptestserver.h"
 #include "systemcontrol/systemcontrol.h"
@@ -74,6 +75,8 @@ private slots:
     void disconnectReleasesControlAndLeavesTheNetwork();
     void shutdownHidesTheSystemForAWhile();
     void finalizeEndsALiveSession();
+    void managerSignalsAndTheLogicHandOver();
+    void noSessionForANameOfNoFamily();
 
 private:
     void startLibrary(const QString &events = QString());
@@ -430,6 +433,54 @@ void TestSessionsOnline::finalizeEndsALiveSession()
     QVERIFY(GvTest::waitUntil([&] { return m_board->connectionCount() == 0; }, Wait));
     QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlFree);
     QCOMPARE(shutdown.count(), 0);
+}
+
+void TestSessionsOnline::managerSignalsAndTheLogicHandOver()
+{
+    startLibrary();
+    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
+    Multimedia::CAbstractVideoStreamConfigLogic *defaultLogic = library->videoStreamConfigLogic();
+    QStringList order;
+    connect(manager(), &CSessionManager::controlOnlineChanged, this, [&] {
+        order.append(QStringLiteral("control"));
+        // The session's logics are in charge before anyone hears of the new state.
+        QVERIFY(library->videoStreamConfigLogic() != defaultLogic);
+    });
+    connect(manager(), &CSessionManager::connectedSystemTypeChanged, this,
+            [&] { order.append(QStringLiteral("type")); });
+    connect(manager(), &CSessionManager::stateChanged, this, [&] {
+        order.append(QStringLiteral("state:%1").arg(int(manager()->state())));
+        if (manager()->state() == CT::ConnectionOffline)
+            QCOMPARE(library->videoStreamConfigLogic(), defaultLogic);
+    });
+
+    QVERIFY(connectAndWaitOnline(Kestro));
+    QCOMPARE(order, (QStringList{QStringLiteral("state:3"), QStringLiteral("control"), QStringLiteral("type"),
+                                 QStringLiteral("state:2")}));
+    // A second connect while a session exists changes nothing.
+    manager()->connectToSystem(Peerscope, false);
+    QCOMPARE(manager()->connectedSystemType(), CT::SystemTypeKestro);
+    QCOMPARE(m_board->receivedFrames().size(), 0);
+
+    order.clear();
+    manager()->disconnectFromSystem(false);
+    QVERIFY(GvTest::waitUntil([this] { return manager()->state() == CT::ConnectionOffline; }, Wait));
+    QCOMPARE(order, (QStringList{QStringLiteral("state:1"), QStringLiteral("state:0")}));
+    QCOMPARE(manager()->connectedSystemType(), CT::SystemTypeUnknown);
+    QVERIFY(errors().isEmpty());
+}
+
+void TestSessionsOnline::noSessionForANameOfNoFamily()
+{
+    startLibrary();
+    QSignalSpy states(manager(), &CSessionManager::stateChanged);
+    manager()->disconnectFromSystem(true);
+    manager()->connectToSystem(QStringLiteral("Neighbours WiFi"), false);
+    QTest::qWait(200);
+    QCOMPARE(manager()->state(), CT::ConnectionOffline);
+    QCOMPARE(states.count(), 0);
+    QVERIFY(errors().isEmpty());
+    QCOMPARE(CRynSystemsLibraryPrivate::instance()->networkManager()->state(), CAbstractNetworkManager::StateDisconnected);
 }
 
 QTEST_GUILESS_MAIN(TestSessionsOnline)
