@@ -1,0 +1,231 @@
+// Renders each inspection screen with live video from the loopback RTSP test server into PNG
+// files in the build folder, on an X server with the default OpenGL scene graph (the offscreen
+// platform draws no video). The test runs itself under xvfb-run.
+
+#include "inspectionfixture.h"
+
+#include "core/communicationtypes.h"
+#include "core/rynsystemslibraryprivate.h"
+#include "files/qmlfilesystemhelper.h"
+#include "inspectionqml.h"
+#include "mediafacades/videostreamer.h"
+#include "multimedia/multimediatypes.h"
+#include "multimedia/rtspvideostreamerlogic.h"
+#include "qml/coreqmltypes.h"
+#include "rtsptestserver.h"
+#include "systemcontrol/systemcapsstorage.h"
+#include "translator.h"
+#include "uiqmlresources.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QtQml>
+
+#include <unistd.h>
+
+#include <memory>
+
+using Ryn::CRynSystemsLibrary;
+using Ryn::CRynSystemsLibraryPrivate;
+using Gv::Simulators::RtspTestServer;
+
+namespace {
+
+QStringList s_warnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("inspection/ui/qml")))
+        s_warnings.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+// Distinct colours in a sample of the region: a live test picture has many, a blank area one.
+int distinctColours(const QImage &image, const QRect &region)
+{
+    QSet<QRgb> colours;
+    for (int y = region.top(); y < region.bottom(); y += 7)
+        for (int x = region.left(); x < region.right(); x += 7)
+            colours.insert(image.pixel(x, y) & 0xF0F0F0u);
+    return colours.size();
+}
+
+} // namespace
+
+class TestInspectionScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void rendersLiveVideo_data();
+    void rendersLiveVideo();
+
+private:
+    std::unique_ptr<RtspTestServer> m_server;
+    std::unique_ptr<InspectionFixture> m_fixture;
+    std::unique_ptr<CInspectionQmlObjects> m_qmlObjects;
+    std::unique_ptr<Quelto::Translation::CTranslator> m_translator;
+    std::unique_ptr<CQmlFileSystemHelper> m_fileSystemHelper;
+    std::unique_ptr<QQmlEngine> m_engine;
+};
+
+void TestInspectionScreens::initTestCase()
+{
+    s_previousHandler = qInstallMessageHandler(recordingHandler);
+    RtspTestServer::Options options;
+    options.width = 640;
+    options.height = 480;
+    options.keyFrameInterval = 15;
+    m_server.reset(new RtspTestServer(options));
+    QString error;
+    QVERIFY2(m_server->start(&error), qPrintable(error));
+
+    m_fixture.reset(new InspectionFixture);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    m_fixture->settings.setShowDistanceMeasurement(true);
+    // A system with most controls, so the screens show them.
+    auto *caps = CRynSystemsLibraryPrivate::instance()->systemCapsStorage();
+    caps->setCameraTiltAvailable(true);
+    caps->setCameraZoomAvailable(true);
+    caps->setCameraLightControlType(Ryn::SystemTypes::LightControlTypeRange);
+    caps->setDistanceLaserAvailable(true);
+    caps->setCameraDistanceMeasurementAvailable(true);
+    caps->setCameraDistanceMeasurementRange(30.0);
+    caps->setPictureEnhancementAvailable(true);
+    caps->setShutterAvailable(true);
+    caps->setLocator512HzAvailable(true);
+
+    m_translator.reset(new Quelto::Translation::CTranslator);
+    m_translator->loadTranslationsFromFile(GvTest::binaryDir() + QStringLiteral("/bin/translation/translation.lng"));
+    m_translator->setCurrentLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fileSystemHelper.reset(new CQmlFileSystemHelper);
+
+    gvInitUiQmlResources();
+    gvInitInspectionQmlResources();
+    registerCoreQmlTypes();
+    const QString noReason;
+    qmlRegisterUncreatableMetaObject(Ryn::CommunicationTypes::staticMetaObject, "Communication", 1, 0,
+                                     "CommunicationTypes", noReason);
+    qmlRegisterUncreatableMetaObject(Ryn::SystemTypes::staticMetaObject, "SystemControl", 1, 0, "SystemTypes",
+                                     noReason);
+    qmlRegisterUncreatableMetaObject(Ryn::MultimediaTypes::staticMetaObject, "Multimedia", 1, 0, "MultimediaTypes",
+                                     noReason);
+    registerInspectionQmlTypes();
+
+    m_qmlObjects.reset(new CInspectionQmlObjects);
+    m_engine.reset(new QQmlEngine);
+    m_engine->addImportPath(QString::fromLatin1(gvUiQmlImportPath()));
+    m_engine->addImportPath(QStringLiteral(":/"));
+    QQmlContext *context = m_engine->rootContext();
+    m_qmlObjects->publish(context);
+    context->setContextProperty(QStringLiteral("translationEngine"), m_translator.get());
+    context->setContextProperty(QStringLiteral("settings"), &m_fixture->settings);
+    context->setContextProperty(QStringLiteral("appRuntimeData"), &m_fixture->runtimeData);
+    context->setContextProperty(QStringLiteral("fileSystemHelper"), m_fileSystemHelper.get());
+
+    Ryn::Multimedia::CRTSPVideoStreamerLogic *logic = CRynSystemsLibraryPrivate::instance()->videoStreamerLogic();
+    logic->setStreamUrl(m_server->url());
+    logic->setStreamCaps(QByteArrayLiteral("video/x-h264, stream-format=(string)byte-stream, alignment=(string)nal"));
+    logic->setLatency(0);
+    logic->setPreferSoftwareDecoder(false);
+    logic->setTcpTransport(false);
+    logic->setPauseByStopping(false);
+    CRynSystemsLibrary::videoStreamer()->setVideoOutputEnabled(true);
+    CRynSystemsLibrary::videoStreamer()->start();
+    QVERIFY(GvTest::waitUntil(
+        [] { return CRynSystemsLibrary::videoStreamer()->state() == Ryn::MultimediaTypes::StreamingRunning; }, 15000));
+}
+
+void TestInspectionScreens::cleanupTestCase()
+{
+    if (m_fixture) {
+        CRynSystemsLibrary::videoStreamer()->stop();
+        GvTest::waitUntil(
+            [] { return CRynSystemsLibrary::videoStreamer()->state() == Ryn::MultimediaTypes::StreamingStopped; },
+            5000);
+    }
+    m_engine.reset();
+    m_qmlObjects.reset();
+    m_fixture.reset();
+    m_server.reset();
+    qInstallMessageHandler(s_previousHandler);
+}
+
+void TestInspectionScreens::rendersLiveVideo_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("YQ") << QStringLiteral("YQInspectionScreen");
+    QTest::newRow("BH") << QStringLiteral("BHInspectionScreen");
+    QTest::newRow("Kestro") << QStringLiteral("KestroInspectionScreen");
+}
+
+void TestInspectionScreens::rendersLiveVideo()
+{
+    QFETCH(QString, screen);
+    s_warnings.clear();
+    QQmlComponent component(m_engine.get(),
+                            QUrl(QStringLiteral("qrc:///inspection/ui/qml/") + screen + QStringLiteral(".qml")));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    QQuickWindow window;
+    window.resize(2560, 1600);
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *item = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY(item);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(2560, 1600));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *videoArea = item->findChild<QQuickItem *>(QStringLiteral("videoArea"));
+    QVERIFY(videoArea);
+    const QRect region = videoArea->mapRectToScene(QRectF(0, 0, videoArea->width(), videoArea->height()))
+                             .toAlignedRect()
+                             .adjusted(20, 20, -20, -20);
+    QVERIFY(region.width() > 1000 && region.height() > 800);
+
+    QImage image;
+    const bool live = GvTest::waitUntil(
+        [&] {
+            image = window.grabWindow();
+            return !image.isNull() && distinctColours(image, region) >= 6;
+        },
+        15000);
+    const QString folder = GvTest::binaryDir() + QStringLiteral("/inspection-screens/");
+    QDir().mkpath(folder);
+    QVERIFY(image.save(folder + screen + QStringLiteral(".png")));
+    QVERIFY2(live, "the video area stayed blank");
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+}
+
+// Runs the test on its own X server with the OpenGL scene graph.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("GV_INSPECTION_XVFB")) {
+        qputenv("GV_INSPECTION_XVFB", "1");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qunsetenv("QT_QUICK_BACKEND");
+        std::vector<char *> args = {const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
+                                    const_cast<char *>("-s"), const_cast<char *>("-screen 0 2560x1600x24"), argv[0]};
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("xvfb-run", args.data());
+        qWarning("xvfb-run is not available");
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    TestInspectionScreens test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_inspectionscreens.moc"
