@@ -4,6 +4,7 @@
 
 #include "files/filesystemhelpers.h"
 #include "gstmultimedialibrary.h"
+#include "inspectionservices.h"
 #include "logger.h"
 #include "media/mediadirectories.h"
 #include "openglprobe.h"
@@ -17,6 +18,7 @@
 #include "core/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/multimediatypes.h"
+#include "remotemedia/remotemediastorage.h"
 
 #include <QDir>
 #include <QSslSocket>
@@ -51,6 +53,7 @@ CApplication::~CApplication()
 {
     // The QML scene goes first: it reads every service below.
     CUiEngine::destroyInstance();
+    CInspectionServices::setCurrent(CInspectionServices());
 
     delete m_backgroundExecutionHandler;
     m_backgroundExecutionHandler = nullptr;
@@ -202,17 +205,48 @@ void CApplication::createServices()
     m_projectService = new CProjectService(m_settings);
     // Here the drawing-template and media-import services will be created.
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
+
+    CInspectionServices services;
+    services.settings = m_settings;
+    services.appRuntimeData = m_appRuntimeData;
+    services.mediaDirectories = m_mediaDirectories;
+    services.geoPositionSourceManager = m_geoPositionSourceManager;
+    services.projectService = m_projectService;
+    CInspectionServices::setCurrent(services);
 }
 
 void CApplication::connectSignals()
 {
-    // Here the video player's and the session manager's state changes will keep the sleep
-    // permission in step, and finished camera downloads and media imports will request the
-    // current project's size update.
+    // Here the video player's state changes will keep the sleep permission in step as well.
+    if (Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager())
+        connect(sessionManager, &Ryn::Communication::CSessionManager::stateChanged, this,
+                &CApplication::onSessionManagerStateChanged);
     connect(m_settings, &CSettings::useSoftwareDecodingChanged, this,
             &CApplication::onApplicationSettingsUseSoftwareDecodingChanged);
     connect(m_settings, &CSettings::photoFileFormatChanged, this,
             &CApplication::onApplicationSettingsPhotoFileFormatChanged);
+    if (Ryn::Multimedia::CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage())
+        connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
+                &CApplication::requestCurrentProjectSizeUpdate);
+    // Here finished media imports will request the current project's size update.
+}
+
+void CApplication::onSessionManagerStateChanged()
+{
+    updateSleepPermission();
+}
+
+// Sleep only while nothing is shown live: no session beyond shutting down (and, once the video
+// player exists, no playback).
+void CApplication::updateSleepPermission()
+{
+    const Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager();
+    const Ryn::CommunicationTypes::ConnectionState state =
+        sessionManager ? sessionManager->state() : Ryn::CommunicationTypes::ConnectionOffline;
+    const bool sessionIdle = state == Ryn::CommunicationTypes::ConnectionOffline
+                             || state == Ryn::CommunicationTypes::ConnectionShuttingDown;
+    if (m_powerManager)
+        m_powerManager->setSleepAllowed(sessionIdle);
 }
 
 void CApplication::onApplicationSettingsUseSoftwareDecodingChanged()

@@ -50,6 +50,7 @@ signals:
 public slots:
     // Runs once; a second call does nothing.
     void delayedInit();
+    void onSessionManagerStateChanged();
     void onApplicationSettingsUseSoftwareDecodingChanged();
     void onApplicationSettingsPhotoFileFormatChanged();
     void requestCurrentProjectSizeUpdate();
@@ -62,6 +63,7 @@ private:
     void setUpWifiInterface();
     void createServices();
     void connectSignals();
+    void updateSleepPermission();
 
     int &m_argc;
     char **m_argv;

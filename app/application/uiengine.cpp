@@ -3,6 +3,10 @@
 #include "application.h"
 #include "startscreencontroller.h"
 
+#include "communication/sessionmanager.h"
+#include "core/rynsystemslibrary.h"
+#include "inspectionqml.h"
+
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
 #include "files/qmlfilesystemhelper.h"
@@ -81,11 +85,13 @@ CUiEngine::CUiEngine()
     CSettings *settings = application ? application->settings() : nullptr;
     m_soundManager = new CSoundManager;
     m_fileSystemHelper = new CQmlFileSystemHelper;
-    // Here the system, remote-media and live-video namespace objects will be created.
+    // Here the remote-media namespace object will be created with these two.
+    m_inspectionObjects = new CInspectionQmlObjects;
     m_formatHelper = new CQmlFormatHelper(settings);
-    // Here the math helper and the thumbnail manager (with its placeholder images) will be created.
+    // Here the thumbnail manager (with its placeholder images) will be created.
 
     gvInitUiQmlResources();
+    gvInitInspectionQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -107,6 +113,7 @@ CUiEngine::~CUiEngine()
     delete m_engine;
     m_engine = nullptr;
     delete m_formatHelper;
+    delete m_inspectionObjects;
     delete m_fileSystemHelper;
     delete m_soundManager;
     delete m_translator;
@@ -148,6 +155,7 @@ void CUiEngine::registerQmlTypes()
                                      noReason);
     // The screen controllers; each later feature adds its own in this module.
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
+    registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
 }
 
 void CUiEngine::setUpRootContext()
@@ -157,9 +165,9 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("translationEngine"), m_translator);
     context->setContextProperty(QStringLiteral("fileSystemHelper"), m_fileSystemHelper);
     context->setContextProperty(QStringLiteral("soundManager"), m_soundManager);
-    // Here "system", "remoteMedia" and "liveVideo" will be published.
+    m_inspectionObjects->publish(context); // "system", "liveVideo" and "mathHelper"
+    // Here "remoteMedia" will be published.
     context->setContextProperty(QStringLiteral("formatHelper"), m_formatHelper);
-    // Here "mathHelper" will be published.
     context->setContextProperty(QStringLiteral("appRuntimeData"), application ? application->appRuntimeData() : static_cast<CAppRuntimeData *>(nullptr));
     context->setContextProperty(QStringLiteral("settings"), application ? application->settings() : static_cast<CSettings *>(nullptr));
     // Here "videoOverlayManager" and "videoPlayer" will be published.
@@ -185,7 +193,12 @@ void CUiEngine::connectSignals()
         }
         connect(application, &CApplication::applicationErrorOccured, this, &CUiEngine::onApplicationErrorOccurred);
     }
-    // Here the session manager's state and errors and the applied drawing templates will be followed.
+    if (Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager()) {
+        // Here the session manager's state will drop the camera's thumbnails when it goes offline.
+        connect(sessionManager, &Ryn::Communication::CSessionManager::communicationErrorOccurred, this,
+                &CUiEngine::onCommunicationErrorOccurred);
+    }
+    // Here the applied drawing templates will drop the thumbnails of the changed photos.
 }
 
 void CUiEngine::onApplicationSettingsLocaleNameChanged()
@@ -204,6 +217,11 @@ void CUiEngine::onApplicationSettingsUseImperialUnitsChanged()
 void CUiEngine::onApplicationErrorOccurred(ApplicationTypes::ApplicationError error)
 {
     emit applicationErrorOccurred(applicationErrorMessage(error));
+}
+
+void CUiEngine::onCommunicationErrorOccurred(Ryn::CommunicationTypes::CommunicationError error)
+{
+    emit applicationErrorOccurred(communicationErrorMessage(error));
 }
 
 void CUiEngine::loadMainWindow()

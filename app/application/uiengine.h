@@ -1,6 +1,7 @@
 #pragma once
 
 #include "applicationtypes.h"
+#include "core/communicationtypes.h"
 
 #include "projectservice.h"
 #include "settings/settings.h"
@@ -13,6 +14,7 @@ class QJSEngine;
 class CSoundManager;
 class CQmlFileSystemHelper;
 class CQmlFormatHelper;
+class CInspectionQmlObjects;
 
 namespace Quelto {
 namespace Translation {
@@ -48,6 +50,7 @@ public slots:
     void onApplicationSettingsLocaleNameChanged();
     void onApplicationSettingsUseImperialUnitsChanged();
     void onApplicationErrorOccurred(ApplicationTypes::ApplicationError error);
+    void onCommunicationErrorOccurred(Ryn::CommunicationTypes::CommunicationError error);
 
 private:
     CUiEngine();
@@ -65,9 +68,11 @@ private:
     Quelto::Translation::CTranslator *m_translator = nullptr;
     CSoundManager *m_soundManager = nullptr;
     CQmlFileSystemHelper *m_fileSystemHelper = nullptr;
-    // Here the system, remote-media and live-video namespace objects will be held.
+    // The "system" and "liveVideo" namespace objects and the math helper; the remote-media one
+    // will join them.
+    CInspectionQmlObjects *m_inspectionObjects = nullptr;
     CQmlFormatHelper *m_formatHelper = nullptr;
-    // Here the math helper and the thumbnail manager will be held.
+    // Here the thumbnail manager will be held.
 };
 
 // The QML singleton "Context": the services QML reads by name. Holds pointers only. The update,
