@@ -1,4 +1,5 @@
 #include "core/rynsystemslibrary.h"
+#include "communication/sessionsystem.h"
 #include "core/rynsystemslibraryprivate.h"
 #include "flavors/vendordata.h"
 #include "mediafacades/videorecorder.h"
@@ -34,6 +35,8 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Ryn;
 
@@ -86,8 +89,9 @@ private slots:
     void partialSessionKeepsOtherDefaults();
     void removingSessionLogicsRestoresDefaults();
     void resetStoragesEmptiesEveryStorage();
-    void noFamilyHasASessionYet_data();
-    void noFamilyHasASessionYet();
+    void sessionsByFamily();
+    void unknownFamilyHasNoSession_data();
+    void unknownFamilyHasNoSession();
     void queuedSignalsCarryTheEnumerations();
     void enumerationsReachQml_data();
     void enumerationsReachQml();
@@ -113,7 +117,7 @@ void TestRynSystemsLibrary::accessorsHandOutTheSameObjects()
         CRynSystemsLibrary::videoOverlayCaps(),   CRynSystemsLibrary::videoStreamer(),
         CRynSystemsLibrary::videoRecorder(),      CRynSystemsLibrary::videoStreamConfig(),
         CRynSystemsLibrary::remoteMediaCapture(), CRynSystemsLibrary::remoteMediaStorage(),
-        CRynSystemsLibrary::vendorData(),
+        CRynSystemsLibrary::vendorData(),         CRynSystemsLibrary::sessionManager(),
     };
     for (const void *object : first)
         QVERIFY(object);
@@ -129,10 +133,9 @@ void TestRynSystemsLibrary::accessorsHandOutTheSameObjects()
         CRynSystemsLibrary::videoOverlayCaps(),   CRynSystemsLibrary::videoStreamer(),
         CRynSystemsLibrary::videoRecorder(),      CRynSystemsLibrary::videoStreamConfig(),
         CRynSystemsLibrary::remoteMediaCapture(), CRynSystemsLibrary::remoteMediaStorage(),
-        CRynSystemsLibrary::vendorData(),
+        CRynSystemsLibrary::vendorData(),         CRynSystemsLibrary::sessionManager(),
     };
     QCOMPARE(second, first);
-    QVERIFY(CRynSystemsLibrary::sessionManager());
 }
 
 void TestRynSystemsLibrary::finalizeWithoutLibraryDoesNothing()
@@ -287,14 +290,30 @@ void TestRynSystemsLibrary::resetStoragesEmptiesEveryStorage()
     QCOMPARE(CRynSystemsLibrary::remoteMediaStorage()->remainingSize(), qint64(0));
 }
 
-void TestRynSystemsLibrary::noFamilyHasASessionYet_data()
+void TestRynSystemsLibrary::sessionsByFamily()
+{
+    // The caller owns what it gets.
+    const std::unique_ptr<Communication::CAbstractSystemSession> peerscope(
+        library()->createSession(CommunicationTypes::SystemFamilyPeerscope));
+    const std::unique_ptr<Communication::CAbstractSystemSession> burrowhelm(
+        library()->createSession(CommunicationTypes::SystemFamilyBurrowhelm));
+    const std::unique_ptr<Communication::CAbstractSystemSession> kestro(
+        library()->createSession(CommunicationTypes::SystemFamilyKestro));
+    QVERIFY(peerscope);
+    QVERIFY(burrowhelm);
+    QVERIFY(kestro);
+    QCOMPARE(QByteArray(burrowhelm->metaObject()->className()), QByteArray(peerscope->metaObject()->className()));
+    QVERIFY(QByteArray(kestro->metaObject()->className()) != QByteArray(peerscope->metaObject()->className()));
+}
+
+void TestRynSystemsLibrary::unknownFamilyHasNoSession_data()
 {
     QTest::addColumn<int>("family");
     QTest::newRow("unknown") << int(CommunicationTypes::SystemFamilyUnknown);
     QTest::newRow("out of range") << 99;
 }
 
-void TestRynSystemsLibrary::noFamilyHasASessionYet()
+void TestRynSystemsLibrary::unknownFamilyHasNoSession()
 {
     QFETCH(int, family);
     QVERIFY(!library()->createSession(static_cast<CommunicationTypes::SystemFamily>(family)));
