@@ -106,6 +106,7 @@ private slots:
     void wlanFailureAfterTheEndIsNotReported();
     void establishingTimesOut();
     void giveUpEndsAReestablishThatDoesNotComeBack();
+    void wlanLossIsRejoined();
 
 private:
     bool waitState(CT::ConnectionState state) const
@@ -334,6 +335,18 @@ void TestSystemSession::giveUpEndsAReestablishThatDoesNotComeBack()
     QCOMPARE(m_errors->size(), 1);
     QCOMPARE(m_errors->first().at(0).toInt(), int(CT::CommunicationErrorNetworkManagerConnectionFailed));
     QVERIFY(m_session->controller.aborts >= 1);
+}
+
+void TestSystemSession::wlanLossIsRejoined()
+{
+    QVERIFY(goOnline());
+    m_wlanSim->loseLink(QStringLiteral("sim0"));
+    QVERIFY(waitState(CT::ConnectionReestablishing));
+    QVERIFY(waitState(CT::ConnectionOnline));
+    QCOMPARE(m_wlan->connectedNetworkName(), Network);
+    QVERIFY(m_errors->isEmpty());
+    QTest::qWait(m_session->timing().giveUpIntervalMs + 500);
+    QCOMPARE(m_session->state(), CT::ConnectionOnline);
 }
 
 QTEST_GUILESS_MAIN(TestSystemSession)
