@@ -144,6 +144,10 @@ void tst_Application::logGoesToProjectsRoot()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     QVERIFY(text.contains("[GullyvaneApplication] Starting application (v1.6.13)..."));
+    // GV_DEBUG_QRC is "True" here: the embedded resources are listed, the root window among them.
+    QTRY_VERIFY(pageStack());
+    log.seek(0);
+    QVERIFY(log.readAll().contains("[GullyvaneApplication] :/ui/qml/main.qml"));
 }
 
 void tst_Application::freshStartShowsInitialSetup()
