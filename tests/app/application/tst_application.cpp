@@ -4,7 +4,10 @@
 #include "application.h"
 #include "uiengine.h"
 
+#include "communication/sessionmanager.h"
+#include "core/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
+#include "simulatedpowerbackend.h"
 #include "logger.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
@@ -75,6 +78,7 @@ private slots:
     void registeredTypes();
     void applicationErrorsBecomeMessages();
     void localeFollowsSettings();
+    void sleepFollowsTheSession();
     void terminateSavesOnlyWhenAsked();
     void noWarnings();
 
@@ -240,6 +244,28 @@ void tst_Application::localeFollowsSettings()
     QCOMPARE(translator->currentLocaleId(), QStringLiteral("DEU_D"));
     m_app->settings()->setLocaleName(before);
     QCOMPARE(QLocale().name(), QLocale(before).name());
+}
+
+void tst_Application::sleepFollowsTheSession()
+{
+    using Ryn::CommunicationTypes;
+    auto *power = qobject_cast<CLinuxPowerManager *>(m_app->powerManager());
+    QVERIFY(power);
+    auto *backend = dynamic_cast<Gv::Power::CSimulatedPowerBackend *>(power->backend());
+    QVERIFY(backend);
+    // Until a session changes state the system's own rule applies.
+    QCOMPARE(backend->keepAwakeCalls(), 0);
+
+    Ryn::Communication::CSessionManager *sessions = Ryn::CRynSystemsLibrary::sessionManager();
+    QVERIFY(sessions);
+    QVERIFY(GvTest::waitUntil([&] { return sessions->availableSystems().size() == 4; }, 20000));
+    sessions->connectToSystem(QStringLiteral("Kestro-0815"), false);
+    QVERIFY(GvTest::waitUntil([&] { return sessions->state() != CommunicationTypes::ConnectionOffline; }, 20000));
+    QVERIFY(backend->isKeepingAwake());
+
+    sessions->disconnectFromSystem(false);
+    QVERIFY(GvTest::waitUntil([&] { return sessions->state() == CommunicationTypes::ConnectionOffline; }, 20000));
+    QVERIFY(!backend->isKeepingAwake());
 }
 
 void tst_Application::terminateSavesOnlyWhenAsked()
