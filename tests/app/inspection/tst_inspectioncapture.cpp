@@ -10,6 +10,7 @@
 
 #include <QAbstractVideoSurface>
 #include <QImageReader>
+#include <QSet>
 #include <QVideoSurfaceFormat>
 
 #include <memory>
@@ -163,7 +164,13 @@ void TestInspectionCapture::photoIsFiledIntoTheSurvey()
     QVERIFY(jpegHasQuality100(file.readAll()));
     QImageReader reader(path);
     QCOMPARE(reader.text(QStringLiteral("Description")), QStringLiteral("Main St MH 12"));
-    QVERIFY(!reader.read().isNull());
+    const QImage picture = reader.read();
+    QCOMPARE(picture.size(), QSize(320, 240));
+    // The test picture's colour bars, not an empty frame.
+    QSet<QRgb> colours;
+    for (int x = 0; x < picture.width(); x += 8)
+        colours.insert(picture.pixel(x, picture.height() / 4) & 0xF0F0F0u);
+    QVERIFY(colours.size() >= 6);
     // The headlines stay out of the project.
     const QString xml = m_fixture->projectXml();
     QVERIFY(xml.contains(QStringLiteral("IMG_0001.jpg")));

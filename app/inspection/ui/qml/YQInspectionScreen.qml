@@ -61,4 +61,15 @@ InspectionScreenBase {
             }
         ]
     }
+
+    // The Peerscope screens pause themselves after a while without a touch.
+    AutoPause {
+        id: autoPause
+        z: 10
+    }
+
+    function deinit() {
+        autoPause.resume()
+        stopRecording()
+    }
 }

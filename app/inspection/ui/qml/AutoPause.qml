@@ -1,0 +1,79 @@
+import QtQuick 2.15
+import controls 1.0
+import utils 1.0
+import Multimedia 1.0
+
+// Pauses the inspection after the configured time without a touch: the video output goes off, a
+// running recording pauses and the light goes off. Any touch brings all three back.
+Item {
+    id: autoPause
+    anchors.fill: parent
+
+    readonly property int delaySeconds: settings.autoPauseDelay
+    property bool paused: false
+    property int lightIntensity: 0
+    property bool recordingWasRunning: false
+
+    Translator {
+        id: tr
+        translationClassName: "Halvorstead.Peerscope.App.InspectionScreen"
+    }
+
+    function pause() {
+        if (paused)
+            return
+        paused = true
+        liveVideo.stream.videoOutputEnabled = false
+        recordingWasRunning = liveVideo.recorder.state === MultimediaTypes.RecordingRunning
+        if (recordingWasRunning)
+            liveVideo.recorder.pause()
+        lightIntensity = system.control.lightIntensity
+        if (lightIntensity > 0)
+            system.control.lightIntensity = 0
+    }
+
+    function resume() {
+        if (!paused)
+            return
+        paused = false
+        liveVideo.stream.videoOutputEnabled = true
+        if (recordingWasRunning && liveVideo.recorder.state === MultimediaTypes.RecordingPaused)
+            liveVideo.recorder.resume()
+        if (lightIntensity > 0)
+            system.control.lightIntensity = lightIntensity
+        idleTimer.restart()
+    }
+
+    Timer {
+        id: idleTimer
+        interval: Math.max(1, autoPause.delaySeconds) * 1000
+        running: autoPause.delaySeconds > 0 && !autoPause.paused && system.connection.controlOnline
+        onTriggered: autoPause.pause()
+    }
+
+    // Sees every touch without taking it from the controls below.
+    MouseArea {
+        anchors.fill: parent
+        enabled: !autoPause.paused
+        propagateComposedEvents: true
+        onPressed: function(mouse) {
+            idleTimer.restart()
+            mouse.accepted = false
+        }
+    }
+
+    Rectangle {
+        objectName: "autoPauseOverlay"
+        anchors.fill: parent
+        visible: autoPause.paused
+        color: "#c0000000"
+        Label {
+            anchors.centerIn: parent
+            text: tr.txt("AutoPaused", "Paused. Touch the screen to continue.")
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: autoPause.resume()
+        }
+    }
+}
