@@ -78,6 +78,7 @@ private slots:
     void registeredTypes();
     void applicationErrorsBecomeMessages();
     void localeFollowsSettings();
+    void startScreenControllerListsSystemsInQml();
     void sleepFollowsTheSession();
     void terminateSavesOnlyWhenAsked();
     void noWarnings();
@@ -244,6 +245,25 @@ void tst_Application::localeFollowsSettings()
     QCOMPARE(translator->currentLocaleId(), QStringLiteral("DEU_D"));
     m_app->settings()->setLocaleName(before);
     QCOMPARE(QLocale().name(), QLocale(before).name());
+}
+
+void tst_Application::startScreenControllerListsSystemsInQml()
+{
+    QScopedPointer<QObject> object(createQml(CUiEngine::instance()->qmlEngine(),
+                                             "import QtQuick 2.15\nimport ScreenControllers 1.0\n"
+                                             "Item {\n"
+                                             "  property alias count: list.count\n"
+                                             "  property string names: ''\n"
+                                             "  StartScreenController { id: controller }\n"
+                                             "  Repeater {\n"
+                                             "    id: list\n"
+                                             "    model: controller.inspectionSystemModel\n"
+                                             "    Item { Component.onCompleted: names += modelData_NetworkName + ';' }\n"
+                                             "  }\n"
+                                             "}\n"));
+    QVERIFY(object);
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("count").toInt(), 4, 20000);
+    QVERIFY(object->property("names").toString().contains(QStringLiteral("Kestro-0815;")));
 }
 
 void tst_Application::sleepFollowsTheSession()
