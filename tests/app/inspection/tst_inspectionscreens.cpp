@@ -200,6 +200,11 @@ void TestInspectionScreens::rendersLiveVideo()
             return !image.isNull() && distinctColours(image, region) >= 6;
         },
         15000);
+    if (live) {
+        // A few key frames later the picture is whole, not only begun.
+        QTest::qWait(1500);
+        image = window.grabWindow();
+    }
     const QString folder = GvTest::binaryDir() + QStringLiteral("/inspection-screens/");
     QDir().mkpath(folder);
     QVERIFY(image.save(folder + screen + QStringLiteral(".png")));
