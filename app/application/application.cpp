@@ -4,6 +4,7 @@
 
 #include "files/filesystemhelpers.h"
 #include "gstmultimedialibrary.h"
+#include "gstreamerdebuglog.h"
 #include "inspectionservices.h"
 #include "logger.h"
 #include "media/mediadirectories.h"
@@ -133,6 +134,8 @@ void CApplication::delayedInit()
 
     if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&m_argc, &m_argv))
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
+    else if (m_settings->writeMultimediaLogFile())
+        GvGStreamerDebugLog::install();
     // Here the cloud client library will be initialized, before the systems library.
     Ryn::CRynSystemsLibrary::initialize();
 
