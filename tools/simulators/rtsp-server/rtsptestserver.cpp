@@ -89,7 +89,10 @@ struct RtspTestServer::Private
 QString RtspTestServer::Private::buildLaunchLine() const
 {
     const int keyInterval = options.keyFrameInterval > 0 ? options.keyFrameInterval : options.frameRate;
-    QString encoder = QStringLiteral("x264enc name=enc tune=zerolatency bframes=0 key-int-max=%1 speed-preset=%2")
+    // One slice per picture, as the systems' encoders send it: with zerolatency's sliced threads the
+    // payloader would repeat SPS/PPS before every slice of a key frame and split it into several pictures.
+    QString encoder = QStringLiteral("x264enc name=enc tune=zerolatency sliced-threads=false bframes=0 key-int-max=%1 "
+                                     "speed-preset=%2")
                           .arg(keyInterval)
                           .arg(options.encoderPreset);
     if (options.bitrateKbps > 0)
