@@ -74,8 +74,14 @@ CUiEngine::CUiEngine()
     m_translator = new Quelto::Translation::CTranslator;
 
     const QString folder = translationFolder();
-    if (!folder.isEmpty())
-        m_translator->loadTranslationsFromFile(folder + QStringLiteral("translation.lng"));
+    const QString tableFile = folder + QStringLiteral("translation.lng");
+    // Without a table every text falls back to its English default; say so once.
+    if (folder.isEmpty() || !m_translator->loadTranslationsFromFile(tableFile)) {
+        Quelto::Logging::CLogger::logMessage(Quelto::Logging::CLogger::LogLevelWarning,
+                                             QStringLiteral("GullyvaneApplication"),
+                                             QStringLiteral("Translation table not loaded, using default texts: %1"),
+                                             {tableFile});
+    }
 
     setMessageTranslator(m_translator);
     setErrorCodeTranslator(m_translator);
