@@ -1,3 +1,4 @@
+#include "framesurface.h"
 #include "inspectionfixture.h"
 
 #include "core/rynsystemslibraryprivate.h"
@@ -21,25 +22,6 @@ using Ryn::MultimediaTypes;
 using Gv::Simulators::RtspTestServer;
 
 namespace {
-
-// Stands in for the screen's video output.
-class FrameSurface : public QAbstractVideoSurface
-{
-public:
-    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
-    {
-        if (type != QAbstractVideoBuffer::NoHandle)
-            return {};
-        return {QVideoFrame::Format_YUV420P};
-    }
-    bool present(const QVideoFrame &frame) override
-    {
-        if (frame.isValid())
-            ++frames;
-        return frame.isValid();
-    }
-    int frames = 0;
-};
 
 // True when every quantization table of the JPEG holds only ones, as quality 100 writes them.
 bool jpegHasQuality100(const QByteArray &data)

@@ -2,6 +2,7 @@
 // systems in range, the controller-board simulator and the RTSP test server behind the peer map;
 // connect, take a photo, record a video, disconnect, and find both in the survey.
 
+#include "framesurface.h"
 #include "inspectionfixture.h"
 
 #include "communication/connectioncontroller.h"
@@ -34,23 +35,6 @@ namespace {
 
 constexpr int Wait = 20000;
 
-class FrameSurface : public QAbstractVideoSurface
-{
-public:
-    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
-    {
-        if (type != QAbstractVideoBuffer::NoHandle)
-            return {};
-        return {QVideoFrame::Format_YUV420P};
-    }
-    bool present(const QVideoFrame &frame) override
-    {
-        if (frame.isValid())
-            ++frames;
-        return frame.isValid();
-    }
-    int frames = 0;
-};
 
 QByteArray wlanScript()
 {
