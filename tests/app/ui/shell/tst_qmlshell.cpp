@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QScopedPointer>
+#include <QStandardItemModel>
 #include <QtTest>
 
 namespace {
@@ -47,6 +48,80 @@ private:
 
 QPointer<StubUiEngine> s_uiEngine;
 
+// The enumerations of the systems library that the start screen compares with, same values.
+class StubCommunicationTypes
+{
+    Q_GADGET
+
+public:
+    enum ConnectionState {
+        ConnectionOffline = 0,
+        ConnectionShuttingDown = 1,
+        ConnectionOnline = 2,
+        ConnectionEstablishing = 3,
+        ConnectionReestablishing = 4
+    };
+    Q_ENUM(ConnectionState)
+    enum SystemType {
+        SystemTypeUnknown = 0,
+        SystemTypeYQA = 1,
+        SystemTypeYQB = 2,
+        SystemTypeYQB2 = 3,
+        SystemTypeRillcam = 4,
+        SystemTypeBurrowhelm = 5,
+        SystemTypeKestro = 6
+    };
+    Q_ENUM(SystemType)
+};
+
+// Stands in for the start screen's controller: one system in range whose name holds markup.
+class StubStartScreenController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QAbstractItemModel *inspectionSystemModel READ inspectionSystemModel CONSTANT)
+    Q_PROPERTY(ConnectionMode connectionMode READ connectionMode CONSTANT)
+    Q_PROPERTY(bool networkScanEnabled MEMBER m_networkScanEnabled)
+    Q_PROPERTY(bool wifiAccessRestricted READ falseValue CONSTANT)
+    Q_PROPERTY(bool processing READ falseValue CONSTANT)
+    Q_PROPERTY(QString vendorName READ vendorName CONSTANT)
+    Q_PROPERTY(QString vendorIcon READ vendorIcon CONSTANT)
+
+public:
+    enum ConnectionMode { ConnectionModeNone = 0, ConnectionModeControl = 1, ConnectionModeSpectator = 2 };
+    Q_ENUM(ConnectionMode)
+
+    explicit StubStartScreenController(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        m_model.setItemRoleNames({{Qt::UserRole, "modelData_Display"},
+                                  {Qt::UserRole + 1, "modelData_NetworkName"},
+                                  {Qt::UserRole + 2, "modelData_FamilyName"},
+                                  {Qt::UserRole + 3, "modelData_SerialNumber"},
+                                  {Qt::UserRole + 4, "modelData_SpectatorModeSupported"}});
+        auto *item = new QStandardItem;
+        item->setData(QStringLiteral("<b>Peerscope</b> & 1"), Qt::UserRole);
+        item->setData(QStringLiteral("PS-0001"), Qt::UserRole + 1);
+        item->setData(QStringLiteral("Peerscope"), Qt::UserRole + 2);
+        item->setData(QStringLiteral("0001"), Qt::UserRole + 3);
+        item->setData(true, Qt::UserRole + 4);
+        m_model.appendRow(item);
+    }
+    QAbstractItemModel *inspectionSystemModel() { return &m_model; }
+    ConnectionMode connectionMode() const { return ConnectionModeNone; }
+    bool falseValue() const { return false; }
+    QString vendorName() const { return QStringLiteral("Halvorstead"); }
+    QString vendorIcon() const { return QString(); }
+
+    Q_INVOKABLE void connectToSystem(const QString &, bool) {}
+    Q_INVOKABLE void disconnectFromSystem() {}
+    Q_INVOKABLE void closeProject() {}
+    Q_INVOKABLE void terminateApp() {}
+
+private:
+    QStandardItemModel m_model;
+    bool m_networkScanEnabled = true;
+};
+
 QStringList s_warnings;
 QtMessageHandler s_previousHandler = nullptr;
 
@@ -56,6 +131,18 @@ void recordingHandler(QtMsgType type, const QMessageLogContext &context, const Q
         s_warnings.append(message);
     if (s_previousHandler)
         s_previousHandler(type, context, message);
+}
+
+// Delegates of views are found through the visual item tree, not the object tree.
+QQuickItem *findItem(QQuickItem *parent, const QString &objectName)
+{
+    for (QQuickItem *child : parent->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
 }
 
 QString resourcePathOf(const QString &url)
@@ -182,6 +269,9 @@ void tst_QmlShell::initTestCase()
 {
     gvInitUiQmlResources();
     registerCoreQmlTypes();
+    qmlRegisterUncreatableMetaObject(StubCommunicationTypes::staticMetaObject, "Communication", 1, 0,
+                                     "CommunicationTypes", QString());
+    qmlRegisterType<StubStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
     qmlRegisterSingletonType<StubContext>("Gullyvane.Application", 1, 0, "Context",
                                           [](QQmlEngine *, QJSEngine *) -> QObject * {
                                               return new StubContext(s_uiEngine.data());
@@ -356,6 +446,11 @@ void tst_QmlShell::screensLoadWithoutWarnings()
 
     if (key == QLatin1String("StartScreen")) {
         QCOMPARE(shell.top()->property("_key").toString(), key);
+        // A network's name comes from outside: shown as it is, never as markup.
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = findItem(qobject_cast<QQuickItem *>(shell.top()), QStringLiteral("displayName"))));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("<b>Peerscope</b> & 1"));
+        QCOMPARE(name->property("textFormat").toInt(), 0); // Text.PlainText
     } else {
         QObject *screen = shell.show(key);
         QVERIFY(screen);

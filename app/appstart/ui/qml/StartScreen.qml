@@ -1,0 +1,397 @@
+import QtQuick 2.15
+import QtQuick.Templates 2.15 as T
+import Gullyvane.Application 1.0
+import Communication 1.0
+import ScreenControllers 1.0
+import controls 1.0
+import screens 1.0
+import utils 1.0
+
+// The main menu: the systems in WiFi range, connecting to one, and leaving the application.
+StandardScreen {
+    id: screen
+    objectName: "StartScreen"
+
+    captionText: tr.txt("TxtDialogCaption", "Main Menu")
+    closeButtonEnabled: !controller.processing
+    onCloseButtonClicked: controller.terminateApp()
+
+    // The connection of the systems library; offline while no "system" object is published.
+    readonly property QtObject connection: (typeof system !== "undefined" && system) ? system.connection : null
+    readonly property int connectionState: connection ? connection.state : CommunicationTypes.ConnectionOffline
+    readonly property bool offline: connectionState === CommunicationTypes.ConnectionOffline
+    readonly property bool establishing: connectionState === CommunicationTypes.ConnectionEstablishing
+    // The expanded item, by network name: the list is rebuilt on every change of the systems in range.
+    property string selectedNetwork: ""
+
+    readonly property QtObject updateService: Context.updateService ? Context.updateService : null
+    property bool updateAnnouncementAwaited: false
+    property string updateVersionSeen: ""
+
+    StartScreenController {
+        id: controller
+    }
+
+    Translator {
+        id: tr
+        translationClassName: "Halvorstead.Peerscope.App.SystemSelectionScreen"
+    }
+
+    Binding {
+        target: screen.clientArea
+        property: "enabled"
+        value: !controller.processing
+    }
+
+    function inspectionScreenKey(systemType) {
+        switch (systemType) {
+        case CommunicationTypes.SystemTypeYQA:
+        case CommunicationTypes.SystemTypeYQB:
+        case CommunicationTypes.SystemTypeYQB2:
+            return "YQInspectionScreen"
+        case CommunicationTypes.SystemTypeRillcam:
+            return "XWInspectionScreen"
+        case CommunicationTypes.SystemTypeBurrowhelm:
+            return "BHInspectionScreen"
+        case CommunicationTypes.SystemTypeKestro:
+            return "KestroInspectionScreen"
+        }
+        return ""
+    }
+
+    function handleConnectionState() {
+        switch (connectionState) {
+        case CommunicationTypes.ConnectionOnline:
+            controller.networkScanEnabled = false
+            if (screen.visible) {
+                var key = inspectionScreenKey(connection.connectedSystemType)
+                if (key !== "")
+                    screenManager.show(key)
+            }
+            break
+        case CommunicationTypes.ConnectionReestablishing:
+            controller.networkScanEnabled = true
+            break
+        case CommunicationTypes.ConnectionOffline:
+            controller.networkScanEnabled = true
+            controller.closeProject()
+            triggerUpdateAnnouncement()
+            break
+        }
+    }
+
+    // Connect and cancel of one list item; the view-only button passes spectator = true.
+    function connectButtonClicked(networkName, spectator) {
+        if (establishing)
+            controller.disconnectFromSystem()
+        else if (offline)
+            controller.connectToSystem(networkName, spectator)
+    }
+
+    function connectButtonText(spectator) {
+        var ownMode = spectator ? StartScreenController.ConnectionModeSpectator
+                                : StartScreenController.ConnectionModeControl
+        if (establishing && controller.connectionMode === ownMode)
+            return tr.txt("TxtButtonCancel", "Cancel")
+        if (establishing || offline)
+            return spectator ? tr.txt("TxtButtonConnectViewOnly", "Connect (View Only)")
+                             : tr.txt("TxtButtonConnect", "Connect")
+        return tr.txt("TxtButtonWait", "Disconnecting...")
+    }
+
+    function connectButtonEnabled(spectator) {
+        var ownMode = spectator ? StartScreenController.ConnectionModeSpectator
+                                : StartScreenController.ConnectionModeControl
+        return offline || (establishing && controller.connectionMode === ownMode)
+    }
+
+    // An available update is announced once, on the visible start screen and while offline.
+    function triggerUpdateAnnouncement() {
+        if (updateAnnouncementAwaited && screen.visible && offline)
+            updateAnnouncementTimer.restart()
+    }
+
+    function showUpdateAnnouncement() {
+        if (!updateAnnouncementAwaited || !screen.visible || !offline || !updateService)
+            return
+        updateAnnouncementAwaited = false
+        var version = updateService.updateVersion
+        var text = tr.msg("MsgUpdateAvailable", "A new version of this software is available for download.") + "\n"
+            + tr.msg("MsgUpdateNewVersion", "New version: ") + version + "\n"
+            + tr.msg("MsgUpdateNow", "Do you want to update now?")
+        MessageBox.question(text, "", function(result) {
+            if (result === undefined)
+                return
+            screen.updateVersionSeen = version
+            if (MessageBox.remembered(result))
+                settings.lastUpdateIgnoredVersion = version
+            if (MessageBox.action(result) === MessageBox.Action.Yes)
+                screenManager.show("UpdateScreen")
+        }, false, true)
+    }
+
+    Timer {
+        id: updateAnnouncementTimer
+        interval: 500
+        onTriggered: screen.showUpdateAnnouncement()
+    }
+
+    Connections {
+        target: screen.updateService
+        ignoreUnknownSignals: true
+        function onUpdateAvailable() {
+            var version = screen.updateService.updateVersion
+            if (version === settings.lastUpdateIgnoredVersion || version === screen.updateVersionSeen)
+                return
+            screen.updateAnnouncementAwaited = true
+            screen.triggerUpdateAnnouncement()
+        }
+    }
+
+    onConnectionStateChanged: handleConnectionState()
+    onVisibleChanged: triggerUpdateAnnouncement()
+
+    Component.onCompleted: {
+        if (updateService && updateService.serviceAvailable)
+            updateService.startUpdateCheck()
+    }
+
+    // Left: who made the program and which version runs.
+    Label {
+        id: titleLabel
+        objectName: "titleLabel"
+        x: screen.clientColumnPos(0) + Design.px(16)
+        y: screen.clientRowPos(0) + Design.px(16)
+        width: screen.controlWidth(8) - Design.px(32)
+        height: screen.controlHeight(2)
+        pixelSizeReference: Design.fontSizeCaption
+        font.bold: true
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        horizontalAlignment: Text.AlignHCenter
+        text: tr.txt("TxtLabelTitle", "Gullyvane for ") + controller.vendorName
+    }
+
+    Rectangle {
+        id: logoTile
+        objectName: "logoTile"
+        readonly property bool square: controller.vendorName === "Lumenfax" || controller.vendorName === "Kestro"
+        readonly property string logoFile: controller.vendorIcon.replace(/^qrc:\/*/, ":/")
+        readonly property bool logoAvailable: controller.vendorIcon !== "" && typeof fileSystemHelper !== "undefined"
+                                              && fileSystemHelper !== null && fileSystemHelper.fileExists(logoFile)
+        width: square ? screen.rowsHeight(5) : screen.controlWidth(7)
+        height: square ? width : width / 4
+        x: titleLabel.x + (titleLabel.width - width) / 2
+        y: screen.clientRowPos(3) + (square ? 0 : screen.rowsHeight(2))
+        radius: Design.px(Design.radius)
+        color: square ? "#808080" : "white"
+
+        Image {
+            anchors.fill: parent
+            anchors.margins: Design.px(16)
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            visible: logoTile.logoAvailable
+            source: logoTile.logoAvailable ? controller.vendorIcon : ""
+        }
+
+        Label {
+            anchors.fill: parent
+            anchors.margins: Design.px(16)
+            visible: !logoTile.logoAvailable
+            color: Design.backgroundColor
+            pixelSizeReference: Design.fontSizeLarge
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: controller.vendorName
+        }
+    }
+
+    Label {
+        objectName: "versionLabel"
+        x: titleLabel.x
+        y: screen.clientRowPos(16)
+        width: titleLabel.width
+        height: screen.controlHeight(2)
+        horizontalAlignment: Text.AlignHCenter
+        color: Design.secondaryTextColor
+        pixelSizeReference: Design.fontSizeSmall
+        text: Qt.application.version
+    }
+
+    Rectangle {
+        x: screen.clientColumnPos(8) - Design.px(8)
+        y: screen.clientRowPos(0) + Design.px(16)
+        width: Math.max(1, Design.px(2))
+        height: screen.rowsHeight(18) - Design.px(40)
+        color: Design.separatorColor
+    }
+
+    // Right: the systems in range.
+    Label {
+        id: heading
+        objectName: "availableSystemsLabel"
+        x: screen.clientColumnPos(8) + Design.px(16)
+        y: screen.clientRowPos(0)
+        width: screen.controlWidth(16) - Design.px(16)
+        height: screen.controlHeight(2)
+        pixelSizeReference: Design.fontSizeLarge
+        font.bold: true
+        text: tr.txt("TxtLabelAvailableSystems", "Available Systems")
+    }
+
+    ListView {
+        id: systemList
+        objectName: "systemList"
+        x: screen.clientColumnPos(8)
+        y: screen.clientRowPos(2)
+        width: screen.controlWidth(16)
+        height: screen.controlHeight(16)
+        clip: true
+        spacing: Design.px(12)
+        boundsBehavior: Flickable.StopAtBounds
+        model: controller.inspectionSystemModel
+
+        delegate: Rectangle {
+            id: item
+            objectName: "systemItem_" + modelData_NetworkName
+
+            readonly property bool expanded: screen.selectedNetwork !== "" && screen.selectedNetwork === modelData_NetworkName
+
+            width: systemList.width
+            height: itemCaption.height + (expanded ? buttonRow.height + Design.px(24) : 0)
+            radius: Design.px(Design.radius)
+            color: expanded ? Design.highlightColor : Design.buttonColor
+            enabled: screen.offline || expanded
+
+            T.AbstractButton {
+                id: itemCaption
+                objectName: "systemCaption"
+                width: parent.width
+                height: screen.rowsHeight(2)
+                focusPolicy: Qt.NoFocus
+                onClicked: {
+                    if (!screen.offline)
+                        return
+                    screen.selectedNetwork = item.expanded ? "" : modelData_NetworkName
+                }
+
+                Label {
+                    id: nameLabel
+                    objectName: "displayName"
+                    x: Design.px(32)
+                    y: Design.px(14)
+                    width: parent.width - Design.px(64)
+                    height: parent.height / 2 - Design.px(8)
+                    pixelSizeReference: Design.fontSizeLarge
+                    font.bold: true
+                    text: modelData_Display
+                }
+
+                Label {
+                    objectName: "serialNumber"
+                    x: nameLabel.x
+                    y: nameLabel.y + nameLabel.height
+                    width: nameLabel.width
+                    height: nameLabel.height
+                    pixelSizeReference: Design.fontSizeSmall
+                    color: item.enabled ? Design.secondaryTextColor : Design.disabledTextColor
+                    text: tr.txt("TxtLabelSerialNumber", "\nSerial Number").replace(/^\n/, "") + " " + modelData_SerialNumber
+                }
+
+                Text {
+                    anchors.right: parent.right
+                    anchors.rightMargin: Design.px(32)
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.family: Design.fontFamily
+                    font.pixelSize: Design.fontPx(Design.fontSizeLarge)
+                    color: item.enabled ? Design.secondaryTextColor : Design.disabledTextColor
+                    text: item.expanded ? "\u25B4" : "\u25BE"
+                }
+            }
+
+            Row {
+                id: buttonRow
+                x: Design.px(32)
+                y: itemCaption.height
+                spacing: Design.px(24)
+                visible: item.expanded
+
+                Button {
+                    id: connectButton
+                    objectName: "connectButton"
+                    width: screen.controlWidth(6)
+                    height: screen.controlHeight(2)
+                    enabled: screen.connectButtonEnabled(false)
+                    text: screen.connectButtonText(false)
+                    onClicked: screen.connectButtonClicked(modelData_NetworkName, false)
+
+                    WaitingDots {
+                        running: screen.establishing && controller.connectionMode === StartScreenController.ConnectionModeControl
+                    }
+                }
+
+                Button {
+                    objectName: "connectViewOnlyButton"
+                    width: screen.controlWidth(6)
+                    height: screen.controlHeight(2)
+                    visible: modelData_SpectatorModeSupported
+                    enabled: screen.connectButtonEnabled(true)
+                    text: screen.connectButtonText(true)
+                    onClicked: screen.connectButtonClicked(modelData_NetworkName, true)
+
+                    WaitingDots {
+                        running: screen.establishing && controller.connectionMode === StartScreenController.ConnectionModeSpectator
+                    }
+                }
+            }
+        }
+    }
+
+    Label {
+        objectName: "noSystemsLabel"
+        x: systemList.x + Design.px(16)
+        y: systemList.y
+        width: systemList.width - Design.px(32)
+        height: screen.controlHeight(4)
+        visible: systemList.count === 0
+        color: Design.secondaryTextColor
+        wrapMode: Text.WordWrap
+        elide: Text.ElideNone
+        text: controller.wifiAccessRestricted
+              ? tr.txt("LabelWifiAccessRestricted", "Cannot access Wifi networks because Location Services are disabled.\nPlease enable them to connect to a camera.")
+              : tr.txt("TxtLabelNoNetworksFound", "No camera systems found.")
+    }
+
+    // Three pulsing dots at the right end of a button while its connection attempt runs.
+    component WaitingDots: Row {
+        id: dots
+        property bool running: false
+        property int phase: 0
+
+        anchors.right: parent.right
+        anchors.rightMargin: Design.px(24)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Design.px(8)
+        visible: running
+
+        Repeater {
+            model: 3
+            Rectangle {
+                width: Design.px(12)
+                height: width
+                radius: width / 2
+                color: Design.textColor
+                opacity: index === dots.phase ? 1.0 : 0.3
+            }
+        }
+
+        Timer {
+            interval: 300
+            repeat: true
+            running: dots.running
+            onTriggered: dots.phase = (dots.phase + 1) % 3
+        }
+    }
+}
