@@ -1,11 +1,13 @@
 // Starts the whole application on a virtual X display with the default (OpenGL) scene graph and
 // renders the start screen, listing the simulated systems in range, at the reference size and at
-// half of it into <build>/screenshots, for people to look at.
+// half of it into <build>/screenshots, for people to look at. Then connects from the start screen
+// to a simulated system behind the peer map and sees its inspection screen open.
 
 #include "application.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
+#include "communication/peeraddress.h"
 #include "settings/settings.h"
 #include "testsupport.h"
 
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,8 +31,61 @@ private slots:
     void initTestCase();
     void startScreen_data();
     void startScreen();
+    void connectOpensInspectionScreen();
+    void cleanupTestCase();
 
 private:
+    // Starts a simulator of the build on a free loopback port and returns that port, 0 on failure.
+    quint16 startSimulator(QProcess *process, const QString &program, const QStringList &arguments,
+                           const QString &portPattern)
+    {
+        const QString path = GvTest::binaryDir() + QStringLiteral("/bin/") + program;
+        if (!QFile::exists(path))
+            return 0;
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(path, arguments);
+        if (!process->waitForStarted(5000))
+            return 0;
+        const QRegularExpression pattern(portPattern);
+        QByteArray output;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000 && process->state() == QProcess::Running) {
+            process->waitForReadyRead(200);
+            output += process->readAll();
+            const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+            if (match.hasMatch())
+                return quint16(match.captured(1).toUInt());
+        }
+        return 0;
+    }
+
+    QQuickItem *findItem(QQuickItem *parent, const QString &objectName) const
+    {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->objectName() == objectName)
+                return child;
+            if (QQuickItem *found = findItem(child, objectName))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QString topKey() const
+    {
+        QObject *top = pageStack() ? pageStack()->property("currentItem").value<QObject *>() : nullptr;
+        return top ? top->property("_key").toString() : QString();
+    }
+
+    void click(QQuickItem *item)
+    {
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    QProcess m_board;
+    QProcess m_rtsp;
+
     QQuickWindow *window() const
     {
         QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
@@ -97,6 +154,67 @@ void tst_StartScreenshots::startScreen()
     const QString file = folder + QStringLiteral("/application-StartScreen-%1x%2.png").arg(size.width()).arg(size.height());
     QVERIFY(image.save(file));
     qInfo("%s", qPrintable(file));
+}
+
+void tst_StartScreenshots::connectOpensInspectionScreen()
+{
+    const quint16 boardPort = startSimulator(&m_board, QStringLiteral("gv-control-board-sim"),
+                                             {QStringLiteral("--port"), QStringLiteral("0"),
+                                              QStringLiteral("--hardware-id"), QStringLiteral("YQB_2.0 V01")},
+                                             QStringLiteral("listening on 127\\.0\\.0\\.1:([0-9]+)"));
+    const quint16 rtspPort = startSimulator(&m_rtsp, QStringLiteral("gv-rtsp-server"),
+                                            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--size"),
+                                             QStringLiteral("320x240"), QStringLiteral("--framerate"),
+                                             QStringLiteral("15"), QStringLiteral("--mount"), QStringLiteral("/stream"),
+                                             QStringLiteral("--mount"), QStringLiteral("/cam0_0"),
+                                             QStringLiteral("--mount"), QStringLiteral("/0")},
+                                            QStringLiteral("rtsp://127\\.0\\.0\\.1:([0-9]+)/"));
+    if (!boardPort || !rtspPort)
+        QSKIP("The simulators are not built");
+    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
+        QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
+                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+            .arg(boardPort)
+            .arg(rtspPort)));
+
+    QQuickWindow *w = window();
+    w->setGeometry(QRect(QPoint(0, 0), QSize(2560, 1600)));
+    QTRY_COMPARE(w->size(), QSize(2560, 1600));
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    auto *screen = pageStack()->property("currentItem").value<QQuickItem *>();
+    QVERIFY(screen);
+
+    // A click on the caption expands the item and shows its connect buttons.
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY((item = findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
+    QQuickItem *caption = findItem(item, QStringLiteral("systemCaption"));
+    QVERIFY(caption);
+    click(caption);
+    QQuickItem *connectButton = findItem(item, QStringLiteral("connectButton"));
+    QVERIFY(connectButton);
+    QTRY_VERIFY(connectButton->isVisible());
+    QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+    QTest::qWait(200);
+    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
+    QVERIFY(w->grabWindow().save(folder + QStringLiteral("/application-StartScreen-expanded-2560x1600.png")));
+
+    click(connectButton);
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), 40000);
+    QTest::qWait(1000);
+    QVERIFY(w->grabWindow().save(folder + QStringLiteral("/application-StartScreen-connected-2560x1600.png")));
+}
+
+void tst_StartScreenshots::cleanupTestCase()
+{
+    Ryn::Communication::CPeerAddress::clearPeerMap();
+    for (QProcess *process : {&m_board, &m_rtsp}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(3000);
+        }
+    }
 }
 
 int main(int argc, char *argv[])
