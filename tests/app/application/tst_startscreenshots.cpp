@@ -198,10 +198,33 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
     const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
     QVERIFY(w->grabWindow().save(folder + QStringLiteral("/application-StartScreen-expanded-2560x1600.png")));
 
+    auto *controller = screen->findChild<CStartScreenController *>();
+    QVERIFY(controller);
+
+    // A second click while the connection is being established cancels it.
+    click(connectButton);
+    QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Cancel"));
+    QCOMPARE(controller->connectionMode(), CStartScreenController::ConnectionModeControl);
+    click(connectButton);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->connectionMode(), CStartScreenController::ConnectionModeNone, 20000);
+    QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
+    QVERIFY(controller->networkScanEnabled());
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+
+    // Connected, the family's inspection screen opens and scanning stops.
+    QTRY_VERIFY(connectButton->isEnabled());
     click(connectButton);
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), 40000);
+    QVERIFY(!controller->networkScanEnabled());
     QTest::qWait(1000);
     QVERIFY(w->grabWindow().save(folder + QStringLiteral("/application-StartScreen-connected-2560x1600.png")));
+
+    // Offline again, the start screen is back with scanning on and the systems listed.
+    controller->disconnectFromSystem();
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("StartScreen"), 20000);
+    QTRY_COMPARE(controller->connectionMode(), CStartScreenController::ConnectionModeNone);
+    QVERIFY(controller->networkScanEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->inspectionSystemModel()->rowCount() >= 4, 20000);
 }
 
 void tst_StartScreenshots::cleanupTestCase()
