@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -32,6 +34,7 @@ private slots:
     void startScreen_data();
     void startScreen();
     void connectOpensInspectionScreen();
+    void connectWithoutInspectionScreenDisconnects();
     void cleanupTestCase();
 
 private:
@@ -225,6 +228,40 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
     QTRY_COMPARE(controller->connectionMode(), CStartScreenController::ConnectionModeNone);
     QVERIFY(controller->networkScanEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(controller->inspectionSystemModel()->rowCount() >= 4, 20000);
+}
+
+// A system whose inspection screen cannot be shown is left again: the list stays usable.
+void tst_StartScreenshots::connectWithoutInspectionScreenDisconnects()
+{
+    if (m_board.state() != QProcess::Running || m_rtsp.state() != QProcess::Running)
+        QSKIP("The simulators are not running");
+    QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
+    QQmlComponent component(engine);
+    component.setData("import QtQuick 2.15\nimport screenresources 1.0\nQtObject {\n"
+                      "  Component.onCompleted: Resources.register(\"YQInspectionScreen\", \"qrc:/missing/Screen.qml\")\n}\n",
+                      QUrl());
+    QScopedPointer<QObject> registration(component.create());
+    QVERIFY2(registration, qPrintable(component.errorString()));
+
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    auto *screen = pageStack()->property("currentItem").value<QQuickItem *>();
+    auto *controller = screen->findChild<CStartScreenController *>();
+    QVERIFY(controller);
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY((item = findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
+    QQuickItem *connectButton = findItem(item, QStringLiteral("connectButton"));
+    QVERIFY(connectButton);
+    if (!connectButton->isVisible())
+        click(findItem(item, QStringLiteral("systemCaption")));
+    QTRY_VERIFY(connectButton->isVisible() && connectButton->isEnabled());
+
+    QSignalSpy online(controller, &CStartScreenController::networkScanEnabledChanged);
+    click(connectButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!online.isEmpty(), 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->connectionMode(), CStartScreenController::ConnectionModeNone, 20000);
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    QTRY_VERIFY(controller->networkScanEnabled());
+    QTRY_COMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
 }
 
 void tst_StartScreenshots::cleanupTestCase()

@@ -64,9 +64,13 @@ StandardScreen {
         case CommunicationTypes.ConnectionOnline:
             controller.networkScanEnabled = false
             if (screen.visible) {
+                // Without a screen for the system the user could neither work with it nor leave it.
                 var key = inspectionScreenKey(connection.connectedSystemType)
-                if (key !== "")
-                    screenManager.show(key)
+                if (key === "" || !screenManager.show(key)) {
+                    console.warn("StartScreen: no inspection screen for system type " + connection.connectedSystemType)
+                    // Later: the connection must finish announcing this state first.
+                    Qt.callLater(controller.disconnectFromSystem)
+                }
             }
             break
         case CommunicationTypes.ConnectionReestablishing:
