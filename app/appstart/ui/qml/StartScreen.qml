@@ -236,9 +236,9 @@ StandardScreen {
     Label {
         id: heading
         objectName: "availableSystemsLabel"
-        x: screen.clientColumnPos(8) + Design.px(16)
+        x: screen.clientColumnPos(8) + Design.px(32)
         y: screen.clientRowPos(0)
-        width: screen.controlWidth(16) - Design.px(16)
+        width: screen.controlWidth(16) - Design.px(64)
         height: screen.controlHeight(2)
         pixelSizeReference: Design.fontSizeLarge
         font.bold: true
@@ -355,9 +355,9 @@ StandardScreen {
 
     Label {
         objectName: "noSystemsLabel"
-        x: systemList.x + Design.px(16)
+        x: systemList.x + Design.px(32)
         y: systemList.y
-        width: systemList.width - Design.px(32)
+        width: systemList.width - Design.px(64)
         height: screen.controlHeight(4)
         visible: systemList.count === 0
         color: Design.secondaryTextColor
