@@ -32,10 +32,16 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Another operator holds control."));
     const QCommandLineOption staticOption(QStringLiteral("static"),
                                           QStringLiteral("Keep battery, climate, inclination and counters still."));
+    const QCommandLineOption delayOption(QStringLiteral("reply-delay"),
+                                         QStringLiteral("Answer every frame this many milliseconds late."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption keepClaimOption(QStringLiteral("keep-claim-after-drop"),
+                                             QStringLiteral("Keep the control claim of a link that drops, for "
+                                                            "its tablet to claim again."));
     const QCommandLineOption verboseOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                            QStringLiteral("Print every frame received."));
     parser.addOptions({portOption, hardwareOption, versionOption, notReadyOption, takenOption, staticOption,
-                       verboseOption});
+                       delayOption, keepClaimOption, verboseOption});
     parser.process(app);
 
     bool portOk = false;
@@ -45,6 +51,12 @@ int main(int argc, char *argv[])
         err << "Invalid port: " << parser.value(portOption) << '\n';
         return 2;
     }
+    bool delayOk = false;
+    const int delay = parser.value(delayOption).toInt(&delayOk);
+    if (!delayOk || delay < 0 || delay > 60000) {
+        err << "Invalid reply delay: " << parser.value(delayOption) << '\n';
+        return 2;
+    }
 
     GvSim::ControlBoardSimulator board;
     board.setHardwareId(parser.value(hardwareOption));
@@ -52,6 +64,8 @@ int main(int argc, char *argv[])
     board.setReadyState(parser.isSet(notReadyOption) ? 0 : 1);
     board.setControlTakenByOther(parser.isSet(takenOption));
     board.setDynamicValues(!parser.isSet(staticOption));
+    board.setReplyDelay(delay);
+    board.setKeepClaimAfterDrop(parser.isSet(keepClaimOption));
     if (!board.listen(static_cast<quint16>(port))) {
         err << "Cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
