@@ -465,7 +465,9 @@ void TestSessionsOnline::managerSignalsAndTheLogicHandOver()
     order.clear();
     manager()->disconnectFromSystem(false);
     QVERIFY(GvTest::waitUntil([this] { return manager()->state() == CT::ConnectionOffline; }, Wait));
-    QCOMPARE(order, (QStringList{QStringLiteral("state:1"), QStringLiteral("state:0")}));
+    // Leaving online is announced too, before the state that ends it.
+    QCOMPARE(order, (QStringList{QStringLiteral("control"), QStringLiteral("state:1"), QStringLiteral("state:0")}));
+    QVERIFY(!manager()->controlOnline());
     QCOMPARE(manager()->connectedSystemType(), CT::SystemTypeUnknown);
     QVERIFY(errors().isEmpty());
 }
