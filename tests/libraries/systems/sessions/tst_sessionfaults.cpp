@@ -194,8 +194,10 @@ void TestSessionFaults::userSees_data()
     // command still reach the board, the zoom arrives and the readouts keep moving.
     QTest::newRow("80 ms latency with a zoom-position request")
         << QStringLiteral("latency80") << ZoomAndCommands << QList<int>{} << none << NoError << true << 6000;
-    QTest::newRow("every fourth answer lost with a zoom-position request")
-        << QStringLiteral("loseAnswers") << ZoomAndCommands << QList<int>{} << none << NoError << true << 12000;
+    // A lost answer costs its 500 ms resend wait.
+    QTest::newRow("60 ms latency and every fifth answer lost with a zoom-position request")
+        << QStringLiteral("latency60LoseAnswers") << ZoomAndCommands << QList<int>{} << none << NoError << true
+        << 12000;
     // The controls go off with the link and on again with it.
     QTest::newRow("link loss while online")
         << QStringLiteral("linkLoss") << Dropout << QList<int>{reestablishing, online} << none << NoError << true
@@ -216,6 +218,8 @@ void TestSessionFaults::userSees()
         m_board->setKeepClaimAfterDrop(true);
     else if (fault == QLatin1String("latency80"))
         m_board->setReplyDelay(80);
+    else if (fault == QLatin1String("latency60LoseAnswers"))
+        m_board->setReplyDelay(60);
     startLibrary();
     QSignalSpy errors(manager(), &CSessionManager::communicationErrorOccurred);
     QSignalSpy shutdown(m_board.get(), &ControlBoardSimulator::shutdownRequested);
@@ -236,8 +240,8 @@ void TestSessionFaults::userSees()
         m_board->setNoAck(true);
     else if (fault == QLatin1String("offWithoutAck"))
         m_board->setShutdownWithoutAck(true);
-    else if (fault == QLatin1String("loseAnswers"))
-        m_board->setLoseEveryNthAnswer(4);
+    else if (fault == QLatin1String("latency60LoseAnswers"))
+        m_board->setLoseEveryNthAnswer(5);
 
     QList<int> seen;
     connect(manager(), &CSessionManager::stateChanged, this, [&] { seen.append(int(manager()->state())); });
