@@ -10,9 +10,9 @@
 #include "core/rynsystemslibrary.h"
 #include "core/rynsystemslibraryprivate.h"
 #include "multimedia/rtspvideostreamerlogic.h"
-#include "rtsptestserver.h"
 #include "systemcontrol/systemcontrol.h"
 #include "systemcontrol/systemreadouts.h"
+#include "teststream.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -101,14 +101,9 @@ private:
 void TestSessionFaults::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    Gv::Simulators::RtspTestServer::Options options;
-    options.mountPaths = QStringList{QStringLiteral("/cam0_0")};
-    options.width = 320;
-    options.height = 240;
-    options.frameRate = 15;
-    m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
     QString error;
-    QVERIFY2(m_rtsp->start(&error), qPrintable(error));
+    m_rtsp = GvTest::startTestStream(QStringList{QStringLiteral("/cam0_0")}, &error);
+    QVERIFY2(m_rtsp, qPrintable(error));
     const QString script = m_dir.filePath(QStringLiteral("wlan.json"));
     QFile file(script);
     QVERIFY(file.open(QIODevice::WriteOnly));
