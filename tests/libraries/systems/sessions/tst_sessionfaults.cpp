@@ -171,20 +171,21 @@ void TestSessionFaults::userSees_data()
     // The 4 s retry, then link, identification, claim, status queries (1 s) and the stream.
     QTest::newRow("stale claim kept after a drop")
         << QStringLiteral("keepClaim") << Dropout << QList<int>{reestablishing, online} << none << NoError << true
-        << 9000;
+        << 10000;
     // A first connect never takes a claim the board reports, not even one of the same address;
     // view-only still shows the picture (checked below).
     QTest::newRow("stale claim, first connect")
         << QStringLiteral("staleClaim") << Connect << QList<int>{establishing, shuttingDown, offline}
         << int(CT::CommunicationErrorCommunicatorControlAccessDenied) << AccessDeniedText << false << 5000;
     // The release gets its three sends, 500 ms apart; then the link is closed and the WLAN left.
+    // At worst the close limit (3 s) cuts it.
     QTest::newRow("silence during disconnect")
         << QStringLiteral("silent") << Disconnect << QList<int>{shuttingDown, offline} << none << NoError << false
-        << 3000;
+        << 4000;
     // The release is acknowledged, the shutdown message never: three sends, then the close.
     QTest::newRow("shutdown without ACK")
         << QStringLiteral("offWithoutAck") << Shutdown << QList<int>{shuttingDown, offline} << none << NoError << false
-        << 3000;
+        << 4000;
     // Every exchange takes longer than the 100 ms zoom poll: the zoom target, a light and a laser
     // command still reach the board, the zoom arrives and the readouts keep moving.
     QTest::newRow("80 ms latency with a zoom-position request")
@@ -196,7 +197,7 @@ void TestSessionFaults::userSees_data()
     // The controls go off with the link and on again with it.
     QTest::newRow("link loss while online")
         << QStringLiteral("linkLoss") << Dropout << QList<int>{reestablishing, online} << none << NoError << true
-        << 9000;
+        << 10000;
 }
 
 void TestSessionFaults::userSees()

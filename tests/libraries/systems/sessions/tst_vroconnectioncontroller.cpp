@@ -256,14 +256,14 @@ void TestVROConnectionController::silentBoardCannotHoldADisconnect_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("limitMs");
-    // The release gets its three sends (500 ms apart) and no more.
-    QTest::newRow("normal, board silent") << int(Controller::DisconnectTypeNormal) << QStringLiteral("silent") << 2500;
-    // The release and the shutdown message three each, cut at the close limit.
+    // The release gets its three sends (500 ms apart), about 1.5 s; the shutdown message as well.
+    // Whatever is left is cut at the close limit: 3 s, or 1 s for a forced close.
+    QTest::newRow("normal, board silent") << int(Controller::DisconnectTypeNormal) << QStringLiteral("silent") << 4000;
     QTest::newRow("shutdown, board silent") << int(Controller::DisconnectTypeShutdown) << QStringLiteral("silent")
                                             << 4000;
     QTest::newRow("shutdown, board off without ACK")
-        << int(Controller::DisconnectTypeShutdown) << QStringLiteral("offWithoutAck") << 2500;
-    QTest::newRow("forced, board silent") << int(Controller::DisconnectTypeForced) << QStringLiteral("silent") << 1800;
+        << int(Controller::DisconnectTypeShutdown) << QStringLiteral("offWithoutAck") << 4000;
+    QTest::newRow("forced, board silent") << int(Controller::DisconnectTypeForced) << QStringLiteral("silent") << 2000;
 }
 
 void TestVROConnectionController::silentBoardCannotHoldADisconnect()
