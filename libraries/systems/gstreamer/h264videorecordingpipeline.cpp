@@ -84,9 +84,12 @@ void CH264VideoRecordingPipeline::build()
     if (caps)
         gst_caps_unref(caps);
     g_object_set(parser, "disable-passthrough", TRUE, nullptr);
-    // Fragments while recording, one ordinary index once the recording ends.
-    g_object_set(muxer, "fragment-duration", kFragmentMs, nullptr);
-    gst_util_set_object_arg(G_OBJECT(muxer), "fragment-mode", "first-moov-then-finalise");
+    // Fragments while recording, one ordinary index once the recording ends. A muxer that cannot
+    // finish fragments into an ordinary file (before GStreamer 1.20) writes the index at the end only.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(muxer), "fragment-mode")) {
+        gst_util_set_object_arg(G_OBJECT(muxer), "fragment-mode", "first-moov-then-finalise");
+        g_object_set(muxer, "fragment-duration", kFragmentMs, nullptr);
+    }
 
     gst_bin_add_many(GST_BIN(pipeline), appSrc, parser, muxer, fileSink, nullptr);
     if (!gst_element_link_many(appSrc, parser, muxer, fileSink, nullptr)) {
