@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 #include <sys/resource.h>
@@ -72,11 +73,12 @@ struct Meter
     }
 };
 
-class CountingSurface : public QAbstractVideoSurface
+// Accepts planar 4:2:0 and hands every presented frame to a function.
+class CallbackSurface : public QAbstractVideoSurface
 {
 public:
-    explicit CountingSurface(Meter &meter)
-        : m_meter(meter)
+    explicit CallbackSurface(std::function<void(const QVideoFrame &)> onFrame)
+        : m_onFrame(std::move(onFrame))
     {
     }
     QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
@@ -84,15 +86,14 @@ public:
         return type == QAbstractVideoBuffer::NoHandle ? QList<QVideoFrame::PixelFormat>{QVideoFrame::Format_YUV420P}
                                                       : QList<QVideoFrame::PixelFormat>{};
     }
-    bool present(const QVideoFrame &) override
+    bool present(const QVideoFrame &frame) override
     {
-        if (m_meter.count())
-            QCoreApplication::quit();
+        m_onFrame(frame);
         return true;
     }
 
 private:
-    Meter &m_meter;
+    std::function<void(const QVideoFrame &)> m_onFrame;
 };
 
 QByteArray clientLine(const QString &url, const char *sink)
@@ -124,7 +125,10 @@ int runClient(const QString &mode, const QString &url, Meter &meter, int timeout
         return 2;
 
     CGstVideoSurfaceSink surfaceSink;
-    CountingSurface surface(meter);
+    CallbackSurface surface([&meter](const QVideoFrame &) {
+        if (meter.count())
+            QCoreApplication::quit();
+    });
     if (mode != QLatin1String("bare")) {
         GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
         surfaceSink.setVideoSurface(&surface);
@@ -190,30 +194,6 @@ struct StallMeter
     }
 };
 
-class StallSurface : public QAbstractVideoSurface
-{
-public:
-    explicit StallSurface(StallMeter &meter)
-        : m_meter(meter)
-    {
-    }
-    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
-    {
-        return type == QAbstractVideoBuffer::NoHandle ? QList<QVideoFrame::PixelFormat>{QVideoFrame::Format_YUV420P}
-                                                      : QList<QVideoFrame::PixelFormat>{};
-    }
-    bool present(const QVideoFrame &frame) override
-    {
-        const auto *buffer = dynamic_cast<CGstSampleBuffer *>(frame.buffer());
-        GstBuffer *gstBuffer = buffer && buffer->sample() ? gst_sample_get_buffer(buffer->sample()) : nullptr;
-        m_meter.shown(gstBuffer ? GST_BUFFER_PTS(gstBuffer) : GST_CLOCK_TIME_NONE);
-        return true;
-    }
-
-private:
-    StallMeter &m_meter;
-};
-
 // Plays the stream, stalls the GUI thread for stallMs once the warm-up frames were shown, lets the
 // stream run for two more seconds and prints what it measured.
 int runStallClient(const QString &mode, const QString &url, int warmup, int stallMs, int timeoutMs)
@@ -229,7 +209,11 @@ int runStallClient(const QString &mode, const QString &url, int warmup, int stal
     meter.warmup = warmup;
 
     CGstVideoSurfaceSink surfaceSink;
-    StallSurface surface(meter);
+    CallbackSurface surface([&meter](const QVideoFrame &frame) {
+        const auto *buffer = dynamic_cast<CGstSampleBuffer *>(frame.buffer());
+        GstBuffer *gstBuffer = buffer && buffer->sample() ? gst_sample_get_buffer(buffer->sample()) : nullptr;
+        meter.shown(gstBuffer ? GST_BUFFER_PTS(gstBuffer) : GST_CLOCK_TIME_NONE);
+    });
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
     if (bare) {
         g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *, gpointer data) {
