@@ -1,6 +1,7 @@
 #include "streamingfixture.h"
 #include "testsupport.h"
 
+#include "gstreamer/h264videorecordingpipeline.h"
 #include "mp4videoorientationpatcher.h"
 #include "multimedia/rtspvideorecorderlogic.h"
 
@@ -13,6 +14,7 @@
 
 #include <gst/pbutils/pbutils.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace Ryn;
@@ -176,6 +178,21 @@ private slots:
         const QString fileName = m_dir.filePath(QStringLiteral("paused.mp4"));
         rig.recorder.setFileName(fileName);
         rig.recorder.start();
+        // Counts what goes into the file; nothing has been pushed before start() returns.
+        auto* pipeline = rig.recorder.findChild<GStreamer::CH264VideoRecordingPipeline*>();
+        QVERIFY(pipeline && pipeline->gstPipeline());
+        GstElement* appSrc = gst_bin_get_by_name(GST_BIN(pipeline->gstPipeline()), "appsrc0");
+        QVERIFY(appSrc);
+        std::atomic<int> written{0};
+        GstPad* pad = gst_element_get_static_pad(appSrc, "src");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                ++*static_cast<std::atomic<int>*>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            &written, nullptr);
+        gst_object_unref(pad);
         rig.recorder.pause(); // not yet running: ignored
         QCOMPARE(rig.recorder.state(), MultimediaTypes::RecordingStarting);
         QVERIFY(rig.waitFor(MultimediaTypes::RecordingRunning));
@@ -188,6 +205,15 @@ private slots:
         QElapsedTimer paused;
         paused.start();
         QTest::qWait(1500);
+        // Everything from before the pause has left the source by now.
+        QVERIFY(GvTest::waitUntil(
+            [&] {
+                guint64 queued = 0;
+                g_object_get(appSrc, "current-level-buffers", &queued, nullptr);
+                return queued == 0;
+            },
+            5000));
+        const int writtenBeforePause = written;
         rig.recorder.resume();
         const qint64 pausedMs = paused.elapsed();
         QCOMPARE(rig.recorder.state(), MultimediaTypes::RecordingRunning);
@@ -196,6 +222,7 @@ private slots:
         const int recorded = rig.recorder.duration();
         QVERIFY(recorded >= 3400);
         QVERIFY(rig.waitFor(MultimediaTypes::RecordingStopped));
+        gst_object_unref(appSrc);
 
         const RecordedFileInfo info = discover(fileName);
         QVERIFY(info.readable);
@@ -206,19 +233,12 @@ private slots:
                      && info.durationMs >= expected - keyFrameIntervalMs - expected / 10,
                  qPrintable(QStringLiteral("file %1 ms, expected %2 ms").arg(info.durationMs).arg(expected)));
 
-        // Frames come every frame interval but one: the place of the pause, after which a key frame
-        // must follow.
+        // The first picture after the pause needs no earlier one.
         QVector<RecordedSample> samples;
         QVERIFY(readSamples(fileName, false, samples));
-        const qint64 frameMs = 1000 / smallStreamOptions().frameRate;
-        int resumedAt = -1;
-        for (int i = 1; i < samples.size(); ++i) {
-            if (samples.at(i).ptsMs - samples.at(i - 1).ptsMs >= frameMs * 3 / 2) {
-                QVERIFY2(resumedAt < 0, "more than one gap in the frame times");
-                resumedAt = i;
-            }
-        }
-        QVERIFY2(resumedAt > 0, "no trace of the pause in the frame times");
+        QCOMPARE(samples.size(), int(written));
+        const int resumedAt = writtenBeforePause;
+        QVERIFY(resumedAt > 0 && resumedAt < samples.size());
         QVERIFY2(samples.at(resumedAt).keyFrame,
                  qPrintable(QStringLiteral("frame %1 after the pause is no key frame").arg(resumedAt)));
     }
