@@ -13,6 +13,7 @@ BoardStream::BoardStream(const QString &address, const QString &mountPath, const
     , m_mountPath(mountPath)
     , m_preset(preset)
 {
+    qRegisterMetaType<Gv::Simulators::BoardStream::State>("Gv::Simulators::BoardStream::State");
     m_restartTimer.setSingleShot(true);
     connect(&m_restartTimer, &QTimer::timeout, this, [this] {
         QString error;
