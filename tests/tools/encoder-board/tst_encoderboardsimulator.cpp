@@ -310,6 +310,8 @@ void TestEncoderBoardSimulator::jsonRoutes_data()
                                 << "720p@30fps";
     QTest::newRow("not JSON") << QByteArray("PUT") << settings << QByteArray("new_config=PAL@25fps") << 400
                               << "720p@30fps";
+    QTest::newRow("settings as a form") << QByteArray("PUT") << settings << QByteArray(R"({"new_config":"PAL@25fps"})")
+                                        << 415 << "720p@30fps";
     QTest::newRow("version by POST") << QByteArray("POST") << "/api/version" << QByteArray() << 405 << "720p@30fps";
     QTest::newRow("unknown route") << QByteArray("GET") << "/api/2/videostream/settings" << QByteArray() << 404
                                    << "720p@30fps";
@@ -328,8 +330,10 @@ void TestEncoderBoardSimulator::jsonRoutes()
     EncoderBoardSimulator board(quietOptions());
     QVERIFY(board.start());
     QNetworkAccessManager manager;
-    const Reply reply = send(manager, method, urlOf(board.jsonPort(), path), body,
-                             body.isEmpty() ? QByteArray() : QByteArray("application/json"));
+    const QByteArray contentType = status == 415 ? QByteArray("application/x-www-form-urlencoded")
+                                  : body.isEmpty() ? QByteArray()
+                                                   : QByteArray("application/json");
+    const Reply reply = send(manager, method, urlOf(board.jsonPort(), path), body, contentType);
     QCOMPARE(reply.status, status);
     QCOMPARE(reply.contentType, QByteArray("application/json"));
     QVERIFY2(!QJsonDocument::fromJson(reply.body).isNull(), reply.body.constData());
@@ -355,7 +359,7 @@ void TestEncoderBoardSimulator::jsonRoutes()
     QCOMPARE(first.value("answer").toString(), QStringLiteral("sent"));
     QCOMPARE(log.at(1).toObject().value("seq").toInt(), first.value("seq").toInt() + 1);
     if (!body.isEmpty())
-        QCOMPARE(first.value("headers").toObject().value("content-type").toString(), QStringLiteral("application/json"));
+        QCOMPARE(first.value("headers").toObject().value("content-type").toString(), QString::fromLatin1(contentType));
 }
 
 void TestEncoderBoardSimulator::settingsChangeRestartsTheStreamAtTheNewSize_data()
@@ -636,25 +640,29 @@ void TestEncoderBoardSimulator::cgiPages()
 void TestEncoderBoardSimulator::cgiSettingsForm_data()
 {
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("modeAfter");
 
+    const QByteArray urlEncoded("application/x-www-form-urlencoded");
     const QByteArray pattern("AudioInstalled=0&OsdTimeStamp=0&FrameRate0=%1&ImgSize0=%2&CodecType0=2&FwModId=0&FwCgiVer=0x0001");
     auto form = [&pattern](int frameRate, int imageSize) {
         return QString::fromLatin1(pattern).arg(frameRate).arg(imageSize).toLatin1();
     };
     // Firmware 4.28.
-    QTest::newRow("1080p30") << form(10, 8) << 200 << "1080p@30fps";
-    QTest::newRow("720p15") << form(11, 6) << 200 << "720p@15fps";
-    QTest::newRow("codes of other firmware") << form(0, 9) << 400 << "720p@30fps";
-    QTest::newRow("empty body") << QByteArray() << 400 << "720p@30fps";
-    QTest::newRow("no image size") << QByteArray("FrameRate0=10&FwModId=0") << 400 << "720p@30fps";
-    QTest::newRow("not a number") << QByteArray("FrameRate0=ten&ImgSize0=6") << 400 << "720p@30fps";
+    QTest::newRow("1080p30") << form(10, 8) << urlEncoded << 200 << "1080p@30fps";
+    QTest::newRow("720p15") << form(11, 6) << urlEncoded << 200 << "720p@15fps";
+    QTest::newRow("codes of other firmware") << form(0, 9) << urlEncoded << 400 << "720p@30fps";
+    QTest::newRow("empty body") << QByteArray() << urlEncoded << 400 << "720p@30fps";
+    QTest::newRow("no image size") << QByteArray("FrameRate0=10&FwModId=0") << urlEncoded << 400 << "720p@30fps";
+    QTest::newRow("not a number") << QByteArray("FrameRate0=ten&ImgSize0=6") << urlEncoded << 400 << "720p@30fps";
+    QTest::newRow("form sent as text") << form(10, 8) << QByteArray("text/plain") << 415 << "720p@30fps";
 }
 
 void TestEncoderBoardSimulator::cgiSettingsForm()
 {
     QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
     QFETCH(int, status);
     QFETCH(QString, modeAfter);
 
@@ -664,7 +672,7 @@ void TestEncoderBoardSimulator::cgiSettingsForm()
     QNetworkAccessManager manager;
     ChallengeAnswerer answerer(manager, options);
     const Reply reply = send(manager, "POST", urlOf(board.cgiPort(), "/cgi-bin/admin/fwvmdset.cgi"), body,
-                             "application/x-www-form-urlencoded");
+                             contentType);
     QCOMPARE(reply.status, status);
     QCOMPARE(board.cgiMode(), modeAfter);
     QCOMPARE(board.cgiStream()->restarts(), status == 200 ? 1 : 0);
@@ -1034,7 +1042,7 @@ void TestEncoderBoardSimulator::httpFraming_data()
         << QList<int>{200, 200};
     QTest::newRow("chunked body")
         << QByteArray("PUT /api/1/videostream/settings HTTP/1.1\r\nHost: b\r\nTransfer-Encoding: chunked\r\n"
-                      "Connection: close\r\n\r\n10\r\n{\"new_config\":\"P\r\n0a\r\nAL@25fps\"}\r\n0\r\n\r\n")
+                      "Content-Type: application/json\r\nConnection: close\r\n\r\n10\r\n{\"new_config\":\"P\r\n0a\r\nAL@25fps\"}\r\n0\r\n\r\n")
         << QList<int>{200};
     QTest::newRow("HTTP/1.0 closes") << QByteArray("GET /api/version HTTP/1.0\r\n\r\n") << QList<int>{200};
     QTest::newRow("bad request line") << QByteArray("GET /api/version\r\n\r\n") << QList<int>{400};

@@ -33,6 +33,12 @@ Response jsonError(int status, const QString &message)
     return Response::json(status, QJsonObject{{QStringLiteral("error"), message}});
 }
 
+// The media type of a request without its parameters ("application/json; charset=utf-8").
+bool hasContentType(const Request &request, const char *type)
+{
+    return request.header("content-type").split(';').first().trimmed().toLower() == type;
+}
+
 Response htmlPage(int status, const QByteArray &body)
 {
     return Response::text(status, QByteArrayLiteral("text/html"),
@@ -384,6 +390,8 @@ void EncoderBoardSimulator::handleJson(Exchange *exchange)
     } else if (request.path == QLatin1String("/api/1/videostream/settings")) {
         if (request.method == "GET") {
             response = Response::json(200, QJsonObject{{QStringLiteral("current_config"), m_jsonMode}});
+        } else if (request.method == "PUT" && !hasContentType(request, "application/json")) {
+            response = jsonError(415, QStringLiteral("the body must be sent as application/json"));
         } else if (request.method == "PUT") {
             const QJsonValue newConfig = entry.value(QLatin1String("json")).toObject().value(QLatin1String("new_config"));
             if (!newConfig.isString()) {
@@ -402,6 +410,8 @@ void EncoderBoardSimulator::handleJson(Exchange *exchange)
         const QJsonValue commands = entry.value(QLatin1String("json")).toObject().value(QLatin1String("commands"));
         if (request.method != "POST") {
             response = jsonError(405, QStringLiteral("POST only"));
+        } else if (!hasContentType(request, "application/json")) {
+            response = jsonError(415, QStringLiteral("the body must be sent as application/json"));
         } else if (!commands.isArray()) {
             response = jsonError(400, QStringLiteral("the body must be a JSON object with a \"commands\" array"));
         } else {
@@ -487,6 +497,8 @@ void EncoderBoardSimulator::handleCgi(Exchange *exchange)
         const int imageSize = form.queryItemValue(QStringLiteral("ImgSize0")).toInt(&imageSizeOk);
         if (request.method != "POST") {
             response = htmlPage(405, QByteArrayLiteral("Method Not Allowed"));
+        } else if (!hasContentType(request, "application/x-www-form-urlencoded")) {
+            response = htmlPage(415, QByteArrayLiteral("Unsupported Media Type"));
         } else if (!frameRateOk || !imageSizeOk) {
             response = htmlPage(400, QByteArrayLiteral("FrameRate0 and ImgSize0 are required"));
         } else if (cgiModeForCodes(firmware, CgiCodes{frameRate, imageSize}).isEmpty()) {
@@ -505,6 +517,9 @@ void EncoderBoardSimulator::handleCgi(Exchange *exchange)
 
 void EncoderBoardSimulator::restartStream(BoardStream *stream, const QString &mode, const EncoderBoardFaults &faults)
 {
+    // Stopped meanwhile: there is no stream left to restart.
+    if (!stream)
+        return;
     if (const EncoderVideoMode *videoMode = findEncoderVideoMode(mode))
         stream->restart(*videoMode, m_options.restartDelayMs, faults.restartNeverReturns);
 }
