@@ -13,8 +13,8 @@ namespace Simulators {
 
 namespace {
 
-// Reads the fields of one command's params, in place, into a copy of the object: a field that is
-// present must be well-formed; with required set, every field listed must be present.
+// Reads the fields of one command's params into an object: a field that is present must be
+// well-formed; with required set, every field asked for must be present. The first fault is kept.
 class FieldReader
 {
 public:
@@ -90,19 +90,27 @@ private:
     QString m_error;
 };
 
-void readTextFields(FieldReader &reader, EncoderOverlay::Text *text)
+void readFields(FieldReader &reader, EncoderOverlay::Text *text)
 {
     reader.integer("x", &text->x, 0);
     reader.integer("y", &text->y, 0);
+    reader.integer("z", &text->z, 0);
     reader.colour("background_color", &text->backgroundColor);
     reader.colour("text_color", &text->textColor);
     reader.boolean("visible", &text->visible);
     reader.string("text", &text->text);
+    reader.string("font", &text->font, true);
+    reader.integer("font_size", &text->fontSize, 1);
 }
 
-// The picture in "data": Base64 of a PNG whose sides are multiples of 4, as the encoder takes it.
-void readImageData(FieldReader &reader, EncoderOverlay::Image *image)
+// The picture in "data" is Base64 of a PNG whose sides are multiples of 4, as the encoder takes it.
+void readFields(FieldReader &reader, EncoderOverlay::Image *image)
 {
+    reader.integer("x", &image->x, 0);
+    reader.integer("y", &image->y, 0);
+    reader.integer("z", &image->z, 0);
+    reader.boolean("visible", &image->visible);
+    reader.colour("fill_color", &image->fillColor);
     QString data;
     reader.string("data", &data, true);
     if (data.isEmpty() || !reader.error().isEmpty())
@@ -118,12 +126,47 @@ void readImageData(FieldReader &reader, EncoderOverlay::Image *image)
     image->pngBytes = decoded.decoded.size();
 }
 
-qint64 handleOf(const QJsonObject &params, bool *ok)
+QJsonObject success()
+{
+    return QJsonObject{{QStringLiteral("result"), EncoderOverlay::ResultOk}};
+}
+
+// A create needs every field; the board names the new object's handle.
+template<typename Object>
+QJsonObject createObject(QMap<qint64, Object> &objects, qint64 &nextHandle, const QJsonObject &params)
+{
+    Object object;
+    FieldReader reader(params, true);
+    readFields(reader, &object);
+    if (!reader.error().isEmpty())
+        return EncoderOverlay::failure(EncoderOverlay::ResultBadParams, reader.error());
+    object.handle = nextHandle++;
+    objects.insert(object.handle, object);
+    QJsonObject result = success();
+    result.insert(QStringLiteral("handle"), object.handle);
+    return result;
+}
+
+// An update changes the fields it names; a field that is wrong changes nothing at all.
+template<typename Object>
+QJsonObject updateObject(QMap<qint64, Object> &objects, const QJsonObject &params, const char *kind)
 {
     const QJsonValue field = params.value(QLatin1String("handle"));
     const double number = field.toDouble(-1);
-    *ok = field.isDouble() && number >= 1 && std::floor(number) == number && number < 9007199254740992.0;
-    return *ok ? qint64(number) : 0;
+    if (!field.isDouble() || number < 1 || std::floor(number) != number || number >= 9007199254740992.0)
+        return EncoderOverlay::failure(EncoderOverlay::ResultBadParams,
+                                       QStringLiteral("\"handle\" must be a positive whole number"));
+    const auto handle = qint64(number);
+    if (!objects.contains(handle))
+        return EncoderOverlay::failure(EncoderOverlay::ResultUnknownHandle,
+                                       QStringLiteral("no %1 has handle %2").arg(QLatin1String(kind)).arg(handle));
+    Object object = objects.value(handle);
+    FieldReader reader(params, false);
+    readFields(reader, &object);
+    if (!reader.error().isEmpty())
+        return EncoderOverlay::failure(EncoderOverlay::ResultBadParams, reader.error());
+    objects.insert(handle, object);
+    return success();
 }
 
 } // namespace
@@ -149,98 +192,22 @@ QJsonObject EncoderOverlay::execute(const QJsonValue &commandValue)
         if (!reader.error().isEmpty())
             return failure(ResultBadParams, reader.error());
         m_enabled = enabled;
-        return QJsonObject{{QStringLiteral("result"), ResultOk}};
+        return success();
     }
     if (name == QLatin1String("clear")) {
         // Clearing takes the texts away; pictures such as a logo stay until they are changed.
         m_texts.clear();
-        return QJsonObject{{QStringLiteral("result"), ResultOk}};
+        return success();
     }
     if (name == QLatin1String("create_text"))
-        return createText(params);
+        return createObject(m_texts, m_nextHandle, params);
     if (name == QLatin1String("update_text"))
-        return updateText(params);
+        return updateObject(m_texts, params, "text");
     if (name == QLatin1String("create_image"))
-        return createImage(params);
+        return createObject(m_images, m_nextHandle, params);
     if (name == QLatin1String("update_image"))
-        return updateImage(params);
+        return updateObject(m_images, params, "picture");
     return failure(ResultUnknownCommand, QStringLiteral("unknown command \"%1\"").arg(name));
-}
-
-QJsonObject EncoderOverlay::createText(const QJsonObject &params)
-{
-    Text text;
-    FieldReader reader(params, true);
-    readTextFields(reader, &text);
-    reader.integer("z", &text.z, 0);
-    reader.string("font", &text.font, true);
-    reader.integer("font_size", &text.fontSize, 1);
-    if (!reader.error().isEmpty())
-        return failure(ResultBadParams, reader.error());
-    text.handle = m_nextHandle++;
-    m_texts.insert(text.handle, text);
-    return QJsonObject{{QStringLiteral("result"), ResultOk}, {QStringLiteral("handle"), text.handle}};
-}
-
-QJsonObject EncoderOverlay::updateText(const QJsonObject &params)
-{
-    bool ok = false;
-    const qint64 handle = handleOf(params, &ok);
-    if (!ok)
-        return failure(ResultBadParams, QStringLiteral("\"handle\" must be a positive whole number"));
-    if (!m_texts.contains(handle))
-        return failure(ResultUnknownHandle, QStringLiteral("no text has handle %1").arg(handle));
-    Text text = m_texts.value(handle);
-    FieldReader reader(params, false);
-    readTextFields(reader, &text);
-    reader.integer("z", &text.z, 0);
-    reader.string("font", &text.font, true);
-    reader.integer("font_size", &text.fontSize, 1);
-    if (!reader.error().isEmpty())
-        return failure(ResultBadParams, reader.error());
-    m_texts.insert(handle, text);
-    return QJsonObject{{QStringLiteral("result"), ResultOk}};
-}
-
-QJsonObject EncoderOverlay::createImage(const QJsonObject &params)
-{
-    Image image;
-    FieldReader reader(params, true);
-    reader.integer("x", &image.x, 0);
-    reader.integer("y", &image.y, 0);
-    reader.integer("z", &image.z, 0);
-    reader.boolean("visible", &image.visible);
-    reader.colour("fill_color", &image.fillColor);
-    if (reader.error().isEmpty())
-        readImageData(reader, &image);
-    if (!reader.error().isEmpty())
-        return failure(ResultBadParams, reader.error());
-    image.handle = m_nextHandle++;
-    m_images.insert(image.handle, image);
-    return QJsonObject{{QStringLiteral("result"), ResultOk}, {QStringLiteral("handle"), image.handle}};
-}
-
-QJsonObject EncoderOverlay::updateImage(const QJsonObject &params)
-{
-    bool ok = false;
-    const qint64 handle = handleOf(params, &ok);
-    if (!ok)
-        return failure(ResultBadParams, QStringLiteral("\"handle\" must be a positive whole number"));
-    if (!m_images.contains(handle))
-        return failure(ResultUnknownHandle, QStringLiteral("no picture has handle %1").arg(handle));
-    Image image = m_images.value(handle);
-    FieldReader reader(params, false);
-    reader.integer("x", &image.x, 0);
-    reader.integer("y", &image.y, 0);
-    reader.integer("z", &image.z, 0);
-    reader.boolean("visible", &image.visible);
-    reader.colour("fill_color", &image.fillColor);
-    if (reader.error().isEmpty() && params.contains(QLatin1String("data")))
-        readImageData(reader, &image);
-    if (!reader.error().isEmpty())
-        return failure(ResultBadParams, reader.error());
-    m_images.insert(handle, image);
-    return QJsonObject{{QStringLiteral("result"), ResultOk}};
 }
 
 void EncoderOverlay::reset()

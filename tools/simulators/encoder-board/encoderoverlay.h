@@ -65,11 +65,6 @@ public:
     static QJsonObject failure(Result result, const QString &error);
 
 private:
-    QJsonObject createText(const QJsonObject &params);
-    QJsonObject updateText(const QJsonObject &params);
-    QJsonObject createImage(const QJsonObject &params);
-    QJsonObject updateImage(const QJsonObject &params);
-
     qint64 m_nextHandle = 1;
     QMap<qint64, Text> m_texts;
     QMap<qint64, Image> m_images;
