@@ -1362,11 +1362,16 @@ bool CloudService::checkSignature(Context &context, HttpResponse *refusal)
 
 bool CloudService::readBody(Context &context, const XmlBodyShape &bodyShape, XmlBody *body, HttpResponse *refusal)
 {
-    std::unique_ptr<QIODevice> device = context.request.openBody();
     QString reason;
-    const bool ok = device
-                    && XmlBody::read(device.get(), bodyShape, m_dataDir + QStringLiteral("/tmp"),
-                                     m_config.checkNamespaces, body, &reason);
+    const QString tempDir = m_dataDir + QStringLiteral("/tmp");
+    std::unique_ptr<QIODevice> device;
+    bool ok = false;
+    if (!context.request.spool) {
+        ok = XmlBody::read(context.request.body, bodyShape, tempDir, m_config.checkNamespaces, body, &reason);
+    } else {
+        device = context.request.openBody();
+        ok = device && XmlBody::read(device.get(), bodyShape, tempDir, m_config.checkNamespaces, body, &reason);
+    }
     context.record.xmlRoot = body->root;
     context.record.xmlNamespace = body->rootNamespace;
     for (const XmlBody::Element &element : body->elements) {
@@ -1379,7 +1384,7 @@ bool CloudService::readBody(Context &context, const XmlBodyShape &bodyShape, Xml
     }
     if (ok)
         return true;
-    context.record.note = QStringLiteral("body refused: %1").arg(device ? reason : QStringLiteral("unreadable"));
+    context.record.note = QStringLiteral("body refused: %1").arg(reason.isEmpty() ? QStringLiteral("unreadable") : reason);
     *refusal = reply(400, XmlType,
                      XmlReply("ErrorResponse", bodyShape.namespaceUri)
                          .text("Code", QStringLiteral("BadRequest"))

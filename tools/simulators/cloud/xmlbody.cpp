@@ -1,7 +1,11 @@
 #include "xmlbody.h"
 
 #include <QTemporaryFile>
+
+#include <array>
 #include <QXmlStreamReader>
+
+#include <openssl/evp.h>
 
 namespace Gv {
 namespace Simulators {
@@ -19,6 +23,7 @@ const QString Arrays = QStringLiteral("http://schemas.microsoft.com/2003/10/Seri
 namespace {
 
 // Decodes Base64 text handed in pieces, writing whole groups of four characters as they complete.
+// OpenSSL decodes (Qt's decoder is ten times slower); the alphabet and padding are checked here.
 class Base64Sink
 {
 public:
@@ -27,38 +32,76 @@ public:
     {}
     bool add(const QStringRef &text)
     {
-        for (const QChar c : text) {
-            if (c.isSpace())
-                continue;
-            if (c.unicode() > 127)
-                return false;
-            m_pending.append(char(c.unicode()));
-        }
-        return flush(false);
+        return add(text.toLatin1(), text.size());
     }
-    bool finish() { return flush(true); }
+    // Latin-1 bytes; a character that is not Latin-1 arrives as '?' and fails the decoding.
+    bool add(const QByteArray &bytes, int characters)
+    {
+        if (bytes.size() != characters)
+            return false;
+        const char *data = bytes.constData();
+        const int size = bytes.size();
+        int clean = 0;
+        while (clean < size && !isSpace(data[clean]))
+            ++clean;
+        if (clean == size && m_pending.isEmpty()) {
+            // The usual case: one unbroken text, decoded where it lies.
+            const int usable = qMax(0, (size - 1) / 4) * 4;
+            if (!decode(data, usable, false))
+                return false;
+            m_pending = bytes.mid(usable);
+            return true;
+        }
+        // Line breaks are allowed in Base64 text: gather the letters first.
+        m_pending.append(data, clean);
+        for (int i = clean; i < size; ++i) {
+            if (!isSpace(data[i]))
+                m_pending.append(data[i]);
+        }
+        const int usable = qMax(0, (m_pending.size() - 1) / 4) * 4;
+        if (!decode(m_pending.constData(), usable, false))
+            return false;
+        m_pending.remove(0, usable);
+        return true;
+    }
+    // The last group, the only one that may carry padding.
+    bool finish()
+    {
+        const bool ok = m_pending.size() % 4 == 0 && decode(m_pending.constData(), m_pending.size(), true);
+        m_pending.clear();
+        return ok;
+    }
     qint64 size() const { return m_size; }
 
 private:
-    bool flush(bool all)
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    bool decode(const char *text, int length, bool last)
     {
-        const int usable = all ? m_pending.size() : (m_pending.size() / 4) * 4;
-        if (usable == 0)
+        if (length == 0)
             return true;
-        if (usable % 4 != 0)
+        int pad = 0;
+        while (last && pad < 2 && text[length - 1 - pad] == '=')
+            ++pad;
+        static const auto alphabet = [] {
+            std::array<bool, 256> table{};
+            for (unsigned char c : QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"))
+                table[c] = c != 0;
+            return table;
+        }();
+        for (int i = 0; i < length - pad; ++i) {
+            if (!alphabet[static_cast<unsigned char>(text[i])])
+                return false;
+        }
+        QByteArray decoded(length / 4 * 3, Qt::Uninitialized);
+        const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(decoded.data()),
+                                            reinterpret_cast<const unsigned char *>(text), length);
+        if (written < pad)
             return false;
-        const QByteArray group = m_pending.left(usable);
-        // Padding may only close the text.
-        const int pad = group.indexOf('=');
-        if (pad >= 0 && (!all || pad < usable - 2))
+        decoded.truncate(written - pad);
+        if (m_out->write(decoded) != decoded.size())
             return false;
-        const auto result = QByteArray::fromBase64Encoding(group, QByteArray::AbortOnBase64DecodingErrors);
-        if (!result)
-            return false;
-        if (m_out->write(result.decoded) != result.decoded.size())
-            return false;
-        m_size += result.decoded.size();
-        m_pending.remove(0, usable);
+        m_size += decoded.size();
         return true;
     }
 
@@ -106,6 +149,39 @@ bool XmlBody::read(QIODevice *device, const XmlBodyShape &shape, const QString &
                    XmlBody *out, QString *reason)
 {
     QXmlStreamReader reader(device);
+    return readFrom(reader, {}, shape, tempDir, checkNamespaces, out, reason);
+}
+
+bool XmlBody::read(const QByteArray &data, const XmlBodyShape &shape, const QString &tempDir, bool checkNamespaces,
+                   XmlBody *out, QString *reason)
+{
+    // Base64 text holds no markup, so an element written plainly can be cut out of the bytes and decoded
+    // in one go; the XML reader then checks the rest of the document, which is small. That spares the
+    // reader a 5.6 MB text node per file part.
+    QHash<QString, QByteArray> raw;
+    QByteArray stripped = data;
+    for (const XmlBodyShape::Child &child : shape.children) {
+        if (!child.base64)
+            continue;
+        const QByteArray open = '<' + child.name.toLatin1() + '>';
+        const QByteArray close = "</" + child.name.toLatin1() + '>';
+        const int start = stripped.indexOf(open);
+        const int end = start < 0 ? -1 : stripped.indexOf(close, start + open.size());
+        if (start < 0 || end < 0 || stripped.indexOf(open, start + 1) >= 0)
+            continue; // written some other way: the reader takes it
+        const QByteArray text = stripped.mid(start + open.size(), end - start - open.size());
+        if (text.contains('<') || text.contains('&'))
+            continue;
+        raw.insert(child.name, text);
+        stripped.remove(start + open.size(), text.size());
+    }
+    QXmlStreamReader reader(stripped);
+    return readFrom(reader, raw, shape, tempDir, checkNamespaces, out, reason);
+}
+
+bool XmlBody::readFrom(QXmlStreamReader &reader, const QHash<QString, QByteArray> &raw, const XmlBodyShape &shape,
+                       const QString &tempDir, bool checkNamespaces, XmlBody *out, QString *reason)
+{
     *out = XmlBody();
     while (!reader.atEnd() && !reader.isStartElement())
         reader.readNext();
@@ -183,6 +259,11 @@ bool XmlBody::read(QIODevice *device, const XmlBodyShape &shape, const QString &
                 return false;
             }
             Base64Sink sink(element.decoded.get());
+            const auto cut = raw.constFind(name);
+            if (cut != raw.constEnd() && !sink.add(*cut, cut->size())) {
+                *reason = QStringLiteral("%1 is not valid Base64").arg(name);
+                return false;
+            }
             bool closed = false;
             while (!reader.atEnd() && !closed) {
                 reader.readNext();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class QTemporaryFile;
+class QXmlStreamReader;
 
 namespace Gv {
 namespace Simulators {
@@ -52,6 +54,13 @@ struct XmlBody
     // checkNamespaces false accepts any namespace URIs.
     static bool read(QIODevice *device, const XmlBodyShape &shape, const QString &tempDir, bool checkNamespaces,
                      XmlBody *out, QString *reason);
+    // The same for a body in memory, faster for large Base64 elements.
+    static bool read(const QByteArray &data, const XmlBodyShape &shape, const QString &tempDir, bool checkNamespaces,
+                     XmlBody *out, QString *reason);
+
+private:
+    static bool readFrom(QXmlStreamReader &reader, const QHash<QString, QByteArray> &raw, const XmlBodyShape &shape,
+                         const QString &tempDir, bool checkNamespaces, XmlBody *out, QString *reason);
 };
 
 namespace XmlNamespaces {
