@@ -26,12 +26,12 @@ const QByteArray ClientId = "test-client";
 const QByteArray SecretKey = "test-secret";
 const QString UserName = QStringLiteral("ina@example.com");
 const QString Password = QStringLiteral("p&ss=w+rd%");
-const QString NsWeb = QStringLiteral(
-    "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns=\"http://schemas.datacontract.org/2004/07/KORVA.Quelto.Web.Business.Models\"");
-const QString NsService = QStringLiteral(
-    "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns=\"http://schemas.datacontract.org/2004/07/KORVA.Quelto.Service.SDK.Models.Request\"");
+const QString NsWeb =
+    QStringLiteral("xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                   "xmlns=\"http://schemas.datacontract.org/2004/07/KORVA.Quelto.Web.Business.Models\"");
+const QString NsService =
+    QStringLiteral("xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                   "xmlns=\"http://schemas.datacontract.org/2004/07/KORVA.Quelto.Service.SDK.Models.Request\"");
 const QString NsArrays = QStringLiteral("xmlns:d2p1=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\"");
 constexpr int PartSize = 4 * 1024 * 1024;
 
@@ -58,15 +58,15 @@ QJsonObject json(const char *text)
 QJsonObject baseConfig()
 {
     return json("{ "
-"'clientId': 'test-client', "
-"'secretKey': 'test-secret', "
-"'accounts': [ "
-"{'userName': 'ina@example.com', 'password': 'p&ss=w+rd%', 'role': 'COMPANY_ADMINISTRATOR', "
-"'firstName': 'Ina', 'lastName': 'Example', 'companyId': 'c0ffee00-0000-4000-8000-000000000001', "
-"'tokenLifetimeSeconds': 7200}, "
-"{'userName': 'two@example.com', 'password': 'pw', 'twoFactorCode': '123456'} "
-"] "
-"}");
+                "'clientId': 'test-client', "
+                "'secretKey': 'test-secret', "
+                "'accounts': [ "
+                "{'userName': 'ina@example.com', 'password': 'p&ss=w+rd%', 'role': 'COMPANY_ADMINISTRATOR', "
+                "'firstName': 'Ina', 'lastName': 'Example', 'companyId': 'c0ffee00-0000-4000-8000-000000000001', "
+                "'tokenLifetimeSeconds': 7200}, "
+                "{'userName': 'two@example.com', 'password': 'pw', 'twoFactorCode': '123456'} "
+                "] "
+                "}");
 }
 
 QByteArray form(const QList<QPair<QString, QString>> &fields)
@@ -164,8 +164,7 @@ private:
         const QByteArray dateText = httpDate(date);
         const QByteArray token = QUuid::createUuid().toByteArray();
         const QByteArray text = method + '\n' + dateText + '\n' + token + '\n' + clientId + '\n' + path.toUtf8();
-        const QByteArray signature =
-            QMessageAuthenticationCode::hash(text, key, QCryptographicHash::Sha256).toBase64();
+        const QByteArray signature = QMessageAuthenticationCode::hash(text, key, QCryptographicHash::Sha256).toBase64();
         return {{"Content-Type", "application/xml; charset=UTF-8"},
                 {"X-QueltoService-ClientId", clientId},
                 {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
@@ -181,12 +180,10 @@ private:
 
     void login()
     {
-        const Answer answer = send("PUT", QUrl(m_sim.webBaseUrl() + QStringLiteral("Token")),
-                                   {{"Content-Type", "application/x-www-form-urlencoded; charset=UTF-8"}},
-                                   form({{"grant_type", "password"},
-                                         {"keepInMind", "true"},
-                                         {"username", UserName},
-                                         {"password", Password}}));
+        const Answer answer = send(
+            "PUT", QUrl(m_sim.webBaseUrl() + QStringLiteral("Token")),
+            {{"Content-Type", "application/x-www-form-urlencoded; charset=UTF-8"}},
+            form({{"grant_type", "password"}, {"keepInMind", "true"}, {"username", UserName}, {"password", Password}}));
         QCOMPARE(answer.status, 200);
         m_token = QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("access_token")).toString();
         QVERIFY(!m_token.isEmpty());
@@ -218,14 +215,13 @@ private:
 
     QString beginUpload(const QString &projectId, const QString &name)
     {
-        const Answer answer =
-            web("POST", QStringLiteral("api/UploadProject/Init"),
-                xmlBody("InitUploadProcesModel", NsWeb,
-                        element("CompanyId", QStringLiteral("c0ffee00-0000-4000-8000-000000000001"))
-                            + element("CreationDate", QStringLiteral("2024-03-05T14:03:09Z"))
-                            + element("Email", UserName)
-                            + element("HasPermissionsToOverrideAllProject", QStringLiteral("true"))
-                            + element("ProjectId", projectId) + element("ProjectName", name)));
+        const Answer answer = web("POST", QStringLiteral("api/UploadProject/Init"),
+                                  xmlBody("InitUploadProcesModel", NsWeb,
+                                          element("CompanyId", QStringLiteral("c0ffee00-0000-4000-8000-000000000001"))
+                                              + element("CreationDate", QStringLiteral("2024-03-05T14:03:09Z"))
+                                              + element("Email", UserName)
+                                              + element("HasPermissionsToOverrideAllProject", QStringLiteral("true"))
+                                              + element("ProjectId", projectId) + element("ProjectName", name)));
         if (answer.status != 200)
             return {};
         QXmlStreamReader reader(answer.body);
@@ -318,7 +314,8 @@ private slots:
         const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
         QVERIFY(!chain.isEmpty());
         QCOMPARE(chain.first().issuerInfo(QSslCertificate::CommonName), ca.subjectInfo(QSslCertificate::CommonName));
-        QVERIFY(chain.first().subjectAlternativeNames().values(QSsl::IpAddressEntry).contains(QStringLiteral("127.0.0.1")));
+        QVERIFY(
+            chain.first().subjectAlternativeNames().values(QSsl::IpAddressEntry).contains(QStringLiteral("127.0.0.1")));
         delete reply;
     }
 
@@ -333,8 +330,9 @@ private slots:
     void keepAliveServesSeveralRequestsOnOneConnection()
     {
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(web("GET", QStringLiteral("api/Users/CheckTwoStepAuthentication?username=x"), {}, {}, false).status,
-                     200);
+            QCOMPARE(
+                web("GET", QStringLiteral("api/Users/CheckTwoStepAuthentication?username=x"), {}, {}, false).status,
+                200);
         const QList<RequestRecord> log = m_sim.requests();
         QCOMPARE(log.size(), 3);
         QCOMPARE(log.at(1).connection, log.at(0).connection);
@@ -407,8 +405,10 @@ private slots:
     {
         QFETCH(QString, user);
         QFETCH(QByteArray, answer);
-        const Answer reply = send("GET", QUrl(m_sim.webBaseUrl() + QStringLiteral("api/Users/CheckTwoStepAuthentication?username=")
-                                              + QString::fromLatin1(QUrl::toPercentEncoding(user))));
+        const Answer reply =
+            send("GET",
+                 QUrl(m_sim.webBaseUrl() + QStringLiteral("api/Users/CheckTwoStepAuthentication?username=")
+                      + QString::fromLatin1(QUrl::toPercentEncoding(user))));
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, answer); // bare, no quotes, no line break
         QCOMPARE(m_sim.requests().last().route, QStringLiteral("twoStepCheck"));
@@ -423,10 +423,8 @@ private slots:
 
         const QByteArray formType = "application/x-www-form-urlencoded; charset=UTF-8";
         auto fields = [](const QString &user, const QString &password, const QString &code = QString()) {
-            QList<QPair<QString, QString>> list{{"grant_type", "password"},
-                                                {"keepInMind", "true"},
-                                                {"username", user},
-                                                {"password", password}};
+            QList<QPair<QString, QString>> list{
+                {"grant_type", "password"}, {"keepInMind", "true"}, {"username", user}, {"password", password}};
             if (!code.isNull())
                 list.append({"twoFactorAuthenticationCode", code});
             return form(list);
@@ -448,9 +446,10 @@ private slots:
                                      << 400 << QStringLiteral("unsupported_grant_type");
         QTest::newRow("not a form") << fields(UserName, Password) << QByteArray("application/json") << 400
                                     << QStringLiteral("invalid_request");
-        QTest::newRow("unencoded password") << QByteArray("grant_type=password&keepInMind=true&username=ina%40example.com"
-                                                          "&password=p&ss=w+rd%")
-                                            << formType << 400 << QStringLiteral("invalid_grant");
+        QTest::newRow("unencoded password")
+            << QByteArray("grant_type=password&keepInMind=true&username=ina%40example.com"
+                          "&password=p&ss=w+rd%")
+            << formType << 400 << QStringLiteral("invalid_grant");
     }
 
     void token()
@@ -538,12 +537,13 @@ private slots:
         QCOMPARE(xmlText(answer.body, QStringLiteral("Url")), m_sim.storageBaseUrl());
 
         // Another storage URL is handed out and served as well.
-        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("storageUrl"), QString(m_sim.webBaseUrl() + QStringLiteral("store2/"))}}));
+        QVERIFY(m_sim.setConfig(
+            QJsonObject{{QStringLiteral("storageUrl"), QString(m_sim.webBaseUrl() + QStringLiteral("store2/"))}}));
         QCOMPARE(xmlText(web("GET", QStringLiteral("api/Projects/companyqueltoservice")).body, QStringLiteral("Url")),
                  m_sim.webBaseUrl() + QStringLiteral("store2/"));
         const QString path = QStringLiteral("api/bucket/anything");
-        const Answer moved = send("GET", QUrl(m_sim.webBaseUrl() + QStringLiteral("store2/") + path),
-                                  signedHeaders("GET", path));
+        const Answer moved =
+            send("GET", QUrl(m_sim.webBaseUrl() + QStringLiteral("store2/") + path), signedHeaders("GET", path));
         QCOMPARE(moved.status, 200);
         QCOMPARE(m_sim.requests().last().signature, QStringLiteral("valid"));
     }
@@ -557,12 +557,16 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("key");
 
-        const QByteArray bucketBody = xmlBody("BucketRequest", NsService, element("BucketName", QStringLiteral("Signed")));
-        const QByteArray listBody = xmlBody("FileListFromLocationsRequest", NsService,
-                                            element("BucketName", QStringLiteral("Signed")) + element("Delimiter", QString())
-                                                + QStringLiteral("<Prefixes %1></Prefixes>").arg(NsArrays));
-        QTest::newRow("PUT bucket") << QByteArray("PUT") << QStringLiteral("api/bucket/signed") << bucketBody << SecretKey;
-        QTest::newRow("GET bucket") << QByteArray("GET") << QStringLiteral("api/bucket/signed") << QByteArray() << SecretKey;
+        const QByteArray bucketBody =
+            xmlBody("BucketRequest", NsService, element("BucketName", QStringLiteral("Signed")));
+        const QByteArray listBody =
+            xmlBody("FileListFromLocationsRequest", NsService,
+                    element("BucketName", QStringLiteral("Signed")) + element("Delimiter", QString())
+                        + QStringLiteral("<Prefixes %1></Prefixes>").arg(NsArrays));
+        QTest::newRow("PUT bucket") << QByteArray("PUT") << QStringLiteral("api/bucket/signed") << bucketBody
+                                    << SecretKey;
+        QTest::newRow("GET bucket") << QByteArray("GET") << QStringLiteral("api/bucket/signed") << QByteArray()
+                                    << SecretKey;
         QTest::newRow("POST list") << QByteArray("POST") << QStringLiteral("api/bucket/listoffilesfromlocations")
                                    << listBody << SecretKey;
         QTest::newRow("webdav plain") << QByteArray("GET") << QStringLiteral("webdav/Signed/Video/Sec/a.mp4")
@@ -658,8 +662,8 @@ private slots:
             headers.removeAt(3);
         const Answer answer = send(method, QUrl(m_sim.storageBaseUrl() + path), headers);
         QCOMPARE(answer.status, status);
-        QCOMPARE(answer.error, status == 401 ? QNetworkReply::AuthenticationRequiredError
-                                             : QNetworkReply::ContentAccessDenied);
+        QCOMPARE(answer.error,
+                 status == 401 ? QNetworkReply::AuthenticationRequiredError : QNetworkReply::ContentAccessDenied);
         const RequestRecord record = m_sim.requests().last();
         QCOMPARE(record.signature, verdict);
         QVERIFY(record.note.contains(QLatin1String("the service signs")));
@@ -683,9 +687,9 @@ private slots:
         const QString path = QStringLiteral("api/bucket/b");
         QCOMPARE(send("GET", QUrl(m_sim.storageBaseUrl() + path), signedHeaders("GET", path)).status, 403);
         QCOMPARE(m_sim.requests().last().signature, QStringLiteral("outside-window"));
-        const Answer corrected = send("GET", QUrl(m_sim.storageBaseUrl() + path),
-                                      signedHeaders("GET", path, SecretKey, ClientId,
-                                                    QDateTime::currentDateTimeUtc().addSecs(-7200)));
+        const Answer corrected =
+            send("GET", QUrl(m_sim.storageBaseUrl() + path),
+                 signedHeaders("GET", path, SecretKey, ClientId, QDateTime::currentDateTimeUtc().addSecs(-7200)));
         QCOMPARE(corrected.status, 200);
 
         // The window can be switched off.
@@ -746,8 +750,10 @@ private slots:
                  QStringLiteral("a b.jpg"));
         QCOMPARE(byKey.value(QStringLiteral("Picture/Sec/a b.jpg")).value(QStringLiteral("Size")),
                  QString::number(PartSize));
-        QCOMPARE(byKey.value(QStringLiteral("Picture/Sec/a b.jpg")).value(QStringLiteral("Type")), QStringLiteral("File"));
-        QCOMPARE(byKey.value(QStringLiteral("Picture/Sec/")).value(QStringLiteral("Type")), QStringLiteral("Directory"));
+        QCOMPARE(byKey.value(QStringLiteral("Picture/Sec/a b.jpg")).value(QStringLiteral("Type")),
+                 QStringLiteral("File"));
+        QCOMPARE(byKey.value(QStringLiteral("Picture/Sec/")).value(QStringLiteral("Type")),
+                 QStringLiteral("Directory"));
         QVERIFY(QDateTime::fromString(byKey.value(QStringLiteral("project.xml")).value(QStringLiteral("ModifiedDate")),
                                       Qt::ISODate)
                     .isValid());
@@ -789,24 +795,26 @@ private slots:
             QVERIFY(answer.body.contains("PutMultipartUploadResponse"));
             QVERIFY(!answer.body.contains("InitMultipartUploadResponse"));
         }
-        const QByteArray completeBody = xmlBody("CompleteMultipartUploadRequest", NsService,
-                                                element("MultipartUploadId", uploadId)
-                                                    + element("ProjectFolderName", QString()));
+        const QByteArray completeBody =
+            xmlBody("CompleteMultipartUploadRequest", NsService,
+                    element("MultipartUploadId", uploadId) + element("ProjectFolderName", QString()));
         const Answer complete = storage("PUT", QStringLiteral("api/multipartupload/complete"), completeBody);
         QCOMPARE(complete.status, 200);
         QVERIFY(complete.body.contains("CompleteMultipartUploadResponse"));
-        for (const char *other : {"InitMultipartUploadResponse", "PutMultipartUploadResponse", "AbortMultipartUploadResponse"})
+        for (const char *other :
+             {"InitMultipartUploadResponse", "PutMultipartUploadResponse", "AbortMultipartUploadResponse"})
             QVERIFY(!complete.body.contains(other));
         QCOMPARE(sha256File(m_sim.objectFilePath(QStringLiteral("video"), QStringLiteral("Video/Sec/big.mp4"))),
                  QCryptographicHash::hash(data, QCryptographicHash::Sha256));
         // A re-sent complete gets the same answer; a late part does not change the object.
         QCOMPARE(storage("PUT", QStringLiteral("api/multipartupload/complete"), completeBody).status, 200);
-        QCOMPARE(storage("PUT", QStringLiteral("api/multipartupload/upload"),
-                         xmlBody("PutMultipartUploadRequest", NsService,
-                                 element("InputFilePartArray", QStringLiteral("AAAA"))
-                                     + element("MultipartUploadId", uploadId) + element("PartNumber", QStringLiteral("1"))))
-                     .status,
-                 404);
+        QCOMPARE(
+            storage("PUT", QStringLiteral("api/multipartupload/upload"),
+                    xmlBody("PutMultipartUploadRequest", NsService,
+                            element("InputFilePartArray", QStringLiteral("AAAA"))
+                                + element("MultipartUploadId", uploadId) + element("PartNumber", QStringLiteral("1"))))
+                .status,
+            404);
         const QList<RequestRecord> uploads = m_sim.requestsFor(QStringLiteral("multipartUpload"));
         QCOMPARE(uploads.size(), parts + 1);
         QVERIFY(uploads.first().bodyTruncated);
@@ -822,14 +830,16 @@ private slots:
                                             element("BucketName", QStringLiteral("Video"))
                                                 + element("OutputFilePath", QStringLiteral("Video/Sec/x.mp4"))));
         const QString uploadId = xmlText(init.body, QStringLiteral("MultipartUploadId"));
-        QCOMPARE(storage("PUT", QStringLiteral("api/multipartupload/upload"),
-                         xmlBody("PutMultipartUploadRequest", NsService,
-                                 element("InputFilePartArray", QStringLiteral("AAAA"))
-                                     + element("MultipartUploadId", uploadId) + element("PartNumber", QStringLiteral("1"))))
-                     .status,
-                 200);
-        const Answer abort = storage("PUT", QStringLiteral("api/multipartupload/abort"),
-                                     xmlBody("AbortMultipartUploadRequest", NsService, element("MultipartUploadId", uploadId)));
+        QCOMPARE(
+            storage("PUT", QStringLiteral("api/multipartupload/upload"),
+                    xmlBody("PutMultipartUploadRequest", NsService,
+                            element("InputFilePartArray", QStringLiteral("AAAA"))
+                                + element("MultipartUploadId", uploadId) + element("PartNumber", QStringLiteral("1"))))
+                .status,
+            200);
+        const Answer abort =
+            storage("PUT", QStringLiteral("api/multipartupload/abort"),
+                    xmlBody("AbortMultipartUploadRequest", NsService, element("MultipartUploadId", uploadId)));
         QCOMPARE(abort.status, 200);
         QVERIFY(abort.body.contains("AbortMultipartUploadResponse"));
         QVERIFY(!abort.body.contains("CompleteMultipartUploadResponse"));
@@ -852,23 +862,26 @@ private slots:
         const QString content = element("InputFileArray", QStringLiteral("aGVsbG8="));
         QTest::newRow("as sent") << xmlBody("PutFileRequest", NsService, name + content + key + folder) << true << 200;
         QTest::newRow("self-closing empty value")
-            << xmlBody("PutFileRequest", NsService, name + content + key + QStringLiteral("<ProjectFolderName/>")) << true
-            << 200;
+            << xmlBody("PutFileRequest", NsService, name + content + key + QStringLiteral("<ProjectFolderName/>"))
+            << true << 200;
         QTest::newRow("other root") << xmlBody("PutFile", NsService, name + content + key + folder) << true << 400;
-        QTest::newRow("web namespace") << xmlBody("PutFileRequest", NsWeb, name + content + key + folder) << true << 400;
-        QTest::newRow("web namespace, unchecked") << xmlBody("PutFileRequest", NsWeb, name + content + key + folder)
-                                                  << false << 200;
+        QTest::newRow("web namespace") << xmlBody("PutFileRequest", NsWeb, name + content + key + folder) << true
+                                       << 400;
+        QTest::newRow("web namespace, unchecked")
+            << xmlBody("PutFileRequest", NsWeb, name + content + key + folder) << false << 200;
         QTest::newRow("no schema-instance declaration")
             << QByteArray("<PutFileRequest xmlns=\"http://schemas.datacontract.org/2004/07/"
                           "KORVA.Quelto.Service.SDK.Models.Request\">")
-                   + (name + content + key + folder).toUtf8() + "</PutFileRequest>"
+                + (name + content + key + folder).toUtf8() + "</PutFileRequest>"
             << true << 400;
-        QTest::newRow("out of order") << xmlBody("PutFileRequest", NsService, content + name + key + folder) << true << 400;
+        QTest::newRow("out of order") << xmlBody("PutFileRequest", NsService, content + name + key + folder) << true
+                                      << 400;
         QTest::newRow("missing child") << xmlBody("PutFileRequest", NsService, name + content + key) << true << 400;
-        QTest::newRow("extra child") << xmlBody("PutFileRequest", NsService, name + content + key + folder + element("X", "1"))
+        QTest::newRow("extra child") << xmlBody("PutFileRequest", NsService,
+                                                name + content + key + folder + element("X", "1"))
                                      << true << 400;
-        QTest::newRow("bad Base64") << xmlBody("PutFileRequest", NsService,
-                                               name + element("InputFileArray", QStringLiteral("aGVsbG8")) + key + folder)
+        QTest::newRow("bad Base64") << xmlBody(
+            "PutFileRequest", NsService, name + element("InputFileArray", QStringLiteral("aGVsbG8")) + key + folder)
                                     << true << 400;
         QTest::newRow("not XML") << QByteArray("<PutFileRequest") << true << 400;
     }
@@ -906,10 +919,11 @@ private slots:
         QCOMPARE(putFile(bucket, QStringLiteral("project.xml"), projectXml).status, 200);
         QCOMPARE(putFile(bucket, QStringLiteral("Picture/Sec/a b.jpg"), photo).status, 200);
         QCOMPARE(putFile(bucket, QStringLiteral("Video/Sec/clip.mp4"), "clip").status, 200);
-        const Answer job = storage("PUT", QStringLiteral("api/job/putforeachpresets"),
-                                   xmlBody("PutJobForEachPresetRequest", NsService,
-                                           element("BucketName", bucket) + element("FileKey", QStringLiteral("Video/Sec/clip.mp4"))
-                                               + element("OutputKeyWithoutExtension", QStringLiteral("Video/sec/web/clip"))));
+        const Answer job =
+            storage("PUT", QStringLiteral("api/job/putforeachpresets"),
+                    xmlBody("PutJobForEachPresetRequest", NsService,
+                            element("BucketName", bucket) + element("FileKey", QStringLiteral("Video/Sec/clip.mp4"))
+                                + element("OutputKeyWithoutExtension", QStringLiteral("Video/sec/web/clip"))));
         QCOMPARE(job.status, 200);
         QCOMPARE(m_sim.state().value(QStringLiteral("transcodingJobs")).toArray().size(), 1);
 
@@ -918,8 +932,12 @@ private slots:
                 xmlBody("UploadProcesMessageModel", NsWeb,
                         element("ImportType", QStringLiteral("Peerscope")) + element("ProjectId", projectId)));
         QCOMPARE(finished.status, 200);
-        QCOMPARE(m_sim.state().value(QStringLiteral("finishedUploads")).toArray().first().toObject().value(
-                     QStringLiteral("importType")),
+        QCOMPARE(m_sim.state()
+                     .value(QStringLiteral("finishedUploads"))
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(QStringLiteral("importType")),
                  QJsonValue(QStringLiteral("Peerscope")));
 
         const Answer list = web("GET", QStringLiteral("api/Projects?pageSize=1000000"));
@@ -932,9 +950,10 @@ private slots:
         QCOMPARE(projects.first().value(QStringLiteral("DiskUsage")),
                  QString::number(projectXml.size() + photo.size() + 4));
 
-        const Answer statuses = web("POST", QStringLiteral("api/UploadProject/Statuses"),
-                                    QJsonDocument(QJsonObject{{QStringLiteral("Projects"), QJsonArray{projectId}}}).toJson(),
-                                    "application/json; charset=UTF-8");
+        const Answer statuses =
+            web("POST", QStringLiteral("api/UploadProject/Statuses"),
+                QJsonDocument(QJsonObject{{QStringLiteral("Projects"), QJsonArray{projectId}}}).toJson(),
+                "application/json; charset=UTF-8");
         QCOMPARE(QJsonDocument::fromJson(statuses.body).array(),
                  (QJsonArray{QJsonObject{{QStringLiteral("projectId"), projectId}, {QStringLiteral("status"), 2}}}));
 
@@ -980,12 +999,13 @@ private slots:
     void configuredProjectsServeTheirDocumentsAndMedia()
     {
         QVERIFY(m_sim.setConfig(json("{'projects': [ "
-"{'projectId': 'p1', 'projectName': 'Configured', 'projectDate': '2023-01-02T03:04:05', 'diskUsage': 1048576, "
-"'surveysDocument': '<project/>', 'manholesDocument': '<manholes/>', "
-"'media': [{'type': 'Photos', 'name': 'x 1.jpg', 'base64': 'AAEC'}]}]}")));
+                                     "{'projectId': 'p1', 'projectName': 'Configured', 'projectDate': "
+                                     "'2023-01-02T03:04:05', 'diskUsage': 1048576, "
+                                     "'surveysDocument': '<project/>', 'manholesDocument': '<manholes/>', "
+                                     "'media': [{'type': 'Photos', 'name': 'x 1.jpg', 'base64': 'AAEC'}]}]}")));
         login();
-        const auto projects = records(web("GET", QStringLiteral("api/Projects?pageSize=1000000")).body,
-                                      QStringLiteral("ProjectInfo"));
+        const auto projects =
+            records(web("GET", QStringLiteral("api/Projects?pageSize=1000000")).body, QStringLiteral("ProjectInfo"));
         QCOMPARE(projects.size(), 1);
         QCOMPARE(projects.first().value(QStringLiteral("ProjectFolderName")), QStringLiteral("Project-p1"));
         QCOMPARE(projects.first().value(QStringLiteral("DiskUsage")), QStringLiteral("1048576"));
@@ -1042,8 +1062,12 @@ private slots:
         QCOMPARE(listFiles(QStringLiteral("Retry")).status, 503);
         QCOMPARE(listFiles(QStringLiteral("Retry")).status, 200);
         QCOMPARE(listFiles(QStringLiteral("Retry")).status, 200);
-        QCOMPARE(m_sim.config().value(QStringLiteral("routes")).toObject().value(QStringLiteral("listFiles")).toObject().value(
-                     QStringLiteral("attempts")),
+        QCOMPARE(m_sim.config()
+                     .value(QStringLiteral("routes"))
+                     .toObject()
+                     .value(QStringLiteral("listFiles"))
+                     .toObject()
+                     .value(QStringLiteral("attempts")),
                  QJsonValue(4));
         // Clearing the knob ends the fault.
         QVERIFY(m_sim.setConfig(json("{'routes': {'listFiles': {'status': 500}}}")));
@@ -1054,8 +1078,7 @@ private slots:
 
     void delayHoldsTheAnswer()
     {
-        QVERIFY(m_sim.setConfig(
-            json("{'routes': {'serverStatus': {'delayMs': 800, 'failFirst': 1}}}")));
+        QVERIFY(m_sim.setConfig(json("{'routes': {'serverStatus': {'delayMs': 800, 'failFirst': 1}}}")));
         const Answer slow = send("GET", QUrl(m_sim.storageBaseUrl() + QStringLiteral("api/Status/Get")));
         QCOMPARE(slow.status, 200);
         QVERIFY2(slow.elapsedMs >= 800, qPrintable(QString::number(slow.elapsedMs)));
@@ -1072,8 +1095,10 @@ private slots:
         reply->abort();
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         delete reply;
-        QCOMPARE(send("GET", QUrl(m_sim.webBaseUrl() + QStringLiteral("api/Users/CheckTwoStepAuthentication?username=x"))).status,
-                 200);
+        QCOMPARE(
+            send("GET", QUrl(m_sim.webBaseUrl() + QStringLiteral("api/Users/CheckTwoStepAuthentication?username=x")))
+                .status,
+            200);
     }
 
     void dropClosesWithoutAnswer()
@@ -1108,14 +1133,15 @@ private slots:
     void importStatusScript()
     {
         QVERIFY(m_sim.setConfig(json("{ "
-"'projects': [{'projectId': 'p1', 'projectName': 'One'}], "
-"'importStatus': {'p2': [1, 1, 3]}}")));
+                                     "'projects': [{'projectId': 'p1', 'projectName': 'One'}], "
+                                     "'importStatus': {'p2': [1, 1, 3]}}")));
         login();
         auto query = [this] {
             const Answer answer =
                 web("POST", QStringLiteral("api/UploadProject/Statuses"),
-                    QJsonDocument(QJsonObject{{QStringLiteral("Projects"),
-                                               QJsonArray{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")}}})
+                    QJsonDocument(
+                        QJsonObject{{QStringLiteral("Projects"),
+                                     QJsonArray{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")}}})
                         .toJson(),
                     "application/json; charset=UTF-8");
             QMap<QString, int> out;
@@ -1128,7 +1154,7 @@ private slots:
             const QMap<QString, int> statuses = query();
             QCOMPARE(statuses.value(QStringLiteral("p2")), step);
             QCOMPARE(statuses.value(QStringLiteral("p1")), 2); // known, unscripted: imported
-            QVERIFY(!statuses.contains(QStringLiteral("p3")));  // unknown ids are left out
+            QVERIFY(!statuses.contains(QStringLiteral("p3"))); // unknown ids are left out
         }
         QVERIFY(m_sim.setConfig(json("{'importStatus': {'*': [0]}}")));
         QCOMPARE(query().value(QStringLiteral("p3"), -1), 0);
@@ -1138,9 +1164,10 @@ private slots:
     void hostileListingKeysAndMediaLinks()
     {
         QVERIFY(m_sim.setConfig(json("{ "
-"'projects': [{'projectId': 'p1', 'projectName': 'One'}], "
-"'hostileListingKeys': ['../../outside.txt', '/etc/evil'], "
-"'hostileMediaLinks': [{'type': '../../.config/autostart', 'name': 'evil<&>.desktop', 'content': 'boo'}]}")));
+                                     "'projects': [{'projectId': 'p1', 'projectName': 'One'}], "
+                                     "'hostileListingKeys': ['../../outside.txt', '/etc/evil'], "
+                                     "'hostileMediaLinks': [{'type': '../../.config/autostart', 'name': "
+                                     "'evil<&>.desktop', 'content': 'boo'}]}")));
         createBucket(QStringLiteral("Project-p1"));
         QStringList keys;
         for (const auto &entry : records(listFiles(QStringLiteral("Project-p1")).body, QStringLiteral("ObjectModel")))
@@ -1173,9 +1200,10 @@ private slots:
             {QStringLiteral("mediaLinkScheme"), scheme},
             {QStringLiteral("projects"),
              QJsonArray{QJsonObject{{QStringLiteral("projectId"), QStringLiteral("p1")},
-                                    {QStringLiteral("media"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("Photos")},
-                                                                                     {QStringLiteral("name"), QStringLiteral("a.jpg")},
-                                                                                     {QStringLiteral("content"), QStringLiteral("A")}}}}}}}}));
+                                    {QStringLiteral("media"),
+                                     QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("Photos")},
+                                                            {QStringLiteral("name"), QStringLiteral("a.jpg")},
+                                                            {QStringLiteral("content"), QStringLiteral("A")}}}}}}}}));
         login();
         const auto items = records(web("GET", QStringLiteral("api/Projects/p1/Peerscope/Media/Download")).body,
                                    QStringLiteral("media-item"));
@@ -1280,14 +1308,13 @@ private slots:
         QCOMPARE(child.hostOverrideEnvironment().value(QLatin1String(CloudSimulator::WebUrlVariable)),
                  child.webBaseUrl());
 
-        QVERIFY(child.setConfig(json("{'accounts': [{'userName': 'c', 'twoFactorCode': '1'}]}"),
-                                &error));
+        QVERIFY(child.setConfig(json("{'accounts': [{'userName': 'c', 'twoFactorCode': '1'}]}"), &error));
         QVERIFY(!child.setConfig(json("{'nonsense': 1}"), &error));
         QVERIFY(error.contains(QLatin1String("nonsense")));
         const QSslConfiguration ssl = child.sslConfiguration();
         const Answer answer =
-            send("GET", QUrl(child.webBaseUrl() + QStringLiteral("api/Users/CheckTwoStepAuthentication?username=c")), {}, {},
-                 20000, &ssl);
+            send("GET", QUrl(child.webBaseUrl() + QStringLiteral("api/Users/CheckTwoStepAuthentication?username=c")),
+                 {}, {}, 20000, &ssl);
         QCOMPARE(answer.body, QByteArray("true"));
         const QJsonArray log = child.requestLog();
         QCOMPARE(log.size(), 1);

@@ -24,9 +24,8 @@ private slots:
         QTest::newRow("bucket PUT") << QByteArray("s3cr3t-key")
                                     << StorageSignature::stringToSign("PUT", Date, Token, Client, "api/bucket/mybucket")
                                     << QByteArray("GB+E74g8PEpQX9qu3pjWpl7hBT7bOr7gaA6kbi0QxxE=");
-        QTest::newRow("webdav GET") << QByteArray("s3cr3t-key")
-                                    << StorageSignature::stringToSign("GET", Date, Token, Client,
-                                                                      "webdav/b/Video/Sec/a.mp4")
+        QTest::newRow("webdav GET") << QByteArray(
+            "s3cr3t-key") << StorageSignature::stringToSign("GET", Date, Token, Client, "webdav/b/Video/Sec/a.mp4")
                                     << QByteArray("tI7IhMpw1s/0XGH2pVr3ycupgqb55HcVoAlTZys6Py0=");
         QTest::newRow("empty key") << QByteArray()
                                    << StorageSignature::stringToSign("PUT", Date, Token, Client, "api/bucket/mybucket")
@@ -34,10 +33,9 @@ private slots:
         // RFC 4231 test cases 2 and 6 (a key longer than the block is hashed first).
         QTest::newRow("RFC 4231 case 2") << QByteArray("Jefe") << QByteArray("what do ya want for nothing?")
                                          << QByteArray("W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM=");
-        QTest::newRow("RFC 4231 case 6")
-            << QByteArray(131, char(0xaa))
-            << QByteArray("Test Using Larger Than Block-Size Key - Hash Key First")
-            << QByteArray("YOQxWR7gtn8Niiaqy/W3f44LxiE3KMUUBUYEDw7jf1Q=");
+        QTest::newRow("RFC 4231 case 6") << QByteArray(131, char(0xaa))
+                                         << QByteArray("Test Using Larger Than Block-Size Key - Hash Key First")
+                                         << QByteArray("YOQxWR7gtn8Niiaqy/W3f44LxiE3KMUUBUYEDw7jf1Q=");
     }
 
     void knownVectors()
@@ -75,17 +73,16 @@ private slots:
                                  << int(V::Missing);
         QTest::newRow("two blanks") << QByteArray("QueltoService  GB+E74g8PEpQX9qu3pjWpl7hBT7bOr7gaA6kbi0QxxE=")
                                     << Client << Date << QByteArray("api/bucket/mybucket") << 900 << int(V::Mismatch);
-        QTest::newRow("other scheme") << QByteArray("Bearer abc") << Client << Date
-                                      << QByteArray("api/bucket/mybucket") << 900 << int(V::Malformed);
-        QTest::newRow("other client") << good << QByteArray("client-124") << Date
-                                      << QByteArray("api/bucket/mybucket") << 900 << int(V::WrongClient);
+        QTest::newRow("other scheme") << QByteArray("Bearer abc") << Client << Date << QByteArray("api/bucket/mybucket")
+                                      << 900 << int(V::Malformed);
+        QTest::newRow("other client") << good << QByteArray("client-124") << Date << QByteArray("api/bucket/mybucket")
+                                      << 900 << int(V::WrongClient);
         QTest::newRow("stale date") << good << Client << QByteArray("Tue, 05 Mar 2024 13:03:09 GMT")
                                     << QByteArray("api/bucket/mybucket") << 900 << int(V::OutsideWindow);
         QTest::newRow("unreadable date") << good << Client << QByteArray("2024-03-05T14:03:09Z")
                                          << QByteArray("api/bucket/mybucket") << 900 << int(V::NoDate);
-        QTest::newRow("no window, other date")
-            << good << Client << QByteArray("Tue, 05 Mar 2024 14:03:10 GMT") << QByteArray("api/bucket/mybucket") << 0
-            << int(V::Mismatch);
+        QTest::newRow("no window, other date") << good << Client << QByteArray("Tue, 05 Mar 2024 14:03:10 GMT")
+                                               << QByteArray("api/bucket/mybucket") << 0 << int(V::Mismatch);
     }
 
     void verdicts()

@@ -12,7 +12,7 @@ TlsListener::TlsListener(const QSslCertificate &certificate, const QSslKey &key,
     : QTcpServer(parent)
     , m_certificate(certificate)
     , m_key(key)
-{}
+{ }
 
 void TlsListener::incomingConnection(qintptr socketDescriptor)
 {
@@ -52,8 +52,7 @@ bool CloudServer::listen(quint16 tlsPort, quint16 plainPort, QString *errorMessa
         return false;
     }
     if (!m_plain->listen(QHostAddress::LocalHost, plainPort)) {
-        *errorMessage =
-            QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(plainPort).arg(m_plain->errorString());
+        *errorMessage = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(plainPort).arg(m_plain->errorString());
         m_tls->close();
         return false;
     }

@@ -34,8 +34,7 @@ class CloudServer : public QObject
     Q_OBJECT
 
 public:
-    CloudServer(CloudService *service, const QSslCertificate &certificate, const QSslKey &key,
-                const QString &spoolDir);
+    CloudServer(CloudService *service, const QSslCertificate &certificate, const QSslKey &key, const QString &spoolDir);
     ~CloudServer() override;
 
     bool listen(quint16 tlsPort, quint16 plainPort, QString *errorMessage);

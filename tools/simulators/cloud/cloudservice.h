@@ -27,11 +27,11 @@ struct RequestRecord
     quint64 connection = 0;
     bool tls = false;
     QString service; // "web", "storage", "media", "admin" or "unknown"
-    QString route;   // the route's knob name, see CloudService::routeNames()
+    QString route; // the route's knob name, see CloudService::routeNames()
     QByteArray method;
     QByteArray target; // as sent
-    QString path;      // decoded, without the query
-    QString query;     // decoded
+    QString path; // decoded, without the query
+    QString query; // decoded
     HeaderList headers;
     qint64 bodySize = 0;
     QByteArray body; // whole when at most 64 KiB, else its first 1 KiB
@@ -43,7 +43,7 @@ struct RequestRecord
     QString fault; // "", "status", "drop", "dropAfterBytes", "delay" (joined with "+")
     int delayMs = 0;
     QString signature; // "" when not checked, else a StorageSignature verdict text
-    QString note;      // why a request was refused, or what it did
+    QString note; // why a request was refused, or what it did
 
     QByteArray header(const QByteArray &name) const;
     QJsonObject toJson() const;
@@ -200,6 +200,8 @@ private:
     HttpResponse handleStorage(Context &context);
     HttpResponse handleMedia(Context &context);
     bool applyFault(Context &context, HttpResponse *response, bool *handled);
+    template<typename Handler>
+    HttpResponse route(Context &context, const char *method, const char *name, Handler &&handler);
 
     bool checkBearer(Context &context, HttpResponse *refusal);
     bool checkSignature(Context &context, HttpResponse *refusal);

@@ -28,7 +28,7 @@ bool writeFile(const QString &path, const QByteArray &data, QFileDevice::Permiss
 
 CloudSimulator::CloudSimulator(QObject *parent)
     : QObject(parent)
-{}
+{ }
 
 CloudSimulator::~CloudSimulator()
 {
@@ -112,7 +112,8 @@ void CloudSimulator::stop()
         m_service->setRequestObserver(nullptr);
     if (m_server) {
         CloudServer *server = m_server;
-        QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
         m_server = nullptr;
     }
     if (m_thread) {

@@ -21,11 +21,11 @@ class CloudServer;
 
 struct CloudSimulatorOptions
 {
-    quint16 port = 0;      // HTTPS; 0 picks a free one
+    quint16 port = 0; // HTTPS; 0 picks a free one
     quint16 plainPort = 0; // plain HTTP for "http" media links; 0 picks a free one
-    QString dataDir;       // objects and spool files; empty: a temporary folder removed by stop()
-    QString caOutPath;     // also write the CA certificate here
-    QJsonObject config;    // knobs applied before serving (README)
+    QString dataDir; // objects and spool files; empty: a temporary folder removed by stop()
+    QString caOutPath; // also write the CA certificate here
+    QJsonObject config; // knobs applied before serving (README)
 };
 
 // The cloud service simulator in the caller's process: web host and storage service over HTTPS on

@@ -13,13 +13,12 @@
 #include <QTimer>
 #include <QUrl>
 
-
 namespace Gv {
 namespace Simulators {
 
 CloudSimulatorProcess::CloudSimulatorProcess(const QString &program)
     : m_program(program.isEmpty() ? defaultProgram() : program)
-{}
+{ }
 
 CloudSimulatorProcess::~CloudSimulatorProcess()
 {
@@ -54,8 +53,7 @@ bool CloudSimulatorProcess::start(const QStringList &arguments, int timeoutMs, Q
     const QRegularExpression ca(QStringLiteral("^CA certificate (.+)$"));
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        if (!m_process.canReadLine()
-            && !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
             if (m_process.state() == QProcess::NotRunning)
                 break;
             continue;
@@ -140,9 +138,9 @@ int CloudSimulatorProcess::adminRequest(const QByteArray &method, const QString 
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(webBaseUrl() + QStringLiteral("_sim/") + path));
     request.setSslConfiguration(sslConfiguration());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, path == QLatin1String("config")
-                                                              ? QByteArrayLiteral("application/json")
-                                                              : QByteArrayLiteral("application/octet-stream"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      path == QLatin1String("config") ? QByteArrayLiteral("application/json")
+                                                      : QByteArrayLiteral("application/octet-stream"));
     QNetworkReply *networkReply = manager.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QTimer timer;
@@ -152,9 +150,8 @@ int CloudSimulatorProcess::adminRequest(const QByteArray &method, const QString 
     timer.start(timeoutMs);
     if (!networkReply->isFinished())
         loop.exec();
-    const int status = networkReply->isFinished()
-                           ? networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
-                           : 0;
+    const int status =
+        networkReply->isFinished() ? networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
     if (reply)
         *reply = networkReply->readAll();
     networkReply->abort();
@@ -225,7 +222,7 @@ bool CloudSimulatorProcess::putObject(const QString &bucket, const QString &key,
                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(bucket)),
                                  QString::fromLatin1(QUrl::toPercentEncoding(key, "/"))),
                         data, nullptr)
-           == 200;
+        == 200;
 }
 
 } // namespace Simulators

@@ -167,8 +167,8 @@ bool HttpConnection::parseHead(const QByteArray &head)
     }
 
     const QByteArray connection = m_request.header("Connection").toLower();
-    m_closeAfterResponse = connection.contains("close")
-                           || (m_request.version == "HTTP/1.0" && !connection.contains("keep-alive"));
+    m_closeAfterResponse =
+        connection.contains("close") || (m_request.version == "HTTP/1.0" && !connection.contains("keep-alive"));
 
     const QByteArray transferEncoding = m_request.header("Transfer-Encoding").toLower();
     const QByteArray contentLength = m_request.header("Content-Length");
@@ -261,8 +261,8 @@ void HttpConnection::send(const HttpResponse &response)
         close();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                      + HttpResponse::reasonPhrase(response.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + HttpResponse::reasonPhrase(response.status) + "\r\n";
     for (const auto &entry : response.headers)
         head += entry.first + ": " + entry.second + "\r\n";
     if (response.header("Content-Length").isNull())

@@ -35,7 +35,7 @@ struct HttpRequest
     // First header of that name, compared without regard to case; null when absent.
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
-    QByteArray rawPath() const;  // target up to '?'
+    QByteArray rawPath() const; // target up to '?'
     QByteArray rawQuery() const; // after '?', empty when none
     // The body for reading, from memory or the spool file; the caller owns it.
     std::unique_ptr<QIODevice> openBody() const;

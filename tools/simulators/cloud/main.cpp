@@ -97,8 +97,8 @@ int main(int argc, char *argv[])
                                      continue;
                                  std::printf("%llu %s %s -> %d %s%s%s\n", static_cast<unsigned long long>(sequence),
                                              record.method.constData(), record.target.left(200).constData(),
-                                             record.status, qPrintable(record.route),
-                                             record.note.isEmpty() ? "" : ": ", qPrintable(record.note));
+                                             record.status, qPrintable(record.route), record.note.isEmpty() ? "" : ": ",
+                                             qPrintable(record.note));
                              }
                              std::fflush(stdout);
                          });

@@ -69,8 +69,8 @@ Verdict verify(const Request &request, const QByteArray &expectedClientId, const
         if (qAbs(sent.secsTo(now)) > windowSeconds)
             return Verdict::OutsideWindow;
     }
-    const QByteArray expected = sign(secretKey, stringToSign(request.method, request.date, request.messageToken,
-                                                             request.clientId, request.path));
+    const QByteArray expected = sign(
+        secretKey, stringToSign(request.method, request.date, request.messageToken, request.clientId, request.path));
     const QByteArray received = request.authorization.mid(AuthorizationPrefix.size());
     return constantTimeEquals(received, expected) ? Verdict::Valid : Verdict::Mismatch;
 }

@@ -13,12 +13,12 @@ namespace StorageSignature {
 
 enum class Verdict {
     Valid,
-    Missing,      // no Authorization header
-    Malformed,    // not "QueltoService <signature>"
-    WrongClient,  // client id header differs from the one handed out
-    NoDate,       // Date or message token missing, or the Date cannot be read
+    Missing, // no Authorization header
+    Malformed, // not "QueltoService <signature>"
+    WrongClient, // client id header differs from the one handed out
+    NoDate, // Date or message token missing, or the Date cannot be read
     OutsideWindow, // Date too far from the service's clock
-    Mismatch,     // the signature does not match
+    Mismatch, // the signature does not match
 };
 
 QByteArray stringToSign(const QByteArray &method, const QByteArray &date, const QByteArray &messageToken,

@@ -29,11 +29,8 @@ class Base64Sink
 public:
     explicit Base64Sink(QIODevice *out)
         : m_out(out)
-    {}
-    bool add(const QStringRef &text)
-    {
-        return add(text.toLatin1(), text.size());
-    }
+    { }
+    bool add(const QStringRef &text) { return add(text.toLatin1(), text.size()); }
     // Latin-1 bytes; a character that is not Latin-1 arrives as '?' and fails the decoding.
     bool add(const QByteArray &bytes, int characters)
     {
@@ -85,7 +82,8 @@ private:
             ++pad;
         static const auto alphabet = [] {
             std::array<bool, 256> table{};
-            for (unsigned char c : QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"))
+            for (unsigned char c :
+                 QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"))
                 table[c] = c != 0;
             return table;
         }();
@@ -197,8 +195,8 @@ bool XmlBody::readFrom(QXmlStreamReader &reader, const QHash<QString, QByteArray
     }
     if (checkNamespaces) {
         if (out->rootNamespace != shape.namespaceUri) {
-            *reason = QStringLiteral("root namespace \"%1\", expected \"%2\"").arg(out->rootNamespace,
-                                                                                 shape.namespaceUri);
+            *reason =
+                QStringLiteral("root namespace \"%1\", expected \"%2\"").arg(out->rootNamespace, shape.namespaceUri);
             return false;
         }
         bool schemaInstance = false;
@@ -244,8 +242,8 @@ bool XmlBody::readFrom(QXmlStreamReader &reader, const QHash<QString, QByteArray
         }
         if (match < 0) {
             *reason = next < shape.children.size()
-                          ? QStringLiteral("element %1 where %2 was expected").arg(name, shape.children.at(next).name)
-                          : QStringLiteral("unexpected element %1 after the last expected one").arg(name);
+                ? QStringLiteral("element %1 where %2 was expected").arg(name, shape.children.at(next).name)
+                : QStringLiteral("unexpected element %1 after the last expected one").arg(name);
             return false;
         }
         const XmlBodyShape::Child &child = shape.children.at(match);

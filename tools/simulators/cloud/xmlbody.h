@@ -37,8 +37,8 @@ struct XmlBody
     struct Element
     {
         QString name;
-        QString text;         // empty for base64 elements
-        QStringList items;    // list elements
+        QString text; // empty for base64 elements
+        QStringList items; // list elements
         std::shared_ptr<QTemporaryFile> decoded; // base64 elements
         qint64 decodedSize = 0;
     };
