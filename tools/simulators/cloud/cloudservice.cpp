@@ -22,7 +22,7 @@ const QString AdminPrefix = QStringLiteral("/_sim/");
 const QString MediaPrefix = QStringLiteral("/media/");
 constexpr qint64 LoggedBodyLimit = 64 * 1024;
 constexpr qint64 LoggedBodyHead = 1024;
-constexpr int LogCapacity = 200000;
+constexpr int LogCapacity = 20000;
 
 // Route knob names, grouped by host.
 const QStringList WebRoutes = {
