@@ -8,6 +8,8 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <tuple>
+
 // The routes of the web host and the storage service.
 namespace Gv {
 namespace Simulators {
@@ -16,121 +18,69 @@ using namespace CloudReplies;
 
 namespace {
 
-XmlBodyShape::Child child(const char *name)
+// The request bodies by route: root element, namespace and children in order. A child name starting with
+// "=" holds Base64, "*" holds a list of strings, "?" may be left out, and "a|b" takes either name.
+const XmlBodyShape &bodyShape(const QString &route)
 {
-    XmlBodyShape::Child c;
-    c.name = QLatin1String(name);
-    return c;
-}
-
-XmlBodyShape::Child base64Child(const char *name)
-{
-    XmlBodyShape::Child c = child(name);
-    c.base64 = true;
-    return c;
-}
-
-XmlBodyShape shape(const char *root, const QString &ns, QList<XmlBodyShape::Child> children)
-{
-    XmlBodyShape s;
-    s.root = QLatin1String(root);
-    s.namespaceUri = ns;
-    s.children = std::move(children);
-    return s;
-}
-
-const XmlBodyShape &resetPasswordShape()
-{
-    static const XmlBodyShape s =
-        shape("AccountApiController.ResetPasswordBindingModel", XmlNamespaces::Account, {child("UserName")});
-    return s;
-}
-
-const XmlBodyShape &uploadInitShape()
-{
-    static const XmlBodyShape s =
-        shape("InitUploadProcesModel", XmlNamespaces::Web,
-              {child("CompanyId"), child("CreationDate"), child("Email"), child("HasPermissionsToOverrideAllProject"),
-               child("ProjectId"), child("ProjectName")});
-    return s;
-}
-
-const XmlBodyShape &uploadFinishedShape()
-{
-    static const XmlBodyShape s = [] {
-        XmlBodyShape::Child import = child("ImportType");
-        import.alternative = QStringLiteral("TessalineImport");
-        import.optional = true;
-        return shape("UploadProcesMessageModel", XmlNamespaces::Web, {import, child("ProjectId")});
+    static const QHash<QString, XmlBodyShape> shapes = [] {
+        const QList<std::tuple<const char *, const char *, const QString *, QStringList>> table = {
+            {"resetPassword", "AccountApiController.ResetPasswordBindingModel", &XmlNamespaces::Account, {"UserName"}},
+            {"uploadInit",
+             "InitUploadProcesModel",
+             &XmlNamespaces::Web,
+             {"CompanyId", "CreationDate", "Email", "HasPermissionsToOverrideAllProject", "ProjectId", "ProjectName"}},
+            {"uploadFinished",
+             "UploadProcesMessageModel",
+             &XmlNamespaces::Web,
+             {"?ImportType|TessalineImport", "ProjectId"}},
+            {"uploadCancel", "UploadProcesMessageModel", &XmlNamespaces::Web, {"ProjectId"}},
+            {"bucketCreate", "BucketRequest", &XmlNamespaces::Service, {"BucketName"}},
+            {"listFiles",
+             "FileListFromLocationsRequest",
+             &XmlNamespaces::Service,
+             {"BucketName", "Delimiter", "*Prefixes"}},
+            {"putFile",
+             "PutFileRequest",
+             &XmlNamespaces::Service,
+             {"BucketName", "=InputFileArray", "OutputFilePath", "ProjectFolderName"}},
+            {"multipartInit", "InitMultipartUploadRequest", &XmlNamespaces::Service, {"BucketName", "OutputFilePath"}},
+            {"multipartUpload",
+             "PutMultipartUploadRequest",
+             &XmlNamespaces::Service,
+             {"=InputFilePartArray", "MultipartUploadId", "PartNumber"}},
+            {"multipartComplete",
+             "CompleteMultipartUploadRequest",
+             &XmlNamespaces::Service,
+             {"MultipartUploadId", "ProjectFolderName"}},
+            {"multipartAbort", "AbortMultipartUploadRequest", &XmlNamespaces::Service, {"MultipartUploadId"}},
+            {"transcoding",
+             "PutJobForEachPresetRequest",
+             &XmlNamespaces::Service,
+             {"BucketName", "FileKey", "OutputKeyWithoutExtension"}},
+        };
+        QHash<QString, XmlBodyShape> out;
+        for (const auto &[route, root, ns, children] : table) {
+            XmlBodyShape shape;
+            shape.root = QLatin1String(root);
+            shape.namespaceUri = *ns;
+            for (QString name : children) {
+                XmlBodyShape::Child child;
+                child.optional = name.startsWith(QLatin1Char('?'));
+                child.base64 = name.startsWith(QLatin1Char('='));
+                child.list = name.startsWith(QLatin1Char('*'));
+                if (child.optional || child.base64 || child.list)
+                    name.remove(0, 1);
+                child.name = name.section(QLatin1Char('|'), 0, 0);
+                child.alternative = name.section(QLatin1Char('|'), 1);
+                shape.children.append(child);
+            }
+            out.insert(QLatin1String(route), shape);
+        }
+        return out;
     }();
-    return s;
-}
-
-const XmlBodyShape &uploadCancelShape()
-{
-    static const XmlBodyShape s = shape("UploadProcesMessageModel", XmlNamespaces::Web, {child("ProjectId")});
-    return s;
-}
-
-const XmlBodyShape &bucketShape()
-{
-    static const XmlBodyShape s = shape("BucketRequest", XmlNamespaces::Service, {child("BucketName")});
-    return s;
-}
-
-const XmlBodyShape &listShape()
-{
-    static const XmlBodyShape s = [] {
-        XmlBodyShape::Child prefixes = child("Prefixes");
-        prefixes.list = true;
-        return shape("FileListFromLocationsRequest", XmlNamespaces::Service,
-                     {child("BucketName"), child("Delimiter"), prefixes});
-    }();
-    return s;
-}
-
-const XmlBodyShape &putFileShape()
-{
-    static const XmlBodyShape s = shape(
-        "PutFileRequest", XmlNamespaces::Service,
-        {child("BucketName"), base64Child("InputFileArray"), child("OutputFilePath"), child("ProjectFolderName")});
-    return s;
-}
-
-const XmlBodyShape &multipartInitShape()
-{
-    static const XmlBodyShape s =
-        shape("InitMultipartUploadRequest", XmlNamespaces::Service, {child("BucketName"), child("OutputFilePath")});
-    return s;
-}
-
-const XmlBodyShape &multipartPartShape()
-{
-    static const XmlBodyShape s =
-        shape("PutMultipartUploadRequest", XmlNamespaces::Service,
-              {base64Child("InputFilePartArray"), child("MultipartUploadId"), child("PartNumber")});
-    return s;
-}
-
-const XmlBodyShape &multipartCompleteShape()
-{
-    static const XmlBodyShape s = shape("CompleteMultipartUploadRequest", XmlNamespaces::Service,
-                                        {child("MultipartUploadId"), child("ProjectFolderName")});
-    return s;
-}
-
-const XmlBodyShape &multipartAbortShape()
-{
-    static const XmlBodyShape s =
-        shape("AbortMultipartUploadRequest", XmlNamespaces::Service, {child("MultipartUploadId")});
-    return s;
-}
-
-const XmlBodyShape &transcodingShape()
-{
-    static const XmlBodyShape s = shape("PutJobForEachPresetRequest", XmlNamespaces::Service,
-                                        {child("BucketName"), child("FileKey"), child("OutputKeyWithoutExtension")});
-    return s;
+    static const XmlBodyShape none;
+    const auto found = shapes.constFind(route);
+    return found == shapes.constEnd() ? none : *found;
 }
 
 QString formValue(const QByteArray &raw)
@@ -195,17 +145,21 @@ bool CloudService::checkSignature(Context &context, HttpResponse *refusal)
     return false;
 }
 
-bool CloudService::readBody(Context &context, const XmlBodyShape &bodyShape, XmlBody *body, HttpResponse *refusal)
+bool CloudService::readBody(Context &context, HttpResponse *refusal)
 {
+    const XmlBodyShape &shape = bodyShape(context.record.route);
+    if (shape.root.isEmpty())
+        return true; // a route without a body
+    XmlBody *body = &context.body;
     QString reason;
     const QString tempDir = m_dataDir + QStringLiteral("/tmp");
     std::unique_ptr<QIODevice> device;
     bool ok = false;
     if (!context.request.spool) {
-        ok = XmlBody::read(context.request.body, bodyShape, tempDir, m_config.checkNamespaces, body, &reason);
+        ok = XmlBody::read(context.request.body, shape, tempDir, m_config.checkNamespaces, body, &reason);
     } else {
         device = context.request.openBody();
-        ok = device && XmlBody::read(device.get(), bodyShape, tempDir, m_config.checkNamespaces, body, &reason);
+        ok = device && XmlBody::read(device.get(), shape, tempDir, m_config.checkNamespaces, body, &reason);
     }
     context.record.xmlRoot = body->root;
     context.record.xmlNamespace = body->rootNamespace;
@@ -222,7 +176,7 @@ bool CloudService::readBody(Context &context, const XmlBodyShape &bodyShape, Xml
     context.record.note =
         QStringLiteral("body refused: %1").arg(reason.isEmpty() ? QStringLiteral("unreadable") : reason);
     *refusal = reply(400, XmlType,
-                     XmlReply("ErrorResponse", bodyShape.namespaceUri)
+                     XmlReply("ErrorResponse", shape.namespaceUri)
                          .text("Code", QStringLiteral("BadRequest"))
                          .text("Message", context.record.note)
                          .finish());
@@ -303,9 +257,6 @@ HttpResponse CloudService::token(Context &context)
 
 HttpResponse CloudService::credentials(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
     return reply(200, XmlType,
                  XmlReply("CompanyQueltoServiceModel", XmlNamespaces::Web)
                      .text("ClientId", m_config.clientId)
@@ -316,9 +267,6 @@ HttpResponse CloudService::credentials(Context &context)
 
 HttpResponse CloudService::projects(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
     bool limited = false;
     const qint64 pageSize = context.query.queryItemValue(QStringLiteral("pageSize")).toLongLong(&limited);
     XmlReply out("ArrayOfProjectInfo", XmlNamespaces::Web);
@@ -342,9 +290,6 @@ HttpResponse CloudService::projects(Context &context)
 
 HttpResponse CloudService::uploadStatuses(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
     const QJsonDocument document = QJsonDocument::fromJson(context.request.body);
     const QJsonValue ids = document.object().value(QStringLiteral("Projects"));
     if (!document.isObject() || !ids.isArray()) {
@@ -371,10 +316,7 @@ HttpResponse CloudService::uploadStatuses(Context &context)
 
 HttpResponse CloudService::resetPassword(Context &context)
 {
-    XmlBody body;
-    HttpResponse refusal;
-    if (!readBody(context, resetPasswordShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     m_resetRequests.append(body.text(QStringLiteral("UserName")));
     context.record.note = QStringLiteral("password reset for \"%1\"").arg(body.text(QStringLiteral("UserName")));
     return reply(200, JsonType, QByteArray());
@@ -382,12 +324,7 @@ HttpResponse CloudService::resetPassword(Context &context)
 
 HttpResponse CloudService::uploadInit(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, uploadInitShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString creationText = body.text(QStringLiteral("CreationDate"));
     const QDateTime creation = QDateTime::fromString(creationText, Qt::ISODate);
     if (!creation.isValid() || !creationText.endsWith(QLatin1Char('Z'))) {
@@ -415,12 +352,7 @@ HttpResponse CloudService::uploadInit(Context &context)
 
 HttpResponse CloudService::uploadFinished(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, uploadFinishedShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString projectId = body.text(QStringLiteral("ProjectId"));
     const auto pending = m_pendingUploads.constFind(projectId);
     if (pending == m_pendingUploads.constEnd()) {
@@ -452,12 +384,7 @@ HttpResponse CloudService::uploadFinished(Context &context)
 
 HttpResponse CloudService::uploadCancel(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, uploadCancelShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString projectId = body.text(QStringLiteral("ProjectId"));
     const bool known = m_pendingUploads.remove(projectId) > 0;
     context.record.note = QStringLiteral("upload of %1 cancelled%2").arg(projectId, known ? "" : " (none was begun)");
@@ -497,9 +424,6 @@ QList<CloudService::Project> CloudService::allProjectsLocked() const
 
 HttpResponse CloudService::projectDocument(Context &context, const QString &projectId, const QString &kind)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
     const Project *project = findProjectLocked(projectId);
     if (!project) {
         context.record.note = QStringLiteral("no project %1").arg(projectId);
@@ -563,9 +487,6 @@ QList<CloudService::MediaLink> CloudService::mediaLinksLocked(const Project &pro
 
 HttpResponse CloudService::mediaLinks(Context &context, const QString &projectId, const QString &fileName, bool all)
 {
-    HttpResponse refusal;
-    if (!checkBearer(context, &refusal))
-        return refusal;
     const Project *project = findProjectLocked(projectId);
     if (!project) {
         context.record.note = QStringLiteral("no project %1").arg(projectId);
@@ -598,12 +519,7 @@ HttpResponse CloudService::serverStatus(Context &context)
 
 HttpResponse CloudService::bucketCreate(Context &context, const QString &routeName)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, bucketShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString name = body.text(QStringLiteral("BucketName"));
     if (routeName != routeName.toLower() || name.toLower() != routeName) {
         context.record.note =
@@ -626,9 +542,6 @@ HttpResponse CloudService::bucketCreate(Context &context, const QString &routeNa
 
 HttpResponse CloudService::bucketGet(Context &context, const QString &routeName)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
     if (routeName != routeName.toLower()) {
         context.record.note = QStringLiteral("bucket route \"%1\" is not lower case").arg(routeName);
         return reply(400, XmlType, QByteArray());
@@ -647,12 +560,7 @@ HttpResponse CloudService::bucketGet(Context &context, const QString &routeName)
 
 HttpResponse CloudService::listFiles(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, listShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString bucketName = body.text(QStringLiteral("BucketName"));
     const auto found = m_buckets.constFind(bucketName.toLower());
     if (found == m_buckets.constEnd()) {
@@ -719,12 +627,7 @@ HttpResponse CloudService::listFiles(Context &context)
 
 HttpResponse CloudService::putFile(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, putFileShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString bucket = body.text(QStringLiteral("BucketName")).toLower();
     const QString key = body.text(QStringLiteral("OutputFilePath"));
     if (!m_buckets.contains(bucket)) {
@@ -750,12 +653,7 @@ HttpResponse CloudService::putFile(Context &context)
 
 HttpResponse CloudService::multipartInit(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, multipartInitShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString bucket = body.text(QStringLiteral("BucketName")).toLower();
     const QString key = body.text(QStringLiteral("OutputFilePath"));
     if (!m_buckets.contains(bucket) || key.isEmpty()) {
@@ -779,12 +677,7 @@ HttpResponse CloudService::multipartInit(Context &context)
 
 HttpResponse CloudService::multipartUpload(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, multipartPartShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString uploadId = body.text(QStringLiteral("MultipartUploadId"));
     bool numeric = false;
     const int partNumber = body.text(QStringLiteral("PartNumber")).toInt(&numeric);
@@ -818,12 +711,7 @@ HttpResponse CloudService::multipartUpload(Context &context)
 
 HttpResponse CloudService::multipartComplete(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, multipartCompleteShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString uploadId = body.text(QStringLiteral("MultipartUploadId"));
     auto found = m_multipart.find(uploadId);
     if (found == m_multipart.end() || found->state == MultipartUpload::State::Aborted) {
@@ -879,12 +767,7 @@ HttpResponse CloudService::multipartComplete(Context &context)
 
 HttpResponse CloudService::multipartAbort(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, multipartAbortShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString uploadId = body.text(QStringLiteral("MultipartUploadId"));
     auto found = m_multipart.find(uploadId);
     if (found == m_multipart.end() || found->state == MultipartUpload::State::Completed) {
@@ -903,12 +786,7 @@ HttpResponse CloudService::multipartAbort(Context &context)
 
 HttpResponse CloudService::transcoding(Context &context)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
-    XmlBody body;
-    if (!readBody(context, transcodingShape(), &body, &refusal))
-        return refusal;
+    const XmlBody &body = context.body;
     const QString bucket = body.text(QStringLiteral("BucketName"));
     const QString key = body.text(QStringLiteral("FileKey"));
     const auto found = m_buckets.constFind(bucket.toLower());
@@ -930,9 +808,6 @@ HttpResponse CloudService::transcoding(Context &context)
 
 HttpResponse CloudService::webdavDownload(Context &context, const QString &rest)
 {
-    HttpResponse refusal;
-    if (!checkSignature(context, &refusal))
-        return refusal;
     const int slash = rest.indexOf(QLatin1Char('/'));
     const QString bucketName = rest.left(slash);
     const QString key = slash < 0 ? QString() : rest.mid(slash + 1);

@@ -753,7 +753,7 @@ QJsonObject CloudService::stateJsonLocked() const
 HttpResponse CloudService::handle(HttpRequest &request)
 {
     QMutexLocker lock(&m_mutex);
-    Context context{request, {}, {}, {}, {}, {}};
+    Context context{request, {}, {}, {}, {}, {}, {}};
     RequestRecord &record = context.record;
     record.receivedAt = request.receivedAt;
     record.connection = request.connectionId;
@@ -849,9 +849,10 @@ bool CloudService::applyFault(Context &context, HttpResponse *response, bool *ha
     return true;
 }
 
-// Runs a route: method check, then the route's fault knob, then the handler.
+// Runs a route: method check, the route's fault knob, the bearer token or signature, the body's shape,
+// then the handler.
 template<typename Handler>
-HttpResponse CloudService::route(Context &context, const char *method, const char *name, Handler &&handler)
+HttpResponse CloudService::route(Context &context, const char *method, const char *name, Auth auth, Handler &&handler)
 {
     context.record.route = QLatin1String(name);
     if (context.request.method != method) {
@@ -865,6 +866,10 @@ HttpResponse CloudService::route(Context &context, const char *method, const cha
     const bool active = applyFault(context, &faulted, &handled);
     if (handled)
         return faulted;
+    HttpResponse refusal;
+    if ((auth == Auth::Bearer && !checkBearer(context, &refusal))
+        || (auth == Auth::Signature && !checkSignature(context, &refusal)) || !readBody(context, &refusal))
+        return refusal;
     HttpResponse response = handler();
     if (active) {
         const RouteFault &fault = m_config.routes.value(context.record.route);
@@ -878,23 +883,23 @@ HttpResponse CloudService::handleWeb(Context &context)
 {
     const QString &rel = context.rel;
     if (rel == QLatin1String("api/Users/CheckTwoStepAuthentication"))
-        return route(context, "GET", "twoStepCheck", [&] { return twoStepCheck(context); });
+        return route(context, "GET", "twoStepCheck", Auth::None, [&] { return twoStepCheck(context); });
     if (rel == QLatin1String("Token"))
-        return route(context, "PUT", "token", [&] { return token(context); });
+        return route(context, "PUT", "token", Auth::None, [&] { return token(context); });
     if (rel == QLatin1String("api/Projects/companyqueltoservice"))
-        return route(context, "GET", "credentials", [&] { return credentials(context); });
+        return route(context, "GET", "credentials", Auth::Bearer, [&] { return credentials(context); });
     if (rel == QLatin1String("api/Projects"))
-        return route(context, "GET", "projects", [&] { return projects(context); });
+        return route(context, "GET", "projects", Auth::Bearer, [&] { return projects(context); });
     if (rel == QLatin1String("api/UploadProject/Statuses"))
-        return route(context, "POST", "uploadStatuses", [&] { return uploadStatuses(context); });
+        return route(context, "POST", "uploadStatuses", Auth::Bearer, [&] { return uploadStatuses(context); });
     if (rel == QLatin1String("api/Account/ResetPassword"))
-        return route(context, "POST", "resetPassword", [&] { return resetPassword(context); });
+        return route(context, "POST", "resetPassword", Auth::None, [&] { return resetPassword(context); });
     if (rel == QLatin1String("api/UploadProject/Init"))
-        return route(context, "POST", "uploadInit", [&] { return uploadInit(context); });
+        return route(context, "POST", "uploadInit", Auth::Bearer, [&] { return uploadInit(context); });
     if (rel == QLatin1String("api/UploadProject/Uploaded"))
-        return route(context, "POST", "uploadFinished", [&] { return uploadFinished(context); });
+        return route(context, "POST", "uploadFinished", Auth::Bearer, [&] { return uploadFinished(context); });
     if (rel == QLatin1String("api/UploadProject/Cancel"))
-        return route(context, "POST", "uploadCancel", [&] { return uploadCancel(context); });
+        return route(context, "POST", "uploadCancel", Auth::Bearer, [&] { return uploadCancel(context); });
 
     const QString projectsPrefix = QStringLiteral("api/Projects/");
     if (rel.startsWith(projectsPrefix)) {
@@ -904,23 +909,23 @@ HttpResponse CloudService::handleWeb(Context &context)
         const QString tail = slash < 0 ? QString() : rest.mid(slash);
         if (!projectId.isEmpty()) {
             if (tail == QLatin1String("/Peerscope"))
-                return route(context, "GET", "projectDocument",
+                return route(context, "GET", "projectDocument", Auth::Bearer,
                              [&] { return projectDocument(context, projectId, QStringLiteral("project")); });
             if (tail == QLatin1String("/Peerscope/Surveys"))
-                return route(context, "GET", "surveysDocument",
+                return route(context, "GET", "surveysDocument", Auth::Bearer,
                              [&] { return projectDocument(context, projectId, QStringLiteral("surveys")); });
             if (tail == QLatin1String("/Peerscope/Manholes"))
-                return route(context, "GET", "manholesDocument",
+                return route(context, "GET", "manholesDocument", Auth::Bearer,
                              [&] { return projectDocument(context, projectId, QStringLiteral("manholes")); });
             if (tail == QLatin1String("/Peerscope/Media/Download"))
-                return route(context, "GET", "allMediaLinks",
+                return route(context, "GET", "allMediaLinks", Auth::Bearer,
                              [&] { return mediaLinks(context, projectId, QString(), true); });
             const QString mediaHead = QStringLiteral("/Peerscope/Media/");
             const QString mediaTail = QStringLiteral("/Download");
             if (tail.startsWith(mediaHead) && tail.endsWith(mediaTail)
                 && tail.size() > mediaHead.size() + mediaTail.size()) {
                 const QString fileName = tail.mid(mediaHead.size(), tail.size() - mediaHead.size() - mediaTail.size());
-                return route(context, "GET", "mediaLink",
+                return route(context, "GET", "mediaLink", Auth::Bearer,
                              [&] { return mediaLinks(context, projectId, fileName, false); });
             }
         }
@@ -934,32 +939,32 @@ HttpResponse CloudService::handleStorage(Context &context)
 {
     const QString &rel = context.rel;
     if (rel == QLatin1String("api/Status/Get"))
-        return route(context, "GET", "serverStatus", [&] { return serverStatus(context); });
+        return route(context, "GET", "serverStatus", Auth::None, [&] { return serverStatus(context); });
     if (rel == QLatin1String("api/bucket/listoffilesfromlocations"))
-        return route(context, "POST", "listFiles", [&] { return listFiles(context); });
+        return route(context, "POST", "listFiles", Auth::Signature, [&] { return listFiles(context); });
     if (rel == QLatin1String("api/bucket/putfile"))
-        return route(context, "PUT", "putFile", [&] { return putFile(context); });
+        return route(context, "PUT", "putFile", Auth::Signature, [&] { return putFile(context); });
     if (rel == QLatin1String("api/multipartupload/init"))
-        return route(context, "PUT", "multipartInit", [&] { return multipartInit(context); });
+        return route(context, "PUT", "multipartInit", Auth::Signature, [&] { return multipartInit(context); });
     if (rel == QLatin1String("api/multipartupload/upload"))
-        return route(context, "PUT", "multipartUpload", [&] { return multipartUpload(context); });
+        return route(context, "PUT", "multipartUpload", Auth::Signature, [&] { return multipartUpload(context); });
     if (rel == QLatin1String("api/multipartupload/complete"))
-        return route(context, "PUT", "multipartComplete", [&] { return multipartComplete(context); });
+        return route(context, "PUT", "multipartComplete", Auth::Signature, [&] { return multipartComplete(context); });
     if (rel == QLatin1String("api/multipartupload/abort"))
-        return route(context, "PUT", "multipartAbort", [&] { return multipartAbort(context); });
+        return route(context, "PUT", "multipartAbort", Auth::Signature, [&] { return multipartAbort(context); });
     if (rel == QLatin1String("api/job/putforeachpresets"))
-        return route(context, "PUT", "transcoding", [&] { return transcoding(context); });
+        return route(context, "PUT", "transcoding", Auth::Signature, [&] { return transcoding(context); });
     const QString bucketPrefix = QStringLiteral("api/bucket/");
     if (rel.startsWith(bucketPrefix) && rel.size() > bucketPrefix.size()
         && !rel.mid(bucketPrefix.size()).contains(QLatin1Char('/'))) {
         const QString name = rel.mid(bucketPrefix.size());
         if (context.request.method == "PUT")
-            return route(context, "PUT", "bucketCreate", [&] { return bucketCreate(context, name); });
-        return route(context, "GET", "bucketGet", [&] { return bucketGet(context, name); });
+            return route(context, "PUT", "bucketCreate", Auth::Signature, [&] { return bucketCreate(context, name); });
+        return route(context, "GET", "bucketGet", Auth::Signature, [&] { return bucketGet(context, name); });
     }
     const QString webdavPrefix = QStringLiteral("webdav/");
     if (rel.startsWith(webdavPrefix))
-        return route(context, "GET", "webdavDownload",
+        return route(context, "GET", "webdavDownload", Auth::Signature,
                      [&] { return webdavDownload(context, rel.mid(webdavPrefix.size())); });
     context.record.route = QStringLiteral("unknown");
     context.record.note = QStringLiteral("no storage route %1").arg(rel);
@@ -968,7 +973,7 @@ HttpResponse CloudService::handleStorage(Context &context)
 
 HttpResponse CloudService::handleMedia(Context &context)
 {
-    return route(context, "GET", "mediaFile", [&]() -> HttpResponse {
+    return route(context, "GET", "mediaFile", Auth::None, [&]() -> HttpResponse {
         const QString rest = context.path.mid(MediaPrefix.size());
         const QString kind = rest.section(QLatin1Char('/'), 0, 0);
         const QString owner = rest.section(QLatin1Char('/'), 1, 1);

@@ -17,7 +17,6 @@ namespace Gv {
 namespace Simulators {
 
 struct XmlBody;
-struct XmlBodyShape;
 
 // One request as the simulator saw and answered it.
 struct RequestRecord
@@ -200,12 +199,14 @@ private:
     HttpResponse handleStorage(Context &context);
     HttpResponse handleMedia(Context &context);
     bool applyFault(Context &context, HttpResponse *response, bool *handled);
+    enum class Auth { None, Bearer, Signature };
     template<typename Handler>
-    HttpResponse route(Context &context, const char *method, const char *name, Handler &&handler);
+    HttpResponse route(Context &context, const char *method, const char *name, Auth auth, Handler &&handler);
 
     bool checkBearer(Context &context, HttpResponse *refusal);
     bool checkSignature(Context &context, HttpResponse *refusal);
-    bool readBody(Context &context, const XmlBodyShape &shape, XmlBody *body, HttpResponse *refusal);
+    // Reads the body into the context when the route has one; false with the refusal when it does not fit.
+    bool readBody(Context &context, HttpResponse *refusal);
 
     HttpResponse twoStepCheck(Context &context);
     HttpResponse token(Context &context);

@@ -20,6 +20,7 @@ struct CloudService::Context
     QString rel; // relative to the host's base
     QUrlQuery query;
     QString userName; // of the bearer token
+    XmlBody body; // when the route has one
 };
 
 namespace CloudReplies {

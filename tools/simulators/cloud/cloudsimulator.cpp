@@ -150,8 +150,13 @@ QList<QSslCertificate> CloudSimulator::caCertificates() const
 
 QSslConfiguration CloudSimulator::sslConfiguration() const
 {
+    return sslConfigurationTrusting(m_caPem);
+}
+
+QSslConfiguration CloudSimulator::sslConfigurationTrusting(const QByteArray &pem)
+{
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(caCertificates());
+    configuration.addCaCertificates(QSslCertificate::fromData(pem, QSsl::Pem));
     return configuration;
 }
 
@@ -162,9 +167,14 @@ void CloudSimulator::trustCertificateAuthority() const
 
 QProcessEnvironment CloudSimulator::hostOverrideEnvironment() const
 {
+    return hostOverrideEnvironment(webBaseUrl(), storageBaseUrl());
+}
+
+QProcessEnvironment CloudSimulator::hostOverrideEnvironment(const QString &webBaseUrl, const QString &storageBaseUrl)
+{
     QProcessEnvironment environment;
-    environment.insert(QLatin1String(WebUrlVariable), webBaseUrl());
-    environment.insert(QLatin1String(StorageUrlVariable), storageBaseUrl());
+    environment.insert(QLatin1String(WebUrlVariable), webBaseUrl);
+    environment.insert(QLatin1String(StorageUrlVariable), storageBaseUrl);
     return environment;
 }
 

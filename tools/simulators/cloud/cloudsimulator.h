@@ -66,6 +66,9 @@ public:
     void trustCertificateAuthority() const;
     // The two host override variables with this simulator's bases.
     QProcessEnvironment hostOverrideEnvironment() const;
+    static QProcessEnvironment hostOverrideEnvironment(const QString &webBaseUrl, const QString &storageBaseUrl);
+    // The process's default TLS configuration plus the CA certificates of pem.
+    static QSslConfiguration sslConfigurationTrusting(const QByteArray &pem);
     // Sets them in this process.
     void applyHostOverride() const;
 

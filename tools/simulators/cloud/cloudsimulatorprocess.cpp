@@ -114,9 +114,7 @@ QByteArray CloudSimulatorProcess::caCertificatePem() const
 
 QSslConfiguration CloudSimulatorProcess::sslConfiguration() const
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(QSslCertificate::fromData(caCertificatePem(), QSsl::Pem));
-    return configuration;
+    return CloudSimulator::sslConfigurationTrusting(caCertificatePem());
 }
 
 void CloudSimulatorProcess::trustCertificateAuthority() const
@@ -126,10 +124,7 @@ void CloudSimulatorProcess::trustCertificateAuthority() const
 
 QProcessEnvironment CloudSimulatorProcess::hostOverrideEnvironment() const
 {
-    QProcessEnvironment environment;
-    environment.insert(QLatin1String(CloudSimulator::WebUrlVariable), webBaseUrl());
-    environment.insert(QLatin1String(CloudSimulator::StorageUrlVariable), m_storageBase);
-    return environment;
+    return CloudSimulator::hostOverrideEnvironment(webBaseUrl(), m_storageBase);
 }
 
 int CloudSimulatorProcess::adminRequest(const QByteArray &method, const QString &path, const QByteArray &body,
