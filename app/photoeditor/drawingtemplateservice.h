@@ -61,8 +61,9 @@ public:
     // Folders, beside the templates folder, whose images template files may use as logos.
     void setLogoFolders(const QStringList &folders);
 
-    // For tests of the id sequence.
+    // For tests of the id sequence and of what reaches the worker.
     void setLastTaskId(quint32 taskId) { m_lastTaskId = taskId; }
+    CDrawingTemplateServiceWorker *worker() const { return m_worker; }
 
 signals:
     void templateListReadyChanged();
