@@ -227,7 +227,8 @@ DrawingTemplatePtr CDrawingTemplateReader::read(const QString &filePath, bool na
 DrawingTemplateDataPtr CDrawingTemplateReader::readData(const QString &filePath, bool nameOnly)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // An unlisted name has no path; Qt would warn about opening one.
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         m_template = CDrawingTemplateData();
         m_result.reset();
         m_ids.clear();
