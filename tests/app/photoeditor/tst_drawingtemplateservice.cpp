@@ -3,9 +3,13 @@
 #include "drawingtemplateserviceworker.h"
 #include "files/filesystemhelpers.h"
 #include "photoeditorresources.h"
+#include "photoeditorsetup.h"
+#include "settings/settings.h"
 #include "photoeditortestsupport.h"
 #include "testsupport.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,6 +116,7 @@ private slots:
     void imageSourcePolicy();
     void errorMessages_data();
     void errorMessages();
+    void publishedToQmlAndFollowingTheOverlayLogo();
 
 private:
     void createService();
@@ -666,6 +671,44 @@ void TestDrawingTemplateService::errorMessages()
     QFETCH(QString, message);
     QCOMPARE(drawingTemplateErrorMessage(DrawingTemplateError(error)), message);
     QCOMPARE(drawingTemplateErrorMessage(DrawingTemplateError(error), QStringLiteral("photo.jpg")), message);
+}
+
+void TestDrawingTemplateService::publishedToQmlAndFollowingTheOverlayLogo()
+{
+    QImage logo(20, 20, QImage::Format_RGB32);
+    logo.fill(Qt::green);
+    const QString logoFolder = m_dir->filePath(QStringLiteral("overlay"));
+    QVERIFY(QDir().mkpath(logoFolder));
+    QVERIFY(logo.save(logoFolder + QStringLiteral("/overlay.png")));
+    QVERIFY(writeFile(folder() + QStringLiteral("logo.xml"),
+                      templateFile(QStringLiteral("Logo"), imageObject(logoFolder + QStringLiteral("/overlay.png")))));
+    createService();
+    CSettings settings;
+    setUpDrawingTemplateService(m_service, &settings);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nimport Gullyvane.Drawing 1.0\n"
+                      "QtObject { property var names: DrawingTemplateService.templateList;"
+                      " property int text: Object.Text; property int project: DynamicText.ProjectName }",
+                      QUrl());
+    QScopedPointer<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("names").toStringList(), m_service->templateList());
+    QCOMPARE(object->property("text").toInt(), int(CDrawingObject::Text));
+    QCOMPARE(object->property("project").toInt(), int(CDrawingDynamicText::ProjectName));
+
+    // The logo of a template is taken from the overlay logo's folder once the settings name it there.
+    QSignalSpy loaded(m_service, &CDrawingTemplateService::templateLoaded);
+    auto source = [&] {
+        const DrawingTemplatePtr read =
+            resultOf(loaded, m_service->loadTemplate(QStringLiteral("Logo"))).value(2).value<DrawingTemplatePtr>();
+        const auto image = read ? std::dynamic_pointer_cast<CDrawingImage>(read->objects().value(0)) : nullptr;
+        return image ? image->source() : QStringLiteral("(none)");
+    };
+    QCOMPARE(source(), QString());
+    settings.setOverlayLogoFileName(logoFolder + QStringLiteral("/overlay.png"));
+    QCOMPARE(source(), logoFolder + QStringLiteral("/overlay.png"));
 }
 
 QTEST_MAIN(TestDrawingTemplateService)
