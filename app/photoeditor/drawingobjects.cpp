@@ -11,8 +11,9 @@ const QString BrokenImageSource = QStringLiteral("://graphics/broken_image.svg")
 
 namespace {
 
-template<typename T, typename Signal>
-void assign(CDrawingObject *object, T &member, const T &value, Signal changed)
+// Stores value and emits changed only when it differs from what is stored.
+template<typename Object, typename T, typename Signal>
+void assign(Object *object, T &member, const T &value, Signal changed)
 {
     if (member == value)
         return;
@@ -102,10 +103,7 @@ QString CDrawingImage::sourceUrl() const
 
 void CDrawingImage::setSource(const QString &source)
 {
-    if (m_source == source)
-        return;
-    m_source = source;
-    emit sourceChanged();
+    assign(this, m_source, source, &CDrawingImage::sourceChanged);
 }
 
 CDrawingBaseText::CDrawingBaseText(Type type, int id, int x, int y, int width, int height, double rotation,
@@ -116,34 +114,22 @@ CDrawingBaseText::CDrawingBaseText(Type type, int id, int x, int y, int width, i
 
 void CDrawingBaseText::setTextColor(const QColor &color)
 {
-    if (m_textColor == color)
-        return;
-    m_textColor = color;
-    emit textColorChanged();
+    assign(this, m_textColor, color, &CDrawingBaseText::textColorChanged);
 }
 
 void CDrawingBaseText::setFontSize(int fontSize)
 {
-    if (m_fontSize == fontSize)
-        return;
-    m_fontSize = fontSize;
-    emit fontSizeChanged();
+    assign(this, m_fontSize, fontSize, &CDrawingBaseText::fontSizeChanged);
 }
 
 void CDrawingText::setText(const QString &text)
 {
-    if (m_text == text)
-        return;
-    m_text = text;
-    emit textChanged();
+    assign(this, m_text, text, &CDrawingText::textChanged);
 }
 
 void CDrawingDynamicText::setField(Field field)
 {
-    if (m_field == field)
-        return;
-    m_field = field;
-    emit fieldChanged();
+    assign(this, m_field, field, &CDrawingDynamicText::fieldChanged);
 }
 
 DrawingObjectPtr makeDrawingObject(CDrawingObject::Type type, int id, int x, int y, int width, int height,
