@@ -114,7 +114,8 @@ void RequestHandle::onReplyFinished()
     QNetworkReply *finished = m_reply;
     if (!finished || sender() != finished)
         return;
-    m_body = finished->readAll();
+    // An aborted reply is closed and holds nothing.
+    m_body = finished->isOpen() ? finished->readAll() : QByteArray();
     m_lastError = finished->error();
     if (m_lastError != QNetworkReply::NoError) {
         logNetworkError();

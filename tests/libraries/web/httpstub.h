@@ -87,3 +87,6 @@ private:
 };
 
 } // namespace GvTest
+
+Q_DECLARE_METATYPE(GvTest::HttpResponse)
+Q_DECLARE_METATYPE(GvTest::HttpRequest)
