@@ -98,13 +98,32 @@ void RequestHandle::reportErrorLater(Error error)
     QMetaObject::invokeMethod(this, [this, error] { emit errorOccurred(error); }, Qt::QueuedConnection);
 }
 
-void RequestHandle::setReply(QNetworkReply *reply)
+bool RequestHandle::adoptReply(QNetworkReply *reply)
 {
     releaseReply();
     m_reply = reply;
     if (!reply)
-        return;
+        return false;
     reply->setParent(this);
+    return true;
+}
+
+bool RequestHandle::resentAfterFailure(QNetworkReply *finished)
+{
+    if (m_lastError == QNetworkReply::NoError)
+        return false;
+    logNetworkError();
+    if (!shouldRetry())
+        return false;
+    retry();
+    // A re-send that could not be made leaves the failed reply in place, so the failure still gets its answer.
+    return m_reply != finished;
+}
+
+void RequestHandle::setReply(QNetworkReply *reply)
+{
+    if (!adoptReply(reply))
+        return;
     connect(reply, &QNetworkReply::finished, this, &RequestHandle::onReplyFinished);
     connect(reply, &QNetworkReply::uploadProgress, this, &RequestHandle::onReplyUploadProgress);
 }
@@ -117,15 +136,8 @@ void RequestHandle::onReplyFinished()
     // An aborted reply is closed and holds nothing.
     m_body = finished->isOpen() ? finished->readAll() : QByteArray();
     m_lastError = finished->error();
-    if (m_lastError != QNetworkReply::NoError) {
-        logNetworkError();
-        if (shouldRetry()) {
-            retry();
-            // A re-send that could not be made falls through, so the failure still gets its answer.
-            if (m_reply != finished)
-                return;
-        }
-    }
+    if (resentAfterFailure(finished))
+        return;
     handleReply(replyText(m_body), m_lastError);
     if (m_reply == finished)
         releaseReply();

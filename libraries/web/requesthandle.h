@@ -60,6 +60,10 @@ protected Q_SLOTS:
 protected:
     // Forgets the reply and lets it go; a released reply reaches no slot of the handle any more.
     void releaseReply();
+    // Takes reply in place of the one held; false for a null reply.
+    bool adoptReply(QNetworkReply *reply);
+    // For a finished reply that failed: logs it and re-sends when allowed; true when a re-send went out.
+    bool resentAfterFailure(QNetworkReply *finished);
     void reportErrorLater(Error error);
 
     QByteArray m_body;

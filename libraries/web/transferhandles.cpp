@@ -42,11 +42,8 @@ DownloadFileHandle::~DownloadFileHandle() = default;
 
 void DownloadFileHandle::setReply(QNetworkReply *reply)
 {
-    releaseReply();
-    m_reply = reply;
-    if (!reply)
+    if (!adoptReply(reply))
         return;
-    reply->setParent(this);
     connect(reply, &QNetworkReply::readyRead, this, &DownloadFileHandle::onReplyReadyRead);
     connect(reply, &QNetworkReply::finished, this, &DownloadFileHandle::onReplyFinished);
 }
@@ -88,14 +85,8 @@ void DownloadFileHandle::onReplyFinished()
     if (finished->bytesAvailable() > 0)
         onReplyReadyRead();
     m_lastError = finished->error();
-    if (m_lastError != QNetworkReply::NoError) {
-        logNetworkError();
-        if (shouldRetry()) {
-            retry();
-            if (m_reply != finished)
-                return;
-        }
-    }
+    if (resentAfterFailure(finished))
+        return;
     if (m_fileOpen)
         m_file.flush();
     DownloadFileResponse response;
