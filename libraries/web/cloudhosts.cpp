@@ -91,8 +91,8 @@ bool CloudHosts::testHostSelectedLogged()
 QString CloudHosts::webBaseUrl()
 {
     static std::once_flag overrideLogged;
-    if (qEnvironmentVariableIsSet(WebHostVariable))
-        return overriddenBase(WebHostVariable, QLatin1String(WebPath), overrideLogged);
+    if (qEnvironmentVariableIsSet(WebUrlVariable))
+        return overriddenBase(WebUrlVariable, QLatin1String(WebPath), overrideLogged);
     return QLatin1String(testHostSelectedLogged() ? TestWebBase : ProductionWebBase);
 }
 
@@ -100,14 +100,14 @@ QString CloudHosts::serviceBaseUrl()
 {
     static std::once_flag overrideLogged;
     static std::once_flag followLogged;
-    if (qEnvironmentVariableIsSet(StorageHostVariable))
-        return overriddenBase(StorageHostVariable, QLatin1String(ServicePath), overrideLogged);
-    if (qEnvironmentVariableIsSet(WebHostVariable)) {
+    if (qEnvironmentVariableIsSet(StorageUrlVariable))
+        return overriddenBase(StorageUrlVariable, QLatin1String(ServicePath), overrideLogged);
+    if (qEnvironmentVariableIsSet(WebUrlVariable)) {
         // Only the web host is overridden: its host serves the storage routes too, so that a test never
         // reaches the built-in storage host (the first clock query of a login goes there).
-        const QUrl web(CloudHosts::baseFromOverride(qEnvironmentVariable(WebHostVariable), QLatin1String(WebPath)));
+        const QUrl web(CloudHosts::baseFromOverride(qEnvironmentVariable(WebUrlVariable), QLatin1String(WebPath)));
         if (!web.isValid() || web.isEmpty())
-            return overriddenBase(WebHostVariable, QLatin1String(ServicePath), followLogged);
+            return overriddenBase(WebUrlVariable, QLatin1String(ServicePath), followLogged);
         QUrl base = web;
         base.setPath(QLatin1String(ServicePath));
         return base.toString(QUrl::FullyEncoded);

@@ -9,7 +9,7 @@ namespace Web {
 
 // Where the two hosts of the cloud service are. Each base is an https URL whose path ends with "/".
 // A file "UAT" in the program's folder selects the test host. For tests and the simulator,
-// GV_CLOUD_WEB_HOST and GV_CLOUD_STORAGE_HOST replace either choice: an https URL or "host:port";
+// GV_CLOUD_WEB_URL and GV_CLOUD_STORAGE_URL replace either choice: an https URL or "host:port";
 // without a path the standard one ("/", "/queltoservice/") is used. The storage host follows the web
 // host's override when only that one is set. An override that is not https is refused and leaves the
 // base empty, so nothing is sent anywhere.
@@ -23,8 +23,8 @@ public:
     // application object).
     static bool testHostSelected();
 
-    static constexpr const char *WebHostVariable = "GV_CLOUD_WEB_HOST";
-    static constexpr const char *StorageHostVariable = "GV_CLOUD_STORAGE_HOST";
+    static constexpr const char *WebUrlVariable = "GV_CLOUD_WEB_URL";
+    static constexpr const char *StorageUrlVariable = "GV_CLOUD_STORAGE_URL";
 
     // The base an override value gives, with defaultPath when it names none; empty when refused.
     static QString baseFromOverride(const QString &value, const QString &defaultPath);

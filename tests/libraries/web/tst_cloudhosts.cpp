@@ -32,8 +32,8 @@ private:
 
 void TstCloudHosts::init()
 {
-    qunsetenv(CloudHosts::WebHostVariable);
-    qunsetenv(CloudHosts::StorageHostVariable);
+    qunsetenv(CloudHosts::WebUrlVariable);
+    qunsetenv(CloudHosts::StorageUrlVariable);
     QFile::remove(markerPath());
 }
 
@@ -106,7 +106,7 @@ void TstCloudHosts::overrideValues()
 
 void TstCloudHosts::webOverrideAlsoMovesStorage()
 {
-    qputenv(CloudHosts::WebHostVariable, "127.0.0.1:40123");
+    qputenv(CloudHosts::WebUrlVariable, "127.0.0.1:40123");
     NetworkRequestBuilder builder(QByteArray("Corvanta"), QByteArray());
     QCOMPARE(builder.webUrl(), QStringLiteral("https://127.0.0.1:40123/"));
     QCOMPARE(builder.serviceUrl(), QStringLiteral("https://127.0.0.1:40123/queltoservice/"));
@@ -121,7 +121,7 @@ void TstCloudHosts::webOverrideAlsoMovesStorage()
 
 void TstCloudHosts::storageOverrideAlone()
 {
-    qputenv(CloudHosts::StorageHostVariable, "https://127.0.0.1:5000/store/");
+    qputenv(CloudHosts::StorageUrlVariable, "https://127.0.0.1:5000/store/");
     QCOMPARE(CloudHosts::serviceBaseUrl(), QStringLiteral("https://127.0.0.1:5000/store/"));
     QCOMPARE(QUrl(CloudHosts::webBaseUrl()).scheme(), QStringLiteral("https"));
     QVERIFY(!CloudHosts::webBaseUrl().contains(QStringLiteral("127.0.0.1")));
@@ -129,7 +129,7 @@ void TstCloudHosts::storageOverrideAlone()
 
 void TstCloudHosts::refusedOverrideSendsNowhere()
 {
-    qputenv(CloudHosts::WebHostVariable, "http://127.0.0.1:8080/");
+    qputenv(CloudHosts::WebUrlVariable, "http://127.0.0.1:8080/");
     QVERIFY(CloudHosts::webBaseUrl().isEmpty());
     // Never the built-in host instead.
     QVERIFY(CloudHosts::serviceBaseUrl().isEmpty());

@@ -61,7 +61,7 @@ private:
 
 void TstRequestBuilding::initTestCase()
 {
-    qputenv(CloudHosts::WebHostVariable, "https://127.0.0.1:9/");
+    qputenv(CloudHosts::WebUrlVariable, "https://127.0.0.1:9/");
     QCoreApplication::setApplicationName(QStringLiteral("grid vane"));
     QCoreApplication::setApplicationVersion(QStringLiteral("v1.2.3"));
 }

@@ -140,7 +140,7 @@ void TstWebCommunicator::init()
     m_stub = new HttpStub(true, this);
     QVERIFY(m_stub->start());
     // Both hosts go to the stub; the built-in hosts are never contacted.
-    qputenv(CloudHosts::WebHostVariable, m_stub->baseUrl().toUtf8());
+    qputenv(CloudHosts::WebUrlVariable, m_stub->baseUrl().toUtf8());
     m_parts.clear();
     m_partFailures = 0;
     m_partAnswer = "<PutMultipartUploadResponse/>";
@@ -152,7 +152,7 @@ void TstWebCommunicator::cleanup()
 {
     delete m_stub;
     m_stub = nullptr;
-    qunsetenv(CloudHosts::WebHostVariable);
+    qunsetenv(CloudHosts::WebUrlVariable);
 }
 
 std::unique_ptr<WebCommunicator> TstWebCommunicator::newCommunicator()
