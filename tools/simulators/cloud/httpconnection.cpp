@@ -1,0 +1,340 @@
+#include "httpconnection.h"
+
+#include <QDateTime>
+#include <QTemporaryFile>
+#include <QTimer>
+
+namespace Gv {
+namespace Simulators {
+
+namespace {
+constexpr qint64 OutChunk = 256 * 1024;
+constexpr qint64 OutHighWater = 1024 * 1024;
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket *socket, bool tls, quint64 id, const QString &spoolDir, Handler handler,
+                               QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_tls(tls)
+    , m_id(id)
+    , m_spoolDir(spoolDir)
+    , m_handler(std::move(handler))
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::writeFileChunk);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        m_state = State::Closed;
+        emit closed();
+    });
+    m_request.receivedAt = QDateTime::currentDateTimeUtc();
+}
+
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::close()
+{
+    m_state = State::Closed;
+    m_socket->abort();
+}
+
+void HttpConnection::onReadyRead()
+{
+    m_in.append(m_socket->readAll());
+    process();
+}
+
+void HttpConnection::process()
+{
+    int pos = 0;
+    auto consumed = [this, &pos] {
+        m_in.remove(0, pos);
+        pos = 0;
+    };
+    while (m_state != State::Responding && m_state != State::Closed) {
+        if (m_state == State::Head) {
+            const int end = m_in.indexOf("\r\n\r\n", pos);
+            if (end < 0) {
+                if (m_in.size() - pos > MaxHeadSize)
+                    sendError(431, "request head too large");
+                break;
+            }
+            if (end - pos > MaxHeadSize) {
+                sendError(431, "request head too large");
+                break;
+            }
+            const QByteArray head = m_in.mid(pos, end - pos);
+            pos = end + 4;
+            if (head.isEmpty())
+                continue; // stray line breaks between requests
+            if (!parseHead(head))
+                break;
+            continue;
+        }
+        if (m_state == State::Body || m_state == State::ChunkData) {
+            const qint64 available = m_in.size() - pos;
+            if (available <= 0)
+                break;
+            const qint64 take = qMin(available, m_remaining);
+            if (!appendBody(m_in.constData() + pos, take))
+                break;
+            pos += int(take);
+            m_remaining -= take;
+            if (m_remaining == 0) {
+                if (m_state == State::Body) {
+                    consumed();
+                    finishRequest();
+                } else {
+                    m_state = State::ChunkEnd;
+                }
+            }
+            continue;
+        }
+        const int lineEnd = m_in.indexOf("\r\n", pos);
+        if (lineEnd < 0) {
+            if (m_in.size() - pos > MaxHeadSize)
+                sendError(400, "chunk line too long");
+            break;
+        }
+        const QByteArray line = m_in.mid(pos, lineEnd - pos);
+        pos = lineEnd + 2;
+        if (m_state == State::ChunkEnd) {
+            if (!line.isEmpty()) {
+                sendError(400, "chunk not followed by a line break");
+                break;
+            }
+            m_state = State::ChunkSize;
+        } else if (m_state == State::ChunkSize) {
+            bool ok = false;
+            const int extension = line.indexOf(';');
+            const QByteArray sizeText = (extension < 0 ? line : line.left(extension)).trimmed();
+            const qint64 size = sizeText.toLongLong(&ok, 16);
+            if (!ok || size < 0 || sizeText.isEmpty()) {
+                sendError(400, "bad chunk size");
+                break;
+            }
+            if (size == 0) {
+                m_state = State::Trailers;
+            } else {
+                m_remaining = size;
+                m_state = State::ChunkData;
+            }
+        } else if (m_state == State::Trailers) {
+            if (line.isEmpty()) {
+                consumed();
+                finishRequest();
+            }
+        }
+    }
+    if (pos > 0 && m_state != State::Closed)
+        consumed();
+}
+
+bool HttpConnection::parseHead(const QByteArray &head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QByteArray requestLine = lines.first().trimmed();
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() != 3 || !parts.at(2).startsWith("HTTP/1.") || parts.at(1).isEmpty()) {
+        sendError(400, "bad request line");
+        return false;
+    }
+    m_request = HttpRequest();
+    m_request.receivedAt = QDateTime::currentDateTimeUtc();
+    m_request.method = parts.at(0);
+    m_request.target = parts.at(1);
+    m_request.version = parts.at(2);
+    m_request.tls = m_tls;
+    m_request.connectionId = m_id;
+    m_request.localPort = m_socket->localPort();
+    for (int i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(' ') || line.startsWith('\t')) {
+            sendError(400, "folded header lines are not accepted");
+            return false;
+        }
+        const int colon = line.indexOf(':');
+        if (colon <= 0) {
+            sendError(400, "bad header line");
+            return false;
+        }
+        m_request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+
+    const QByteArray connection = m_request.header("Connection").toLower();
+    m_closeAfterResponse =
+        connection.contains("close") || (m_request.version == "HTTP/1.0" && !connection.contains("keep-alive"));
+
+    const QByteArray transferEncoding = m_request.header("Transfer-Encoding").toLower();
+    const QByteArray contentLength = m_request.header("Content-Length");
+    if (!transferEncoding.isEmpty()) {
+        if (!contentLength.isNull() || !transferEncoding.trimmed().endsWith("chunked")) {
+            sendError(400, "unsupported transfer encoding");
+            return false;
+        }
+        m_request.chunked = true;
+        m_state = State::ChunkSize;
+    } else if (!contentLength.isNull()) {
+        bool ok = false;
+        const qint64 length = contentLength.toLongLong(&ok);
+        if (!ok || length < 0) {
+            sendError(400, "bad Content-Length");
+            return false;
+        }
+        if (length > MaxBodySize) {
+            sendError(413, "body too large");
+            return false;
+        }
+        m_remaining = length;
+        m_state = length > 0 ? State::Body : State::Head;
+    } else {
+        m_state = State::Head;
+    }
+    if (m_request.header("Expect").toLower() == "100-continue")
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    if (m_state == State::Head)
+        finishRequest();
+    return true;
+}
+
+bool HttpConnection::appendBody(const char *data, qint64 size)
+{
+    if (m_request.bodySize + size > MaxBodySize) {
+        sendError(413, "body too large");
+        return false;
+    }
+    m_request.bodySize += size;
+    if (!m_request.spool && m_request.bodySize > SpoolThreshold) {
+        auto spool = std::make_shared<QTemporaryFile>(m_spoolDir + QStringLiteral("/request-XXXXXX"));
+        if (!spool->open() || spool->write(m_request.body) != m_request.body.size()) {
+            sendError(500, "cannot spool the request body");
+            return false;
+        }
+        m_request.spool = std::move(spool);
+        m_request.body.clear();
+    }
+    if (m_request.spool) {
+        if (m_request.spool->write(data, size) != size) {
+            sendError(500, "cannot spool the request body");
+            return false;
+        }
+    } else {
+        m_request.body.append(data, int(size));
+    }
+    return true;
+}
+
+void HttpConnection::finishRequest()
+{
+    m_state = State::Responding;
+    if (m_request.spool)
+        m_request.spool->flush();
+    HttpResponse response = m_handler(m_request);
+    if (response.delayMs > 0) {
+        QTimer::singleShot(response.delayMs, this, [this, response] { send(response); });
+        return;
+    }
+    send(response);
+}
+
+void HttpConnection::sendError(int status, const QByteArray &message)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = message + '\n';
+    response.setHeader("Content-Type", "text/plain; charset=UTF-8");
+    m_closeAfterResponse = true;
+    m_state = State::Responding;
+    send(response);
+}
+
+void HttpConnection::send(const HttpResponse &response)
+{
+    if (m_state == State::Closed)
+        return;
+    if (response.drop) {
+        close();
+        return;
+    }
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + HttpResponse::reasonPhrase(response.status) + "\r\n";
+    for (const auto &entry : response.headers)
+        head += entry.first + ": " + entry.second + "\r\n";
+    if (response.header("Content-Length").isNull())
+        head += "Content-Length: " + QByteArray::number(response.contentLength()) + "\r\n";
+    head += m_closeAfterResponse ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    head += "\r\n";
+    m_socket->write(head);
+
+    const bool headOnly = m_request.method == "HEAD";
+    qint64 bodyBytes = headOnly ? 0 : response.contentLength();
+    m_dropAfterOut = false;
+    if (response.dropAfterBytes >= 0 && response.dropAfterBytes <= bodyBytes) {
+        bodyBytes = response.dropAfterBytes;
+        m_dropAfterOut = true;
+    }
+    if (response.bodyFile.isEmpty() || bodyBytes == 0) {
+        m_socket->write(response.body.left(int(bodyBytes)));
+        responseDone();
+        return;
+    }
+    m_outFile.setFileName(response.bodyFile);
+    if (!m_outFile.open(QIODevice::ReadOnly)) {
+        close();
+        return;
+    }
+    m_outRemaining = bodyBytes;
+    writeFileChunk();
+}
+
+void HttpConnection::writeFileChunk()
+{
+    if (!m_outFile.isOpen() || m_state == State::Closed)
+        return;
+    while (m_outRemaining > 0 && m_socket->bytesToWrite() < OutHighWater) {
+        const QByteArray chunk = m_outFile.read(qMin(OutChunk, m_outRemaining));
+        if (chunk.isEmpty()) {
+            // The file shrank under us: the client sees a short body.
+            m_outFile.close();
+            close();
+            return;
+        }
+        m_socket->write(chunk);
+        m_outRemaining -= chunk.size();
+    }
+    if (m_outRemaining == 0) {
+        m_outFile.close();
+        responseDone();
+    }
+}
+
+void HttpConnection::responseDone()
+{
+    if (m_dropAfterOut) {
+        m_state = State::Closed;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    if (m_closeAfterResponse) {
+        m_state = State::Closed;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    startNextRequest();
+}
+
+void HttpConnection::startNextRequest()
+{
+    m_request = HttpRequest();
+    m_state = State::Head;
+    if (!m_in.isEmpty())
+        QTimer::singleShot(0, this, &HttpConnection::process);
+}
+
+} // namespace Simulators
+} // namespace Gv

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "httpmessage.h"
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <functional>
+
+namespace Gv {
+namespace Simulators {
+
+// One HTTP/1.1 connection: reads requests (Content-Length or chunked bodies, large ones spooled to
+// disk), hands each to the handler and writes its response (large bodies streamed from disk). Requests
+// on a kept-alive connection are answered one after the other.
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<HttpResponse(HttpRequest &)>;
+
+    // Bodies above this size go to a spool file instead of memory.
+    static constexpr qint64 SpoolThreshold = 8 * 1024 * 1024;
+    static constexpr qint64 MaxBodySize = qint64(8) * 1024 * 1024 * 1024;
+    static constexpr int MaxHeadSize = 64 * 1024;
+
+    HttpConnection(QTcpSocket *socket, bool tls, quint64 id, const QString &spoolDir, Handler handler,
+                   QObject *parent = nullptr);
+    ~HttpConnection() override;
+
+    quint64 id() const { return m_id; }
+    void close();
+
+signals:
+    void closed();
+
+private:
+    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Responding, Closed };
+
+    void onReadyRead();
+    void process();
+    bool parseHead(const QByteArray &head);
+    bool appendBody(const char *data, qint64 size);
+    void finishRequest();
+    void sendError(int status, const QByteArray &message);
+    void send(const HttpResponse &response);
+    void writeFileChunk();
+    void responseDone();
+    void startNextRequest();
+
+    QTcpSocket *m_socket;
+    bool m_tls;
+    quint64 m_id;
+    QString m_spoolDir;
+    Handler m_handler;
+    QByteArray m_in;
+    State m_state = State::Head;
+    HttpRequest m_request;
+    qint64 m_remaining = 0;
+    bool m_closeAfterResponse = false;
+
+    // A file body being streamed out.
+    QFile m_outFile;
+    qint64 m_outRemaining = 0;
+    bool m_dropAfterOut = false;
+};
+
+} // namespace Simulators
+} // namespace Gv

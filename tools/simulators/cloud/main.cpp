@@ -1,0 +1,124 @@
+// gv-cloud-sim: the cloud web service (web host and storage service) on loopback, for tests and manual
+// runs. See --help and README.md.
+#include "cloudsimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("gv-cloud-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulates the cloud web service: the web host (token login, projects, upload bookkeeping, data documents, "
+        "media links) and the storage service (signed bucket, file, multipart and download requests) on one HTTPS "
+        "port of 127.0.0.1, with a certificate authority made fresh for the run.\n"
+        "Web base: https://127.0.0.1:<port>/  storage base: https://127.0.0.1:<port>/queltoservice/\n"
+        "Knobs and admin routes (/_sim/...): see tools/simulators/cloud/README.md."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringList{QStringLiteral("p"), QStringLiteral("port")},
+                                        QStringLiteral("HTTPS port on 127.0.0.1 (0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption plainPortOption(QStringLiteral("http-port"),
+                                             QStringLiteral("Plain HTTP port for media links (0: any free port)."),
+                                             QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption configOption(QStringList{QStringLiteral("c"), QStringLiteral("config")},
+                                          QStringLiteral("JSON file of knobs applied at start."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption dataOption(QStringLiteral("data-dir"),
+                                        QStringLiteral("Folder for stored objects (default: a temporary folder "
+                                                       "removed at exit)."),
+                                        QStringLiteral("folder"));
+    const QCommandLineOption caOption(QStringLiteral("ca-out"),
+                                      QStringLiteral("Also write the CA certificate (PEM) to this file."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption verboseOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
+                                           QStringLiteral("Print one line per request."));
+    parser.addOptions({portOption, plainPortOption, configOption, dataOption, caOption, verboseOption});
+    parser.process(application);
+
+    auto port = [&parser](const QCommandLineOption &option, quint16 *out) {
+        bool ok = false;
+        const uint value = parser.value(option).toUInt(&ok);
+        *out = quint16(value);
+        return ok && value <= 65535;
+    };
+    Gv::Simulators::CloudSimulator::Options options;
+    if (!port(portOption, &options.port) || !port(plainPortOption, &options.plainPort)) {
+        std::fprintf(stderr, "gv-cloud-sim: invalid port\n");
+        return 2;
+    }
+    options.dataDir = parser.value(dataOption);
+    options.caOutPath = parser.value(caOption);
+    if (parser.isSet(configOption)) {
+        QFile file(parser.value(configOption));
+        QJsonParseError error;
+        const QJsonDocument document =
+            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+        if (!document.isObject()) {
+            std::fprintf(stderr, "gv-cloud-sim: %s is not a JSON object\n", qPrintable(file.fileName()));
+            return 2;
+        }
+        options.config = document.object();
+    }
+
+    Gv::Simulators::CloudSimulator simulator;
+    QString error;
+    if (!simulator.start(options, &error)) {
+        std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(verboseOption)) {
+        QObject::connect(&simulator, &Gv::Simulators::CloudSimulator::requestHandled, &application,
+                         [&simulator](quint64 sequence, const QString &, int) {
+                             for (const auto &record : simulator.requests(sequence - 1)) {
+                                 if (record.sequence != sequence)
+                                     continue;
+                                 std::printf("%llu %s %s -> %d %s%s%s\n", static_cast<unsigned long long>(sequence),
+                                             record.method.constData(), record.target.left(200).constData(),
+                                             record.status, qPrintable(record.route), record.note.isEmpty() ? "" : ": ",
+                                             qPrintable(record.note));
+                             }
+                             std::fflush(stdout);
+                         });
+    }
+
+    std::printf("listening on %s\n", qPrintable(simulator.webBaseUrl()));
+    std::printf("storage base %s\n", qPrintable(simulator.storageBaseUrl()));
+    std::printf("media over plain http on %s\n", qPrintable(simulator.plainBaseUrl()));
+    std::printf("CA certificate %s\n", qPrintable(simulator.caCertificatePath()));
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
+    if (::pipe(signalPipe) == 0) {
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+        QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+    }
+    const int result = application.exec();
+    simulator.stop();
+    return result;
+}
