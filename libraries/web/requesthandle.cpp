@@ -62,7 +62,7 @@ bool RequestHandle::shouldRetry() const
 {
     if (!m_retryEnabled || m_retryCount >= MaxRetries || !m_reply)
         return false;
-    switch (m_reply->error()) {
+    switch (m_lastError) {
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::ContentNotFoundError:
     case QNetworkReply::AuthenticationRequiredError:
@@ -102,10 +102,28 @@ bool RequestHandle::adoptReply(QNetworkReply *reply)
 {
     releaseReply();
     m_reply = reply;
+    m_replyBytes = 0;
     if (!reply)
         return false;
     reply->setParent(this);
     return true;
+}
+
+void RequestHandle::takeOutcome(QNetworkReply *finished)
+{
+    m_lastError = finished->error();
+    m_lastErrorText = finished->errorString();
+    if (m_lastError != QNetworkReply::NoError)
+        return;
+    // Qt may end a reply whose connection closed early without an error: a body shorter than announced
+    // is a dropped connection. A compressed body is announced in its compressed length; it is not checked.
+    bool known = false;
+    const qint64 announced = finished->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const QByteArray encoding = finished->rawHeader("Content-Encoding").toLower();
+    if (known && m_replyBytes < announced && (encoding.isEmpty() || encoding == "identity")) {
+        m_lastError = QNetworkReply::RemoteHostClosedError;
+        m_lastErrorText = QStringLiteral("Connection closed after %1 of %2 bytes").arg(m_replyBytes).arg(announced);
+    }
 }
 
 bool RequestHandle::resentAfterFailure(QNetworkReply *finished)
@@ -135,7 +153,8 @@ void RequestHandle::onReplyFinished()
         return;
     // An aborted reply is closed and holds nothing.
     m_body = finished->isOpen() ? finished->readAll() : QByteArray();
-    m_lastError = finished->error();
+    m_replyBytes = m_body.size();
+    takeOutcome(finished);
     if (resentAfterFailure(finished))
         return;
     handleReply(replyText(m_body), m_lastError);
@@ -181,15 +200,12 @@ void RequestHandle::retry()
 
 void RequestHandle::logNetworkError()
 {
-    if (!m_reply)
+    if (m_lastError == QNetworkReply::OperationCanceledError || m_lastError == QNetworkReply::AuthenticationRequiredError)
         return;
-    const QNetworkReply::NetworkError error = m_reply->error();
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::AuthenticationRequiredError)
-        return;
-    const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_lastError);
     CLogger::logMessage(CLogger::LogLevelError, logCategory(),
                         QStringLiteral("Network Error: \"") + QLatin1String(key) + QStringLiteral("\" occured.\n Message: \n")
-                            + m_reply->errorString());
+                            + m_lastErrorText);
 }
 
 void RequestHandle::handleReply(const QString &, QNetworkReply::NetworkError)

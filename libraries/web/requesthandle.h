@@ -62,6 +62,8 @@ protected:
     void releaseReply();
     // Takes reply in place of the one held; false for a null reply.
     bool adoptReply(QNetworkReply *reply);
+    // Records how a finished reply ended, with m_replyBytes of body received.
+    void takeOutcome(QNetworkReply *finished);
     // For a finished reply that failed: logs it and re-sends when allowed; true when a re-send went out.
     bool resentAfterFailure(QNetworkReply *finished);
     void reportErrorLater(Error error);
@@ -73,7 +75,11 @@ protected:
     QPointer<QNetworkAccessManager> m_manager;
     int m_retryCount = 0;
     bool m_retryEnabled = false;
+    // How the last finished reply ended; set before a re-send is decided.
     QNetworkReply::NetworkError m_lastError = QNetworkReply::NoError;
+    QString m_lastErrorText;
+    // Body bytes the reply in flight has delivered.
+    qint64 m_replyBytes = 0;
 };
 
 class QZQUELTOWEB_EXPORT LoginRequestHandle : public RequestHandle

@@ -59,6 +59,7 @@ void DownloadFileHandle::onReplyReadyRead()
     if (!m_reply || sender() != m_reply)
         return;
     const QByteArray chunk = m_reply->readAll();
+    m_replyBytes += chunk.size();
     // An error page or a redirect is no part of the file.
     if (!m_fileOpen || !replyIsSuccessful())
         return;
@@ -84,7 +85,7 @@ void DownloadFileHandle::onReplyFinished()
     // Whatever is left (a reply that finishes before its last readyRead is handled).
     if (finished->bytesAvailable() > 0)
         onReplyReadyRead();
-    m_lastError = finished->error();
+    takeOutcome(finished);
     if (resentAfterFailure(finished))
         return;
     if (m_fileOpen)

@@ -159,12 +159,18 @@ void HttpStub::incomingConnection(qintptr socketDescriptor)
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         m_buffers.remove(socket);
+        m_answered.remove(socket);
         socket->deleteLater();
     });
 }
 
 void HttpStub::readFrom(QTcpSocket *socket)
 {
+    // Every answer closes its connection: what a client still sends on it is not read.
+    if (m_answered.contains(socket)) {
+        socket->readAll();
+        return;
+    }
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     for (;;) {
@@ -192,7 +198,9 @@ void HttpStub::readFrom(QTcpSocket *socket)
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
         emit requestReceived(request);
+        m_answered.insert(socket);
         answer(socket, request);
+        return;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -84,6 +85,7 @@ private:
     QList<HttpResponse> m_queue;
     QList<HttpRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    QSet<QTcpSocket *> m_answered;
 };
 
 } // namespace GvTest

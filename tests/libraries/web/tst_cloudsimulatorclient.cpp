@@ -768,7 +768,8 @@ void TstCloudSimulatorClient::downloadCutOffStartsOver()
     QSignalSpy finished(handle.get(), &DownloadFileHandle::requestFinished);
     QVERIFY(finished.wait(30000));
     QVERIFY(finished.first().first().value<DownloadFileResponse>().isSuccess());
-    QCOMPARE(m_sim.requestsFor(QStringLiteral("webdavDownload")).size(), 2);
+    // Qt may send the request once more by itself when a connection ends early.
+    QVERIFY(m_sim.requestsFor(QStringLiteral("webdavDownload")).size() >= 2);
     QVERIFY(fileContent(target) == content);
     qlonglong sum = 0;
     bool restarted = false;

@@ -27,6 +27,7 @@ private Q_SLOTS:
 
     void retryRules_data();
     void retryRules();
+    void connectionClosedMidwayIsRetried();
     void retrySucceedsAfterFailures();
     void retryIsOffUnlessEnabled();
     void retryBudgetIsSharedByTheHandle();
@@ -95,9 +96,6 @@ void TstRequestHandles::retryRules_data()
     QTest::addColumn<int>("error");
     QTest::newRow("HTTP 503, re-sent five times") << HttpResponse::withStatus(503, "busy") << 6 << int(ErrorNetwork);
     QTest::newRow("HTTP 500, re-sent five times") << HttpResponse::withStatus(500) << 6 << int(ErrorServer);
-    HttpResponse cut = HttpResponse::ok("<r><Count>2</Count></r>");
-    cut.sendBodyBytes = 5;
-    QTest::newRow("connection closed midway") << cut << 6 << int(ErrorNetwork);
     QTest::newRow("HTTP 404, never re-sent") << HttpResponse::withStatus(404) << 1 << int(ErrorNetwork);
     QTest::newRow("HTTP 401, never re-sent") << HttpResponse::withStatus(401) << 1 << int(ErrorAuthentication);
     QTest::newRow("HTTP 200") << HttpResponse::ok("<r><Count>2</Count></r>") << 1 << int(ErrorNone);
@@ -129,6 +127,25 @@ void TstRequestHandles::retryRules()
     // Nothing further arrives.
     QTest::qWait(100);
     QCOMPARE(finished.count(), 1);
+}
+
+void TstRequestHandles::connectionClosedMidwayIsRetried()
+{
+    // The body ends before its announced length every time: a dropped connection, not an answer, even
+    // where Qt ends the reply without an error.
+    HttpResponse cut = HttpResponse::ok("<r><Count>2</Count></r>");
+    cut.sendBodyBytes = 5;
+    m_stub->setHandler([cut](const GvTest::HttpRequest &) { return cut; });
+    ListFilesFromLocationsRequestHandle handle;
+    QSignalSpy finished(&handle, &ListFilesFromLocationsRequestHandle::requestFinished);
+    handle.setReply(m_manager->get(request(QStringLiteral("x"))));
+    handle.enableRetry(m_manager, QByteArray());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(handle.retryCount(), RequestHandle::MaxRetries);
+    QVERIFY(m_stub->requestCount() >= 1 + RequestHandle::MaxRetries);
+    const auto response = finished.first().first().value<ListOfFilesFromLocationResponse>();
+    QCOMPARE(response.error(), ErrorNetwork);
+    QCOMPARE(response.count(), 0);
 }
 
 void TstRequestHandles::retrySucceedsAfterFailures()
@@ -322,7 +339,7 @@ void TstRequestHandles::downloadRetryStartsFileOver()
     HttpResponse cut = HttpResponse::ok(content);
     cut.sendBodyBytes = 120000;
     m_stub->enqueue(cut);
-    m_stub->enqueue(HttpResponse::ok(content));
+    m_stub->setHandler([content](const GvTest::HttpRequest &) { return HttpResponse::ok(content); });
     const QString target = m_dir.filePath(QStringLiteral("retry.bin"));
     DownloadFileHandle handle(target, QStringLiteral("retry.bin"), content.size());
     QSignalSpy finished(&handle, &DownloadFileHandle::requestFinished);
@@ -330,7 +347,8 @@ void TstRequestHandles::downloadRetryStartsFileOver()
     handle.setReply(m_manager->get(request(QStringLiteral("webdav/b/retry.bin"))));
     handle.enableRetry(m_manager, QByteArray());
     QVERIFY(finished.wait(10000));
-    QCOMPARE(m_stub->requestCount(), 2);
+    // Qt may send the request once more by itself when a connection ends early.
+    QVERIFY(m_stub->requestCount() >= 2);
     QVERIFY(finished.first().first().value<DownloadFileResponse>().isSuccess());
     QCOMPARE(fileContent(target), content);
     // The step that starts the file over takes back what the first attempt wrote.
