@@ -1298,7 +1298,7 @@ private slots:
     {
         CloudSimulatorProcess child;
         QString error;
-        QVERIFY2(child.start({}, 30000, &error), qPrintable(error));
+        QVERIFY2(child.start({QStringLiteral("--verbose")}, 30000, &error), qPrintable(error));
         QVERIFY(child.port() != 0 && child.port() != m_sim.port());
         QVERIFY(child.plainPort() != 0);
         QCOMPARE(child.storageBaseUrl(), QStringLiteral("https://127.0.0.1:%1/queltoservice/").arg(child.port()));

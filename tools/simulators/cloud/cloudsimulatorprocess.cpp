@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace Gv {
 namespace Simulators {
 
@@ -70,14 +72,29 @@ bool CloudSimulatorProcess::start(const QStringList &arguments, int timeoutMs, Q
             else if ((match = ca.match(line)).hasMatch())
                 m_caPath = match.captured(1);
             else if (line == QLatin1String("ready"))
-                return m_port != 0 && !m_caPath.isEmpty() ? true : fail(QStringLiteral("incomplete start-up lines"));
+                return m_port != 0 && !m_caPath.isEmpty() ? forwardOutput()
+                                                          : fail(QStringLiteral("incomplete start-up lines"));
         }
     }
     return fail(QStringLiteral("%1 did not report ready").arg(m_program));
 }
 
+bool CloudSimulatorProcess::forwardOutput()
+{
+    // The request lines of --verbose go on to this process's output, so the pipe never fills up.
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+        const QByteArray output = m_process.readAllStandardOutput();
+        std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+        std::fflush(stdout);
+    });
+    const QByteArray pending = m_process.readAllStandardOutput();
+    std::fwrite(pending.constData(), 1, size_t(pending.size()), stdout);
+    return true;
+}
+
 void CloudSimulatorProcess::stop(int timeoutMs)
 {
+    QObject::disconnect(&m_process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(timeoutMs)) {

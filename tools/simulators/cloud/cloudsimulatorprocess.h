@@ -55,6 +55,8 @@ public:
     static QString defaultProgram();
 
 private:
+    bool forwardOutput();
+
     QString m_program;
     QProcess m_process;
     quint16 m_port = 0;
