@@ -555,6 +555,8 @@ void CameraSimulator::deliver(Connection *connection, const Response &response, 
         connection->chunkBytes = response.chunkBytes;
         if (!connection->timer) {
             connection->timer = new QTimer(socket);
+            // Never early, so a client can rely on the pace.
+            connection->timer->setTimerType(Qt::PreciseTimer);
             connect(connection->timer, &QTimer::timeout, this, [this, socket] {
                 if (Connection *c = m_connections.value(socket))
                     sendNextChunk(c);
