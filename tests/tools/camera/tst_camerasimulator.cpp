@@ -593,6 +593,13 @@ private slots:
                          &photos));
         QCOMPARE(photos.size(), 2);
 
+        QNetworkReply *head = client.manager.head(QNetworkRequest(QUrl(camera->baseUrl() + names.at(2))));
+        QSignalSpy headDone(head, &QNetworkReply::finished);
+        QVERIFY(headDone.wait(ReplyTimeoutMs));
+        QCOMPARE(head->header(QNetworkRequest::ContentLengthHeader).toLongLong(), camera->fileData(names.at(2)).size());
+        QVERIFY(head->readAll().isEmpty());
+        head->deleteLater();
+
         const Result missing = client.get("/thumb/SD/DCIM/100MEDIA/IMG_0099.JPG");
         QCOMPARE(missing.http, 404);
         QCOMPARE(missing.error, QNetworkReply::ContentNotFoundError);
