@@ -96,6 +96,12 @@ const QVector<Setting> &settings()
 // Entries whose names a careless client would turn into paths outside its download folder, or
 // into requests for something else: parent folders, absolute paths, backslashes, characters that
 // stand for NUL, names longer than a file system takes, URL delimiters, and a path that is no path.
+QString longPath()
+{
+    QString path = QStringLiteral("/SD/DCIM/100MEDIA/");
+    return path.append(QString(300, QLatin1Char('L'))).append(QLatin1String(".JPG"));
+}
+
 const QVector<QString> &hostilePaths()
 {
     static const QVector<QString> paths = {
@@ -106,8 +112,8 @@ const QVector<QString> &hostilePaths()
         QStringLiteral("/SD/DCIM/100MEDIA/C:\\GV\\ABSOLUTE.JPG"),
         QStringLiteral("/SD/DCIM/100MEDIA/..\\..\\..\\GV_BACKSLASH.MP4"),
         QStringLiteral("/SD/DCIM/100MEDIA/GV_NUL%00.JPG"),
-        QStringLiteral("/SD/DCIM/100MEDIA/GV_NUL") + QChar(0x2400) + QStringLiteral(".JPG"),
-        QStringLiteral("/SD/DCIM/100MEDIA/") + QString(300, QLatin1Char('L')) + QStringLiteral(".JPG"),
+        QString::fromUtf8("/SD/DCIM/100MEDIA/GV_NUL\u2400.JPG"),
+        longPath(),
         QStringLiteral("/SD/DCIM/100MEDIA/GV #1&x=2?.JPG"),
         QStringLiteral("@127.0.0.2/SD/DCIM/100MEDIA/GV_HOST.JPG"),
     };
@@ -294,19 +300,21 @@ bool CameraModel::cardUsable(QString *reason) const
     return false;
 }
 
+bool CameraModel::readyToTake(const QString &mode, QString *reason) const
+{
+    if (m_recording)
+        *reason = QStringLiteral("busy recording");
+    else if (m_values.value(UiMode) != mode)
+        *reason = QStringLiteral("not in %1 mode").arg(mode);
+    else
+        return cardUsable(reason);
+    return false;
+}
+
 int CameraModel::applyAction(const QString &action, QString *reason)
 {
-    const QString mode = m_values.value(UiMode);
     if (action == QLatin1String("record_start")) {
-        if (m_recording) {
-            *reason = QStringLiteral("already recording");
-            return StatusError;
-        }
-        if (mode != QLatin1String("VIDEO")) {
-            *reason = QStringLiteral("not in video mode");
-            return StatusError;
-        }
-        if (!cardUsable(reason))
+        if (!readyToTake(QStringLiteral("VIDEO"), reason))
             return StatusError;
         // The file takes its name when the recording starts; it is listed once it has ended.
         m_recording = true;
@@ -321,30 +329,12 @@ int CameraModel::applyAction(const QString &action, QString *reason)
             return StatusError;
         }
         m_recording = false;
-        QString error;
-        if (!store(true, m_recordingNumber, &error)) {
-            *reason = error;
-            return StatusError;
-        }
-        return StatusOk;
+        return store(true, m_recordingNumber, reason) ? StatusOk : StatusError;
     }
     if (action == QLatin1String("capture")) {
-        if (m_recording) {
-            *reason = QStringLiteral("busy recording");
+        if (!readyToTake(QStringLiteral("CAMERA"), reason))
             return StatusError;
-        }
-        if (mode != QLatin1String("CAMERA")) {
-            *reason = QStringLiteral("not in photo mode");
-            return StatusError;
-        }
-        if (!cardUsable(reason))
-            return StatusError;
-        QString error;
-        if (!store(false, m_nextNumber++, &error)) {
-            *reason = error;
-            return StatusError;
-        }
-        return StatusOk;
+        return store(false, m_nextNumber++, reason) ? StatusOk : StatusError;
     }
     *reason = QStringLiteral("invalid action");
     return StatusError;

@@ -91,6 +91,8 @@ public:
 private:
     int applyAction(const QString &action, QString *reason);
     bool cardUsable(QString *reason) const;
+    // Not recording, in the given camera mode, with a usable card.
+    bool readyToTake(const QString &mode, QString *reason) const;
     const File *store(bool video, int number, QString *errorMessage);
     void useSpace(qint64 bytes, int sign);
 

@@ -678,12 +678,21 @@ CameraSimulator::Response CameraSimulator::answerLogin(const Http::Request &requ
     return textReply(CameraModel::StatusError, QStringLiteral("Invalid action"), {}, record);
 }
 
+bool CameraSimulator::refuseCommand(RequestRecord &record, Response *refusal)
+{
+    // Without a session the reply-712 switch is not needed, and keeps its count.
+    if ((m_loginMode == LoginMode::Required && !record.session) || takeFault(FaultReply712, m_currentTarget, record)) {
+        *refusal = textReply(CameraModel::StatusLoginRequired, QStringLiteral("Login required"), {}, record);
+        return true;
+    }
+    return false;
+}
+
 CameraSimulator::Response CameraSimulator::answerConfig(const Http::Request &request, RequestRecord &record)
 {
-    if (m_loginMode == LoginMode::Required && !record.session)
-        return textReply(CameraModel::StatusLoginRequired, QStringLiteral("Login required"), {}, record);
-    if (takeFault(FaultReply712, m_currentTarget, record))
-        return textReply(CameraModel::StatusLoginRequired, QStringLiteral("Login required"), {}, record);
+    Response refusal;
+    if (refuseCommand(record, &refusal))
+        return refusal;
 
     const QUrlQuery query = request.query();
     const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
@@ -743,10 +752,9 @@ CameraSimulator::Response CameraSimulator::answerConfig(const Http::Request &req
 
 CameraSimulator::Response CameraSimulator::answerAlert(const Http::Request &request, RequestRecord &record)
 {
-    if (m_loginMode == LoginMode::Required && !record.session)
-        return textReply(CameraModel::StatusLoginRequired, QStringLiteral("Login required"), {}, record);
-    if (takeFault(FaultReply712, m_currentTarget, record))
-        return textReply(CameraModel::StatusLoginRequired, QStringLiteral("Login required"), {}, record);
+    Response refusal;
+    if (refuseCommand(record, &refusal))
+        return refusal;
     const QUrlQuery query = request.query();
     if (query.queryItemValue(QStringLiteral("action")) != QLatin1String("get"))
         return textReply(CameraModel::StatusError, QStringLiteral("Invalid action"), {}, record);

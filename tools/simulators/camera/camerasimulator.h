@@ -207,6 +207,8 @@ private:
     Response textReply(int status, const QString &reason, const QStringList &lines, RequestRecord &record);
 
     bool takeFault(Fault fault, const QString &target, RequestRecord &record);
+    // A command without the session it needs, or one the reply-712 switch takes, is answered 712.
+    bool refuseCommand(RequestRecord &record, Response *refusal);
     bool hasSession(const Http::Request &request) const;
     QString lineEnd(const QString &target, RequestRecord &record);
 
