@@ -36,6 +36,8 @@ CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent
             &CBaseInspectionScreenController::currentSurveyNameChanged);
     connect(m_services.projectService, &CProjectService::projectLoaded, this,
             &CBaseInspectionScreenController::onProjectLoaded);
+    connect(m_services.projectService, &CProjectService::projectLoadedFromBackup, this,
+            &CBaseInspectionScreenController::onProjectLoadedFromBackup);
     connect(m_services.projectService, &CProjectService::surveyPhotoCreated, this,
             &CBaseInspectionScreenController::onSurveyPhotoCreated);
     connect(m_services.projectService, &CProjectService::surveyVideoCreated, this,
@@ -148,6 +150,7 @@ void CBaseInspectionScreenController::onSurveyVideoCreated(uint taskId, QString 
 void CBaseInspectionScreenController::continueLastProject()
 {
     setProcessing(true);
+    m_loadWarning.clear();
     m_pendingTaskId = m_services.projectService->loadProject(m_services.appRuntimeData->lastProjectPath());
 }
 
@@ -157,6 +160,8 @@ void CBaseInspectionScreenController::onProjectLoaded(uint taskId, QString proje
     if (!matchPendingTaskId(m_pendingTaskId, taskId))
         return;
     setProcessing(false);
+    const QString fromBackup = m_loadWarning;
+    m_loadWarning.clear();
     if (!project) {
         emit errorOccurred(projectErrorMessage(error));
         return;
@@ -166,6 +171,20 @@ void CBaseInspectionScreenController::onProjectLoaded(uint taskId, QString proje
     const SurveyPtr survey = latestSurvey(project);
     if (survey)
         m_services.appRuntimeData->setCurrentSurvey(survey);
+    // The project is open all the same; the warnings say what may be missing.
+    if (!fromBackup.isEmpty())
+        emit warningOccurred(fromBackup);
+    if (error != ProjectTypes::ProjectErrorNone)
+        emit warningOccurred(projectErrorMessage(error));
+}
+
+void CBaseInspectionScreenController::onProjectLoadedFromBackup(uint taskId, QString projectPath,
+                                                                QString projectName)
+{
+    Q_UNUSED(projectPath)
+    // The load result of the same task follows and clears the pending id.
+    if (taskId != 0 && taskId == m_pendingTaskId)
+        m_loadWarning = projectLoadedFromBackupMessage(projectName);
 }
 
 void CBaseInspectionScreenController::onCurrentProjectChanged()

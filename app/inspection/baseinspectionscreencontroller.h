@@ -41,9 +41,13 @@ signals:
     void projectClosed();
     void surveySelected(QString surveyName);
     void errorOccurred(QString errorMessage);
+    // Something the user must know that is no failure: a project opened from its backup file or
+    // written by a newer version.
+    void warningOccurred(QString message);
 
 public slots:
     void onProjectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void onProjectLoadedFromBackup(uint taskId, QString projectPath, QString projectName);
     void onSurveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto,
                               ProjectTypes::ProjectError error);
     void onSurveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo,
@@ -63,4 +67,6 @@ private:
     CInspectionServices m_services;
     uint m_pendingTaskId = 0;
     bool m_processing = false;
+    // Told with the project once the load that found only the backup has finished.
+    QString m_loadWarning;
 };

@@ -47,6 +47,8 @@ private slots:
     void recorderErrorsCarryTheirCode();
     void continueLastProjectThatCannotLoad();
     void continueLastProjectOpensLatestSurvey();
+    void continueLastProjectWarns_data();
+    void continueLastProjectWarns();
     void destructionResetsMediaFolders();
 
     void laserDistance_data();
@@ -261,6 +263,65 @@ void TestInspectionControllers::continueLastProjectOpensLatestSurvey()
     QVERIFY(!controller.processing());
     QCOMPARE(surveySelected.count(), 1);
     QVERIFY(m_fixture->runtimeData.photoDirectory().endsWith(QStringLiteral("Photos/")));
+}
+
+void TestInspectionControllers::continueLastProjectWarns_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("photoError");
+    QTest::newRow("only the backup reads")
+        << "backup" << "The project \"Main Street\" was opened from its backup file" << QString();
+    QTest::newRow("written by a newer version")
+        << "newer" << "Error Code: 0x60006" << "could not be changed because it was saved by a newer version";
+}
+
+// A project that opens with a warning is open, and the user is told why it may lack something.
+void TestInspectionControllers::continueLastProjectWarns()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, warning);
+    QFETCH(QString, photoError);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString path = m_fixture->projectPath;
+    QSignalSpy closed(m_fixture->projectService, &CProjectService::projectClosed);
+    m_fixture->projectService->closeProject(m_fixture->project);
+    QVERIFY(closed.wait(5000));
+    m_fixture->runtimeData.setCurrentProject(SurveyProjectPtr(), QString());
+    const QString file = QDir(path).filePath(QStringLiteral("project.xml"));
+    QFile source(file);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray xml = source.readAll();
+    source.close();
+    QVERIFY(!xml.isEmpty());
+    if (damage == QLatin1String("backup")) {
+        QVERIFY(GvTest::writeFile(file + QStringLiteral("_bak"), xml));
+        QVERIFY(GvTest::writeFile(file, xml.left(xml.size() / 2)));
+    } else {
+        xml.replace("version=\"1\"", "version=\"3\"");
+        QVERIFY(xml.contains("version=\"3\""));
+        QVERIFY(GvTest::writeFile(file, xml));
+    }
+    m_fixture->runtimeData.setLastProject(QStringLiteral("Main Street"), path);
+
+    CVROInspectionScreenController controller;
+    QSignalSpy opened(&controller, &CBaseInspectionScreenController::projectOpened);
+    QSignalSpy warnings(&controller, &CBaseInspectionScreenController::warningOccurred);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    controller.continueLastProject();
+    QVERIFY(opened.wait(5000));
+    QCOMPARE(warnings.count(), 1);
+    QVERIFY2(warnings.first().first().toString().contains(warning), qPrintable(warnings.first().first().toString()));
+    QCOMPARE(errors.count(), 0);
+    if (photoError.isEmpty())
+        return;
+
+    // A photo cannot be filed into it; the message says why, not "folder not writable".
+    emit CRynSystemsLibrary::videoStreamer()->imageCaptured(m_fixture->runtimeData.photoDirectory()
+                                                             + QStringLiteral("IMG_0001.jpg"));
+    QVERIFY(errors.wait(5000));
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(photoError) && text.contains(QStringLiteral("0x60012")), qPrintable(text));
 }
 
 void TestInspectionControllers::destructionResetsMediaFolders()
