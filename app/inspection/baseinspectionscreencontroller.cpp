@@ -1,15 +1,27 @@
 #include "baseinspectionscreencontroller.h"
 
+#include "changesets.h"
+#include "files/filesystemhelpers.h"
+#include "files/mediafiles.h"
+#include "logger.h"
 #include "media/mediadirectories.h"
 #include "messages/errorcode.h"
+#include "messages/messagetables.h"
+#include "multimedia/multimediatypes.h"
 #include "position/geopositionsourcemanager.h"
 #include "projecterrormessages.h"
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
+#include "translator.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
+
+using Quelto::Logging::CLogger;
 
 namespace {
 
@@ -17,6 +29,11 @@ QString fileNameOf(const QString &filePath)
 {
     const int slash = filePath.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? filePath : filePath.mid(slash + 1);
+}
+
+bool isExistingFolder(const QString &path)
+{
+    return !path.trimmed().isEmpty() && QFileInfo(path).isDir();
 }
 
 } // namespace
@@ -48,6 +65,16 @@ CBaseInspectionScreenController::~CBaseInspectionScreenController()
 {
     // Leaving the inspection leaves no media folder set; the next opened project sets them.
     m_services.mediaDirectories->reset();
+}
+
+QString CBaseInspectionScreenController::msg(const QString &context, const QString &id, const QString &defaultText,
+                                             const QVariantList &parameters)
+{
+    QString text = defaultText;
+    if (const Quelto::Translation::CTranslator *translator = messageTranslator())
+        text = translator->msg(context, id, defaultText);
+    Quelto::Translation::CTranslator::processParameters(text, parameters);
+    return text;
 }
 
 QString CBaseInspectionScreenController::currentProjectName() const
@@ -113,11 +140,132 @@ void CBaseInspectionScreenController::handleVideoRecordingStarted(QString fileNa
     fileName = fileNameOf(fileName);
     const SurveyProjectPtr project = m_services.appRuntimeData->currentProject();
     const SurveyPtr survey = m_services.appRuntimeData->currentSurvey();
+    m_videoRegistration = VideoRegistration();
+    m_videoRegistration.fileName = fileName;
     if (project && survey) {
         m_pendingTaskId = m_services.projectService->createSurveyVideo(project, survey, fileName, QString());
+        m_videoRegistration.taskId = m_pendingTaskId;
+        m_videoRegistration.project = project;
+        m_videoRegistration.survey = survey;
         return;
     }
     emit videoRecordingStarted(fileName);
+}
+
+void CBaseInspectionScreenController::withdrawVideo(const QString &filePath)
+{
+    const bool registered = m_videoRegistration.fileName == fileNameOf(filePath)
+                            && (m_videoRegistration.taskId != 0 || m_videoRegistration.record);
+    if (!registered) {
+        QFile::remove(filePath);
+        return;
+    }
+    // The project worker deletes the file once project.xml no longer lists it.
+    m_videoRegistration.withdrawn = true;
+    if (m_videoRegistration.taskId == 0)
+        removeRegisteredVideo();
+}
+
+void CBaseInspectionScreenController::removeRegisteredVideo()
+{
+    const VideoRegistration registration = m_videoRegistration;
+    m_videoRegistration = VideoRegistration();
+    if (!registration.record || !registration.project || !registration.survey)
+        return;
+    auto changeSet = std::make_shared<CSurveyMediaChangeSet>(registration.project);
+    changeSet->removeVideo(registration.survey, registration.record);
+    m_services.projectService->applyChangeSet(changeSet);
+}
+
+QString CBaseInspectionScreenController::mediaFolder(MediaKind kind)
+{
+    const bool video = kind == MediaKind::Video;
+    const CSettings *settings = m_services.settings;
+    CAppRuntimeData *runtimeData = m_services.appRuntimeData;
+    switch (settings->workType()) {
+    case CSettings::WorkWithCustomDirectories: {
+        const QString custom = video ? settings->customVideoFolder() : settings->customPhotoFolder();
+        if (!custom.trimmed().isEmpty())
+            return withTrailingSlash(custom);
+        // Without its folders this work type files into the open project, like the project modes.
+        if (!runtimeData->projectSelected()) {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgChooseMediaFoldersFirst"),
+                                        QStringLiteral("No folder is set for photos and videos.\nPlease choose the "
+                                                       "photo and video folders in the settings first.")),
+                                    false);
+            return QString();
+        }
+        break;
+    }
+    case CSettings::WorkWithDefaultDirectories: {
+        const QString last = video ? runtimeData->lastVideoFolder() : runtimeData->lastPhotoFolder();
+        return isExistingFolder(last) ? withTrailingSlash(last) : projectRootPath();
+    }
+    default:
+        break;
+    }
+
+    if (!runtimeData->projectSelected()) {
+        const QString lastPath = runtimeData->lastProjectPath();
+        if (!runtimeData->lastProjectName().isEmpty() && isExistingFolder(lastPath)) {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgContinueLastProject"),
+                                        QStringLiteral("No project is open.\nContinue with the last project "
+                                                       "\"{0}\"?"),
+                                        {runtimeData->lastProjectName()}),
+                                    true);
+        } else {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgOpenProjectFirst"),
+                                        QStringLiteral("No project is open.\nPlease open a project and select a "
+                                                       "survey under Manage Projects first.")),
+                                    false);
+        }
+        return QString();
+    }
+    if (!runtimeData->surveySelected()) {
+        emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                    QStringLiteral("MsgSelectSurveyFirst"),
+                                    QStringLiteral("No survey is selected.\nPlease select a survey of the project "
+                                                   "first.")),
+                                false);
+        return QString();
+    }
+    QString folder = video ? runtimeData->videoDirectory() : runtimeData->photoDirectory();
+    if (folder.isEmpty()) {
+        m_services.mediaDirectories->update();
+        folder = video ? runtimeData->videoDirectory() : runtimeData->photoDirectory();
+    }
+    if (folder.isEmpty()) {
+        const QString projectFolder = runtimeData->currentProjectPath();
+        folder = video ? videoDirectoryPath(projectFolder) : photoDirectoryPath(projectFolder);
+    }
+    return folder;
+}
+
+QString CBaseInspectionScreenController::reserveMediaFile(MediaKind kind)
+{
+    const QString folder = mediaFolder(kind);
+    if (folder.isEmpty())
+        return QString();
+    // A folder that cannot be made shows as the write error of the capture itself.
+    QDir().mkpath(folder);
+    const QString suffix = kind == MediaKind::Video
+                               ? fileSuffixForMediaType(MediaFileTypeMp4)
+                               : fileSuffixForMediaType(m_services.settings->photoFileFormat()
+                                                                == CSettings::PhotoFileFormatJPEG
+                                                            ? MediaFileTypeJpeg
+                                                            : MediaFileTypePng);
+    const QString path = createUniqueFileName(folder, suffix, true);
+    if (path.isEmpty()) {
+        CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("GullyvaneApplication"),
+                            QStringLiteral("No free media file name in %1"), {folder});
+        emit errorOccurred(kind == MediaKind::Video
+                               ? recordingErrorMessage(Ryn::MultimediaTypes::RecordingErrorFileAccess)
+                               : streamingErrorMessage(Ryn::MultimediaTypes::StreamingErrorImageCaptureFileAccess));
+    }
+    return path;
 }
 
 void CBaseInspectionScreenController::onSurveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto,
@@ -137,8 +285,15 @@ void CBaseInspectionScreenController::onSurveyPhotoCreated(uint taskId, QString 
 void CBaseInspectionScreenController::onSurveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo,
                                                            ProjectTypes::ProjectError error)
 {
-    Q_UNUSED(surveyVideo)
-    if (!matchPendingTaskId(m_pendingTaskId, taskId))
+    bool withdrawn = false;
+    if (taskId != 0 && taskId == m_videoRegistration.taskId) {
+        m_videoRegistration.taskId = 0;
+        m_videoRegistration.record = surveyVideo;
+        withdrawn = m_videoRegistration.withdrawn;
+        if (withdrawn)
+            removeRegisteredVideo();
+    }
+    if (!matchPendingTaskId(m_pendingTaskId, taskId) || withdrawn)
         return;
     if (error != ProjectTypes::ProjectErrorNone) {
         emit errorOccurred(projectErrorMessage(error));

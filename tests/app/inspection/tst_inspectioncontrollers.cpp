@@ -16,11 +16,12 @@ using Ryn::MultimediaTypes;
 
 namespace {
 
-// Opens the metadata builder to the test.
+// Opens the metadata builder and the withdrawal of a failed recording to the test.
 class MetaDataController : public CVROInspectionScreenController
 {
 public:
     using CBaseInspectionScreenController::makePhotoMetaData;
+    using CBaseInspectionScreenController::withdrawVideo;
 };
 
 } // namespace
@@ -50,6 +51,8 @@ private slots:
     void continueLastProjectWarns_data();
     void continueLastProjectWarns();
     void destructionResetsMediaFolders();
+    void withdrawnVideoLeavesSurveyAndDisk_data();
+    void withdrawnVideoLeavesSurveyAndDisk();
 
     void laserDistance_data();
     void laserDistance();
@@ -322,6 +325,46 @@ void TestInspectionControllers::continueLastProjectWarns()
     QVERIFY(errors.wait(5000));
     const QString text = errors.first().first().toString();
     QVERIFY2(text.contains(photoError) && text.contains(QStringLiteral("0x60012")), qPrintable(text));
+}
+
+void TestInspectionControllers::withdrawnVideoLeavesSurveyAndDisk_data()
+{
+    QTest::addColumn<bool>("registrationBack");
+    QTest::newRow("registration answered") << true;
+    QTest::newRow("registration still out") << false;
+}
+
+// A recording registered when it ran and found without video afterwards leaves the survey, and
+// the project worker deletes its file; the registration's answer announces nothing then.
+void TestInspectionControllers::withdrawnVideoLeavesSurveyAndDisk()
+{
+    QFETCH(bool, registrationBack);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString path = m_fixture->runtimeData.videoDirectory() + QStringLiteral("VID_0001.mp4");
+    QVERIFY(GvTest::writeFile(path, QByteArray(600, 'x')));
+    MetaDataController controller;
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy created(m_fixture->projectService, &CProjectService::surveyVideoCreated);
+    QSignalSpy applied(m_fixture->projectService, &CProjectService::changeSetApplied);
+    controller.handleVideoRecordingStarted(path);
+    if (registrationBack) {
+        QVERIFY(started.wait(5000));
+        QVERIFY(m_fixture->projectXml().contains(QStringLiteral("VID_0001.mp4")));
+    }
+    controller.withdrawVideo(path);
+    QVERIFY(applied.wait(5000));
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(started.count(), registrationBack ? 1 : 0);
+    QVERIFY(!m_fixture->projectXml().contains(QStringLiteral("VID_0001.mp4")));
+    QVERIFY(m_fixture->survey->videos().isEmpty());
+    QVERIFY(!QFileInfo::exists(path));
+
+    // Without a registration (no survey open) only the file goes.
+    m_fixture->runtimeData.setCurrentSurvey(SurveyPtr());
+    QVERIFY(GvTest::writeFile(path, QByteArray(600, 'x')));
+    controller.handleVideoRecordingStarted(path);
+    controller.withdrawVideo(path);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestInspectionControllers::destructionResetsMediaFolders()
