@@ -44,13 +44,15 @@ function _open(properties) {
     return _screenManager._show("MessageBoxScreen", properties);
 }
 
+// Information and error boxes outlive the screen below them being dismissed: they tell why.
 function error(msg, caption, callback) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
-                   captionError: true });
+                   captionError: true, keptOnDismiss: true });
 }
 
 function info(msg, caption, callback) {
-    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback) });
+    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
+                   keptOnDismiss: true });
 }
 
 function question(msg, caption, callback, cancelButton, rememberButton, yesButtonText, noButtonText, cancelButtonText) {
