@@ -8,6 +8,7 @@ import Communication 1.0
 // running recording pauses and the light goes off. Any touch brings all three back.
 Item {
     id: autoPause
+    objectName: "autoPause"
     anchors.fill: parent
 
     readonly property int delaySeconds: settings.autoPauseDelay

@@ -13,6 +13,7 @@ import Multimedia 1.0
 // its family's controller; everything else comes from "system", "liveVideo" and "settings".
 Item {
     id: view
+    objectName: "inspectionView"
 
     // The screen around this view (for its raster and its message boxes).
     property BaseScreen screen
