@@ -57,6 +57,21 @@ int distinctColours(const QImage &image, const QRect &region)
     return colours.size();
 }
 
+// The texts of the buttons shown below item that take more than one line.
+void collectWrappedButtonTexts(QQuickItem *item, QStringList *wrapped)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("QQuickAbstractButton")) {
+            auto *content = child->property("contentItem").value<QQuickItem *>();
+            if (content && content->property("lineCount").toInt() > 1)
+                wrapped->append(child->property("text").toString());
+        }
+        collectWrappedButtonTexts(child, wrapped);
+    }
+}
+
 } // namespace
 
 class TestInspectionScreens : public QObject
@@ -163,26 +178,38 @@ void TestInspectionScreens::cleanupTestCase()
 void TestInspectionScreens::rendersLiveVideo_data()
 {
     QTest::addColumn<QString>("screen");
-    QTest::newRow("YQ") << QStringLiteral("YQInspectionScreen");
-    QTest::newRow("BH") << QStringLiteral("BHInspectionScreen");
-    QTest::newRow("Kestro") << QStringLiteral("KestroInspectionScreen");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("YQ") << QStringLiteral("YQInspectionScreen") << QSize(2560, 1600);
+    QTest::newRow("YQ 1280x800") << QStringLiteral("YQInspectionScreen") << QSize(1280, 800);
+    QTest::newRow("BH") << QStringLiteral("BHInspectionScreen") << QSize(2560, 1600);
+    QTest::newRow("Kestro") << QStringLiteral("KestroInspectionScreen") << QSize(2560, 1600);
 }
 
 void TestInspectionScreens::rendersLiveVideo()
 {
     QFETCH(QString, screen);
+    QFETCH(QSize, size);
     s_warnings.clear();
     QQmlComponent component(m_engine.get(),
                             QUrl(QStringLiteral("qrc:///inspection/ui/qml/") + screen + QStringLiteral(".qml")));
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     QQuickWindow window;
-    window.resize(2560, 1600);
+    window.resize(size);
     std::unique_ptr<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
     auto *item = qobject_cast<QQuickItem *>(object.get());
     QVERIFY(item);
     item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(2560, 1600));
+    item->setSize(QSizeF(size));
+    // The controls scale with the screen; the shell's root window sets this from its geometry.
+    QQmlComponent scaling(m_engine.get());
+    scaling.setData(QStringLiteral("import QtQuick 2.15\nimport controls 1.0\nQtObject { Component.onCompleted: "
+                                   "Design.scaleFactor = %1 }\n")
+                        .arg(qMin(size.width() / 2560.0, size.height() / 1600.0))
+                        .toUtf8(),
+                    QUrl());
+    std::unique_ptr<QObject> scaled(scaling.create());
+    QVERIFY2(scaled, qPrintable(scaling.errorString()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -191,7 +218,7 @@ void TestInspectionScreens::rendersLiveVideo()
     const QRect region = videoArea->mapRectToScene(QRectF(0, 0, videoArea->width(), videoArea->height()))
                              .toAlignedRect()
                              .adjusted(20, 20, -20, -20);
-    QVERIFY(region.width() > 1000 && region.height() > 800);
+    QVERIFY(region.width() > size.width() * 0.4 && region.height() > size.height() * 0.5);
 
     QImage image;
     const bool live = GvTest::waitUntil(
@@ -205,10 +232,17 @@ void TestInspectionScreens::rendersLiveVideo()
         QTest::qWait(1500);
         image = window.grabWindow();
     }
-    const QString folder = GvTest::binaryDir() + QStringLiteral("/inspection-screens/");
+    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots/");
     QDir().mkpath(folder);
-    QVERIFY(image.save(folder + screen + QStringLiteral(".png")));
+    QVERIFY(image.save(folder + QStringLiteral("inspection-standalone-%1-%2x%3.png")
+                                    .arg(screen)
+                                    .arg(size.width())
+                                    .arg(size.height())));
     QVERIFY2(live, "the video area stayed blank");
+    // Every control text on one line ("512 Hz" included).
+    QStringList wrapped;
+    collectWrappedButtonTexts(item, &wrapped);
+    QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
     QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
 }
 

@@ -56,6 +56,18 @@ QByteArray wlanScript()
       ] } ] })");
 }
 
+// Warnings of the program's QML (binding, type and reference errors) fail the test they occur in.
+QStringList s_qmlWarnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordQmlWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/")))
+        s_qmlWarnings.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
 QQuickItem *findItem(QQuickItem *parent, const QString &objectName)
 {
     if (!parent)
@@ -228,6 +240,9 @@ void tst_InspectionUserFlows::init()
 
 void tst_InspectionUserFlows::cleanup()
 {
+    const QStringList warnings = s_qmlWarnings;
+    s_qmlWarnings.clear();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     if (CRynSystemsLibrary::videoRecorder()->state() != MultimediaTypes::RecordingStopped) {
         CRynSystemsLibrary::videoRecorder()->stop();
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped,
@@ -643,6 +658,7 @@ int main(int argc, char *argv[])
     controllerTiming.controlPollIntervalMs = 500;
     Ryn::Communication::CVROConnectionController::setDefaultTiming(controllerTiming);
 
+    s_previousHandler = qInstallMessageHandler(recordQmlWarnings);
     CApplication application(argc, argv);
     tst_InspectionUserFlows test;
     return QTest::qExec(&test, argc, argv);
