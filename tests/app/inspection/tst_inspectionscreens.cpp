@@ -13,6 +13,7 @@
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "qml/coreqmltypes.h"
 #include "rtsptestserver.h"
+#include "inspectiontesting.h"
 #include "systemcontrol/systemcapsstorage.h"
 #include "translator.h"
 #include "uiqmlresources.h"
@@ -33,46 +34,7 @@
 using Ryn::CRynSystemsLibrary;
 using Ryn::CRynSystemsLibraryPrivate;
 using Gv::Simulators::RtspTestServer;
-
-namespace {
-
-QStringList s_warnings;
-QtMessageHandler s_previousHandler = nullptr;
-
-void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("inspection/ui/qml")))
-        s_warnings.append(message);
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
-
-// Distinct colours in a sample of the region: a live test picture has many, a blank area one.
-int distinctColours(const QImage &image, const QRect &region)
-{
-    QSet<QRgb> colours;
-    for (int y = region.top(); y < region.bottom(); y += 7)
-        for (int x = region.left(); x < region.right(); x += 7)
-            colours.insert(image.pixel(x, y) & 0xF0F0F0u);
-    return colours.size();
-}
-
-// The texts of the buttons shown below item that take more than one line.
-void collectWrappedButtonTexts(QQuickItem *item, QStringList *wrapped)
-{
-    for (QQuickItem *child : item->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->inherits("QQuickAbstractButton")) {
-            auto *content = child->property("contentItem").value<QQuickItem *>();
-            if (content && content->property("lineCount").toInt() > 1)
-                wrapped->append(child->property("text").toString());
-        }
-        collectWrappedButtonTexts(child, wrapped);
-    }
-}
-
-} // namespace
+using namespace InspectionTesting;
 
 class TestInspectionScreens : public QObject
 {
@@ -95,7 +57,7 @@ private:
 
 void TestInspectionScreens::initTestCase()
 {
-    s_previousHandler = qInstallMessageHandler(recordingHandler);
+    QmlWarnings::install(QStringLiteral("inspection/ui/qml"));
     RtspTestServer::Options options;
     options.width = 640;
     options.height = 480;
@@ -172,7 +134,7 @@ void TestInspectionScreens::cleanupTestCase()
     m_qmlObjects.reset();
     m_fixture.reset();
     m_server.reset();
-    qInstallMessageHandler(s_previousHandler);
+    QmlWarnings::uninstall();
 }
 
 void TestInspectionScreens::rendersLiveVideo_data()
@@ -189,7 +151,7 @@ void TestInspectionScreens::rendersLiveVideo()
 {
     QFETCH(QString, screen);
     QFETCH(QSize, size);
-    s_warnings.clear();
+    QmlWarnings::take();
     QQmlComponent component(m_engine.get(),
                             QUrl(QStringLiteral("qrc:///inspection/ui/qml/") + screen + QStringLiteral(".qml")));
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
@@ -243,7 +205,8 @@ void TestInspectionScreens::rendersLiveVideo()
     QStringList wrapped;
     collectWrappedButtonTexts(item, &wrapped);
     QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
-    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 // Runs the test on its own X server with the OpenGL scene graph.

@@ -10,8 +10,6 @@
 
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
-#include "communication/sessionsystem.h"
-#include "communication/vroconnectioncontroller.h"
 #include "controlboardsimulator.h"
 #include "core/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
@@ -20,6 +18,7 @@
 #include "mediafacades/videostreamer.h"
 #include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
+#include "inspectiontesting.h"
 #include "settings/settings.h"
 #include "testsupport.h"
 
@@ -30,7 +29,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSettings>
 #include <QtTest>
 
@@ -39,71 +37,13 @@
 using Ryn::CRynSystemsLibrary;
 using Ryn::MultimediaTypes;
 using CT = Ryn::CommunicationTypes;
+using namespace InspectionTesting;
 
 namespace {
 
 constexpr int Wait = 30000;
 const QString Peerscope = QStringLiteral("Peerscope_SN12345");
 const QString Kestro = QStringLiteral("Kestro-0815");
-
-QByteArray wlanScript()
-{
-    return QByteArrayLiteral(R"({ "interfaces": [ { "id": "sim0", "description": "Simulated WLAN",
-      "state": "disconnected", "networks": [
-        { "ssid": "Peerscope_SN12345", "authentication": "WPA2PSK", "cipher": "AES", "rssi": -48,
-          "joinDelayMs": 50, "key": "58206913" },
-        { "ssid": "Kestro-0815", "authentication": "OPEN", "cipher": "NONE", "rssi": -55, "joinDelayMs": 50 }
-      ] } ] })");
-}
-
-// Warnings of the program's QML (binding, type and reference errors) fail the test they occur in.
-QStringList s_qmlWarnings;
-QtMessageHandler s_previousHandler = nullptr;
-
-void recordQmlWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/")))
-        s_qmlWarnings.append(message);
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
-
-QQuickItem *findItem(QQuickItem *parent, const QString &objectName)
-{
-    if (!parent)
-        return nullptr;
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == objectName)
-            return child;
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
-bool isShown(const QQuickItem *item)
-{
-    for (; item; item = item->parentItem()) {
-        if (!item->isVisible() || item->opacity() <= 0.0)
-            return false;
-    }
-    return true;
-}
-
-// The texts of the buttons shown below item that take more than one line.
-void collectWrappedButtonTexts(QQuickItem *item, QStringList *wrapped)
-{
-    for (QQuickItem *child : item->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->inherits("QQuickAbstractButton")) {
-            auto *content = child->property("contentItem").value<QQuickItem *>();
-            if (content && content->property("lineCount").toInt() > 1)
-                wrapped->append(child->property("text").toString());
-        }
-        collectWrappedButtonTexts(child, wrapped);
-    }
-}
 
 QStringList filesBelow(const QString &folder)
 {
@@ -240,8 +180,7 @@ void tst_InspectionUserFlows::init()
 
 void tst_InspectionUserFlows::cleanup()
 {
-    const QStringList warnings = s_qmlWarnings;
-    s_qmlWarnings.clear();
+    const QStringList warnings = QmlWarnings::take();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     if (CRynSystemsLibrary::videoRecorder()->state() != MultimediaTypes::RecordingStopped) {
         CRynSystemsLibrary::videoRecorder()->stop();
@@ -289,13 +228,9 @@ bool tst_InspectionUserFlows::connectTo(const QString &networkName)
     return video && GvTest::waitUntil(
                         [&] {
                             const QRect area = video->mapRectToScene(QRectF(0, 0, video->width(), video->height()))
-                                                   .toAlignedRect();
-                            const QImage image = window()->grabWindow();
-                            QSet<QRgb> colours;
-                            for (int y = area.top() + 10; y < area.bottom() - 10; y += 13)
-                                for (int x = area.left() + 10; x < area.right() - 10; x += 13)
-                                    colours.insert(image.pixel(x, y) & 0xF0F0F0u);
-                            return colours.size() >= 6;
+                                                   .toAlignedRect()
+                                                   .adjusted(10, 10, -10, -10);
+                            return distinctColours(window()->grabWindow(), area) >= 6;
                         },
                         Wait);
 }
@@ -648,17 +583,8 @@ int main(int argc, char *argv[])
     qputenv("GV_WLAN_SIM", QFile::encodeName(script));
 
     // A lost link is given up after 2.5 s instead of 10 s.
-    Ryn::Communication::CSystemSessionTiming sessionTiming;
-    sessionTiming.retryIntervalMs = 300;
-    sessionTiming.giveUpIntervalMs = 2500;
-    sessionTiming.establishTimeoutMs = 20000;
-    Ryn::Communication::CAbstractSystemSession::setDefaultTiming(sessionTiming);
-    Ryn::Communication::CVROConnectionTiming controllerTiming;
-    controllerTiming.readyIntervalMs = 200;
-    controllerTiming.controlPollIntervalMs = 500;
-    Ryn::Communication::CVROConnectionController::setDefaultTiming(controllerTiming);
-
-    s_previousHandler = qInstallMessageHandler(recordQmlWarnings);
+    useQuickSessionTiming(20000);
+    QmlWarnings::install(QStringLiteral("qrc:/"));
     CApplication application(argc, argv);
     tst_InspectionUserFlows test;
     return QTest::qExec(&test, argc, argv);
