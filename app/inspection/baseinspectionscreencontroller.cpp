@@ -137,11 +137,12 @@ void CBaseInspectionScreenController::registerCapturedPhoto(const QString &fileP
 
 void CBaseInspectionScreenController::handleVideoRecordingStarted(QString fileName)
 {
+    const QString filePath = fileName;
     fileName = fileNameOf(fileName);
     const SurveyProjectPtr project = m_services.appRuntimeData->currentProject();
     const SurveyPtr survey = m_services.appRuntimeData->currentSurvey();
     m_videoRegistration = VideoRegistration();
-    m_videoRegistration.fileName = fileName;
+    m_videoRegistration.filePath = filePath;
     if (project && survey) {
         m_pendingTaskId = m_services.projectService->createSurveyVideo(project, survey, fileName, QString());
         m_videoRegistration.taskId = m_pendingTaskId;
@@ -154,7 +155,7 @@ void CBaseInspectionScreenController::handleVideoRecordingStarted(QString fileNa
 
 void CBaseInspectionScreenController::withdrawVideo(const QString &filePath)
 {
-    const bool registered = m_videoRegistration.fileName == fileNameOf(filePath)
+    const bool registered = m_videoRegistration.filePath == filePath
                             && (m_videoRegistration.taskId != 0 || m_videoRegistration.record);
     if (!registered) {
         QFile::remove(filePath);
@@ -170,8 +171,11 @@ void CBaseInspectionScreenController::removeRegisteredVideo()
 {
     const VideoRegistration registration = m_videoRegistration;
     m_videoRegistration = VideoRegistration();
-    if (!registration.record || !registration.project || !registration.survey)
+    // A registration that was refused left no record: only the file goes.
+    if (!registration.record || !registration.project || !registration.survey) {
+        QFile::remove(registration.filePath);
         return;
+    }
     auto changeSet = std::make_shared<CSurveyMediaChangeSet>(registration.project);
     changeSet->removeVideo(registration.survey, registration.record);
     m_services.projectService->applyChangeSet(changeSet);

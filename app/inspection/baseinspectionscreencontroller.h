@@ -83,7 +83,7 @@ private:
     struct VideoRegistration
     {
         uint taskId = 0;
-        QString fileName;
+        QString filePath;
         SurveyProjectPtr project;
         SurveyPtr survey;
         SurveyVideoPtr record;

@@ -53,6 +53,8 @@ private slots:
     void destructionResetsMediaFolders();
     void withdrawnVideoLeavesSurveyAndDisk_data();
     void withdrawnVideoLeavesSurveyAndDisk();
+    void withdrawnVideoOfRefusedRegistration_data();
+    void withdrawnVideoOfRefusedRegistration();
 
     void laserDistance_data();
     void laserDistance();
@@ -365,6 +367,38 @@ void TestInspectionControllers::withdrawnVideoLeavesSurveyAndDisk()
     controller.handleVideoRecordingStarted(path);
     controller.withdrawVideo(path);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// A registration the project refuses (written by a newer version) leaves no record to take out:
+// the withdrawn file goes all the same, whenever the refusal comes back.
+void TestInspectionControllers::withdrawnVideoOfRefusedRegistration_data()
+{
+    QTest::addColumn<bool>("refusalBack");
+    QTest::newRow("refusal answered") << true;
+    QTest::newRow("refusal still out") << false;
+}
+
+void TestInspectionControllers::withdrawnVideoOfRefusedRegistration()
+{
+    QFETCH(bool, refusalBack);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString path = m_fixture->runtimeData.videoDirectory() + QStringLiteral("VID_0002.mp4");
+    QVERIFY(GvTest::writeFile(path, QByteArray(600, 'x')));
+    MetaDataController controller;
+    QSignalSpy created(m_fixture->projectService, &CProjectService::surveyVideoCreated);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    // A survey of another project: the service answers with an error and no record.
+    auto stranger = std::make_shared<CSurveyProject>(QStringLiteral("Elsewhere"), QStringLiteral("en_US"), 1);
+    m_fixture->runtimeData.setCurrentProject(stranger, m_fixture->root + QStringLiteral("Elsewhere/"));
+    controller.handleVideoRecordingStarted(path);
+    if (refusalBack)
+        QVERIFY(created.wait(5000));
+    controller.withdrawVideo(path);
+    if (!refusalBack)
+        QVERIFY(created.wait(5000));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(created.first().at(2).value<SurveyVideoPtr>() == nullptr);
+    QCOMPARE(errors.count(), refusalBack ? 1 : 0);
 }
 
 void TestInspectionControllers::destructionResetsMediaFolders()
