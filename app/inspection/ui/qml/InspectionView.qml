@@ -102,7 +102,7 @@ Item {
         }
         function onCaptureNotPossible(message, offerLastProject) {
             if (!offerLastProject) {
-                MessageBox.info(message, tr.txt("CaptionProject", "Project"))
+                MessageBox.info(message, "")
                 return
             }
             MessageBox.question(message, tr.txt("CaptionProject", "Project"), function(result) {
