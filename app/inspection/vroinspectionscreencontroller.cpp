@@ -167,6 +167,7 @@ void CVROInspectionScreenController::startVideoRecording(QString fileName)
         return;
     }
     m_recordingFile = fileName;
+    m_keptRecordingFile.clear();
     m_recordingRegistered = false;
     m_recordingFailed = false;
     m_recordedMilliseconds = 0;
@@ -254,14 +255,22 @@ void CVROInspectionScreenController::finishRecording()
         withdrawVideo(fileName);
         return;
     }
+    m_keptRecordingFile = fileName;
     if (registered && !failed)
         emit videoRecordingStopped();
 }
 
 void CVROInspectionScreenController::onVideoRecorderErrorOccurred(Ryn::MultimediaTypes::RecordingError error)
 {
-    if (!m_recordingFile.isEmpty())
+    if (!m_recordingFile.isEmpty()) {
         m_recordingFailed = true;
+    } else if (!m_keptRecordingFile.isEmpty()
+               && CRynSystemsLibrary::videoRecorder()->state() == MultimediaTypes::RecordingStopped) {
+        const QString fileName = m_keptRecordingFile;
+        m_keptRecordingFile.clear();
+        if (!mp4HoldsMediaData(fileName))
+            withdrawVideo(fileName);
+    }
     emit errorOccurred(recordingErrorMessage(error));
 }
 

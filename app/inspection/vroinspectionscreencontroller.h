@@ -56,6 +56,9 @@ private:
     QString m_recordingFile;
     bool m_recordingRegistered = false;
     bool m_recordingFailed = false;
+    // The last recording that was kept, until the next one starts: a failure the recorder reports
+    // after it stopped still withdraws a file without video.
+    QString m_keptRecordingFile;
 
     // Recorded time: the closed running spans plus the one running now.
     qint64 m_recordedMilliseconds = 0;

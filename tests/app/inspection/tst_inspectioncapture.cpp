@@ -79,6 +79,7 @@ private slots:
     void recordingThatNeverRanLeavesNoFile_data();
     void recordingThatNeverRanLeavesNoFile();
     void recordedTimeStopsWhilePaused();
+    void failureReportedAfterTheStopWithdrawsAFileWithoutVideo();
     void mp4MediaData_data();
     void mp4MediaData();
 
@@ -488,6 +489,44 @@ void TestInspectionCapture::recordedTimeStopsWhilePaused()
     QVERIFY(controller.recordedSeconds() < recorder->duration() / 1000);
     controller.stopVideoRecording();
     QTRY_COMPARE_WITH_TIMEOUT(recorder->state(), MultimediaTypes::RecordingStopped, 10000);
+}
+
+// The recorder may tell only after it stopped that the file holds no video: the recording then
+// leaves the survey all the same. (The file is cut to its header here to stand for such a file.)
+void TestInspectionCapture::failureReportedAfterTheStopWithdrawsAFileWithoutVideo()
+{
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    CVROInspectionScreenController controller;
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    controller.startRecording();
+    QVERIFY(started.wait(10000));
+    controller.stopVideoRecording();
+    QVERIFY(stopped.wait(10000));
+    const QString fileName = started.first().first().toString();
+    const QString path = m_fixture->runtimeData.videoDirectory() + fileName;
+    QVERIFY(mp4HoldsMediaData(path));
+    QVERIFY(m_fixture->projectXml().contains(fileName));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(0));
+    QCOMPARE(file.write(QByteArray::fromHex("00000010") + "ftypisom" + QByteArray(4, '\0')
+                        + QByteArray::fromHex("00000008") + "mdat"),
+             qint64(24));
+    file.close();
+    QSignalSpy applied(m_fixture->projectService, &CProjectService::changeSetApplied);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    emit CRynSystemsLibrary::videoRecorder()->errorOccurred(MultimediaTypes::RecordingErrorInternal);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(applied.wait(5000));
+    QVERIFY(!m_fixture->projectXml().contains(fileName));
+    QVERIFY(!QFileInfo::exists(path));
+
+    // A later error, with no recording of this screen left, only tells.
+    emit CRynSystemsLibrary::videoRecorder()->errorOccurred(MultimediaTypes::RecordingErrorInternal);
+    QCOMPARE(errors.count(), 2);
+    QVERIFY(!applied.wait(300));
 }
 
 // What tells a recorded MP4 from one that never got a frame.
