@@ -263,6 +263,9 @@ void CVROInspectionScreenController::finishRecording()
 void CVROInspectionScreenController::onVideoRecorderErrorOccurred(Ryn::MultimediaTypes::RecordingError error)
 {
     if (!m_recordingFile.isEmpty()) {
+        // One message per recording: a failure is often followed by "nothing recorded".
+        if (m_recordingFailed)
+            return;
         m_recordingFailed = true;
     } else if (!m_keptRecordingFile.isEmpty()
                && CRynSystemsLibrary::videoRecorder()->state() == MultimediaTypes::RecordingStopped) {

@@ -8,6 +8,7 @@
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "rtsptestserver.h"
 #include "files/filesystemhelpers.h"
+#include "messages/messagetables.h"
 #include "vroinspectionscreencontroller.h"
 
 #include <QAbstractVideoSurface>
@@ -427,8 +428,9 @@ void TestInspectionCapture::refusedRecordingStartLeavesNoFile()
     QCOMPARE(filesBelow(videos).keys(), QStringList{recording});
 }
 
-// A recording that ends before it ran, failed or not, got no video: its reserved file goes and
-// the survey does not list it. The stream is held so that no frame reaches the recorder.
+// A recording that ends before it ran, failed or not, got no video: its reserved file goes, the
+// survey does not list it, and the user is told once. The stream is held so that no frame reaches
+// the recorder.
 void TestInspectionCapture::recordingThatNeverRanLeavesNoFile_data()
 {
     QTest::addColumn<bool>("failure");
@@ -461,7 +463,10 @@ void TestInspectionCapture::recordingThatNeverRanLeavesNoFile()
     QCOMPARE(filesBelow(videos), (QMap<QString, qint64>()));
     QCOMPARE(started.count(), 0);
     QCOMPARE(stopped.count(), 0);
-    QCOMPARE(errors.count(), failure ? 1 : 0);
+    QCOMPARE(errors.count(), 1);
+    if (!failure)
+        QCOMPARE(errors.first().first().toString(),
+                 recordingErrorMessage(MultimediaTypes::RecordingErrorNothingRecorded));
     QVERIFY(!m_fixture->projectXml().contains(QStringLiteral(".mp4")));
     streamer->resume();
     QTRY_COMPARE_WITH_TIMEOUT(streamer->state(), MultimediaTypes::StreamingRunning, 10000);
