@@ -1,28 +1,14 @@
 // gv-cloud-sim: the cloud web service (web host and storage service) on loopback, for tests and manual
 // runs. See --help and README.md.
 #include "cloudsimulator.h"
+#include "terminationsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -112,12 +98,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
-    }
+    Gv::Simulators::quitOnTerminationSignals(&application);
     const int result = application.exec();
     simulator.stop();
     return result;
