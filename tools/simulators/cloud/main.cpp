@@ -1,12 +1,10 @@
 // gv-cloud-sim: the cloud web service (web host and storage service) on loopback, for tests and manual
 // runs. See --help and README.md.
 #include "cloudsimulator.h"
-#include "terminationsignals.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -44,33 +42,22 @@ int main(int argc, char *argv[])
     parser.addOptions({portOption, plainPortOption, configOption, dataOption, caOption, verboseOption});
     parser.process(application);
 
-    auto port = [&parser](const QCommandLineOption &option, quint16 *out) {
-        bool ok = false;
-        const uint value = parser.value(option).toUInt(&ok);
-        *out = quint16(value);
-        return ok && value <= 65535;
-    };
     Gv::Simulators::CloudSimulator::Options options;
-    if (!port(portOption, &options.port) || !port(plainPortOption, &options.plainPort)) {
+    if (!Gv::Simulators::parsePortOption(parser.value(portOption), &options.port)
+        || !Gv::Simulators::parsePortOption(parser.value(plainPortOption), &options.plainPort)) {
         std::fprintf(stderr, "gv-cloud-sim: invalid port\n");
         return 2;
     }
     options.dataDir = parser.value(dataOption);
     options.caOutPath = parser.value(caOption);
-    if (parser.isSet(configOption)) {
-        QFile file(parser.value(configOption));
-        QJsonParseError error;
-        const QJsonDocument document =
-            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-        if (!document.isObject()) {
-            std::fprintf(stderr, "gv-cloud-sim: %s is not a JSON object\n", qPrintable(file.fileName()));
-            return 2;
-        }
-        options.config = document.object();
+    QString error;
+    if (parser.isSet(configOption)
+        && !Gv::Simulators::readJsonObjectFile(parser.value(configOption), &options.config, &error)) {
+        std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
+        return 2;
     }
 
     Gv::Simulators::CloudSimulator simulator;
-    QString error;
     if (!simulator.start(options, &error)) {
         std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
         return 1;
