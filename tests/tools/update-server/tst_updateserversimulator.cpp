@@ -246,6 +246,7 @@ private slots:
         // Without a length a closed connection looks like the end of the body: only a checksum tells.
         QTest::newRow("drops mid-body, no length") << "dropMidBodyNoLength" << false << false << false;
         QTest::newRow("slow") << "slow" << true << false << true;
+        QTest::newRow("slow, no length") << "slowNoLength" << false << false << true;
     }
 
     void downloads()
@@ -272,7 +273,7 @@ private slots:
             QCOMPARE(answer.body.size(), package.size() / 2);
             QVERIFY(package.startsWith(answer.body));
         }
-        if (mode == QLatin1String("slow")) {
+        if (mode.startsWith(QLatin1String("slow"))) {
             // Six pieces, five pauses of 40 ms between them.
             QVERIFY2(answer.elapsedMs >= 190, qPrintable(QString::number(answer.elapsedMs)));
         }

@@ -87,7 +87,7 @@ QStringList UpdateServerService::versionFileVariants()
 QStringList UpdateServerService::downloadModes()
 {
     return {QStringLiteral("length"), QStringLiteral("noLength"), QStringLiteral("dropMidBody"),
-            QStringLiteral("dropMidBodyNoLength"), QStringLiteral("slow")};
+            QStringLiteral("dropMidBodyNoLength"), QStringLiteral("slow"), QStringLiteral("slowNoLength")};
 }
 
 // --- knobs ------------------------------------------------------------------------------------------------------
@@ -314,7 +314,8 @@ HttpResponse UpdateServerService::packageResponseLocked(UpdateRequestRecord *rec
     } else if (c.download == QLatin1String("dropMidBody") || c.download == QLatin1String("dropMidBodyNoLength")) {
         response.closeDelimited = c.download == QLatin1String("dropMidBodyNoLength");
         response.dropAfterBytes = c.dropAfterBytes >= 0 ? qMin<qint64>(c.dropAfterBytes, m_package.size()) : half;
-    } else if (c.download == QLatin1String("slow")) {
+    } else if (c.download == QLatin1String("slow") || c.download == QLatin1String("slowNoLength")) {
+        response.closeDelimited = c.download == QLatin1String("slowNoLength");
         response.throttleBytes = c.slowChunkBytes;
         response.throttleIntervalMs = c.slowIntervalMs;
     }
