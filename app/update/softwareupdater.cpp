@@ -2,6 +2,7 @@
 
 #include "installerlauncher.h"
 #include "logger.h"
+#include "updateinfoparser.h"
 
 #include <QAuthenticator>
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QVersionNumber>
-
-#include "updateinfoparser.h"
 
 using Quelto::Logging::CLogger;
 using Ryn::Flavors::VendorData;
