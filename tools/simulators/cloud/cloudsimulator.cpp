@@ -1,30 +1,12 @@
 #include "cloudsimulator.h"
 
-#include "cloudserver.h"
-#include "testcertificates.h"
-
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
 
 namespace Gv {
 namespace Simulators {
 
 const char *const CloudSimulator::WebUrlVariable = "GV_CLOUD_WEB_URL";
 const char *const CloudSimulator::StorageUrlVariable = "GV_CLOUD_STORAGE_URL";
-
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        return false;
-    return file.setPermissions(permissions);
-}
-
-} // namespace
 
 CloudSimulator::CloudSimulator(QObject *parent)
     : QObject(parent)
@@ -46,55 +28,19 @@ bool CloudSimulator::start(const Options &options, QString *errorMessage)
         return false;
     };
 
-    QString dataDir = options.dataDir;
-    if (dataDir.isEmpty()) {
-        m_tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/gv-cloud-sim-XXXXXX"));
-        if (!m_tempDir->isValid())
-            return fail(QStringLiteral("cannot create a temporary folder"));
-        dataDir = m_tempDir->path();
-    } else if (!QDir().mkpath(dataDir)) {
-        return fail(QStringLiteral("cannot create %1").arg(dataDir));
-    }
-
-    TestCertificates certificates;
-    if (!TestCertificates::generate(&certificates, &error))
+    if (!m_host.prepare(options.dataDir, QStringLiteral("gv-cloud-sim"), options.caOutPath, &error))
         return fail(error);
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    m_caPem = certificates.caCertificatePem;
-    m_caPath = QDir(dataDir).filePath(QStringLiteral("ca.pem"));
-    if (!writeFile(m_caPath, m_caPem, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        return fail(QStringLiteral("cannot write %1").arg(m_caPath));
-    if (!options.caOutPath.isEmpty()
-        && !writeFile(options.caOutPath, m_caPem, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        return fail(QStringLiteral("cannot write %1").arg(options.caOutPath));
-    const QSslCertificate certificate(certificates.serverCertificatePem, QSsl::Pem);
-    const QSslKey key(certificates.serverKeyPem, QSsl::Ec, QSsl::Pem);
-    if (certificate.isNull() || key.isNull())
-        return fail(QStringLiteral("Qt cannot read the generated certificate or key"));
-
-    m_service = std::make_unique<CloudService>(dataDir);
-    m_service->setCaCertificatePem(m_caPem);
+    m_service = std::make_unique<CloudService>(m_host.dataDir());
+    m_service->setCaCertificatePem(m_host.caCertificatePem());
     if (!options.config.isEmpty() && !m_service->applyConfig(options.config, &error))
         return fail(QStringLiteral("configuration: %1").arg(error));
 
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("gv-cloud-sim"));
-    m_server = new CloudServer(m_service.get(), certificate, key, QDir(dataDir).filePath(QStringLiteral("spool")));
-    m_server->moveToThread(m_thread);
-    m_thread->start();
-    bool listening = false;
-    QMetaObject::invokeMethod(
-        m_server,
-        [&] {
-            listening = m_server->listen(options.port, options.plainPort, &error);
-            m_port = m_server->tlsPort();
-            m_plainPort = m_server->plainPort();
-        },
-        Qt::BlockingQueuedConnection);
-    if (!listening)
+    CloudService *service = m_service.get();
+    if (!m_host.listen([service](HttpRequest &request) { return service->handle(request); }, options.port,
+                       options.plainPort, &error))
         return fail(error);
 
-    m_service->setEndpoints({m_port, m_plainPort});
+    m_service->setEndpoints({m_host.tlsPort(), m_host.plainPort()});
     m_service->setRequestObserver([this](const RequestRecord &record) {
         const quint64 sequence = record.sequence;
         const QString route = record.route;
@@ -110,22 +56,9 @@ void CloudSimulator::stop()
 {
     if (m_service)
         m_service->setRequestObserver(nullptr);
-    if (m_server) {
-        CloudServer *server = m_server;
-        QMetaObject::invokeMethod(
-            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-        m_server = nullptr;
-    }
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
+    m_host.stopServing();
     m_service.reset();
-    m_tempDir.reset();
-    m_port = 0;
-    m_plainPort = 0;
+    m_host.stop();
 }
 
 QString CloudSimulator::webBaseUrl() const
@@ -140,29 +73,27 @@ QString CloudSimulator::storageBaseUrl() const
 
 QString CloudSimulator::plainBaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(m_plainPort);
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_host.plainPort());
 }
 
 QList<QSslCertificate> CloudSimulator::caCertificates() const
 {
-    return QSslCertificate::fromData(m_caPem, QSsl::Pem);
+    return m_host.caCertificates();
 }
 
 QSslConfiguration CloudSimulator::sslConfiguration() const
 {
-    return sslConfigurationTrusting(m_caPem);
+    return m_host.sslConfiguration();
 }
 
 QSslConfiguration CloudSimulator::sslConfigurationTrusting(const QByteArray &pem)
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(QSslCertificate::fromData(pem, QSsl::Pem));
-    return configuration;
+    return SimulatorHost::sslConfigurationTrusting(pem);
 }
 
 void CloudSimulator::trustCertificateAuthority() const
 {
-    QSslConfiguration::setDefaultConfiguration(sslConfiguration());
+    m_host.trustCertificateAuthority();
 }
 
 QProcessEnvironment CloudSimulator::hostOverrideEnvironment() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloudservice.h"
+#include "simulatorhost.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,13 +12,8 @@
 
 #include <memory>
 
-class QTemporaryDir;
-class QThread;
-
 namespace Gv {
 namespace Simulators {
-
-class CloudServer;
 
 struct CloudSimulatorOptions
 {
@@ -47,17 +43,17 @@ public:
 
     bool start(const Options &options = Options(), QString *errorMessage = nullptr);
     void stop();
-    bool isRunning() const { return m_server != nullptr; }
+    bool isRunning() const { return m_host.isServing(); }
 
-    quint16 port() const { return m_port; }
-    quint16 plainPort() const { return m_plainPort; }
+    quint16 port() const { return m_host.tlsPort(); }
+    quint16 plainPort() const { return m_host.plainPort(); }
     // https://127.0.0.1:<port>/ and https://127.0.0.1:<port>/queltoservice/
     QString webBaseUrl() const;
     QString storageBaseUrl() const;
     QString plainBaseUrl() const;
 
-    QString caCertificatePath() const { return m_caPath; }
-    QByteArray caCertificatePem() const { return m_caPem; }
+    QString caCertificatePath() const { return m_host.caCertificatePath(); }
+    QByteArray caCertificatePem() const { return m_host.caCertificatePem(); }
     QList<QSslCertificate> caCertificates() const;
     // The default configuration plus this CA, for a test's own requests.
     QSslConfiguration sslConfiguration() const;
@@ -94,14 +90,8 @@ signals:
     void requestHandled(quint64 sequence, const QString &route, int status);
 
 private:
-    std::unique_ptr<QTemporaryDir> m_tempDir;
+    SimulatorHost m_host;
     std::unique_ptr<CloudService> m_service;
-    QThread *m_thread = nullptr;
-    CloudServer *m_server = nullptr;
-    quint16 m_port = 0;
-    quint16 m_plainPort = 0;
-    QString m_caPath;
-    QByteArray m_caPem;
 };
 
 } // namespace Simulators

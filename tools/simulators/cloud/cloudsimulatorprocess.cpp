@@ -2,24 +2,16 @@
 
 #include "cloudsimulator.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
-
-#include <cstdio>
 
 namespace Gv {
 namespace Simulators {
 
 CloudSimulatorProcess::CloudSimulatorProcess(const QString &program)
-    : m_program(program.isEmpty() ? defaultProgram() : program)
+    : m_child(program.isEmpty() ? defaultProgram() : program)
 { }
 
 CloudSimulatorProcess::~CloudSimulatorProcess()
@@ -29,79 +21,43 @@ CloudSimulatorProcess::~CloudSimulatorProcess()
 
 QString CloudSimulatorProcess::defaultProgram()
 {
-    const QString fromEnvironment = QString::fromLocal8Bit(qgetenv("GV_CLOUD_SIM"));
-    return fromEnvironment.isEmpty() ? QStringLiteral(GV_CLOUD_SIM_PROGRAM) : fromEnvironment;
+    return SimulatorChild::programFromEnvironment("GV_CLOUD_SIM", QStringLiteral(GV_CLOUD_SIM_PROGRAM));
 }
 
 bool CloudSimulatorProcess::start(const QStringList &arguments, int timeoutMs, QString *errorMessage)
 {
     stop();
-    auto fail = [&](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        stop();
-        return false;
-    };
-    m_process.setProgram(m_program);
-    m_process.setArguments(arguments);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start();
-    if (!m_process.waitForStarted(timeoutMs))
-        return fail(QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString()));
-
     const QRegularExpression listening(QStringLiteral("^listening on https://127\\.0\\.0\\.1:(\\d+)/$"));
     const QRegularExpression storage(QStringLiteral("^storage base (\\S+)$"));
     const QRegularExpression plain(QStringLiteral("^media over plain http on http://127\\.0\\.0\\.1:(\\d+)/$"));
     const QRegularExpression ca(QStringLiteral("^CA certificate (.+)$"));
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (m_process.state() == QProcess::NotRunning)
-                break;
-            continue;
-        }
-        while (m_process.canReadLine()) {
-            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-            QRegularExpressionMatch match;
-            if ((match = listening.match(line)).hasMatch())
-                m_port = quint16(match.captured(1).toUInt());
-            else if ((match = storage.match(line)).hasMatch())
-                m_storageBase = match.captured(1);
-            else if ((match = plain.match(line)).hasMatch())
-                m_plainPort = quint16(match.captured(1).toUInt());
-            else if ((match = ca.match(line)).hasMatch())
-                m_caPath = match.captured(1);
-            else if (line == QLatin1String("ready"))
-                return m_port != 0 && !m_caPath.isEmpty() ? forwardOutput()
-                                                          : fail(QStringLiteral("incomplete start-up lines"));
-        }
+    const auto onLine = [&](const QString &line) {
+        QRegularExpressionMatch match;
+        if ((match = listening.match(line)).hasMatch())
+            m_port = quint16(match.captured(1).toUInt());
+        else if ((match = storage.match(line)).hasMatch())
+            m_storageBase = match.captured(1);
+        else if ((match = plain.match(line)).hasMatch())
+            m_plainPort = quint16(match.captured(1).toUInt());
+        else if ((match = ca.match(line)).hasMatch())
+            m_caPath = match.captured(1);
+    };
+    if (!m_child.start(arguments, timeoutMs, onLine, errorMessage)) {
+        stop();
+        return false;
     }
-    return fail(QStringLiteral("%1 did not report ready").arg(m_program));
-}
-
-bool CloudSimulatorProcess::forwardOutput()
-{
-    // The request lines of --verbose go on to this process's output, so the pipe never fills up.
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
-        const QByteArray output = m_process.readAllStandardOutput();
-        std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
-        std::fflush(stdout);
-    });
-    const QByteArray pending = m_process.readAllStandardOutput();
-    std::fwrite(pending.constData(), 1, size_t(pending.size()), stdout);
+    if (m_port == 0 || m_caPath.isEmpty()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("incomplete start-up lines");
+        stop();
+        return false;
+    }
     return true;
 }
 
 void CloudSimulatorProcess::stop(int timeoutMs)
 {
-    QObject::disconnect(&m_process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(timeoutMs)) {
-            m_process.kill();
-            m_process.waitForFinished(timeoutMs);
-        }
-    }
+    m_child.stop(timeoutMs);
     m_port = 0;
     m_plainPort = 0;
     m_storageBase.clear();
@@ -110,12 +66,12 @@ void CloudSimulatorProcess::stop(int timeoutMs)
 
 bool CloudSimulatorProcess::isRunning() const
 {
-    return m_process.state() == QProcess::Running;
+    return m_child.isRunning();
 }
 
 qint64 CloudSimulatorProcess::processId() const
 {
-    return m_process.processId();
+    return m_child.processId();
 }
 
 QString CloudSimulatorProcess::webBaseUrl() const
@@ -147,28 +103,10 @@ QProcessEnvironment CloudSimulatorProcess::hostOverrideEnvironment() const
 int CloudSimulatorProcess::adminRequest(const QByteArray &method, const QString &path, const QByteArray &body,
                                         QByteArray *reply, int timeoutMs)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(webBaseUrl() + QStringLiteral("_sim/") + path));
-    request.setSslConfiguration(sslConfiguration());
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      path == QLatin1String("config") ? QByteArrayLiteral("application/json")
-                                                      : QByteArrayLiteral("application/octet-stream"));
-    QNetworkReply *networkReply = manager.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(networkReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    if (!networkReply->isFinished())
-        loop.exec();
-    const int status =
-        networkReply->isFinished() ? networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-    if (reply)
-        *reply = networkReply->readAll();
-    networkReply->abort();
-    delete networkReply;
-    return status;
+    return SimulatorChild::request(QUrl(webBaseUrl() + QStringLiteral("_sim/") + path), sslConfiguration(), method, body,
+                                   path == QLatin1String("config") ? QByteArrayLiteral("application/json")
+                                                                   : QByteArrayLiteral("application/octet-stream"),
+                                   reply, timeoutMs);
 }
 
 bool CloudSimulatorProcess::setConfig(const QJsonObject &patch, QString *errorMessage)

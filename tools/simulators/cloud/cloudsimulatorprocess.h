@@ -1,8 +1,9 @@
 #pragma once
 
+#include "simulatorchild.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSslConfiguration>
 #include <QStringList>
@@ -55,10 +56,7 @@ public:
     static QString defaultProgram();
 
 private:
-    bool forwardOutput();
-
-    QString m_program;
-    QProcess m_process;
+    SimulatorChild m_child;
     quint16 m_port = 0;
     quint16 m_plainPort = 0;
     QString m_storageBase;

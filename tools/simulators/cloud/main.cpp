@@ -1,28 +1,12 @@
 // gv-cloud-sim: the cloud web service (web host and storage service) on loopback, for tests and manual
 // runs. See --help and README.md.
 #include "cloudsimulator.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonDocument>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -58,33 +42,22 @@ int main(int argc, char *argv[])
     parser.addOptions({portOption, plainPortOption, configOption, dataOption, caOption, verboseOption});
     parser.process(application);
 
-    auto port = [&parser](const QCommandLineOption &option, quint16 *out) {
-        bool ok = false;
-        const uint value = parser.value(option).toUInt(&ok);
-        *out = quint16(value);
-        return ok && value <= 65535;
-    };
     Gv::Simulators::CloudSimulator::Options options;
-    if (!port(portOption, &options.port) || !port(plainPortOption, &options.plainPort)) {
+    if (!Gv::Simulators::parsePortOption(parser.value(portOption), &options.port)
+        || !Gv::Simulators::parsePortOption(parser.value(plainPortOption), &options.plainPort)) {
         std::fprintf(stderr, "gv-cloud-sim: invalid port\n");
         return 2;
     }
     options.dataDir = parser.value(dataOption);
     options.caOutPath = parser.value(caOption);
-    if (parser.isSet(configOption)) {
-        QFile file(parser.value(configOption));
-        QJsonParseError error;
-        const QJsonDocument document =
-            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-        if (!document.isObject()) {
-            std::fprintf(stderr, "gv-cloud-sim: %s is not a JSON object\n", qPrintable(file.fileName()));
-            return 2;
-        }
-        options.config = document.object();
+    QString error;
+    if (parser.isSet(configOption)
+        && !Gv::Simulators::readJsonObjectFile(parser.value(configOption), &options.config, &error)) {
+        std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
+        return 2;
     }
 
     Gv::Simulators::CloudSimulator simulator;
-    QString error;
     if (!simulator.start(options, &error)) {
         std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
         return 1;
@@ -112,12 +85,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
-    }
+    Gv::Simulators::quitOnTerminationSignals(&application);
     const int result = application.exec();
     simulator.stop();
     return result;

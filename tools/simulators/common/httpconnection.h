@@ -13,8 +13,8 @@ namespace Gv {
 namespace Simulators {
 
 // One HTTP/1.1 connection: reads requests (Content-Length or chunked bodies, large ones spooled to
-// disk), hands each to the handler and writes its response (large bodies streamed from disk). Requests
-// on a kept-alive connection are answered one after the other.
+// disk), hands each to the handler and writes its response (large bodies streamed from disk, slow ones
+// piece by piece). Requests on a kept-alive connection are answered one after the other.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -47,7 +47,11 @@ private:
     void finishRequest();
     void sendError(int status, const QByteArray &message);
     void send(const HttpResponse &response);
-    void writeFileChunk();
+    void onBytesWritten();
+    bool writeBodyPiece(qint64 size);
+    void pumpBody();
+    void throttledStep();
+    void bodyDone();
     void responseDone();
     void startNextRequest();
 
@@ -62,9 +66,14 @@ private:
     qint64 m_remaining = 0;
     bool m_closeAfterResponse = false;
 
-    // A file body being streamed out.
+    // A body being sent: from a file streamed off disk, or from memory when it is sent slowly.
+    bool m_sendingBody = false;
     QFile m_outFile;
+    QByteArray m_outBuffer;
+    int m_outOffset = 0;
     qint64 m_outRemaining = 0;
+    qint64 m_throttleBytes = 0;
+    int m_throttleIntervalMs = 0;
     bool m_dropAfterOut = false;
 };
 

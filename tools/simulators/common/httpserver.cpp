@@ -1,7 +1,4 @@
-#include "cloudserver.h"
-
-#include "cloudservice.h"
-#include "httpconnection.h"
+#include "httpserver.h"
 
 #include <QSslSocket>
 
@@ -29,9 +26,10 @@ void TlsListener::incomingConnection(qintptr socketDescriptor)
     addPendingConnection(socket);
 }
 
-CloudServer::CloudServer(CloudService *service, const QSslCertificate &certificate, const QSslKey &key,
-                         const QString &spoolDir)
-    : m_service(service)
+HttpServer::HttpServer(Handler handler, const QSslCertificate &certificate, const QSslKey &key,
+                       const QString &spoolDir, QObject *parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
     , m_spoolDir(spoolDir)
     , m_tls(new TlsListener(certificate, key, this))
     , m_plain(new QTcpServer(this))
@@ -40,18 +38,18 @@ CloudServer::CloudServer(CloudService *service, const QSslCertificate &certifica
     connect(m_plain, &QTcpServer::newConnection, this, [this] { accept(m_plain, false); });
 }
 
-CloudServer::~CloudServer()
+HttpServer::~HttpServer()
 {
     shutdown();
 }
 
-bool CloudServer::listen(quint16 tlsPort, quint16 plainPort, QString *errorMessage)
+bool HttpServer::listen(quint16 tlsPort, int plainPort, QString *errorMessage)
 {
     if (!m_tls->listen(QHostAddress::LocalHost, tlsPort)) {
         *errorMessage = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(tlsPort).arg(m_tls->errorString());
         return false;
     }
-    if (!m_plain->listen(QHostAddress::LocalHost, plainPort)) {
+    if (plainPort >= 0 && !m_plain->listen(QHostAddress::LocalHost, quint16(plainPort))) {
         *errorMessage = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(plainPort).arg(m_plain->errorString());
         m_tls->close();
         return false;
@@ -59,7 +57,7 @@ bool CloudServer::listen(quint16 tlsPort, quint16 plainPort, QString *errorMessa
     return true;
 }
 
-void CloudServer::shutdown()
+void HttpServer::shutdown()
 {
     m_tls->close();
     m_plain->close();
@@ -67,22 +65,20 @@ void CloudServer::shutdown()
         delete connection;
 }
 
-quint16 CloudServer::tlsPort() const
+quint16 HttpServer::tlsPort() const
 {
     return m_tls->serverPort();
 }
 
-quint16 CloudServer::plainPort() const
+quint16 HttpServer::plainPort() const
 {
-    return m_plain->serverPort();
+    return m_plain->isListening() ? m_plain->serverPort() : 0;
 }
 
-void CloudServer::accept(QTcpServer *listener, bool tls)
+void HttpServer::accept(QTcpServer *listener, bool tls)
 {
     while (QTcpSocket *socket = listener->nextPendingConnection()) {
-        auto *connection = new HttpConnection(
-            socket, tls, m_nextConnection++, m_spoolDir,
-            [this](HttpRequest &request) { return m_service->handle(request); }, this);
+        auto *connection = new HttpConnection(socket, tls, m_nextConnection++, m_spoolDir, m_handler, this);
         connect(connection, &HttpConnection::closed, connection, &QObject::deleteLater);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "httpconnection.h"
+
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -7,9 +9,6 @@
 
 namespace Gv {
 namespace Simulators {
-
-class CloudService;
-class HttpConnection;
 
 // Accepts connections and wraps each in TLS before anything is read.
 class TlsListener : public QTcpServer
@@ -27,25 +26,30 @@ private:
     QSslKey m_key;
 };
 
-// The listening side, living on the simulator's own thread: HTTPS for everything, plain HTTP for the
-// media links of the "http" knob, both on 127.0.0.1 only.
-class CloudServer : public QObject
+// The listening side of a simulator: HTTPS, and plain HTTP when asked for, both on 127.0.0.1 only.
+// Every request goes to the handler, on the thread this object lives on.
+class HttpServer : public QObject
 {
     Q_OBJECT
 
 public:
-    CloudServer(CloudService *service, const QSslCertificate &certificate, const QSslKey &key, const QString &spoolDir);
-    ~CloudServer() override;
+    using Handler = HttpConnection::Handler;
 
-    bool listen(quint16 tlsPort, quint16 plainPort, QString *errorMessage);
+    HttpServer(Handler handler, const QSslCertificate &certificate, const QSslKey &key, const QString &spoolDir,
+               QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    // Port 0 picks a free one; a negative plainPort opens no plain HTTP port.
+    bool listen(quint16 tlsPort, int plainPort, QString *errorMessage);
+    // Stops listening and closes every open connection.
     void shutdown();
     quint16 tlsPort() const;
-    quint16 plainPort() const;
+    quint16 plainPort() const; // 0 when there is none
 
 private:
     void accept(QTcpServer *listener, bool tls);
 
-    CloudService *m_service;
+    Handler m_handler;
     QString m_spoolDir;
     TlsListener *m_tls;
     QTcpServer *m_plain;

@@ -56,6 +56,11 @@ struct HttpResponse
     int delayMs = 0;
     bool drop = false;
     qint64 dropAfterBytes = -1;
+    // No Content-Length: the body ends where the connection is closed.
+    bool closeDelimited = false;
+    // A slow body: this many bytes at a time, one piece per interval (0: as fast as the client reads).
+    qint64 throttleBytes = 0;
+    int throttleIntervalMs = 0;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;

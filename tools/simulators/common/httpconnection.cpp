@@ -23,7 +23,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, bool tls, quint64 id, const Q
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::writeFileChunk);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_state = State::Closed;
         emit closed();
@@ -261,11 +261,13 @@ void HttpConnection::send(const HttpResponse &response)
         close();
         return;
     }
+    if (response.closeDelimited)
+        m_closeAfterResponse = true;
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + HttpResponse::reasonPhrase(response.status) + "\r\n";
     for (const auto &entry : response.headers)
         head += entry.first + ": " + entry.second + "\r\n";
-    if (response.header("Content-Length").isNull())
+    if (!response.closeDelimited && response.header("Content-Length").isNull())
         head += "Content-Length: " + QByteArray::number(response.contentLength()) + "\r\n";
     head += m_closeAfterResponse ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
@@ -278,39 +280,90 @@ void HttpConnection::send(const HttpResponse &response)
         bodyBytes = response.dropAfterBytes;
         m_dropAfterOut = true;
     }
-    if (response.bodyFile.isEmpty() || bodyBytes == 0) {
+    m_throttleBytes = response.throttleBytes;
+    m_throttleIntervalMs = qMax(0, response.throttleIntervalMs);
+    if (bodyBytes == 0 || (response.bodyFile.isEmpty() && m_throttleBytes <= 0)) {
         m_socket->write(response.body.left(int(bodyBytes)));
         responseDone();
         return;
     }
-    m_outFile.setFileName(response.bodyFile);
-    if (!m_outFile.open(QIODevice::ReadOnly)) {
-        close();
-        return;
-    }
-    m_outRemaining = bodyBytes;
-    writeFileChunk();
-}
-
-void HttpConnection::writeFileChunk()
-{
-    if (!m_outFile.isOpen() || m_state == State::Closed)
-        return;
-    while (m_outRemaining > 0 && m_socket->bytesToWrite() < OutHighWater) {
-        const QByteArray chunk = m_outFile.read(qMin(OutChunk, m_outRemaining));
-        if (chunk.isEmpty()) {
-            // The file shrank under us: the client sees a short body.
-            m_outFile.close();
+    if (response.bodyFile.isEmpty()) {
+        m_outBuffer = response.body;
+        m_outOffset = 0;
+    } else {
+        m_outFile.setFileName(response.bodyFile);
+        if (!m_outFile.open(QIODevice::ReadOnly)) {
             close();
             return;
         }
-        m_socket->write(chunk);
-        m_outRemaining -= chunk.size();
     }
-    if (m_outRemaining == 0) {
+    m_outRemaining = bodyBytes;
+    m_sendingBody = true;
+    if (m_throttleBytes > 0)
+        throttledStep();
+    else
+        pumpBody();
+}
+
+void HttpConnection::onBytesWritten()
+{
+    if (m_sendingBody && m_throttleBytes <= 0)
+        pumpBody();
+}
+
+bool HttpConnection::writeBodyPiece(qint64 size)
+{
+    const qint64 want = qMin(size, m_outRemaining);
+    QByteArray piece;
+    if (m_outFile.isOpen()) {
+        piece = m_outFile.read(want);
+    } else {
+        piece = m_outBuffer.mid(m_outOffset, int(want));
+        m_outOffset += piece.size();
+    }
+    if (piece.isEmpty()) {
+        // The file shrank under us: the client sees a short body.
+        m_sendingBody = false;
         m_outFile.close();
-        responseDone();
+        close();
+        return false;
     }
+    m_socket->write(piece);
+    m_outRemaining -= piece.size();
+    return true;
+}
+
+void HttpConnection::pumpBody()
+{
+    if (!m_sendingBody || m_state == State::Closed)
+        return;
+    while (m_outRemaining > 0 && m_socket->bytesToWrite() < OutHighWater) {
+        if (!writeBodyPiece(OutChunk))
+            return;
+    }
+    if (m_outRemaining == 0)
+        bodyDone();
+}
+
+void HttpConnection::throttledStep()
+{
+    if (!m_sendingBody || m_state == State::Closed)
+        return;
+    if (!writeBodyPiece(m_throttleBytes))
+        return;
+    if (m_outRemaining == 0) {
+        bodyDone();
+        return;
+    }
+    QTimer::singleShot(m_throttleIntervalMs, this, &HttpConnection::throttledStep);
+}
+
+void HttpConnection::bodyDone()
+{
+    m_sendingBody = false;
+    m_outFile.close();
+    m_outBuffer.clear();
+    responseDone();
 }
 
 void HttpConnection::responseDone()

@@ -1,0 +1,125 @@
+#include "simulatorchild.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace Gv {
+namespace Simulators {
+
+SimulatorChild::SimulatorChild(const QString &program)
+    : m_program(program)
+{ }
+
+SimulatorChild::~SimulatorChild()
+{
+    stop();
+}
+
+QString SimulatorChild::programFromEnvironment(const char *variable, const QString &builtIn)
+{
+    const QString fromEnvironment = QString::fromLocal8Bit(qgetenv(variable));
+    return fromEnvironment.isEmpty() ? builtIn : fromEnvironment;
+}
+
+bool SimulatorChild::start(const QStringList &arguments, int timeoutMs, const LineHandler &onLine,
+                           QString *errorMessage)
+{
+    stop();
+    auto fail = [&](const QString &message) {
+        if (errorMessage)
+            *errorMessage = message;
+        stop();
+        return false;
+    };
+    m_process.setProgram(m_program);
+    m_process.setArguments(arguments);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(timeoutMs))
+        return fail(QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString()));
+
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            continue;
+        }
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (line == QLatin1String("ready")) {
+                forwardOutput();
+                return true;
+            }
+            onLine(line);
+        }
+    }
+    return fail(QStringLiteral("%1 did not report ready").arg(m_program));
+}
+
+void SimulatorChild::forwardOutput()
+{
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+        const QByteArray output = m_process.readAllStandardOutput();
+        std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+        std::fflush(stdout);
+    });
+    const QByteArray pending = m_process.readAllStandardOutput();
+    std::fwrite(pending.constData(), 1, size_t(pending.size()), stdout);
+}
+
+void SimulatorChild::stop(int timeoutMs)
+{
+    QObject::disconnect(&m_process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(timeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(timeoutMs);
+        }
+    }
+}
+
+bool SimulatorChild::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+qint64 SimulatorChild::processId() const
+{
+    return m_process.processId();
+}
+
+int SimulatorChild::request(const QUrl &url, const QSslConfiguration &ssl, const QByteArray &method,
+                            const QByteArray &body, const QByteArray &contentType, QByteArray *reply, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setSslConfiguration(ssl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *networkReply = manager.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(networkReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!networkReply->isFinished())
+        loop.exec();
+    const int status =
+        networkReply->isFinished() ? networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    if (reply)
+        *reply = networkReply->readAll();
+    networkReply->abort();
+    delete networkReply;
+    return status;
+}
+
+} // namespace Simulators
+} // namespace Gv
