@@ -86,7 +86,9 @@ void applyDrawingObjectStyle(const CDrawingObjectData &object, QPainter &painter
     const QRect rect = drawingObjectRect(object, false);
     const int cx = (rect.left() + rect.right()) / 2;
     const int cy = (rect.top() + rect.bottom()) / 2;
-    painter.setTransform(QTransform().translate(cx, cy).rotate(object.rotation).translate(-cx, -cy));
+    // Over the painter's own transform, which is the identity when a photo is stamped; the editor
+    // paints the same shapes scaled to the screen.
+    painter.setTransform(QTransform().translate(cx, cy).rotate(object.rotation).translate(-cx, -cy), true);
 }
 
 void paintDrawingImage(const CDrawingObjectData &object, QPainter &painter)
