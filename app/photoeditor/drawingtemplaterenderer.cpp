@@ -1,10 +1,12 @@
 #include "drawingtemplaterenderer.h"
 
+#include "savefile.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTransform>
 
 namespace {
@@ -226,18 +228,17 @@ bool renderDrawingTemplate(const QString &inputFileName, const QString &outputFi
 
     paintDrawingObjects(objects, fieldData, &image);
 
-    QSaveFile file(outputFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
+    // Encoded in memory first: the photo is replaced only by a complete file.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     const bool jpeg = format == "jpg" || format == "jpeg";
     // Captured photos are written at 100; anything less would wear them down with every stamp.
     writer.setQuality(jpeg ? JpegQuality : -1);
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (!writer.write(image))
         return false;
-    }
-    return file.commit();
+    return writeFileReplacing(outputFileName, encoded);
 }
 
 bool renderDrawingTemplate(const QString &inputFileName, const QString &outputFileName,

@@ -11,6 +11,7 @@
 #include "undostack.h"
 
 #include <QDateTime>
+#include <QJSValue>
 #include <QLocale>
 #include <QTransform>
 
@@ -44,6 +45,11 @@ DynamicFieldData fieldDataFromMap(const QVariantMap &map)
     return data;
 }
 
+DynamicFieldData fieldDataFromScript(const QJSValue &value)
+{
+    return fieldDataFromMap(value.toVariant().toMap());
+}
+
 QVariantMap mapFromFieldData(const DynamicFieldData &data)
 {
     QVariantMap map;
@@ -57,7 +63,9 @@ void registerControllerTypes()
     static const bool registered = [] {
         qRegisterMetaType<DynamicFieldData>("DynamicFieldData");
         qRegisterMetaType<DrawingObjectPtr>("DrawingObjectPtr");
+        qRegisterMetaType<CDrawingDynamicText::Field>("CDrawingDynamicText::Field");
         QMetaType::registerConverter<QVariantMap, DynamicFieldData>(fieldDataFromMap);
+        QMetaType::registerConverter<QJSValue, DynamicFieldData>(fieldDataFromScript);
         QMetaType::registerConverter<DynamicFieldData, QVariantMap>(mapFromFieldData);
         return true;
     }();
