@@ -521,14 +521,22 @@ void TestPhotoEditorScreenController::foreignResultIsIgnored()
     CPhotoEditorScreenController other;
     other.loadFromTemplate(QStringLiteral("Burrow Helm"));
     controller.loadFromTemplate(QStringLiteral("Peerscope (720p)"));
-    QSignalSpy results(m_service.get(), &CDrawingTemplateService::templateLoaded);
-    QVERIFY(results.wait(15000));
-    QCOMPARE(results.first().at(0).toUInt(), 1u);
-    QVERIFY(controller.processing());
-    QCOMPARE(rowsOf(controller).size(), 1);
-    // A made-up result with a stranger's id changes nothing either.
-    controller.onTemplateLoaded(4242, QStringLiteral("x"), nullptr, DrawingTemplateTypes::DrawingTemplateErrorLoadFile);
-    QVERIFY(controller.processing());
+    // Looked at the moment the other screen's result has been handed to both controllers.
+    bool checked = false;
+    connect(m_service.get(), &CDrawingTemplateService::templateLoaded, this, [&](uint taskId) {
+        if (taskId != 1)
+            return;
+        checked = true;
+        QVERIFY(controller.processing());
+        QCOMPARE(rowsOf(controller).size(), 1);
+        QCOMPARE(rowsOf(other).size(), 4);
+        // A made-up result with a stranger's id changes nothing either.
+        controller.onTemplateLoaded(4242, QStringLiteral("x"), nullptr,
+                                    DrawingTemplateTypes::DrawingTemplateErrorLoadFile);
+        QVERIFY(controller.processing());
+        QCOMPARE(rowsOf(controller).size(), 1);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(checked, 15000);
     QVERIFY(waitIdle(controller));
     QCOMPARE(rowsOf(controller).size(), 5);
     QCOMPARE(rowsOf(other).size(), 4);
