@@ -44,9 +44,18 @@ FullScreen {
         translationClassName: "Halvorstead.Peerscope.App.PhotoEditorScreen"
     }
 
+    // True from a save until its result.
+    property bool _saving: false
+
     PhotoEditorScreenController {
         id: editorController
-        onErrorOccurred: MessageBox.error(errorMessage, tr.txt("ErrorCaption", "Photo editor"))
+        onErrorOccurred: {
+            var text = errorMessage
+            if (screen._saving)
+                text = tr.txt("SaveFailed", "The photo could not be saved. The original photo is unchanged.") + "\n\n" + text
+            screen._saving = false
+            MessageBox.error(text, tr.txt("ErrorCaption", "Photo editor"))
+        }
         onTemplateApplied: {
             screen.addResultValue("modified", true)
             screen.addResultValue("fileName", editorController.inputFileName)
@@ -257,6 +266,7 @@ FullScreen {
     }
 
     function applyToPhoto() {
+        _saving = true
         editorController.selectedObject = null
         editorController.applyTemplate(editorController.inputFileName)
     }
@@ -467,26 +477,27 @@ FullScreen {
                 width: parent.width
                 spacing: Design.px(10)
                 readonly property real buttonWidth: (width - 2 * spacing) / 3
-                CheckButton {
+                Button {
                     objectName: "targetFill"
                     width: targets.buttonWidth
                     text: tr.txt("TargetFill", "Fill")
-                    checked: screen.colourTarget === "fill"
+                    // Shown down while chosen; a click never toggles it away.
+                    down: pressed || screen.colourTarget === "fill"
                     onClicked: screen.colourTarget = "fill"
                 }
-                CheckButton {
+                Button {
                     objectName: "targetStroke"
                     width: targets.buttonWidth
                     text: tr.txt("TargetStroke", "Line")
-                    checked: screen.colourTarget === "stroke"
+                    down: pressed || screen.colourTarget === "stroke"
                     onClicked: screen.colourTarget = "stroke"
                 }
-                CheckButton {
+                Button {
                     objectName: "targetText"
                     width: targets.buttonWidth
                     text: tr.txt("TargetText", "Text")
                     enabled: !screen.selected || screen.isText(screen.selected)
-                    checked: screen.colourTarget === "text"
+                    down: pressed || screen.colourTarget === "text"
                     onClicked: screen.colourTarget = "text"
                 }
             }
