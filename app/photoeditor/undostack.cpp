@@ -14,10 +14,7 @@ void CUndoStack::push(const UndoCommandPtr &command)
     m_commands.append(command);
     const bool wasClean = m_index == 0;
     ++m_index;
-    emit canUndoChanged();
-    emit canRedoChanged();
-    if (wasClean)
-        emit cleanChanged();
+    announceStep(wasClean);
 }
 
 void CUndoStack::undo()
@@ -28,10 +25,7 @@ void CUndoStack::undo()
     const UndoCommandPtr command = m_commands.at(m_index - 1);
     command->undo();
     --m_index;
-    emit canUndoChanged();
-    emit canRedoChanged();
-    if (m_index == 0)
-        emit cleanChanged();
+    announceStep(m_index == 0);
 }
 
 void CUndoStack::redo()
@@ -42,10 +36,7 @@ void CUndoStack::redo()
     command->redo();
     const bool wasClean = m_index == 0;
     ++m_index;
-    emit canUndoChanged();
-    emit canRedoChanged();
-    if (wasClean)
-        emit cleanChanged();
+    announceStep(wasClean);
 }
 
 void CUndoStack::clear()
@@ -55,8 +46,13 @@ void CUndoStack::clear()
     const bool wasClean = m_index == 0;
     m_commands.clear();
     m_index = 0;
+    announceStep(!wasClean);
+}
+
+void CUndoStack::announceStep(bool cleanStateChanged)
+{
     emit canUndoChanged();
     emit canRedoChanged();
-    if (!wasClean)
+    if (cleanStateChanged)
         emit cleanChanged();
 }

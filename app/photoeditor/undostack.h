@@ -43,6 +43,9 @@ signals:
     void canRedoChanged();
 
 private:
+    // Every step tells both abilities, changed or not, then the clean state when it changed.
+    void announceStep(bool cleanStateChanged);
+
     QVector<UndoCommandPtr> m_commands;
     int m_index = 0;
 };
