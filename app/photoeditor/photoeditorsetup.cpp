@@ -2,6 +2,7 @@
 
 #include "drawingobjects.h"
 #include "drawingtemplateservice.h"
+#include "photoeditorservices.h"
 #include "settings/settings.h"
 
 #include <QFileInfo>
@@ -21,6 +22,8 @@ QObject *drawingTemplateServiceProvider(QQmlEngine *, QJSEngine *)
     return service;
 }
 
+} // namespace
+
 void registerDrawingQmlTypes()
 {
     static bool registered = false;
@@ -34,6 +37,8 @@ void registerDrawingQmlTypes()
                                                       drawingTemplateServiceProvider);
 }
 
+namespace {
+
 void applyOverlayLogoFolder(CDrawingTemplateService *service, const CSettings *settings)
 {
     const QString logo = settings->overlayLogoFileName();
@@ -46,6 +51,7 @@ void setUpDrawingTemplateService(CDrawingTemplateService *service, CSettings *se
 {
     registerDrawingQmlTypes();
     s_publishedService = service;
+    setPhotoEditorServices(service, settings);
     if (!service || !settings)
         return;
     applyOverlayLogoFolder(service, settings);
