@@ -1,6 +1,6 @@
 #include "drawingtemplate.h"
 
-#include "savefile.h"
+#include "files/savefile.h"
 
 #include <QFile>
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "drawingtemplaterenderer.h"
 
-#include "savefile.h"
+#include "files/savefile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

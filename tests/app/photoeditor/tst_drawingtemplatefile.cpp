@@ -499,7 +499,7 @@ void TestDrawingTemplateFile::failedOverwriteKeepsOldFile()
     text.text = QString(textLength, QLatin1Char('x'));
     larger.objects.append(text);
     {
-        FileSizeLimit limit(4096);
+        GvTest::FileSizeLimit limit(4096);
         QVERIFY(limit.isActive());
         QVERIFY(!writeDrawingTemplateFile(larger, path));
     }

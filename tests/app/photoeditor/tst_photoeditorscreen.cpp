@@ -394,7 +394,7 @@ void tst_PhotoEditorScreen::failedSaveKeepsThePhotoAndSaysSo()
     const QByteArray before = readFile(m_photo);
     {
         // A full disk: the new photo cannot be written.
-        FileSizeLimit limit(64 * 1024);
+        GvTest::FileSizeLimit limit(64 * 1024);
         QVERIFY(limit.isActive());
         click(item(QStringLiteral("saveButton")));
         answer(QStringLiteral("leftButton")); // replace the original: yes

@@ -639,7 +639,7 @@ void TestPhotoEditorScreenController::failedApplyLeavesThePhotoAndTellsTheUser()
     QSignalSpy errors(&controller, &CPhotoEditorScreenController::errorOccurred);
     {
         // The disk is full: no file of more than 1 KiB can be written.
-        FileSizeLimit limit(1024);
+        GvTest::FileSizeLimit limit(1024);
         QVERIFY(limit.isActive());
         controller.applyTemplate(photo);
         QVERIFY(waitIdle(controller));
