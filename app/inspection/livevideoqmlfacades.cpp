@@ -1,6 +1,6 @@
 #include "livevideoqmlfacades.h"
 
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "distanceunits.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"

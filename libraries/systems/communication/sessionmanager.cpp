@@ -3,10 +3,10 @@
 #include "communication/connectioncontroller.h"
 #include "communication/sessionmanagerprivate.h"
 #include "communication/sessionsystem.h"
-#include "communication/wlannetworkmanager.h"
-#include "communication/wlanpermissionchecker.h"
-#include "core/rynsystemslibraryprivate.h"
 #include "core/systemtables.h"
+#include "frame/rynsystemslibraryprivate.h"
+#include "wlan/wlannetworkmanager.h"
+#include "wlan/wlanpermissionchecker.h"
 
 #include "logger.h"
 
