@@ -1,4 +1,4 @@
-#include "communication/sessionmanagerprivate.h"
+#include "communication/systemlistmaintainer.h"
 #include "testsupport.h"
 #include "wlan/wlannetworkmanager.h"
 #include "wlansimulatedbackend.h"
