@@ -18,7 +18,7 @@
 #include "messages/errorcode.h"
 #include "messages/messagetables.h"
 #include "multimedia/multimediatypes.h"
-#include "qml/coreqmltypes.h"
+#include "helpers/qmlhelpertypes.h"
 #include "remotemedia/remotemediatypes.h"
 #include "runtime/appruntimedata.h"
 #include "translator.h"
@@ -148,7 +148,7 @@ void CUiEngine::registerQmlTypes()
 
     const QString noReason;
     qmlRegisterAnonymousType<CUiEngine>("", 1);
-    registerCoreQmlTypes(); // "Application", "Gullyvane.Utils", "CustomControls" items, the validator
+    registerQmlHelperTypes(); // "Application", "Gullyvane.Utils", "CustomControls" items, the validator
     qmlRegisterUncreatableMetaObject(Ryn::CommunicationTypes::staticMetaObject, "Communication", 1, 0,
                                      "CommunicationTypes", noReason);
     qmlRegisterUncreatableMetaObject(Ryn::SystemTypes::staticMetaObject, "SystemControl", 1, 0, "SystemTypes",
