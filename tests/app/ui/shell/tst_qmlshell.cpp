@@ -1,7 +1,7 @@
 // The root window "main.qml" with stand-ins for the C++ services, and every screen of the screen
 // table whose file is built in, loaded under the offscreen platform. Any warning fails the test.
 
-#include "qml/coreqmltypes.h"
+#include "helpers/qmlhelpertypes.h"
 #include "testsupport.h"
 #include "translator.h"
 #include "uiqmlresources.h"
@@ -268,7 +268,7 @@ private slots:
 void tst_QmlShell::initTestCase()
 {
     gvInitUiQmlResources();
-    registerCoreQmlTypes();
+    registerQmlHelperTypes();
     qmlRegisterUncreatableMetaObject(StubCommunicationTypes::staticMetaObject, "Communication", 1, 0,
                                      "CommunicationTypes", QString());
     qmlRegisterType<StubStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");

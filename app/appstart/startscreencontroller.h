@@ -2,14 +2,13 @@
 
 #include "runtime/projectpointers.h"
 #include "projecttypes.h"
+#include "services/serviceregistry.h"
 
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 
 class CInspectionSystemModel;
-class CProjectService;
-class CAppRuntimeData;
 
 namespace Ryn {
 namespace Communication {
@@ -43,10 +42,11 @@ public:
     };
     Q_ENUM(ConnectionMode)
 
-    // Uses the application's session manager, project service and runtime data.
+    // With the systems library's session manager and the installed service registry, as QML creates it.
     explicit CStartScreenController(QObject *parent = nullptr);
-    CStartScreenController(Ryn::Communication::CSessionManager *sessionManager, CProjectService *projectService,
-                           CAppRuntimeData *runtimeData, QObject *parent = nullptr);
+    // Uses the project service, the runtime data and the way out of the given registry.
+    CStartScreenController(const CServiceRegistry &services, Ryn::Communication::CSessionManager *sessionManager,
+                           QObject *parent = nullptr);
     ~CStartScreenController() override;
 
     QAbstractListModel *inspectionSystemModel() const;
@@ -92,7 +92,6 @@ private:
     ConnectionMode m_connectionMode = ConnectionModeNone;
     bool m_processing = false;
 
+    CServiceRegistry m_services;
     QPointer<Ryn::Communication::CSessionManager> m_sessionManager;
-    QPointer<CProjectService> m_projectService;
-    QPointer<CAppRuntimeData> m_runtimeData;
 };

@@ -1,4 +1,4 @@
-#include "qml/distancescaleitem.h"
+#include "helpers/distancescaleitem.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "qml/validators.h"
+#include "helpers/validators.h"
 
 CDoubleValidator::CDoubleValidator(QObject *parent)
     : QDoubleValidator(parent)

@@ -8,6 +8,7 @@
 #include "frame/rynsystemslibrary.h"
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
+#include "services/serviceregistry.h"
 #include "settings/settings.h"
 #include "surveyproject.h"
 #include "testsupport.h"
@@ -39,6 +40,14 @@ private slots:
 
 private:
     CSessionManager *manager() const { return Ryn::CRynSystemsLibrary::sessionManager(); }
+    CServiceRegistry services() const
+    {
+        CServiceRegistry services;
+        services.settings = m_settings;
+        services.appRuntimeData = m_runtimeData;
+        services.projectService = m_projects;
+        return services;
+    }
     int rowOf(const QAbstractItemModel *model, const QString &networkName) const
     {
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -74,7 +83,7 @@ void tst_StartScreenController::cleanupTestCase()
 
 void tst_StartScreenController::listsTheSystemsInRange()
 {
-    CStartScreenController controller(manager(), m_projects, m_runtimeData);
+    CStartScreenController controller(services(), manager());
     QAbstractItemModel *model = controller.inspectionSystemModel();
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QVERIFY(GvTest::waitUntil([&] { return model->rowCount() == 4; }, Wait));
@@ -107,7 +116,7 @@ void tst_StartScreenController::rolesOfARow()
     QFETCH(int, role);
     QFETCH(QVariant, expected);
 
-    CStartScreenController controller(manager(), m_projects, m_runtimeData);
+    CStartScreenController controller(services(), manager());
     QAbstractItemModel *model = controller.inspectionSystemModel();
     QVERIFY(GvTest::waitUntil([&] { return rowOf(model, QStringLiteral("Peerscope_SN12345")) >= 0; }, Wait));
     const QModelIndex index = model->index(rowOf(model, QStringLiteral("Peerscope_SN12345")), 0);
@@ -139,7 +148,7 @@ void tst_StartScreenController::connectAndCancelFollowTheMode()
     QFETCH(bool, spectator);
     QFETCH(int, mode);
 
-    CStartScreenController controller(manager(), m_projects, m_runtimeData);
+    CStartScreenController controller(services(), manager());
     QVERIFY(GvTest::waitUntil([&] { return rowOf(controller.inspectionSystemModel(), QStringLiteral("Kestro-0815")) >= 0; }, Wait));
     QSignalSpy modes(&controller, &CStartScreenController::connectionModeChanged);
 
@@ -161,7 +170,7 @@ void tst_StartScreenController::connectAndCancelFollowTheMode()
 
 void tst_StartScreenController::closeWithoutProjectDoesNothing()
 {
-    CStartScreenController controller(manager(), m_projects, m_runtimeData);
+    CStartScreenController controller(services(), manager());
     QSignalSpy processing(&controller, &CStartScreenController::processingChanged);
     controller.closeProject();
     QVERIFY(!controller.processing());
@@ -170,7 +179,7 @@ void tst_StartScreenController::closeWithoutProjectDoesNothing()
 
 void tst_StartScreenController::closeWaitsForItsOwnResult()
 {
-    CStartScreenController controller(manager(), m_projects, m_runtimeData);
+    CStartScreenController controller(services(), manager());
     auto project = std::make_shared<CSurveyProject>(QStringLiteral("North"), QStringLiteral("en_US"), 0);
     m_runtimeData->setCurrentProject(project, QStringLiteral("/nowhere/North/"));
     QSignalSpy closed(m_projects, &CProjectService::projectClosed);

@@ -1,16 +1,16 @@
-#include "qml/coreqmltypes.h"
+#include "helpers/qmlhelpertypes.h"
 
 #include "files/qmlfilesystemhelper.h"
-#include "qml/distancescaleitem.h"
-#include "qml/qmlmodeldataaccessor.h"
-#include "qml/rectangleitem.h"
-#include "qml/validators.h"
+#include "helpers/distancescaleitem.h"
+#include "helpers/qmlmodeldataaccessor.h"
+#include "helpers/rectangleitem.h"
+#include "helpers/validators.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 
 #include <QtQml>
 
-void registerCoreQmlTypes()
+void registerQmlHelperTypes()
 {
     qmlRegisterType<CQmlObject>("Gullyvane.Utils", 1, 0, "QmlObject");
     qmlRegisterType<CQmlModelDataAccessor>("Gullyvane.Utils", 1, 0, "QmlModelDataAccessor");

@@ -1,9 +1,9 @@
-#include "qml/baseselectionmodel.h"
-#include "qml/coreqmltypes.h"
-#include "qml/distancescaleitem.h"
-#include "qml/qmlmodeldataaccessor.h"
-#include "qml/rectangleitem.h"
-#include "qml/validators.h"
+#include "helpers/baseselectionmodel.h"
+#include "helpers/qmlhelpertypes.h"
+#include "helpers/distancescaleitem.h"
+#include "helpers/qmlmodeldataaccessor.h"
+#include "helpers/rectangleitem.h"
+#include "helpers/validators.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -351,7 +351,7 @@ private slots:
         QFETCH(bool, creatable);
         static bool registered = false;
         if (!registered) {
-            registerCoreQmlTypes();
+            registerQmlHelperTypes();
             registered = true;
         }
         QQmlEngine engine;

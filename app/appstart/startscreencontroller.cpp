@@ -1,6 +1,5 @@
 #include "startscreencontroller.h"
 
-#include "application.h"
 #include "inspectionsystemmodel.h"
 
 #include "communication/sessionmanager.h"
@@ -10,20 +9,16 @@
 #include "runtime/appruntimedata.h"
 
 CStartScreenController::CStartScreenController(QObject *parent)
-    : CStartScreenController(Ryn::CRynSystemsLibrary::sessionManager(),
-                             CApplication::instance() ? CApplication::instance()->projectService() : nullptr,
-                             CApplication::instance() ? CApplication::instance()->appRuntimeData() : nullptr, parent)
+    : CStartScreenController(CServiceRegistry::current(), Ryn::CRynSystemsLibrary::sessionManager(), parent)
 {
 }
 
-CStartScreenController::CStartScreenController(Ryn::Communication::CSessionManager *sessionManager,
-                                               CProjectService *projectService, CAppRuntimeData *runtimeData,
-                                               QObject *parent)
+CStartScreenController::CStartScreenController(const CServiceRegistry &services,
+                                               Ryn::Communication::CSessionManager *sessionManager, QObject *parent)
     : QObject(parent)
     , m_model(new CInspectionSystemModel)
+    , m_services(services)
     , m_sessionManager(sessionManager)
-    , m_projectService(projectService)
-    , m_runtimeData(runtimeData)
 {
     using Ryn::Communication::CSessionManager;
     if (sessionManager) {
@@ -42,7 +37,7 @@ CStartScreenController::CStartScreenController(Ryn::Communication::CSessionManag
         connect(sessionManager, &CSessionManager::availableSystemsChanged, this,
                 &CStartScreenController::updateInspectionSystemModel);
     }
-    if (projectService)
+    if (CProjectService *projectService = m_services.projectService)
         connect(projectService, &CProjectService::projectClosed, this, &CStartScreenController::onProjectClosed);
     updateInspectionSystemModel();
 }
@@ -127,10 +122,11 @@ void CStartScreenController::onSessionManagerStateChanged()
 
 void CStartScreenController::closeProject()
 {
-    if (!m_runtimeData || !m_projectService || !m_runtimeData->currentProject())
+    CAppRuntimeData *runtimeData = m_services.appRuntimeData;
+    if (!runtimeData || !m_services.projectService || !runtimeData->currentProject())
         return;
     setProcessing(true);
-    m_pendingTaskId = m_projectService->closeProject(m_runtimeData->currentProject());
+    m_pendingTaskId = m_services.projectService->closeProject(runtimeData->currentProject());
 }
 
 void CStartScreenController::onProjectClosed(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error)
@@ -140,16 +136,16 @@ void CStartScreenController::onProjectClosed(uint taskId, SurveyProjectPtr proje
     if (!matchPendingTaskId(m_pendingTaskId, taskId))
         return;
     setProcessing(false);
-    if (m_runtimeData) {
-        m_runtimeData->setCurrentSurvey(SurveyPtr());
-        m_runtimeData->setCurrentProject(SurveyProjectPtr(), QString());
+    if (CAppRuntimeData *runtimeData = m_services.appRuntimeData) {
+        runtimeData->setCurrentSurvey(SurveyPtr());
+        runtimeData->setCurrentProject(SurveyProjectPtr(), QString());
     }
 }
 
 void CStartScreenController::terminateApp()
 {
-    if (CApplication *application = CApplication::instance())
-        application->terminate(true);
+    if (m_services.terminate)
+        m_services.terminate(true);
 }
 
 void CStartScreenController::openLocationSettings()

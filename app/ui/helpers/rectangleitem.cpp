@@ -1,4 +1,4 @@
-#include "qml/rectangleitem.h"
+#include "helpers/rectangleitem.h"
 
 #include <QPainter>
 

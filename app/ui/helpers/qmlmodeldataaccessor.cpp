@@ -1,4 +1,4 @@
-#include "qml/qmlmodeldataaccessor.h"
+#include "helpers/qmlmodeldataaccessor.h"
 
 CQmlModelDataAccessor::CQmlModelDataAccessor(QObject *parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "qml/baseselectionmodel.h"
+#include "helpers/baseselectionmodel.h"
 
 CBaseSelectionModel::CBaseSelectionModel(QObject *parent)
     : QAbstractListModel(parent)
