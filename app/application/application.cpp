@@ -18,7 +18,7 @@
 #include "settings/settings.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/multimediatypes.h"
 #include "remotemedia/remotemediastorage.h"

@@ -3,7 +3,7 @@
 #include "startscreencontroller.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "inspectionqml.h"
 #include "photoeditorqml.h"
 

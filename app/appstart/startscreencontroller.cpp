@@ -3,8 +3,8 @@
 #include "inspectionsystemmodel.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
 #include "flavors/vendordata.h"
+#include "frame/rynsystemslibrary.h"
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
 

@@ -1,6 +1,6 @@
 #include "mediafacades/videorecorder.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "multimedia/rtspvideorecorderlogic.h"
 
 namespace Ryn {

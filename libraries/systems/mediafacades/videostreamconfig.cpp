@@ -1,6 +1,6 @@
 #include "mediafacades/videostreamconfig.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 
 namespace Ryn {

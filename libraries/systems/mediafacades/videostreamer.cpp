@@ -1,6 +1,6 @@
 #include "mediafacades/videostreamer.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 
 namespace Ryn {

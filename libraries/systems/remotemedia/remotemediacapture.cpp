@@ -1,6 +1,6 @@
 #include "remotemedia/remotemediacapture.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "remotemedia/abstractremotemediacapturelogic.h"
 #include "remotemedia/remotemediadatastorage.h"
 

@@ -1,6 +1,6 @@
 #include "remotemedia/remotemediastorage.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "remotemedia/abstractmediadownload.h"
 #include "remotemedia/abstractremotemediastoragelogic.h"
 #include "remotemedia/remotemediadatastorage.h"

@@ -1,6 +1,6 @@
 #include "systemcontrol/systemcaps.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "systemcontrol/systemcapsstorage.h"
 
 namespace Ryn {

@@ -1,6 +1,6 @@
 #include "systemcontrol/systemreadouts.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "systemcontrol/abstractcommandfactory.h"
 #include "systemcontrol/systemdatastorage.h"
 

@@ -1,6 +1,6 @@
 #include "videooverlay/videooverlaycaps.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "videooverlay/videooverlaycapsstorage.h"
 
 namespace Ryn {

@@ -1,6 +1,6 @@
 #include "videooverlay/videooverlaycontrol.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "videooverlay/abstractvideooverlaylogic.h"
 #include "videooverlay/videooverlaydatastorage.h"
 

@@ -5,7 +5,7 @@
 #include "uiengine.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
 #include "simulatedpowerbackend.h"
 #include "logger.h"

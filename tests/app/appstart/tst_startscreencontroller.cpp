@@ -5,7 +5,7 @@
 #include "startscreencontroller.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
 #include "services/serviceregistry.h"

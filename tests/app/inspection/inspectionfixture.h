@@ -1,7 +1,7 @@
 #pragma once
 
 #include "changesets.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "media/mediadirectories.h"
 #include "position/geopositionsourcemanager.h"
 #include "projectservice.h"

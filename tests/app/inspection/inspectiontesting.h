@@ -4,7 +4,7 @@
 // the QML warnings of the program's files, and the simulated systems in WLAN range.
 
 #include "communication/sessionsystem.h"
-#include "communication/vroconnectioncontroller.h"
+#include "families/vro/vroconnectioncontroller.h"
 
 #include <QByteArray>
 #include <QImage>

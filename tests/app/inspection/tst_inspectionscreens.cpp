@@ -5,7 +5,7 @@
 #include "inspectionfixture.h"
 
 #include "core/communicationtypes.h"
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "files/qmlfilesystemhelper.h"
 #include "inspectionqml.h"
 #include "mediafacades/videostreamer.h"

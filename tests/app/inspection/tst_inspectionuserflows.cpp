@@ -11,7 +11,7 @@
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "controlboardsimulator.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"

@@ -1,6 +1,6 @@
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "communication/sessionsystem.h"
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "flavors/vendordata.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
