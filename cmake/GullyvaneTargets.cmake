@@ -89,3 +89,19 @@ function(gv_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# gv_add_folders(<folder>...): adds the named subfolders of the current folder, in this order. A
+# named folder without a CMakeLists.txt fails, and so does a subfolder with one that is not named,
+# so the list always says what is built.
+function(gv_add_folders)
+  foreach(folder IN LISTS ARGN)
+    add_subdirectory(${folder})
+  endforeach()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt AND NOT child IN_LIST ARGN)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child} has a CMakeLists.txt but is not named in "
+                          "${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
+endfunction()

@@ -326,18 +326,17 @@ int main(int argc, char *argv[])
     CApplication application(argc, argv);
     application.delayedInit();
 
-    // Screens whose features are not built yet are stood in for, so that the root window loads whole.
+    // Screens the root window shows whose features are not built yet are stood in for, so that it
+    // loads whole; a built screen takes its own place.
     QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
     QQmlComponent tableComponent(engine, QUrl(QStringLiteral("qrc:/applicationtest/ScreenTable.qml")));
     QScopedPointer<QObject> table(tableComponent.create());
     if (!table)
         qFatal("%s", qPrintable(tableComponent.errorString()));
-    QVariant keys;
-    QMetaObject::invokeMethod(table.data(), "keys", Q_RETURN_ARG(QVariant, keys));
-    for (const QString &key : keys.toStringList()) {
+    for (const QString &key : {QStringLiteral("InitialSetupScreen")}) {
         QVariant url;
         QMetaObject::invokeMethod(table.data(), "get", Q_RETURN_ARG(QVariant, url), Q_ARG(QVariant, key));
-        if (!QFile::exists(resourcePathOf(url.toString())))
+        if (url.toString().isEmpty() || !QFile::exists(resourcePathOf(url.toString())))
             QMetaObject::invokeMethod(table.data(), "register", Q_ARG(QVariant, key),
                                       Q_ARG(QVariant, QStringLiteral("qrc:/applicationtest/StandInScreen.qml")));
     }

@@ -116,6 +116,7 @@ public:
     Q_INVOKABLE void disconnectFromSystem() {}
     Q_INVOKABLE void closeProject() {}
     Q_INVOKABLE void terminateApp() {}
+    Q_INVOKABLE QString inspectionScreenKey(int) const { return QString(); }
 
 private:
     QStandardItemModel m_model;
@@ -172,9 +173,11 @@ public:
 
         QQmlComponent tableComponent(&engine, QUrl(QStringLiteral("qrc:/test/ScreenTable.qml")));
         table.reset(tableComponent.create());
-        // Screens of features that are not built into this test are replaced by a stand-in.
-        for (const QString &key : keys()) {
-            if (!QFile::exists(resourcePathOf(screenUrl(key))))
+        // Screens of features that are not built into this test are replaced by a stand-in, and so
+        // are those the root window shows that are not built yet.
+        for (const QString &key : keys() + QStringList{QStringLiteral("InitialSetupScreen")}) {
+            const QString url = screenUrl(key);
+            if (url.isEmpty() || !QFile::exists(resourcePathOf(url)))
                 QMetaObject::invokeMethod(table.data(), "register", Q_ARG(QVariant, key),
                                           Q_ARG(QVariant, QStringLiteral("qrc:/test/StubScreen.qml")));
         }
