@@ -33,7 +33,9 @@ CAbstractVexaCommand::~CAbstractVexaCommand()
 
 void CAbstractVexaCommand::reset()
 {
-    m_reply = nullptr;
+    if (m_reply)
+        disconnect(m_reply, nullptr, this, nullptr);
+    releaseReply();
     m_result = None;
 }
 
@@ -41,6 +43,21 @@ void CAbstractVexaCommand::attachReply(QNetworkReply *reply)
 {
     connect(reply, &QNetworkReply::finished, this, &CAbstractVexaCommand::onNetworkReplyFinished,
             Qt::QueuedConnection);
+}
+
+void CAbstractVexaCommand::processReply(QNetworkReply *reply)
+{
+    QByteArray body;
+    if (readBody(reply, &body))
+        readReply(body);
+    else
+        setResult(NetworkError);
+    reportCompletion();
+}
+
+void CAbstractVexaCommand::readReply(const QByteArray &body)
+{
+    setResult(vexaStatusResult(vexaReplyLines(body)));
 }
 
 void CAbstractVexaCommand::abort()
@@ -148,20 +165,6 @@ void CAbstractSetCommand::start(QNetworkAccessManager *manager)
     setReply(sendGet(manager, url()));
 }
 
-void CAbstractSetCommand::processReply(QNetworkReply *reply)
-{
-    QByteArray body;
-    if (readBody(reply, &body))
-        readReply(body);
-    else
-        setResult(NetworkError);
-    reportCompletion();
-}
-
-void CAbstractSetCommand::readReply(const QByteArray &body)
-{
-    setResult(vexaStatusResult(vexaReplyLines(body)));
-}
 
 } // namespace Communication
 } // namespace Ryn

@@ -81,10 +81,12 @@ public:
     explicit CAbstractVexaCommand(Type type, QObject *parent = nullptr);
     ~CAbstractVexaCommand() override;
 
+    // Back to before its start: no reply, result None.
     virtual void reset();
     virtual void attachReply(QNetworkReply *reply);
-    // Reads the reply, sets the result and reports completion.
-    virtual void processReply(QNetworkReply *reply) = 0;
+    // Reads the reply, sets the result and reports completion: a failed request is a
+    // network error, a received body goes to readReply.
+    virtual void processReply(QNetworkReply *reply);
     virtual void abort();
     // Whether the runner may repeat the command after a login.
     virtual bool isRepeatable() const { return true; }
@@ -98,6 +100,10 @@ public:
     void setReply(QNetworkReply *reply);
     // Through the hook when one is set, else finished at once.
     void reportCompletion();
+
+    // Sets the result (and the data a command reads) from a received body; here the status
+    // line alone decides.
+    virtual void readReply(const QByteArray &body);
 
     static QByteArray typeKey(Type type);
     static QByteArray resultKey(Result result);
@@ -150,10 +156,7 @@ public:
     using CAbstractVexaCommand::CAbstractVexaCommand;
 
     void start(QNetworkAccessManager *manager) override;
-    void processReply(QNetworkReply *reply) override;
     virtual QString url() const = 0;
-    // Sets the result from a received body.
-    void readReply(const QByteArray &body);
 };
 
 } // namespace Communication

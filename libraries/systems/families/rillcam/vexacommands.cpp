@@ -106,11 +106,6 @@ void CLoginCommand::processReply(QNetworkReply *reply)
     reportCompletion();
 }
 
-void CLoginCommand::readReply(const QByteArray &body)
-{
-    setResult(vexaStatusResult(vexaReplyLines(body)));
-}
-
 CLogoutCommand::CLogoutCommand(QObject *parent)
     : CAbstractSetCommand(Logout, parent)
 {
@@ -140,16 +135,6 @@ QString CGetCameraInfoCommand::url() const
     return url;
 }
 
-void CGetCameraInfoCommand::processReply(QNetworkReply *reply)
-{
-    QByteArray body;
-    if (readBody(reply, &body))
-        readReply(body);
-    else
-        setResult(NetworkError);
-    reportCompletion();
-}
-
 void CGetCameraInfoCommand::readReply(const QByteArray &body)
 {
     const QList<QByteArray> lines = vexaReplyLines(body);
@@ -169,16 +154,6 @@ CGetCameraAlertCommand::CGetCameraAlertCommand(QObject *parent)
 QString CGetCameraAlertCommand::url() const
 {
     return vexaBaseUrl() + QStringLiteral("/cgi-bin/Alert.cgi?action=get&property=Camera.Menu.Alert");
-}
-
-void CGetCameraAlertCommand::processReply(QNetworkReply *reply)
-{
-    QByteArray body;
-    if (readBody(reply, &body))
-        readReply(body);
-    else
-        setResult(NetworkError);
-    reportCompletion();
 }
 
 void CGetCameraAlertCommand::readReply(const QByteArray &body)
@@ -203,16 +178,6 @@ QString CGetFileInfoCommand::url() const
     return configUrl(QStringLiteral("action=dir&property=DCIM&format=") + vexaText(VexaTable::FileFormat, VexaFileFormatAll)
                      + QStringLiteral("&gmode=all&count=") + QString::number(m_count) + QStringLiteral("&from=")
                      + QString::number(m_firstIndex));
-}
-
-void CGetFileInfoCommand::processReply(QNetworkReply *reply)
-{
-    QByteArray body;
-    if (readBody(reply, &body))
-        readReply(body);
-    else
-        setResult(NetworkError);
-    reportCompletion();
 }
 
 void CGetFileInfoCommand::readReply(const QByteArray &body)
@@ -242,16 +207,6 @@ QString CGetThumbnailCommand::url() const
     return vexaBaseUrl() + QStringLiteral("/thumb") + vexaCameraPath(m_fileUrl);
 }
 
-void CGetThumbnailCommand::processReply(QNetworkReply *reply)
-{
-    QByteArray body;
-    if (readBody(reply, &body))
-        readReply(body);
-    else
-        setResult(NetworkError);
-    reportCompletion();
-}
-
 void CGetThumbnailCommand::readReply(const QByteArray &body)
 {
     if (!readDataReply(this, body))
@@ -278,48 +233,39 @@ QString CSetDateTimeCommand::url() const
     return setUrl(QStringLiteral("TimeSettings"), m_dateTime.toString(QStringLiteral("yyyy$MM$dd$HH$mm$ss")));
 }
 
-CSetTimestampingStateCommand::CSetTimestampingStateCommand(int code, QObject *parent)
-    : CAbstractSetCommand(SetTimestampingState, parent)
+CAbstractValueSetCommand::CAbstractValueSetCommand(Type type, const QString &setting, VexaTable table, int code,
+                                                   QObject *parent)
+    : CAbstractSetCommand(type, parent)
+    , m_setting(setting)
+    , m_table(table)
     , m_code(code)
 {
 }
 
-QString CSetTimestampingStateCommand::url() const
+QString CAbstractValueSetCommand::url() const
 {
-    return setUrl(QStringLiteral("Camera.Timestamp.Enable"), vexaText(VexaTable::Timestamp, m_code));
+    return setUrl(m_setting, vexaText(m_table, m_code));
+}
+
+CSetTimestampingStateCommand::CSetTimestampingStateCommand(int code, QObject *parent)
+    : CAbstractValueSetCommand(SetTimestampingState, QStringLiteral("Camera.Timestamp.Enable"), VexaTable::Timestamp,
+                               code, parent)
+{
 }
 
 CSetLightFrequencyCommand::CSetLightFrequencyCommand(int code, QObject *parent)
-    : CAbstractSetCommand(SetLightFrequency, parent)
-    , m_code(code)
+    : CAbstractValueSetCommand(SetLightFrequency, QStringLiteral("Flicker"), VexaTable::LightFrequency, code, parent)
 {
-}
-
-QString CSetLightFrequencyCommand::url() const
-{
-    return setUrl(QStringLiteral("Flicker"), vexaText(VexaTable::LightFrequency, m_code));
 }
 
 CSetVideoClipLengthCommand::CSetVideoClipLengthCommand(int code, QObject *parent)
-    : CAbstractSetCommand(SetVideoClipLength, parent)
-    , m_code(code)
+    : CAbstractValueSetCommand(SetVideoClipLength, QStringLiteral("VideoClipTime"), VexaTable::ClipLength, code, parent)
 {
-}
-
-QString CSetVideoClipLengthCommand::url() const
-{
-    return setUrl(QStringLiteral("VideoClipTime"), vexaText(VexaTable::ClipLength, m_code));
 }
 
 CSetVideoCyclingCommand::CSetVideoCyclingCommand(int code, QObject *parent)
-    : CAbstractSetCommand(SetVideoCycling, parent)
-    , m_code(code)
+    : CAbstractValueSetCommand(SetVideoCycling, QStringLiteral("LoopingVideo"), VexaTable::Looping, code, parent)
 {
-}
-
-QString CSetVideoCyclingCommand::url() const
-{
-    return setUrl(QStringLiteral("LoopingVideo"), vexaText(VexaTable::Looping, m_code));
 }
 
 CSetBuzzerVolumeCommand::CSetBuzzerVolumeCommand(int volume, QObject *parent)
@@ -334,58 +280,30 @@ QString CSetBuzzerVolumeCommand::url() const
 }
 
 CSetCameraActionCommand::CSetCameraActionCommand(int action, QObject *parent)
-    : CAbstractSetCommand(SetCameraAction, parent)
-    , m_action(action)
+    : CAbstractValueSetCommand(SetCameraAction, QStringLiteral("Video"), VexaTable::CameraAction, action, parent)
 {
-}
-
-QString CSetCameraActionCommand::url() const
-{
-    return setUrl(QStringLiteral("Video"), vexaText(VexaTable::CameraAction, m_action));
 }
 
 CSetCameraModeCommand::CSetCameraModeCommand(int mode, QObject *parent)
-    : CAbstractSetCommand(SetCameraMode, parent)
-    , m_mode(mode)
+    : CAbstractValueSetCommand(SetCameraMode, QStringLiteral("UIMode"), VexaTable::CameraMode, mode, parent)
 {
-}
-
-QString CSetCameraModeCommand::url() const
-{
-    return setUrl(QStringLiteral("UIMode"), vexaText(VexaTable::CameraMode, m_mode));
 }
 
 CSetVideoResolutionCommand::CSetVideoResolutionCommand(int resolution, QObject *parent)
-    : CAbstractSetCommand(SetVideoResolution, parent)
-    , m_resolution(resolution)
+    : CAbstractValueSetCommand(SetVideoResolution, QStringLiteral("Videores"), VexaTable::VideoResolution, resolution,
+                               parent)
 {
-}
-
-QString CSetVideoResolutionCommand::url() const
-{
-    return setUrl(QStringLiteral("Videores"), vexaText(VexaTable::VideoResolution, m_resolution));
 }
 
 CSetPhotoResolutionCommand::CSetPhotoResolutionCommand(int resolution, QObject *parent)
-    : CAbstractSetCommand(SetPhotoResolution, parent)
-    , m_resolution(resolution)
+    : CAbstractValueSetCommand(SetPhotoResolution, QStringLiteral("Imageres"), VexaTable::PhotoResolution, resolution,
+                               parent)
 {
-}
-
-QString CSetPhotoResolutionCommand::url() const
-{
-    return setUrl(QStringLiteral("Imageres"), vexaText(VexaTable::PhotoResolution, m_resolution));
 }
 
 CSetTimelapseIntervalCommand::CSetTimelapseIntervalCommand(int code, QObject *parent)
-    : CAbstractSetCommand(SetTimelapseInterval, parent)
-    , m_code(code)
+    : CAbstractValueSetCommand(SetTimelapseInterval, QStringLiteral("Timelapse"), VexaTable::Interval, code, parent)
 {
-}
-
-QString CSetTimelapseIntervalCommand::url() const
-{
-    return setUrl(QStringLiteral("Timelapse"), vexaText(VexaTable::Interval, m_code));
 }
 
 CSetWifiNameCommand::CSetWifiNameCommand(const QString &name, QObject *parent)

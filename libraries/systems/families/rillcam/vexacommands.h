@@ -1,6 +1,7 @@
 #pragma once
 
 #include "families/rillcam/vexacommand.h"
+#include "families/rillcam/vexatables.h"
 #include "remotemedia/remotefileinfo.h"
 #include "rynsystems_global.h"
 
@@ -53,7 +54,6 @@ public:
     bool isRepeatable() const override { return false; }
     // Carries the password: for the request only, never for a log line.
     QString url() const;
-    void readReply(const QByteArray &body);
 };
 
 class RYNSYSTEMS_EXPORT CLogoutCommand : public CAbstractSetCommand
@@ -74,8 +74,7 @@ public:
     explicit CGetCameraInfoCommand(const QVector<int> &propertyIds, QObject *parent = nullptr);
 
     QString url() const override;
-    void processReply(QNetworkReply *reply) override;
-    void readReply(const QByteArray &body);
+    void readReply(const QByteArray &body) override;
     QVector<int> propertyIds() const { return m_propertyIds; }
     QHash<int, QVariant> properties() const { return m_properties; }
 
@@ -92,8 +91,7 @@ public:
     explicit CGetCameraAlertCommand(QObject *parent = nullptr);
 
     QString url() const override;
-    void processReply(QNetworkReply *reply) override;
-    void readReply(const QByteArray &body);
+    void readReply(const QByteArray &body) override;
     int alert() const { return m_alert; }
 
 private:
@@ -109,8 +107,7 @@ public:
     CGetFileInfoCommand(int firstIndex, int count, QObject *parent = nullptr);
 
     QString url() const override;
-    void processReply(QNetworkReply *reply) override;
-    void readReply(const QByteArray &body);
+    void readReply(const QByteArray &body) override;
     QVector<Multimedia::CRemoteFileInfo> fileInfos() const { return m_fileInfos; }
 
 private:
@@ -130,8 +127,7 @@ public:
 
     void start(QNetworkAccessManager *manager) override;
     QString url() const override;
-    void processReply(QNetworkReply *reply) override;
-    void readReply(const QByteArray &body);
+    void readReply(const QByteArray &body) override;
     QString filePath() const { return m_fileUrl; }
     QImage thumbnail() const { return m_thumbnail; }
 
@@ -152,53 +148,53 @@ private:
     QDateTime m_dateTime;
 };
 
-// The set commands whose value is one code of a value table.
-class RYNSYSTEMS_EXPORT CSetTimestampingStateCommand : public CAbstractSetCommand
+// A set command whose value is one code of a value table; a code the table lacks is sent
+// as an empty value.
+class RYNSYSTEMS_EXPORT CAbstractValueSetCommand : public CAbstractSetCommand
+{
+    Q_OBJECT
+
+public:
+    CAbstractValueSetCommand(Type type, const QString &setting, VexaTable table, int code, QObject *parent = nullptr);
+    QString url() const override;
+    int code() const { return m_code; }
+
+private:
+    QString m_setting;
+    VexaTable m_table;
+    int m_code;
+};
+
+class RYNSYSTEMS_EXPORT CSetTimestampingStateCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetTimestampingStateCommand(int code, QObject *parent = nullptr);
-    QString url() const override;
-
-private:
-    int m_code;
 };
 
-class RYNSYSTEMS_EXPORT CSetLightFrequencyCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetLightFrequencyCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetLightFrequencyCommand(int code, QObject *parent = nullptr);
-    QString url() const override;
-
-private:
-    int m_code;
 };
 
-class RYNSYSTEMS_EXPORT CSetVideoClipLengthCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetVideoClipLengthCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetVideoClipLengthCommand(int code, QObject *parent = nullptr);
-    QString url() const override;
-
-private:
-    int m_code;
 };
 
-class RYNSYSTEMS_EXPORT CSetVideoCyclingCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetVideoCyclingCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetVideoCyclingCommand(int code, QObject *parent = nullptr);
-    QString url() const override;
-
-private:
-    int m_code;
 };
 
 class RYNSYSTEMS_EXPORT CSetBuzzerVolumeCommand : public CAbstractSetCommand
@@ -213,68 +209,48 @@ private:
     int m_volume;
 };
 
-class RYNSYSTEMS_EXPORT CSetCameraActionCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetCameraActionCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetCameraActionCommand(int action, QObject *parent = nullptr);
-    QString url() const override;
-    int action() const { return m_action; }
-
-private:
-    int m_action;
+    int action() const { return code(); }
 };
 
-class RYNSYSTEMS_EXPORT CSetCameraModeCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetCameraModeCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetCameraModeCommand(int mode, QObject *parent = nullptr);
-    QString url() const override;
-    int mode() const { return m_mode; }
-
-private:
-    int m_mode;
+    int mode() const { return code(); }
 };
 
-class RYNSYSTEMS_EXPORT CSetVideoResolutionCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetVideoResolutionCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetVideoResolutionCommand(int resolution, QObject *parent = nullptr);
-    QString url() const override;
-    int resolution() const { return m_resolution; }
-
-private:
-    int m_resolution;
+    int resolution() const { return code(); }
 };
 
-class RYNSYSTEMS_EXPORT CSetPhotoResolutionCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetPhotoResolutionCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetPhotoResolutionCommand(int resolution, QObject *parent = nullptr);
-    QString url() const override;
-    int resolution() const { return m_resolution; }
-
-private:
-    int m_resolution;
+    int resolution() const { return code(); }
 };
 
-class RYNSYSTEMS_EXPORT CSetTimelapseIntervalCommand : public CAbstractSetCommand
+class RYNSYSTEMS_EXPORT CSetTimelapseIntervalCommand : public CAbstractValueSetCommand
 {
     Q_OBJECT
 
 public:
     explicit CSetTimelapseIntervalCommand(int code, QObject *parent = nullptr);
-    QString url() const override;
-
-private:
-    int m_code;
 };
 
 // The camera's network name and key travel percent-encoded (UTF-8). The key is a secret:

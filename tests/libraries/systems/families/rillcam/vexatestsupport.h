@@ -98,19 +98,12 @@ public:
     // Finishes the last command handed over: from a reply body when one is given, else with result.
     void finishLast(CAbstractVexaCommand::Result result, const QByteArray &body = QByteArray())
     {
-        using namespace Ryn::Communication;
         CAbstractVexaCommand *command = last();
         QVERIFY(command);
-        if (!body.isEmpty()) {
-            if (auto *info = qobject_cast<CGetCameraInfoCommand *>(command))
-                info->readReply(body);
-            else if (auto *list = qobject_cast<CGetFileInfoCommand *>(command))
-                list->readReply(body);
-            else if (auto *set = qobject_cast<CAbstractSetCommand *>(command))
-                set->readReply(body);
-        } else {
+        if (!body.isEmpty())
+            command->readReply(body);
+        else
             command->setResult(result);
-        }
         command->reportCompletion();
     }
 
