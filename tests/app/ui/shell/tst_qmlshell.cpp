@@ -1,6 +1,7 @@
 // The root window "main.qml" with stand-ins for the C++ services, and every screen of the screen
 // table whose file is built in, loaded under the offscreen platform. Any warning fails the test.
 
+#include "applicationtesting.h"
 #include "helpers/qmlhelpertypes.h"
 #include "testsupport.h"
 #include "translator.h"
@@ -134,17 +135,7 @@ void recordingHandler(QtMsgType type, const QMessageLogContext &context, const Q
         s_previousHandler(type, context, message);
 }
 
-// Delegates of views are found through the visual item tree, not the object tree.
-QQuickItem *findItem(QQuickItem *parent, const QString &objectName)
-{
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == objectName)
-            return child;
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
+using ApplicationTesting::findItem;
 
 QString resourcePathOf(const QString &url)
 {
