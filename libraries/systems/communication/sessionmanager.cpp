@@ -4,7 +4,7 @@
 #include "communication/sessionmanagerprivate.h"
 #include "communication/sessionsystem.h"
 #include "core/systemtables.h"
-#include "frame/rynsystemslibraryprivate.h"
+#include "frame/isessionhost.h"
 #include "wlan/wlannetworkmanager.h"
 #include "wlan/wlanpermissionchecker.h"
 
@@ -24,18 +24,6 @@ namespace {
 // How long a session still live at finalize may take to close its link and stream.
 constexpr int FinalShutdownLimitMs = 3000;
 
-CAbstractNetworkManager *libraryNetworkManager()
-{
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
-    return library ? library->networkManager() : nullptr;
-}
-
-CAbstractPermissionChecker *libraryPermissionChecker()
-{
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
-    return library ? library->permissionChecker() : nullptr;
-}
-
 void logInfo(const QString &text, const QList<QVariant> &arguments)
 {
     CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("RynSystemsLibrary"), text, arguments);
@@ -45,11 +33,13 @@ void logInfo(const QString &text, const QList<QVariant> &arguments)
 
 // ---- private part
 
-CSessionManagerPrivate::CSessionManagerPrivate(CSessionManager *owner)
+CSessionManagerPrivate::CSessionManagerPrivate(CSessionManager *owner, CAbstractNetworkManager *network,
+                                               CAbstractPermissionChecker *permissions, ISessionHost *sessionHost)
     : q(owner)
+    , networkManager(network)
+    , permissionChecker(permissions)
+    , host(sessionHost)
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
     maintainer = new CSystemListMaintainer(network);
     if (network) {
         connect(network, &CAbstractNetworkManager::networkScanEnabledChanged, q,
@@ -79,10 +69,9 @@ CSessionManagerPrivate::~CSessionManagerPrivate()
 
 bool CSessionManagerPrivate::createSession(const QString &networkName)
 {
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
-    if (!library)
+    if (!host)
         return false;
-    session = library->createSession(systemFamilyFromNetworkName(networkName));
+    session = host->createSession(systemFamilyFromNetworkName(networkName));
     if (!session)
         return false;
     connect(session, &CAbstractSystemSession::stateChanged, this, &CSessionManagerPrivate::onSessionStateChanged);
@@ -95,13 +84,12 @@ void CSessionManagerPrivate::onSessionStateChanged()
     auto *sender = qobject_cast<CAbstractSystemSession *>(QObject::sender());
     if (!sender || sender != session)
         return;
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
     const CommunicationTypes::ConnectionState state = session->state();
     switch (state) {
     case CommunicationTypes::ConnectionOffline:
-        if (library) {
-            library->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
-            library->resetStorages();
+        if (host) {
+            host->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
+            host->resetStorages();
         }
         if (session->shutdownRequested())
             maintainer->hideSystem(session->networkName());
@@ -111,10 +99,10 @@ void CSessionManagerPrivate::onSessionStateChanged()
         session = nullptr;
         break;
     case CommunicationTypes::ConnectionOnline:
-        if (library)
-            library->setSessionLogics(session->remoteMediaCaptureLogic(), session->remoteMediaStorageLogic(),
-                                      session->videoStreamConfigLogic(), session->commandFactory(),
-                                      session->videoOverlayLogic());
+        if (host)
+            host->setSessionLogics(session->remoteMediaCaptureLogic(), session->remoteMediaStorageLogic(),
+                                   session->videoStreamConfigLogic(), session->commandFactory(),
+                                   session->videoOverlayLogic());
         break;
     default:
         break;
@@ -145,17 +133,18 @@ void CSessionManagerPrivate::endSessionNow()
     const QDeadlineTimer deadline(FinalShutdownLimitMs);
     while (ending->state() != CommunicationTypes::ConnectionOffline && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance()) {
-        library->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
-        library->resetStorages();
+    if (host) {
+        host->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
+        host->resetStorages();
     }
     delete ending;
 }
 
 // ---- session manager
 
-CSessionManager::CSessionManager()
-    : d(new CSessionManagerPrivate(this))
+CSessionManager::CSessionManager(CAbstractNetworkManager *networkManager, CAbstractPermissionChecker *permissionChecker,
+                                 ISessionHost *sessionHost)
+    : d(new CSessionManagerPrivate(this, networkManager, permissionChecker, sessionHost))
 {
 }
 
@@ -166,79 +155,79 @@ CSessionManager::~CSessionManager()
 
 QStringList CSessionManager::queryWifiInterfaces() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network ? network->queryWifiInterfaces() : QStringList();
 }
 
 QString CSessionManager::activeWifiInterface() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network ? network->activeWifiInterface() : QString();
 }
 
 void CSessionManager::setActiveWifiInterface(const QString &description)
 {
-    if (CAbstractNetworkManager *network = libraryNetworkManager())
+    if (CAbstractNetworkManager *network = d->networkManager)
         network->setActiveWifiInterface(description);
 }
 
 bool CSessionManager::isWifiSignalStrengthAvailable() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network && network->isWifiSignalStrengthAvailable();
 }
 
 int CSessionManager::wifiSignalStrength() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network ? network->wifiSignalStrength() : 0;
 }
 
 bool CSessionManager::wifiAccessRestricted() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network && network->wifiAccessRestricted();
 }
 
 bool CSessionManager::networkScanEnabled() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network && network->networkScanEnabled();
 }
 
 void CSessionManager::setNetworkScanEnabled(bool enabled)
 {
-    if (CAbstractNetworkManager *network = libraryNetworkManager())
+    if (CAbstractNetworkManager *network = d->networkManager)
         network->setNetworkScanEnabled(enabled);
 }
 
 bool CSessionManager::permissionWriteExternalStorage()
 {
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
+    CAbstractPermissionChecker *permissions = d->permissionChecker;
     return permissions && permissions->permissionWriteExternalStorage();
 }
 
 bool CSessionManager::permissionAccessLocation()
 {
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
+    CAbstractPermissionChecker *permissions = d->permissionChecker;
     return permissions && permissions->permissionAccessLocation();
 }
 
 bool CSessionManager::allFilesAccessRestricted() const
 {
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
+    CAbstractPermissionChecker *permissions = d->permissionChecker;
     return !(permissions && permissions->permissionAllFilesAccess());
 }
 
 void CSessionManager::openLocationSettings() const
 {
-    if (CAbstractPermissionChecker *permissions = libraryPermissionChecker())
+    if (CAbstractPermissionChecker *permissions = d->permissionChecker)
         permissions->openLocationSettings();
 }
 
 void CSessionManager::openManageAllFilesSettings() const
 {
-    if (CAbstractPermissionChecker *permissions = libraryPermissionChecker())
+    if (CAbstractPermissionChecker *permissions = d->permissionChecker)
         permissions->openManageAllFilesSettings();
 }
 

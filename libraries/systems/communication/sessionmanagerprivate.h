@@ -5,8 +5,13 @@
 #include <QObject>
 
 namespace Ryn {
+
+class ISessionHost;
+
 namespace Communication {
 
+class CAbstractNetworkManager;
+class CAbstractPermissionChecker;
 class CAbstractSystemSession;
 class CSessionManager;
 
@@ -15,10 +20,15 @@ class CSessionManagerPrivate : public QObject
     Q_OBJECT
 
 public:
-    explicit CSessionManagerPrivate(CSessionManager *owner);
+    CSessionManagerPrivate(CSessionManager *owner, CAbstractNetworkManager *network,
+                           CAbstractPermissionChecker *permissions, ISessionHost *sessionHost);
     ~CSessionManagerPrivate() override;
 
     CSessionManager *q;
+    // Borrowed from the library frame for the manager's whole life.
+    CAbstractNetworkManager *networkManager;
+    CAbstractPermissionChecker *permissionChecker;
+    ISessionHost *host;
     CSystemListMaintainer *maintainer = nullptr;
     CAbstractSystemSession *session = nullptr;
     // controlOnline as last announced, so that every change is announced.

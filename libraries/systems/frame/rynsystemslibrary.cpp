@@ -9,7 +9,8 @@ void CRynSystemsLibrary::initialize()
     if (CRynSystemsLibraryPrivate::instance())
         return;
     auto *library = new CRynSystemsLibraryPrivate;
-    // Published before the facades exist: their constructors look it up.
+    // Published before the facades exist: the first list of systems in range, made with the
+    // session manager, builds the family table from the vendor flavour this object holds.
     CRynSystemsLibraryPrivate::publish(library);
     library->createFacades();
 }

@@ -1,9 +1,8 @@
 #include "frame/rynsystemslibraryprivate.h"
 
 #include "communication/sessionmanager.h"
+#include "communication/sessionsystem.h"
 #include "core/systemtables.h"
-#include "families/kestro/kestrosession.h"
-#include "families/vro/vroconnectionsession.h"
 #include "flavors/vendordata.h"
 #include "frame/rynsystemslibrary.h"
 #include "mediafacades/videorecorder.h"
@@ -144,18 +143,19 @@ CRynSystemsLibraryPrivate::~CRynSystemsLibraryPrivate()
 
 void CRynSystemsLibraryPrivate::createFacades()
 {
-    // Each constructor reaches this object through instance(), so it is published by now.
-    m_videoStreamer = new Multimedia::CVideoStreamer;
-    m_videoRecorder = new Multimedia::CVideoRecorder;
-    m_videoOverlayControl = new VideoOverlay::CVideoOverlayControl;
-    m_videoOverlayCaps = new VideoOverlay::CVideoOverlayCaps;
-    m_systemControl = new SystemControl::CSystemControl;
-    m_systemCaps = new SystemControl::CSystemCaps;
-    m_systemReadouts = new SystemControl::CSystemReadouts;
-    m_videoStreamConfig = new Multimedia::CVideoStreamConfig;
-    m_remoteMediaCapture = new Multimedia::CRemoteMediaCapture;
-    m_remoteMediaStorage = new Multimedia::CRemoteMediaStorage;
-    m_sessionManager = new Communication::CSessionManager;
+    // Each facade is handed the storage it reads and this object as the provider of the logic
+    // in charge, which it asks anew on every call.
+    m_videoStreamer = new Multimedia::CVideoStreamer(m_streamerLogic);
+    m_videoRecorder = new Multimedia::CVideoRecorder(m_recorderLogic);
+    m_videoOverlayControl = new VideoOverlay::CVideoOverlayControl(this, m_videoOverlayDataStorage);
+    m_videoOverlayCaps = new VideoOverlay::CVideoOverlayCaps(m_videoOverlayCapsStorage);
+    m_systemControl = new SystemControl::CSystemControl(this, m_systemDataStorage);
+    m_systemCaps = new SystemControl::CSystemCaps(m_systemCapsStorage);
+    m_systemReadouts = new SystemControl::CSystemReadouts(this, m_systemDataStorage);
+    m_videoStreamConfig = new Multimedia::CVideoStreamConfig(this);
+    m_remoteMediaCapture = new Multimedia::CRemoteMediaCapture(this, m_remoteMediaDataStorage);
+    m_remoteMediaStorage = new Multimedia::CRemoteMediaStorage(this, m_remoteMediaDataStorage);
+    m_sessionManager = new Communication::CSessionManager(m_networkManager, m_permissionChecker, this);
 }
 
 void CRynSystemsLibraryPrivate::registerMetaTypes()
@@ -242,15 +242,15 @@ VideoOverlay::CAbstractVideoOverlayLogic *CRynSystemsLibraryPrivate::videoOverla
 
 Communication::CAbstractSystemSession *CRynSystemsLibraryPrivate::createSession(CommunicationTypes::SystemFamily family)
 {
-    switch (family) {
-    case CommunicationTypes::SystemFamilyPeerscope:
-    case CommunicationTypes::SystemFamilyBurrowhelm:
-        return new Communication::CVROSystemSession(m_networkManager, m_permissionChecker, m_streamerLogic, this);
-    case CommunicationTypes::SystemFamilyKestro:
-        return new Communication::CKestroSystemSession(m_networkManager, m_permissionChecker, m_streamerLogic);
-    default:
+    const SystemFamilyInfo *row = systemFamilyInfo(family);
+    if (!row || !row->createSession)
         return nullptr;
-    }
+    Communication::SystemSessionContext context;
+    context.networkManager = m_networkManager;
+    context.permissionChecker = m_permissionChecker;
+    context.streamerLogic = m_streamerLogic;
+    context.storages = this;
+    return row->createSession(context);
 }
 
 void CRynSystemsLibraryPrivate::setSessionLogics(Multimedia::CAbstractRemoteMediaCaptureLogic *captureLogic,

@@ -2,6 +2,7 @@
 
 #include "core/communicationtypes.h"
 #include "frame/ilogicprovider.h"
+#include "frame/isessionhost.h"
 #include "frame/istorageprovider.h"
 #include "rynsystems_global.h"
 
@@ -41,7 +42,7 @@ class VendorData;
 // The library's one process-wide object: it creates and owns every long-lived object of
 // the library and hands out the logic in charge, the online session's or the default.
 // Lives on the thread that initialized the library; no locks.
-class RYNSYSTEMS_EXPORT CRynSystemsLibraryPrivate : public IStorageProvider, public ILogicProvider
+class RYNSYSTEMS_EXPORT CRynSystemsLibraryPrivate : public IStorageProvider, public ILogicProvider, public ISessionHost
 {
 public:
     // Null before the library is initialized and after it is finalized.
@@ -66,18 +67,15 @@ public:
     Communication::CWlanNetworkManager *networkManager() const { return m_networkManager; }
     Communication::CLinuxPermissionChecker *permissionChecker() const { return m_permissionChecker; }
 
-    // A new session for the family, owned by the caller; null for a family without one.
-    Communication::CAbstractSystemSession *createSession(CommunicationTypes::SystemFamily family);
-
-    // Installs the online session's logics; a null hands out the default of its kind again.
-    // The facades that keep connections to a logic are bound to the ones now in charge.
+    // ISessionHost. The session comes from the factory the family's row of the family table
+    // names. The facades that keep connections to a logic are bound to the ones now in charge.
+    Communication::CAbstractSystemSession *createSession(CommunicationTypes::SystemFamily family) override;
     void setSessionLogics(Multimedia::CAbstractRemoteMediaCaptureLogic *captureLogic,
                           Multimedia::CAbstractRemoteMediaStorageLogic *storageLogic,
                           Multimedia::CAbstractVideoStreamConfigLogic *streamConfigLogic,
                           SystemControl::CAbstractCommandFactory *commandFactory,
-                          VideoOverlay::CAbstractVideoOverlayLogic *overlayLogic);
-    // Every storage back to its state of no connected system.
-    void resetStorages();
+                          VideoOverlay::CAbstractVideoOverlayLogic *overlayLogic) override;
+    void resetStorages() override;
 
 private:
     friend class CRynSystemsLibrary;

@@ -68,6 +68,11 @@ CKestroSystemSession::~CKestroSystemSession()
     delete m_controller;
 }
 
+CAbstractSystemSession *CKestroSystemSession::create(const SystemSessionContext &context)
+{
+    return new CKestroSystemSession(context.networkManager, context.permissionChecker, context.streamerLogic);
+}
+
 void CKestroSystemSession::createLogics()
 {
     if (m_streamConfigLogic)

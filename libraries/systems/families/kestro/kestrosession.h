@@ -53,6 +53,9 @@ public:
                          Multimedia::CRTSPVideoStreamerLogic *streamerLogic);
     ~CKestroSystemSession() override;
 
+    // The family table's session factory of the fourth family; it needs no storages.
+    static CAbstractSystemSession *create(const SystemSessionContext &context);
+
     void createLogics() override;
     CAbstractConnectionController *connectionController() const override { return m_controller; }
     Multimedia::CAbstractRemoteMediaCaptureLogic *remoteMediaCaptureLogic() const override { return nullptr; }

@@ -4,7 +4,7 @@
 #include "families/vro/vromessagebuilders.h"
 #include "families/vro/vronetworkcommunicator.h"
 #include "families/vro/vroquerylogic.h"
-#include "frame/rynsystemslibraryprivate.h"
+#include "frame/istorageprovider.h"
 #include "systemcontrol/systemcapsstorage.h"
 #include "systemcontrol/systemdatastorage.h"
 
@@ -127,9 +127,9 @@ CVROConnectionController::Timing CVROConnectionController::defaultTiming()
     return defaultTimingStore();
 }
 
-CVROConnectionController::CVROConnectionController(CRynSystemsLibraryPrivate *library, QObject *parent)
+CVROConnectionController::CVROConnectionController(IStorageProvider *storages, QObject *parent)
     : CAbstractConnectionController(parent)
-    , m_library(library)
+    , m_storages(storages)
     , m_communicator(new CVRONetworkCommunicator)
     , m_timing(defaultTimingStore())
 {
@@ -278,8 +278,8 @@ void CVROConnectionController::startNegotiationWhenIdentified()
 
 void CVROConnectionController::onSoftwareVersionReceived(QString version)
 {
-    if (m_library)
-        m_library->systemDataStorage()->setSoftwareVersion(version);
+    if (m_storages)
+        m_storages->systemDataStorage()->setSoftwareVersion(version);
     if (state() != StateConnecting)
         return;
     m_softwareVersionReceived = true;
@@ -288,8 +288,8 @@ void CVROConnectionController::onSoftwareVersionReceived(QString version)
 
 void CVROConnectionController::onHardwareIdReceived(QString hardwareId)
 {
-    if (m_library)
-        m_library->systemDataStorage()->setHardwareId(hardwareId);
+    if (m_storages)
+        m_storages->systemDataStorage()->setHardwareId(hardwareId);
     if (state() != StateConnecting)
         return;
     const CommunicationTypes::SystemType type = systemTypeFromHardwareId(hardwareId);
@@ -328,17 +328,16 @@ void CVROConnectionController::onAccessNegotiatorNegotiationCompleted()
     m_pollTimer.start(m_timing.controlPollIntervalMs, this);
     delete m_queryLogic;
     m_queryLogic = nullptr;
-    IStorageProvider *storages = m_library;
     switch (connectedSystemType()) {
     case CommunicationTypes::SystemTypeYQA:
-        m_queryLogic = new SystemControl::CYQASystemQueryLogic(this, storages);
+        m_queryLogic = new SystemControl::CYQASystemQueryLogic(this, m_storages);
         break;
     case CommunicationTypes::SystemTypeYQB:
     case CommunicationTypes::SystemTypeYQB2:
-        m_queryLogic = new SystemControl::CYQBSystemQueryLogic(this, storages);
+        m_queryLogic = new SystemControl::CYQBSystemQueryLogic(this, m_storages);
         break;
     case CommunicationTypes::SystemTypeBurrowhelm:
-        m_queryLogic = new SystemControl::CTQSystemQueryLogic(this, storages);
+        m_queryLogic = new SystemControl::CTQSystemQueryLogic(this, m_storages);
         break;
     default:
         break;
@@ -407,9 +406,9 @@ void CVROConnectionController::tearDown()
     setConnectedSystemType(CommunicationTypes::SystemTypeUnknown);
     // A new link starts as the first one did: unnumbered until the hardware id is known.
     m_communicator->setSequenceMode(false);
-    if (m_library) {
-        m_library->systemDataStorage()->reset();
-        m_library->systemCapsStorage()->reset();
+    if (m_storages) {
+        m_storages->systemDataStorage()->reset();
+        m_storages->systemCapsStorage()->reset();
     }
     m_negotiator->reset();
 }

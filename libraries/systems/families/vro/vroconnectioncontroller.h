@@ -10,7 +10,7 @@
 
 namespace Ryn {
 
-class CRynSystemsLibraryPrivate;
+class IStorageProvider;
 
 namespace SystemControl {
 class CVROSystemQueryLogic;
@@ -81,7 +81,8 @@ public:
     static constexpr quint16 ControlPort = 5000;
     static const QString &controlHost();
 
-    explicit CVROConnectionController(CRynSystemsLibraryPrivate *library, QObject *parent = nullptr);
+    // Identification and readouts go to the storages the provider hands out.
+    explicit CVROConnectionController(IStorageProvider *storages, QObject *parent = nullptr);
     ~CVROConnectionController() override;
 
     bool controlOnline() const override;
@@ -117,7 +118,7 @@ private:
     void startNegotiationWhenIdentified();
     void tearDown();
 
-    CRynSystemsLibraryPrivate *m_library;
+    IStorageProvider *m_storages;
     SystemControl::CVROSystemQueryLogic *m_queryLogic = nullptr;
     CVRONetworkCommunicator *m_communicator;
     CVROAccessNegotiator *m_negotiator;

@@ -3,7 +3,6 @@
 #include "families/vro/vrocommandfactory.h"
 #include "families/vro/vroconnectioncontroller.h"
 #include "families/vro/yqavideostreamconfiglogic.h"
-#include "frame/rynsystemslibraryprivate.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 #include "videooverlay/abstractvideooverlaylogic.h"
 
@@ -40,12 +39,18 @@ public:
 CVROSystemSession::CVROSystemSession(CAbstractNetworkManager *networkManager,
                                      CAbstractPermissionChecker *permissionChecker,
                                      Multimedia::CRTSPVideoStreamerLogic *streamerLogic,
-                                     CRynSystemsLibraryPrivate *library)
+                                     IStorageProvider *storages)
     : CAbstractSystemSession(networkManager, permissionChecker, streamerLogic)
-    , m_library(library)
-    , m_controller(new CVROConnectionController(library))
+    , m_storages(storages)
+    , m_controller(new CVROConnectionController(storages))
 {
     connectSignals();
+}
+
+CAbstractSystemSession *CVROSystemSession::create(const SystemSessionContext &context)
+{
+    return new CVROSystemSession(context.networkManager, context.permissionChecker, context.streamerLogic,
+                                 context.storages);
 }
 
 CVROSystemSession::~CVROSystemSession()
@@ -68,19 +73,19 @@ void CVROSystemSession::createLogics()
     IVROMessageSender *sender = m_controller;
     switch (m_controller->connectedSystemType()) {
     case CommunicationTypes::SystemTypeYQA:
-        m_commandFactory = new SystemControl::CYQACommandFactory(sender, m_library);
+        m_commandFactory = new SystemControl::CYQACommandFactory(sender, m_storages);
         m_streamConfigLogic = new Multimedia::CYQAVideoStreamConfigLogic;
         break;
     case CommunicationTypes::SystemTypeYQB:
-        m_commandFactory = new SystemControl::CYQBCommandFactory(sender, m_library);
+        m_commandFactory = new SystemControl::CYQBCommandFactory(sender, m_storages);
         m_streamConfigLogic = new CFixedVideoStreamConfigLogic;
         break;
     case CommunicationTypes::SystemTypeYQB2:
-        m_commandFactory = new SystemControl::CYQBCommandFactory(sender, m_library);
+        m_commandFactory = new SystemControl::CYQBCommandFactory(sender, m_storages);
         m_streamConfigLogic = new CFixedVideoStreamConfigLogic;
         break;
     case CommunicationTypes::SystemTypeBurrowhelm:
-        m_commandFactory = new SystemControl::CTQCommandFactory(sender, m_library);
+        m_commandFactory = new SystemControl::CTQCommandFactory(sender, m_storages);
         m_streamConfigLogic = new CFixedVideoStreamConfigLogic;
         break;
     default:

@@ -5,7 +5,7 @@
 
 namespace Ryn {
 
-class CRynSystemsLibraryPrivate;
+class IStorageProvider;
 
 namespace Communication {
 
@@ -18,8 +18,11 @@ class RYNSYSTEMS_EXPORT CVROSystemSession : public CAbstractSystemSession
 
 public:
     CVROSystemSession(CAbstractNetworkManager *networkManager, CAbstractPermissionChecker *permissionChecker,
-                      Multimedia::CRTSPVideoStreamerLogic *streamerLogic, CRynSystemsLibraryPrivate *library);
+                      Multimedia::CRTSPVideoStreamerLogic *streamerLogic, IStorageProvider *storages);
     ~CVROSystemSession() override;
+
+    // The family table's session factory of the first and third family.
+    static CAbstractSystemSession *create(const SystemSessionContext &context);
 
     void createLogics() override;
     CAbstractConnectionController *connectionController() const override;
@@ -32,7 +35,7 @@ public:
     CVROConnectionController *vroConnectionController() const { return m_controller; }
 
 private:
-    CRynSystemsLibraryPrivate *m_library;
+    IStorageProvider *m_storages;
     Multimedia::CAbstractVideoStreamConfigLogic *m_streamConfigLogic = nullptr;
     SystemControl::CAbstractCommandFactory *m_commandFactory = nullptr;
     VideoOverlay::CAbstractVideoOverlayLogic *m_overlayLogic = nullptr;

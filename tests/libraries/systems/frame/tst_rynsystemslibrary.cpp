@@ -310,6 +310,8 @@ void TestRynSystemsLibrary::unknownFamilyHasNoSession_data()
 {
     QTest::addColumn<int>("family");
     QTest::newRow("unknown") << int(CommunicationTypes::SystemFamilyUnknown);
+    // Its row in the family table names no session factory yet.
+    QTest::newRow("Rillcam") << int(CommunicationTypes::SystemFamilyRillcam);
     QTest::newRow("out of range") << 99;
 }
 
