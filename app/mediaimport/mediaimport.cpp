@@ -21,6 +21,7 @@ namespace {
 
 const QString LogCategory = QStringLiteral("GullyvaneApplication");
 constexpr int TemporaryNameAttempts = 16;
+constexpr qint64 BufferPieceSize = 128 * 1024;
 
 // Whole percent of part in total, truncated; a total of 0 counts as done.
 int percentOf(qint64 part, qint64 total)
@@ -162,7 +163,7 @@ void CMediaImport::onFinished(CMediaImport::Result result)
 }
 
 CMediaImportWorker::CMediaImportWorker()
-    : m_buffer(int(ChunkSize), Qt::Uninitialized)
+    : m_buffer(int(BufferPieceSize), Qt::Uninitialized)
 {
 }
 
@@ -218,6 +219,7 @@ bool CMediaImportWorker::openNextFile()
     emit currentFileNameChanged(source);
     m_bytesCopied = 0;
     m_currentSize = 0;
+    m_copyInKernel = true;
 
     // Only regular files: opening a pipe or a device named like a photo could block for ever.
     m_sourceFile = new QFile(source);
@@ -256,30 +258,14 @@ bool CMediaImportWorker::createTemporaryFile(const QString &destination)
 bool CMediaImportWorker::copyChunk()
 {
     const qint64 wanted = qMin(m_currentSize - m_bytesCopied, ChunkSize);
-    qint64 read = 0;
-    if (wanted > 0) {
-        read = m_sourceFile->read(m_buffer.data(), wanted);
-        if (read < 0) {
-            fail(CMediaImport::FileReadFailure, QStringLiteral("Cannot read the source"), m_sourceFile->errorString());
+    qint64 copied = m_copyInKernel ? copyInKernel(wanted) : -1;
+    if (copied < 0) {
+        copied = copyThroughBuffer(wanted);
+        if (copied < 0)
             return false;
-        }
-        // The source ended before its size: reading again would never get further.
-        if (read == 0) {
-            fail(CMediaImport::FileReadFailure, QStringLiteral("The source ended early"), QString());
-            return false;
-        }
     }
-    for (qint64 written = 0; written < read;) {
-        const qint64 result = m_temporaryFile->write(m_buffer.constData() + written, read - written);
-        if (result <= 0) {
-            fail(CMediaImport::FileWriteFailure, QStringLiteral("Cannot write the copy"),
-                 m_temporaryFile->errorString());
-            return false;
-        }
-        written += result;
-    }
-    m_bytesCopied += read;
-    emit bytesWritten(read);
+    m_bytesCopied += copied;
+    emit bytesWritten(copied);
 
     if (m_bytesCopied < m_currentSize)
         return true;
@@ -287,6 +273,61 @@ bool CMediaImportWorker::copyChunk()
         return false;
     emit fileCompleted(m_sourceFile->fileName());
     return true;
+}
+
+qint64 CMediaImportWorker::copyInKernel(qint64 wanted)
+{
+    if (wanted == 0)
+        return 0;
+    loff_t from = m_bytesCopied;
+    loff_t to = m_bytesCopied;
+    const ssize_t copied =
+        ::copy_file_range(m_sourceFile->handle(), &from, m_temporaryFile->handle(), &to, size_t(wanted), 0);
+    if (copied > 0)
+        return copied;
+    // Across file systems, or on one that cannot, or on any error: the plain read and write take
+    // over for the rest of the file, and tell a read failure from a write failure.
+    m_copyInKernel = false;
+    return -1;
+}
+
+qint64 CMediaImportWorker::copyThroughBuffer(qint64 wanted)
+{
+    if (wanted == 0)
+        return 0;
+    if (m_sourceFile->pos() != m_bytesCopied || m_temporaryFile->pos() != m_bytesCopied) {
+        if (!m_sourceFile->seek(m_bytesCopied) || !m_temporaryFile->seek(m_bytesCopied)) {
+            fail(CMediaImport::FileWriteFailure, QStringLiteral("Cannot seek in the copy"),
+                 m_temporaryFile->errorString());
+            return -1;
+        }
+    }
+    // The chunk passes in pieces that stay in the processor's cache on their way through.
+    qint64 copied = 0;
+    while (copied < wanted) {
+        const qint64 read = m_sourceFile->read(m_buffer.data(), qMin(wanted - copied, BufferPieceSize));
+        if (read < 0) {
+            fail(CMediaImport::FileReadFailure, QStringLiteral("Cannot read the source"),
+                 m_sourceFile->errorString());
+            return -1;
+        }
+        // The source ended before its size: reading again would never get further.
+        if (read == 0) {
+            fail(CMediaImport::FileReadFailure, QStringLiteral("The source ended early"), QString());
+            return -1;
+        }
+        for (qint64 written = 0; written < read;) {
+            const qint64 result = m_temporaryFile->write(m_buffer.constData() + written, read - written);
+            if (result <= 0) {
+                fail(CMediaImport::FileWriteFailure, QStringLiteral("Cannot write the copy"),
+                     m_temporaryFile->errorString());
+                return -1;
+            }
+            written += result;
+        }
+        copied += read;
+    }
+    return copied;
 }
 
 bool CMediaImportWorker::completeFile()

@@ -95,7 +95,9 @@ Q_DECLARE_METATYPE(CMediaImport::Result)
 
 // Copies file by file in chunks of 4 MiB, one chunk per step, through a temporary file beside the
 // destination that takes the destination's name only once it is complete. A failed or cancelled
-// run never leaves a partly copied file, and never removes a file it was to replace.
+// run never leaves a partly copied file, and never removes a file it was to replace. Within one
+// file system the kernel copies each chunk; otherwise it passes through one small buffer, allocated
+// once, in pieces that stay in the processor's cache.
 class CMediaImportWorker : public CSteppedWorker
 {
     Q_OBJECT
@@ -126,6 +128,10 @@ private:
     bool openNextFile();
     bool createTemporaryFile(const QString &destination);
     bool copyChunk();
+    // Bytes copied, or -1 when the kernel cannot copy between these two files.
+    qint64 copyInKernel(qint64 wanted);
+    // Bytes copied, or -1 once the run has failed.
+    qint64 copyThroughBuffer(qint64 wanted);
     bool completeFile();
     bool moveToDestination(const QString &destination);
     void fail(CMediaImport::Result result, const QString &what, const QString &detail);
@@ -142,4 +148,6 @@ private:
     qint64 m_bytesCopied = 0;
     qint64 m_currentSize = 0;
     int m_currentIndex = -1;
+    // Within one file system the kernel copies without the data passing through the buffer.
+    bool m_copyInKernel = true;
 };

@@ -106,6 +106,7 @@ private slots:
     void emptyListSucceedsAtOnce();
     void copiesEveryKindOfFile_data();
     void copiesEveryKindOfFile();
+    void copiesFromAnotherFileSystem();
     void videosAreStraightened_data();
     void videosAreStraightened();
     void failures_data();
@@ -225,6 +226,32 @@ void TestMediaImport::copiesEveryKindOfFile()
     QCOMPARE(MediaFixtures::entriesBelow(m_dest), QStringList{name});
     // An ordinary file for every user of the tablet, not a private temporary one.
     QCOMPARE(int(QFileInfo(dest(name)).permissions() & 0x0777), 0x0644);
+}
+
+// A card is another file system: the kernel cannot copy between the two, the buffer does.
+void TestMediaImport::copiesFromAnotherFileSystem()
+{
+    struct stat shm {};
+    struct stat tablet {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(m_dest).constData(), &tablet) != 0
+        || shm.st_dev == tablet.st_dev)
+        QSKIP("no second file system at /dev/shm");
+    QTemporaryDir card(QStringLiteral("/dev/shm/tst_mediaimport-XXXXXX"));
+    QVERIFY(card.isValid());
+    const QByteArray photo = MediaFixtures::photoBytes(Chunk * 2 + 12345, 1);
+    const QByteArray clip = MediaFixtures::clipBytes(true, Chunk + 777, 2);
+    QVERIFY(GvTest::writeFile(card.filePath("a.jpg"), photo));
+    QVERIFY(GvTest::writeFile(card.filePath("b.mp4"), clip));
+    QVERIFY(GvTest::writeFile(card.filePath("c.jpg"), QByteArray()));
+    const std::shared_ptr<CMediaImport> run =
+        m_service->startImport({card.filePath("a.jpg"), card.filePath("b.mp4"), card.filePath("c.jpg")},
+                               {dest("a.jpg"), dest("b.mp4"), dest("c.jpg")});
+    QVERIFY(waitForResult(run));
+    QCOMPARE(run->result(), CMediaImport::Success);
+    QVERIFY(readAll(dest("a.jpg")) == photo);
+    QVERIFY(readAll(dest("b.mp4")) == MediaFixtures::clipBytes(false, Chunk + 777, 2));
+    QCOMPARE(readAll(dest("c.jpg")), QByteArray());
+    QCOMPARE(MediaFixtures::entriesBelow(m_dest), (QStringList{"a.jpg", "b.mp4", "c.jpg"}));
 }
 
 void TestMediaImport::videosAreStraightened_data()
