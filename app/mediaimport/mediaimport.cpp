@@ -48,31 +48,19 @@ QString errnoText(int error)
 } // namespace
 
 CMediaImport::CMediaImport(QThread *workerThread)
-    : m_worker(new CMediaImportWorker)
+    : CSteppedRun(new CMediaImportWorker, workerThread)
 {
     registerMetaTypes();
-    m_worker->moveToThread(workerThread);
-    connect(m_worker, &CMediaImportWorker::bytesWritten, this, &CMediaImport::onBytesWritten, Qt::QueuedConnection);
-    connect(m_worker, &CMediaImportWorker::currentFileNameChanged, this, &CMediaImport::onCurrentFileNameChanged,
+    const CMediaImportWorker *worker = this->worker<CMediaImportWorker>();
+    connect(worker, &CMediaImportWorker::bytesWritten, this, &CMediaImport::onBytesWritten, Qt::QueuedConnection);
+    connect(worker, &CMediaImportWorker::currentFileNameChanged, this, &CMediaImport::onCurrentFileNameChanged,
             Qt::QueuedConnection);
-    connect(m_worker, &CMediaImportWorker::currentFileSizeChanged, this, &CMediaImport::onCurrentFileSizeChanged,
+    connect(worker, &CMediaImportWorker::currentFileSizeChanged, this, &CMediaImport::onCurrentFileSizeChanged,
             Qt::QueuedConnection);
-    connect(m_worker, &CMediaImportWorker::totalSizeChanged, this, &CMediaImport::onTotalSizeChanged,
+    connect(worker, &CMediaImportWorker::totalSizeChanged, this, &CMediaImport::onTotalSizeChanged,
             Qt::QueuedConnection);
-    connect(m_worker, &CMediaImportWorker::fileCompleted, this, &CMediaImport::onFileCompleted, Qt::QueuedConnection);
-    connect(m_worker, &CMediaImportWorker::finished, this, &CMediaImport::onFinished, Qt::QueuedConnection);
-}
-
-CMediaImport::~CMediaImport()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "release", Qt::QueuedConnection);
-}
-
-void CMediaImport::deleteStoppedWorker()
-{
-    delete m_worker;
-    m_worker = nullptr;
+    connect(worker, &CMediaImportWorker::fileCompleted, this, &CMediaImport::onFileCompleted, Qt::QueuedConnection);
+    connect(worker, &CMediaImportWorker::finished, this, &CMediaImport::onFinished, Qt::QueuedConnection);
 }
 
 void CMediaImport::registerMetaTypes()
@@ -83,27 +71,8 @@ void CMediaImport::registerMetaTypes()
 void CMediaImport::start(const QStringList &sourceFiles, const QStringList &destFiles,
                          const QStringList &overwriteableFiles)
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "start", Q_ARG(QStringList, sourceFiles), Q_ARG(QStringList, destFiles),
-                                  Q_ARG(QStringList, overwriteableFiles));
-}
-
-void CMediaImport::pause()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "pause");
-}
-
-void CMediaImport::resume()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "resume");
-}
-
-void CMediaImport::cancel()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "cancel");
+    invokeWorker("start", Q_ARG(QStringList, sourceFiles), Q_ARG(QStringList, destFiles),
+                 Q_ARG(QStringList, overwriteableFiles));
 }
 
 void CMediaImport::onCurrentFileNameChanged(QString fileName)

@@ -12,11 +12,10 @@
 
 class QFile;
 class QThread;
-class CMediaImportWorker;
 
 // One import run, seen from the GUI thread: copies files to their destinations on the
 // media-import worker thread and turns the worker's reports into progress values.
-class CMediaImport : public QObject
+class CMediaImport : public CSteppedRun
 {
     Q_OBJECT
 
@@ -30,17 +29,13 @@ public:
     };
     Q_ENUM(Result)
 
-    // The worker is moved to workerThread, which must run an event loop.
+    // The worker goes to workerThread, which must run an event loop.
     explicit CMediaImport(QThread *workerThread);
-    ~CMediaImport() override;
 
     // Copies sourceFiles[i] to destFiles[i]. A destination that exists is replaced only when it
     // is among overwriteableFiles, and only once its new copy is complete.
     void start(const QStringList &sourceFiles, const QStringList &destFiles,
                const QStringList &overwriteableFiles = QStringList());
-    void pause();
-    void resume();
-    void cancel();
 
     // NotAvailable while the run goes on.
     Result result() const { return m_result; }
@@ -74,11 +69,6 @@ public slots:
     void onFinished(CMediaImport::Result result);
 
 private:
-    friend class CMediaImportService;
-    // The service's thread has stopped for good: the worker is deleted here and then, as nothing
-    // would carry out a later request to it.
-    void deleteStoppedWorker();
-
     QVector<QString> m_completedFiles;
     QString m_currentFileName;
     qint64 m_currentFileSize = 0;
@@ -87,7 +77,6 @@ private:
     qint64 m_totalSize = 0;
     qint64 m_totalBytesWritten = 0;
     int m_totalProgress = 0;
-    CMediaImportWorker *m_worker = nullptr;
     Result m_result = NotAvailable;
 };
 

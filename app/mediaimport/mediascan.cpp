@@ -11,23 +11,11 @@
 #include <algorithm>
 
 CMediaScan::CMediaScan(QThread *workerThread)
-    : m_worker(new CMediaScanWorker)
+    : CSteppedRun(new CMediaScanWorker, workerThread)
 {
     registerMetaTypes();
-    m_worker->moveToThread(workerThread);
-    connect(m_worker, &CMediaScanWorker::finished, this, &CMediaScan::onFinished, Qt::QueuedConnection);
-}
-
-CMediaScan::~CMediaScan()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "release", Qt::QueuedConnection);
-}
-
-void CMediaScan::deleteStoppedWorker()
-{
-    delete m_worker;
-    m_worker = nullptr;
+    const CMediaScanWorker *worker = this->worker<CMediaScanWorker>();
+    connect(worker, &CMediaScanWorker::finished, this, &CMediaScan::onFinished, Qt::QueuedConnection);
 }
 
 void CMediaScan::registerMetaTypes()
@@ -38,33 +26,12 @@ void CMediaScan::registerMetaTypes()
 
 void CMediaScan::start(const QString &searchPath, const QStringList &matchFiles)
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "start", Q_ARG(QString, searchPath), Q_ARG(QStringList, matchFiles));
+    invokeWorker("start", Q_ARG(QString, searchPath), Q_ARG(QStringList, matchFiles));
 }
 
 void CMediaScan::start(const QString &searchPath, const QString &destPhotosPath, const QString &destVideosPath)
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "start", Q_ARG(QString, searchPath), Q_ARG(QString, destPhotosPath),
-                                  Q_ARG(QString, destVideosPath));
-}
-
-void CMediaScan::pause()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "pause");
-}
-
-void CMediaScan::resume()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "resume");
-}
-
-void CMediaScan::cancel()
-{
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, "cancel");
+    invokeWorker("start", Q_ARG(QString, searchPath), Q_ARG(QString, destPhotosPath), Q_ARG(QString, destVideosPath));
 }
 
 void CMediaScan::onFinished(CMediaScan::Result result, QStringList foundFiles, QStringList destFiles,

@@ -10,14 +10,13 @@
 #include <QStringList>
 
 class QThread;
-class CMediaScanWorker;
 
 // One scan for photos and videos below a search folder, seen from the GUI thread. The scan pairs
 // every file found with where it would be imported to: in mapping mode photos go to a photo
 // folder and videos to a video folder; in matching mode each file goes to the project media file
 // of the same name, and files the project does not list are left out. The worker does the work on
 // the media-import worker thread; the three result lists are index-aligned once finished.
-class CMediaScan : public QObject
+class CMediaScan : public CSteppedRun
 {
     Q_OBJECT
 
@@ -30,17 +29,13 @@ public:
     };
     Q_ENUM(Result)
 
-    // The worker is moved to workerThread, which must run an event loop.
+    // The worker goes to workerThread, which must run an event loop.
     explicit CMediaScan(QThread *workerThread);
-    ~CMediaScan() override;
 
     // Matching mode: the full paths of the project's media files.
     void start(const QString &searchPath, const QStringList &matchFiles);
     // Mapping mode: both folders end with "/".
     void start(const QString &searchPath, const QString &destPhotosPath, const QString &destVideosPath);
-    void pause();
-    void resume();
-    void cancel();
 
     Result result() const { return m_result; }
     QStringList foundFiles() const { return m_foundFiles; }
@@ -58,15 +53,9 @@ public slots:
                     QList<bool> foundFileStates);
 
 private:
-    friend class CMediaImportService;
-    // The service's thread has stopped for good: the worker is deleted here and then, as nothing
-    // would carry out a later request to it.
-    void deleteStoppedWorker();
-
     QStringList m_foundFiles;
     QStringList m_destFiles;
     QList<bool> m_foundFileStates;
-    CMediaScanWorker *m_worker = nullptr;
     Result m_result = NotAvailable;
 };
 

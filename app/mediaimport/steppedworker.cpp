@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 
 CSteppedWorker::CSteppedWorker(QObject *parent)
     : QObject(parent)
@@ -71,4 +72,42 @@ void CSteppedWorker::runLoop()
     m_inLoop = false;
     if (m_released)
         deleteLater();
+}
+
+CSteppedRun::CSteppedRun(CSteppedWorker *worker, QThread *workerThread)
+    : m_worker(worker)
+{
+    m_worker->moveToThread(workerThread);
+}
+
+CSteppedRun::~CSteppedRun()
+{
+    invokeWorker("release");
+}
+
+void CSteppedRun::pause()
+{
+    invokeWorker("pause");
+}
+
+void CSteppedRun::resume()
+{
+    invokeWorker("resume");
+}
+
+void CSteppedRun::cancel()
+{
+    invokeWorker("cancel");
+}
+
+void CSteppedRun::invokeWorker(const char *method, QGenericArgument a, QGenericArgument b, QGenericArgument c)
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, method, Qt::QueuedConnection, a, b, c);
+}
+
+void CSteppedRun::deleteStoppedWorker()
+{
+    delete m_worker;
+    m_worker = nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QThread;
+
 // Base of the scan and import workers. A run is a series of small steps carried out inside one
 // queued call on the media-import worker thread; before each step the thread's event dispatcher
 // runs once, which is how pause, resume, cancel and the runs of other workers get in while a run
@@ -51,4 +53,40 @@ private:
     State m_state = StateIdle;
     bool m_inLoop = false;
     bool m_released = false;
+};
+
+// The GUI-thread side of one run: owns a worker that lives on the worker thread and talks to it
+// only through queued calls by method name.
+class CSteppedRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The worker is released, not deleted: it ends its run and deletes itself on its thread.
+    ~CSteppedRun() override;
+
+    void pause();
+    void resume();
+    void cancel();
+
+protected:
+    // Takes the worker and moves it to workerThread, which must run an event loop.
+    CSteppedRun(CSteppedWorker *worker, QThread *workerThread);
+
+    template<typename Worker>
+    Worker *worker() const
+    {
+        return static_cast<Worker *>(m_worker);
+    }
+    // Queues the call on the worker; nothing once the worker is gone.
+    void invokeWorker(const char *method, QGenericArgument a = QGenericArgument(),
+                      QGenericArgument b = QGenericArgument(), QGenericArgument c = QGenericArgument());
+
+private:
+    friend class CMediaImportService;
+    // The service's thread has stopped for good: the worker is deleted here and then, as nothing
+    // would carry out a later request to it.
+    void deleteStoppedWorker();
+
+    CSteppedWorker *m_worker = nullptr;
 };
