@@ -1,5 +1,6 @@
 #include "startscreencontroller.h"
 
+#include "inspectionscreens.h"
 #include "inspectionsystemmodel.h"
 
 #include "communication/sessionmanager.h"
@@ -146,6 +147,11 @@ void CStartScreenController::terminateApp()
 {
     if (m_services.terminate)
         m_services.terminate(true);
+}
+
+QString CStartScreenController::inspectionScreenKey(int systemType) const
+{
+    return ::inspectionScreenKey(static_cast<Ryn::CommunicationTypes::SystemType>(systemType));
 }
 
 void CStartScreenController::openLocationSettings()

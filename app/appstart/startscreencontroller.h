@@ -68,6 +68,9 @@ public:
     Q_INVOKABLE void openManageAllFilesSettings();
     Q_INVOKABLE void closeProject();
     Q_INVOKABLE void terminateApp();
+    // The screen-table key of the inspection screen for a system of that type; empty when its
+    // family has no screen.
+    Q_INVOKABLE QString inspectionScreenKey(int systemType) const;
 
 signals:
     void processingChanged();

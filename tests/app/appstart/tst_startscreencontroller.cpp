@@ -37,6 +37,9 @@ private slots:
     void connectAndCancelFollowTheMode();
     void closeWithoutProjectDoesNothing();
     void closeWaitsForItsOwnResult();
+    void leavingSavesAndQuits();
+    void inspectionScreenOfEachType_data();
+    void inspectionScreenOfEachType();
 
 private:
     CSessionManager *manager() const { return Ryn::CRynSystemsLibrary::sessionManager(); }
@@ -201,6 +204,40 @@ void tst_StartScreenController::closeWaitsForItsOwnResult()
     QVERIFY(controller.processing());
     QVERIFY(closed.wait(Wait));
     QVERIFY(!controller.processing());
+}
+
+// The start screen's way out is the application's, with settings and runtime data saved.
+void tst_StartScreenController::leavingSavesAndQuits()
+{
+    QList<bool> calls;
+    CServiceRegistry registry = services();
+    registry.terminate = [&calls](bool saveData) { calls.append(saveData); };
+    CStartScreenController controller(registry, manager());
+    controller.terminateApp();
+    QCOMPARE(calls, QList<bool>{true});
+}
+
+void tst_StartScreenController::inspectionScreenOfEachType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("YQA") << int(CommunicationTypes::SystemTypeYQA) << QStringLiteral("YQInspectionScreen");
+    QTest::newRow("YQB") << int(CommunicationTypes::SystemTypeYQB) << QStringLiteral("YQInspectionScreen");
+    QTest::newRow("YQB2") << int(CommunicationTypes::SystemTypeYQB2) << QStringLiteral("YQInspectionScreen");
+    QTest::newRow("Burrowhelm") << int(CommunicationTypes::SystemTypeBurrowhelm) << QStringLiteral("BHInspectionScreen");
+    QTest::newRow("Kestro") << int(CommunicationTypes::SystemTypeKestro) << QStringLiteral("KestroInspectionScreen");
+    // No screen yet: the start screen disconnects instead of leaving the user without one.
+    QTest::newRow("Rillcam") << int(CommunicationTypes::SystemTypeRillcam) << QString();
+    QTest::newRow("unknown") << int(CommunicationTypes::SystemTypeUnknown) << QString();
+    QTest::newRow("out of range") << 99 << QString();
+}
+
+void tst_StartScreenController::inspectionScreenOfEachType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, screen);
+    CStartScreenController controller(services(), manager());
+    QCOMPARE(controller.inspectionScreenKey(type), screen);
 }
 
 QTEST_MAIN(tst_StartScreenController)

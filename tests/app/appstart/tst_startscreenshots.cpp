@@ -4,6 +4,7 @@
 // to a simulated system behind the peer map and sees its inspection screen open.
 
 #include "application.h"
+#include "applicationtesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
@@ -61,17 +62,6 @@ private:
                 return quint16(match.captured(1).toUInt());
         }
         return 0;
-    }
-
-    QQuickItem *findItem(QQuickItem *parent, const QString &objectName) const
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == objectName)
-                return child;
-            if (QQuickItem *found = findItem(child, objectName))
-                return found;
-        }
-        return nullptr;
     }
 
     QString topKey() const
@@ -189,11 +179,11 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
 
     // A click on the caption expands the item and shows its connect buttons.
     QQuickItem *item = nullptr;
-    QTRY_VERIFY((item = findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
-    QQuickItem *caption = findItem(item, QStringLiteral("systemCaption"));
+    QTRY_VERIFY((item = ApplicationTesting::findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
+    QQuickItem *caption = ApplicationTesting::findItem(item, QStringLiteral("systemCaption"));
     QVERIFY(caption);
     click(caption);
-    QQuickItem *connectButton = findItem(item, QStringLiteral("connectButton"));
+    QQuickItem *connectButton = ApplicationTesting::findItem(item, QStringLiteral("connectButton"));
     QVERIFY(connectButton);
     QTRY_VERIFY(connectButton->isVisible());
     QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
@@ -248,11 +238,11 @@ void tst_StartScreenshots::connectWithoutInspectionScreenDisconnects()
     auto *controller = screen->findChild<CStartScreenController *>();
     QVERIFY(controller);
     QQuickItem *item = nullptr;
-    QTRY_VERIFY((item = findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
-    QQuickItem *connectButton = findItem(item, QStringLiteral("connectButton"));
+    QTRY_VERIFY((item = ApplicationTesting::findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
+    QQuickItem *connectButton = ApplicationTesting::findItem(item, QStringLiteral("connectButton"));
     QVERIFY(connectButton);
     if (!connectButton->isVisible())
-        click(findItem(item, QStringLiteral("systemCaption")));
+        click(ApplicationTesting::findItem(item, QStringLiteral("systemCaption")));
     QTRY_VERIFY(connectButton->isVisible() && connectButton->isEnabled());
 
     QSignalSpy online(controller, &CStartScreenController::networkScanEnabledChanged);
@@ -282,12 +272,7 @@ int main(int argc, char *argv[])
     GvTest::TemporaryHome home;
     if (!home.isValid())
         qFatal("No temporary home folder");
-    {
-        // Not a first start: the initial setup has been done.
-        QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
-        store.setValue(QStringLiteral("Settings/Version"), 1);
-        store.setValue(QStringLiteral("Settings/localeName"), QStringLiteral("en_US"));
-    }
+    ApplicationTesting::storeEarlierStart();
 
     CApplication application(argc, argv);
     tst_StartScreenshots test;
