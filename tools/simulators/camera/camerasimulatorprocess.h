@@ -1,10 +1,10 @@
 #pragma once
 
 #include "camerasimulator.h"
+#include "simulatorchild.h"
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 namespace Gv {
@@ -50,9 +50,7 @@ public:
     static QString defaultProgram();
 
 private:
-    QString m_program;
-    QProcess m_process;
-    QByteArray m_output;
+    SimulatorChild m_child;
     quint16 m_port = 0;
     QString m_rtspUrl;
     QString m_peerMap;

@@ -762,8 +762,8 @@ HttpResponse CloudService::handle(HttpRequest &request)
     record.target = request.target;
     record.headers = request.headers;
     record.bodySize = request.bodySize;
-    context.path = QString::fromUtf8(QByteArray::fromPercentEncoding(request.rawPath()));
-    context.query.setQuery(QString::fromUtf8(request.rawQuery()));
+    context.path = request.path();
+    context.query = request.query();
     record.path = context.path;
     record.query = context.query.toString(QUrl::FullyDecoded);
 

@@ -1,8 +1,8 @@
 #include "cloudsimulatorprocess.h"
 
 #include "cloudsimulator.h"
+#include "simulatoradmin.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
@@ -41,6 +41,7 @@ bool CloudSimulatorProcess::start(const QStringList &arguments, int timeoutMs, Q
             m_plainPort = quint16(match.captured(1).toUInt());
         else if ((match = ca.match(line)).hasMatch())
             m_caPath = match.captured(1);
+        return line == QLatin1String("ready");
     };
     if (!m_child.start(arguments, timeoutMs, onLine, errorMessage)) {
         stop();
@@ -81,8 +82,7 @@ QString CloudSimulatorProcess::webBaseUrl() const
 
 QByteArray CloudSimulatorProcess::caCertificatePem() const
 {
-    QFile file(m_caPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return SimulatorAdmin::readCaFile(m_caPath);
 }
 
 QSslConfiguration CloudSimulatorProcess::sslConfiguration() const
@@ -103,10 +103,11 @@ QProcessEnvironment CloudSimulatorProcess::hostOverrideEnvironment() const
 int CloudSimulatorProcess::adminRequest(const QByteArray &method, const QString &path, const QByteArray &body,
                                         QByteArray *reply, int timeoutMs)
 {
-    return SimulatorChild::request(QUrl(webBaseUrl() + QStringLiteral("_sim/") + path), sslConfiguration(), method, body,
-                                   path == QLatin1String("config") ? QByteArrayLiteral("application/json")
-                                                                   : QByteArrayLiteral("application/octet-stream"),
-                                   reply, timeoutMs);
+    return SimulatorAdmin::httpsRequest(QUrl(webBaseUrl() + QStringLiteral("_sim/") + path), sslConfiguration(), method,
+                                        body,
+                                        path == QLatin1String("config") ? QByteArrayLiteral("application/json")
+                                                                        : QByteArrayLiteral("application/octet-stream"),
+                                        reply, timeoutMs);
 }
 
 bool CloudSimulatorProcess::setConfig(const QJsonObject &patch, QString *errorMessage)

@@ -57,6 +57,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
+    Gv::Simulators::quitOnTerminationSignals(&application);
     Gv::Simulators::CloudSimulator simulator;
     if (!simulator.start(options, &error)) {
         std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
@@ -77,15 +79,12 @@ int main(int argc, char *argv[])
                          });
     }
 
-    std::printf("listening on %s\n", qPrintable(simulator.webBaseUrl()));
-    std::printf("storage base %s\n", qPrintable(simulator.storageBaseUrl()));
-    std::printf("media over plain http on %s\n", qPrintable(simulator.plainBaseUrl()));
-    std::printf("CA certificate %s\n", qPrintable(simulator.caCertificatePath()));
-    std::printf("ready\n");
-    std::fflush(stdout);
+    Gv::Simulators::printLines({QStringLiteral("listening on ") + simulator.webBaseUrl(),
+                                QStringLiteral("storage base ") + simulator.storageBaseUrl(),
+                                QStringLiteral("media over plain http on ") + simulator.plainBaseUrl(),
+                                QStringLiteral("CA certificate ") + simulator.caCertificatePath(),
+                                QStringLiteral("ready")});
 
-    // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
-    Gv::Simulators::quitOnTerminationSignals(&application);
     const int result = application.exec();
     simulator.stop();
     return result;

@@ -1,19 +1,37 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
+class QCommandLineParser;
 class QCoreApplication;
 
 namespace Gv {
 namespace Simulators {
 
 // SIGTERM and SIGINT end the application's event loop, so a simulator program cleans up (its temporary
-// folder goes) instead of dying on the spot. Call once, after the application object exists.
-void quitOnTerminationSignals(QCoreApplication *application);
+// folder goes, its streams stop in order) instead of dying on the spot. Call once, after the
+// application object exists; false when the handlers cannot be installed.
+bool quitOnTerminationSignals(QCoreApplication *application);
+
+// The start-up lines of a simulator program on standard output, flushed at once: a test that started
+// it as a child waits for them.
+void printLines(const QStringList &lines);
+
+// Parses arguments (without the program name) into parser, whose options are set; positional
+// arguments are refused. False with the reason.
+bool parseCommandLine(QCommandLineParser &parser, const QString &program, const QStringList &arguments,
+                      QString *errorMessage);
 
 // A port number of a command-line option: 0 to 65535.
 bool parsePortOption(const QString &text, quint16 *port);
+// A whole number from minimum to maximum.
+bool parseIntOption(const QString &text, int minimum, int maximum, int *value);
+// A picture size "WIDTHxHEIGHT", each at least 16 and at most maximum's.
+bool parseSizeOption(const QString &text, const QSize &maximum, QSize *size);
+QString sizeOptionText(const QSize &size);
 
 // The JSON object in a knob file; false with the reason when the file is unreadable or no object.
 bool readJsonObjectFile(const QString &path, QJsonObject *object, QString *errorMessage);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulatorchild.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -10,7 +12,7 @@ namespace GvSim {
 class ControlBoardProcess
 {
 public:
-    ControlBoardProcess() = default;
+    ControlBoardProcess();
     ~ControlBoardProcess();
     ControlBoardProcess(const ControlBoardProcess &) = delete;
     ControlBoardProcess &operator=(const ControlBoardProcess &) = delete;
@@ -20,12 +22,12 @@ public:
     bool start(const QStringList &arguments = {}, int timeoutMs = 10000);
     void stop();
     quint16 port() const { return m_port; }
-    QProcess &process() { return m_process; }
+    QProcess &process() { return m_child.process(); }
 
     static QString programPath();
 
 private:
-    QProcess m_process;
+    Gv::Simulators::SimulatorChild m_child;
     quint16 m_port = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "encoderboardoptions.h"
 
 #include "encoderboardconfig.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -58,25 +59,6 @@ bool fail(QString *errorMessage, const QString &message)
     if (errorMessage)
         *errorMessage = message;
     return false;
-}
-
-bool toInt(const QString &text, int minimum, int maximum, int &value)
-{
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    if (!ok || parsed < minimum || parsed > maximum)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool toPort(const QString &text, quint16 &port)
-{
-    int value = 0;
-    if (!toInt(text, 0, 65535, value))
-        return false;
-    port = quint16(value);
-    return true;
 }
 
 bool readCredentials(const QString &text, EncoderBoardCredentials *credentials)
@@ -272,7 +254,7 @@ bool EncoderBoardFaults::set(const QString &nameAndValue, EncoderBoardKind board
         object.insert(name, !hasValue || value == QLatin1String("true"));
     } else {
         int milliseconds = 0;
-        if (!hasValue || !toInt(value, 0, MaxDelayMs, milliseconds))
+        if (!hasValue || !parseIntOption(value, 0, MaxDelayMs, &milliseconds))
             return fail(errorMessage, QStringLiteral("\"%1\" takes milliseconds from 0 to %2").arg(name).arg(MaxDelayMs));
         object.insert(name, milliseconds);
     }
@@ -317,10 +299,8 @@ bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBo
     OptionSet set;
     QCommandLineParser parser;
     set.addTo(parser);
-    if (!parser.parse(QStringList{QStringLiteral("gv-encoder-board-sim")} + arguments))
-        return fail(errorMessage, parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(errorMessage, QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
+    if (!parseCommandLine(parser, QStringLiteral("gv-encoder-board-sim"), arguments, errorMessage))
+        return false;
     if (helpRequested)
         *helpRequested = parser.isSet(set.help);
 
@@ -339,7 +319,7 @@ bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBo
                  {set.cgiStreamPort, result.cgiStreamPort},
                  {set.adminPort, result.adminPort}};
     for (const auto &port : ports) {
-        if (!toPort(parser.value(port.option), port.port))
+        if (!parsePortOption(parser.value(port.option), &port.port))
             return fail(errorMessage, QStringLiteral("bad port: ") + parser.value(port.option));
     }
     if (parser.isSet(set.only)) {
@@ -355,7 +335,7 @@ bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBo
     result.cgiMode = parser.value(set.cgiMode);
     if (!cgiAcceptFromName(parser.value(set.cgiAccept), &result.cgiAccept))
         return fail(errorMessage, QStringLiteral("--cgi-accept takes first, second, both or none"));
-    if (!toInt(parser.value(set.restartDelay), 0, MaxDelayMs, result.restartDelayMs))
+    if (!parseIntOption(parser.value(set.restartDelay), 0, MaxDelayMs, &result.restartDelayMs))
         return fail(errorMessage, QStringLiteral("bad --restart-delay: ") + parser.value(set.restartDelay));
     result.encoderPreset = parser.value(set.preset);
     result.verbose = parser.isSet(set.verbose);

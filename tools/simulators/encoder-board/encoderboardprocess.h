@@ -1,9 +1,9 @@
 #pragma once
 
 #include "encoderboardoptions.h"
+#include "simulatorchild.h"
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -56,8 +56,7 @@ public:
     static QString defaultProgram();
 
 private:
-    QString m_program;
-    QProcess m_process;
+    SimulatorChild m_child;
     QStringList m_lines;
     quint16 m_jsonPort = 0;
     quint16 m_cgiPort = 0;

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include "rtsptestserver.h"
+#include "simulatorprogram.h"
 
 #include <QCoreApplication>
 
@@ -65,9 +66,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "gv-rtsp-server: %s\n", qPrintable(error));
         return 1;
     }
-    for (const QString &url : server.urls())
-        std::printf("%s\n", qPrintable(url));
-    std::fflush(stdout);
+    Gv::Simulators::printLines(server.urls());
 
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
     Control control{loop, &server};

@@ -4,6 +4,7 @@
 #include "rtsptestserver.h"
 
 #include "logger.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QMutex>
@@ -534,16 +535,6 @@ struct OptionSet
     }
 };
 
-bool toInt(const QString &text, int minimum, int maximum, int &value)
-{
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    if (!ok || parsed < minimum || parsed > maximum)
-        return false;
-    value = parsed;
-    return true;
-}
-
 } // namespace
 
 bool RtspTestServer::parseArguments(const QStringList &arguments, Options &options, bool *helpRequested,
@@ -557,29 +548,27 @@ bool RtspTestServer::parseArguments(const QStringList &arguments, Options &optio
             *errorMessage = message;
         return false;
     };
-    if (!parser.parse(QStringList{QStringLiteral("gv-rtsp-server")} + arguments))
-        return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
+    if (!parseCommandLine(parser, QStringLiteral("gv-rtsp-server"), arguments, errorMessage))
+        return false;
     if (helpRequested)
         *helpRequested = parser.isSet(set.help);
 
     Options result;
     result.address = parser.value(set.address);
-    int value = 0;
-    if (!toInt(parser.value(set.port), 0, 65535, value))
+    if (!parsePortOption(parser.value(set.port), &result.port))
         return fail(QStringLiteral("bad port: ") + parser.value(set.port));
-    result.port = static_cast<quint16>(value);
     if (parser.isSet(set.mount))
         result.mountPaths = parser.values(set.mount);
-    const QStringList size = parser.value(set.size).split(QLatin1Char('x'));
-    if (size.size() != 2 || !toInt(size.at(0), 16, 1920, result.width) || !toInt(size.at(1), 16, 1080, result.height))
+    QSize size;
+    if (!parseSizeOption(parser.value(set.size), QSize(1920, 1080), &size))
         return fail(QStringLiteral("bad size: ") + parser.value(set.size));
-    if (!toInt(parser.value(set.rate), 1, 60, result.frameRate))
+    result.width = size.width();
+    result.height = size.height();
+    if (!parseIntOption(parser.value(set.rate), 1, 60, &result.frameRate))
         return fail(QStringLiteral("bad frame rate: ") + parser.value(set.rate));
-    if (!toInt(parser.value(set.keyInterval), 0, 100000, result.keyFrameInterval))
+    if (!parseIntOption(parser.value(set.keyInterval), 0, 100000, &result.keyFrameInterval))
         return fail(QStringLiteral("bad key interval: ") + parser.value(set.keyInterval));
-    if (!toInt(parser.value(set.bitrate), 0, 100000, result.bitrateKbps))
+    if (!parseIntOption(parser.value(set.bitrate), 0, 100000, &result.bitrateKbps))
         return fail(QStringLiteral("bad bit rate: ") + parser.value(set.bitrate));
     result.encoderPreset = parser.value(set.preset);
     result.pattern = parser.value(set.pattern);
@@ -587,7 +576,7 @@ bool RtspTestServer::parseArguments(const QStringList &arguments, Options &optio
     result.password = parser.isSet(set.password) ? parser.value(set.password)
                                                   : QString::fromLocal8Bit(qgetenv("GV_RTSP_PASSWORD"));
     result.tcpOnly = parser.isSet(set.tcpOnly);
-    if (!toInt(parser.value(set.cutAfter), 0, 86400, result.cutAfterSeconds))
+    if (!parseIntOption(parser.value(set.cutAfter), 0, 86400, &result.cutAfterSeconds))
         return fail(QStringLiteral("bad --cut-after: ") + parser.value(set.cutAfter));
     result.corruptPayload = parser.isSet(set.corrupt);
     options = result;
@@ -606,7 +595,7 @@ QStringList RtspTestServer::toArguments(const Options &options)
 {
     QStringList arguments{QStringLiteral("--address"), options.address,
                           QStringLiteral("--port"), QString::number(options.port),
-                          QStringLiteral("--size"), QStringLiteral("%1x%2").arg(options.width).arg(options.height),
+                          QStringLiteral("--size"), sizeOptionText(QSize(options.width, options.height)),
                           QStringLiteral("--framerate"), QString::number(options.frameRate),
                           QStringLiteral("--key-interval"), QString::number(options.keyFrameInterval),
                           QStringLiteral("--bitrate"), QString::number(options.bitrateKbps),

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "rtsptestserver.h"
+#include "simulatorchild.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -44,8 +44,9 @@ public:
     static QString defaultProgram();
 
 private:
-    QString m_program;
-    QProcess m_process;
+    void sendSignal(int signalNumber);
+
+    SimulatorChild m_child;
     QStringList m_urls;
     quint16 m_port = 0;
 };

@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
+    Gv::Simulators::quitOnTerminationSignals(&application);
     Gv::Simulators::UpdateServerSimulator simulator;
     if (!simulator.start(options, &error)) {
         std::fprintf(stderr, "gv-update-server-sim: %s\n", qPrintable(error));
@@ -69,13 +71,10 @@ int main(int argc, char *argv[])
                          });
     }
 
-    std::printf("update base %s\n", qPrintable(simulator.baseUrl()));
-    std::printf("CA certificate %s\n", qPrintable(simulator.caCertificatePath()));
-    std::printf("ready\n");
-    std::fflush(stdout);
+    Gv::Simulators::printLines({QStringLiteral("update base ") + simulator.baseUrl(),
+                                QStringLiteral("CA certificate ") + simulator.caCertificatePath(),
+                                QStringLiteral("ready")});
 
-    // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
-    Gv::Simulators::quitOnTerminationSignals(&application);
     const int result = application.exec();
     simulator.stop();
     return result;

@@ -1,9 +1,9 @@
 #include "updateserverprocess.h"
 
+#include "simulatoradmin.h"
 #include "simulatorhost.h"
 #include "updateserversimulator.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
@@ -37,6 +37,7 @@ bool UpdateServerProcess::start(const QStringList &arguments, int timeoutMs, QSt
             m_port = quint16(match.captured(1).toUInt());
         else if ((match = ca.match(line)).hasMatch())
             m_caPath = match.captured(1);
+        return line == QLatin1String("ready");
     };
     if (m_child.start(arguments, timeoutMs, onLine, errorMessage) && m_port != 0 && !m_caPath.isEmpty())
         return true;
@@ -70,8 +71,7 @@ QString UpdateServerProcess::baseUrl() const
 
 QByteArray UpdateServerProcess::caCertificatePem() const
 {
-    QFile file(m_caPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return SimulatorAdmin::readCaFile(m_caPath);
 }
 
 QSslConfiguration UpdateServerProcess::sslConfiguration() const
@@ -92,8 +92,8 @@ QProcessEnvironment UpdateServerProcess::hostOverrideEnvironment() const
 int UpdateServerProcess::adminRequest(const QByteArray &method, const QString &path, const QByteArray &body,
                                       QByteArray *reply, int timeoutMs)
 {
-    return SimulatorChild::request(QUrl(baseUrl() + QStringLiteral("/_sim/") + path), sslConfiguration(), method, body,
-                                   QByteArrayLiteral("application/json"), reply, timeoutMs);
+    return SimulatorAdmin::httpsRequest(QUrl(baseUrl() + QStringLiteral("/_sim/") + path), sslConfiguration(), method,
+                                        body, QByteArrayLiteral("application/json"), reply, timeoutMs);
 }
 
 bool UpdateServerProcess::setConfig(const QJsonObject &patch, QString *errorMessage)
