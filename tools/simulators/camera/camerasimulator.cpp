@@ -847,18 +847,16 @@ struct OptionSet
 bool CameraSimulator::parseArguments(const QStringList &arguments, Options &options, bool *helpRequested,
                                      QString *errorMessage)
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
+    CommandLine<OptionSet> line;
     auto fail = [errorMessage](const QString &message) {
         if (errorMessage)
             *errorMessage = message;
         return false;
     };
-    if (!parseCommandLine(parser, QStringLiteral("gv-camera-sim"), arguments, errorMessage))
+    if (!line.parse(QStringLiteral("gv-camera-sim"), arguments, helpRequested, errorMessage))
         return false;
-    if (helpRequested)
-        *helpRequested = parser.isSet(set.help);
+    const OptionSet &set = line.options;
+    const QCommandLineParser &parser = line.parser;
 
     Options result;
     result.address = parser.value(set.address);
@@ -914,10 +912,7 @@ bool CameraSimulator::parseArguments(const QStringList &arguments, Options &opti
 
 QString CameraSimulator::helpText()
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    return parser.helpText();
+    return CommandLine<OptionSet>::helpText();
 }
 
 QStringList CameraSimulator::toArguments(const Options &options)

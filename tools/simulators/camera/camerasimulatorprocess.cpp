@@ -12,14 +12,9 @@ namespace Gv {
 namespace Simulators {
 
 CameraSimulatorProcess::CameraSimulatorProcess(const QString &program)
-    : m_child(program.isEmpty() ? defaultProgram() : program)
+    : SimulatorChild(program.isEmpty() ? defaultProgram() : program)
 {
-    m_child.setOutput(SimulatorChild::Output::Keep);
-}
-
-CameraSimulatorProcess::~CameraSimulatorProcess()
-{
-    stop();
+    setOutput(Output::Keep);
 }
 
 QString CameraSimulatorProcess::defaultProgram()
@@ -29,21 +24,15 @@ QString CameraSimulatorProcess::defaultProgram()
 
 bool CameraSimulatorProcess::start(const CameraSimulator::Options &options, int timeoutMs, QString *errorMessage)
 {
-    auto fail = [this, errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        stop(1000);
-        return false;
-    };
     if (isRunning())
-        return fail(QStringLiteral("already running"));
+        return failStart(QStringLiteral("already running"), errorMessage);
     m_port = 0;
     m_rtspUrl.clear();
     m_peerMap.clear();
     // The password travels in the environment, not on the command line where ps shows it.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CameraSimulator::PasswordVariable), options.password);
-    m_child.setEnvironment(environment);
+    setEnvironment(environment);
 
     // The peer-map line comes last, once everything listens.
     const QRegularExpression listening(QStringLiteral("^camera simulator listening on [0-9.]+:(\\d+)$"));
@@ -57,37 +46,16 @@ bool CameraSimulatorProcess::start(const CameraSimulator::Options &options, int 
             m_peerMap = line.mid(12);
         return !m_peerMap.isEmpty();
     };
-    QString error;
-    if (!m_child.start(CameraSimulator::toArguments(options), timeoutMs, onLine, &error))
-        return fail(error);
+    if (!SimulatorChild::start(CameraSimulator::toArguments(options), timeoutMs, onLine, errorMessage))
+        return false;
     if (m_port == 0)
-        return fail(QStringLiteral("%1 reported no port").arg(m_child.program()));
+        return failStart(QStringLiteral("%1 reported no port").arg(program()), errorMessage);
     return true;
-}
-
-void CameraSimulatorProcess::stop(int timeoutMs)
-{
-    m_child.stop(timeoutMs);
-}
-
-bool CameraSimulatorProcess::isRunning() const
-{
-    return m_child.isRunning();
-}
-
-qint64 CameraSimulatorProcess::processId() const
-{
-    return m_child.processId();
 }
 
 QString CameraSimulatorProcess::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
-}
-
-QByteArray CameraSimulatorProcess::output()
-{
-    return m_child.output();
 }
 
 QJsonObject CameraSimulatorProcess::admin(const QString &routeAndQuery, QString *errorMessage, int timeoutMs)

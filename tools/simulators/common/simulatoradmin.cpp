@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -68,12 +67,6 @@ int blockingRequest(quint16 port, const QByteArray &method, const QByteArray &ta
     if (reply)
         *reply = answer.mid(headEnd + 4);
     return statusLine.at(1).toInt();
-}
-
-QByteArray readCaFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace SimulatorAdmin

@@ -21,9 +21,6 @@ int httpsRequest(const QUrl &url, const QSslConfiguration &ssl, const QByteArray
 int blockingRequest(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &body,
                     const QByteArray &contentType, QByteArray *reply, int timeoutMs = 5000);
 
-// The CA certificate (PEM) a child wrote for its throw-away certificate authority; empty when unreadable.
-QByteArray readCaFile(const QString &path);
-
 } // namespace SimulatorAdmin
 } // namespace Simulators
 } // namespace Gv

@@ -27,18 +27,13 @@ bool SimulatorChild::start(const QStringList &arguments, int timeoutMs, const Li
 {
     stop();
     m_kept.clear();
-    auto fail = [&](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        stop();
-        return false;
-    };
     m_process.setProgram(m_program);
     m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs))
-        return fail(QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString()));
+        return failStart(QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString()), errorMessage,
+                         5000);
 
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -58,7 +53,7 @@ bool SimulatorChild::start(const QStringList &arguments, int timeoutMs, const Li
             }
         }
     }
-    return fail(QStringLiteral("%1 did not report where it listens").arg(m_program));
+    return failStart(QStringLiteral("%1 did not report where it listens").arg(m_program), errorMessage, 5000);
 }
 
 void SimulatorChild::forwardOutput()
@@ -70,6 +65,14 @@ void SimulatorChild::forwardOutput()
     });
     const QByteArray pending = m_process.readAllStandardOutput();
     std::fwrite(pending.constData(), 1, size_t(pending.size()), stdout);
+}
+
+bool SimulatorChild::failStart(const QString &message, QString *errorMessage, int stopTimeoutMs)
+{
+    if (errorMessage)
+        *errorMessage = message;
+    stop(stopTimeoutMs);
+    return false;
 }
 
 QByteArray SimulatorChild::output()

@@ -15,7 +15,7 @@ namespace Simulators {
 // output, the last one once everything listens ("ready", or a GV_PEER_MAP line); start() hands each to
 // the caller and returns once the caller has seen the last one. Its standard error goes to this
 // process's. Later standard output is forwarded to this process's (request lines of --verbose), so the
-// pipe never fills up, or kept for output().
+// pipe never fills up, or kept for output(). The wrapper of each simulator program builds on it.
 class SimulatorChild
 {
 public:
@@ -48,6 +48,10 @@ public:
 
     // $variable when set, else the built-in path.
     static QString programFromEnvironment(const char *variable, const QString &builtIn);
+
+protected:
+    // Stops the child and returns false with the message, for a start that went wrong.
+    bool failStart(const QString &message, QString *errorMessage, int stopTimeoutMs = 1000);
 
 private:
     void forwardOutput();

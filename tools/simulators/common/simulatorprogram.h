@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
-class QCommandLineParser;
 class QCoreApplication;
 
 namespace Gv {
@@ -24,6 +24,26 @@ void printLines(const QStringList &lines);
 // arguments are refused. False with the reason.
 bool parseCommandLine(QCommandLineParser &parser, const QString &program, const QStringList &arguments,
                       QString *errorMessage);
+
+// A simulator program's command line: Options holds the options, adds them to a parser (addTo) and
+// has the option help.
+template<typename Options>
+struct CommandLine
+{
+    Options options;
+    QCommandLineParser parser;
+
+    CommandLine() { options.addTo(parser); }
+    bool parse(const QString &program, const QStringList &arguments, bool *helpRequested, QString *errorMessage)
+    {
+        if (!parseCommandLine(parser, program, arguments, errorMessage))
+            return false;
+        if (helpRequested)
+            *helpRequested = parser.isSet(options.help);
+        return true;
+    }
+    static QString helpText() { return CommandLine().parser.helpText(); }
+};
 
 // A port number of a command-line option: 0 to 65535.
 bool parsePortOption(const QString &text, quint16 *port);

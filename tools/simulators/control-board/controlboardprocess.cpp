@@ -5,15 +5,10 @@
 namespace GvSim {
 
 ControlBoardProcess::ControlBoardProcess()
-    : m_child(programPath())
+    : SimulatorChild(programPath())
 {
     // Frames of --verbose stay with the process for the caller to read.
-    m_child.setOutput(Gv::Simulators::SimulatorChild::Output::Keep);
-}
-
-ControlBoardProcess::~ControlBoardProcess()
-{
-    stop();
+    setOutput(Output::Keep);
 }
 
 QString ControlBoardProcess::programPath()
@@ -31,8 +26,8 @@ bool ControlBoardProcess::start(const QStringList &arguments, int timeoutMs)
             m_port = static_cast<quint16>(match.captured(1).toUInt());
         return m_port != 0;
     };
-    if (!m_child.start(arguments, timeoutMs, onLine, nullptr)) {
-        stop();
+    if (!SimulatorChild::start(arguments, timeoutMs, onLine, nullptr)) {
+        m_port = 0;
         return false;
     }
     return true;
@@ -40,7 +35,7 @@ bool ControlBoardProcess::start(const QStringList &arguments, int timeoutMs)
 
 void ControlBoardProcess::stop()
 {
-    m_child.stop(3000);
+    SimulatorChild::stop(3000);
     m_port = 0;
 }
 

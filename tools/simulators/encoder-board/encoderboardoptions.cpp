@@ -296,13 +296,11 @@ bool cgiAcceptFromName(const QString &name, CgiAccept *accept)
 bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBoardOptions &options,
                                          bool *helpRequested, QString *errorMessage)
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    if (!parseCommandLine(parser, QStringLiteral("gv-encoder-board-sim"), arguments, errorMessage))
+    CommandLine<OptionSet> line;
+    if (!line.parse(QStringLiteral("gv-encoder-board-sim"), arguments, helpRequested, errorMessage))
         return false;
-    if (helpRequested)
-        *helpRequested = parser.isSet(set.help);
+    const OptionSet &set = line.options;
+    const QCommandLineParser &parser = line.parser;
 
     EncoderBoardOptions result;
     // Credentials never come from the command line; keep what the caller set.
@@ -404,10 +402,7 @@ void EncoderBoardOptions::exportCredentials(const EncoderBoardOptions &options, 
 
 QString EncoderBoardOptions::helpText()
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    return parser.helpText();
+    return CommandLine<OptionSet>::helpText();
 }
 
 bool EncoderBoardOptions::validate(QString *errorMessage) const

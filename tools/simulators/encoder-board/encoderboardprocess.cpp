@@ -10,15 +10,10 @@ namespace Gv {
 namespace Simulators {
 
 EncoderBoardProcess::EncoderBoardProcess(const QString &program)
-    : m_child(program.isEmpty() ? defaultProgram() : program)
+    : SimulatorChild(program.isEmpty() ? defaultProgram() : program)
 {
     // The child prints nothing on standard output once it listens.
-    m_child.setOutput(SimulatorChild::Output::Keep);
-}
-
-EncoderBoardProcess::~EncoderBoardProcess()
-{
-    stop();
+    setOutput(Output::Keep);
 }
 
 QString EncoderBoardProcess::defaultProgram()
@@ -36,14 +31,8 @@ bool EncoderBoardProcess::start(const EncoderBoardOptions &options, int timeoutM
 bool EncoderBoardProcess::startWithArguments(const QStringList &arguments, int timeoutMs, QString *errorMessage,
                                              const QProcessEnvironment &environment)
 {
-    auto fail = [this, errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        stop(1000);
-        return false;
-    };
     if (isRunning())
-        return fail(QStringLiteral("already running"));
+        return failStart(QStringLiteral("already running"), errorMessage);
     m_lines.clear();
     m_jsonPort = m_cgiPort = m_adminPort = 0;
     m_jsonStreamUrl.clear();
@@ -75,28 +64,12 @@ bool EncoderBoardProcess::startWithArguments(const QStringList &arguments, int t
             m_cgiStreamUrl = match.captured(2);
         return false;
     };
-    m_child.setEnvironment(environment);
-    QString error;
-    if (!m_child.start(arguments, timeoutMs, onLine, &error))
-        return fail(error);
+    setEnvironment(environment);
+    if (!SimulatorChild::start(arguments, timeoutMs, onLine, errorMessage))
+        return false;
     if (m_adminPort == 0)
-        return fail(QStringLiteral("no admin port among: ") + m_lines.join(QLatin1Char('|')));
+        return failStart(QStringLiteral("no admin port among: ") + m_lines.join(QLatin1Char('|')), errorMessage);
     return true;
-}
-
-void EncoderBoardProcess::stop(int timeoutMs)
-{
-    m_child.stop(timeoutMs);
-}
-
-bool EncoderBoardProcess::isRunning() const
-{
-    return m_child.isRunning();
-}
-
-qint64 EncoderBoardProcess::processId() const
-{
-    return m_child.processId();
 }
 
 QJsonDocument EncoderBoardProcess::admin(const QByteArray &method, const QString &path, const QJsonObject &body,

@@ -540,18 +540,16 @@ struct OptionSet
 bool RtspTestServer::parseArguments(const QStringList &arguments, Options &options, bool *helpRequested,
                                     QString *errorMessage)
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
+    CommandLine<OptionSet> line;
     auto fail = [errorMessage](const QString &message) {
         if (errorMessage)
             *errorMessage = message;
         return false;
     };
-    if (!parseCommandLine(parser, QStringLiteral("gv-rtsp-server"), arguments, errorMessage))
+    if (!line.parse(QStringLiteral("gv-rtsp-server"), arguments, helpRequested, errorMessage))
         return false;
-    if (helpRequested)
-        *helpRequested = parser.isSet(set.help);
+    const OptionSet &set = line.options;
+    const QCommandLineParser &parser = line.parser;
 
     Options result;
     result.address = parser.value(set.address);
@@ -585,10 +583,7 @@ bool RtspTestServer::parseArguments(const QStringList &arguments, Options &optio
 
 QString RtspTestServer::helpText()
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    return parser.helpText();
+    return CommandLine<OptionSet>::helpText();
 }
 
 QStringList RtspTestServer::toArguments(const Options &options)

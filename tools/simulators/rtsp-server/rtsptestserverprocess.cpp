@@ -10,7 +10,7 @@ namespace Gv {
 namespace Simulators {
 
 RtspTestServerProcess::RtspTestServerProcess(const QString &program)
-    : m_child(program.isEmpty() ? defaultProgram() : program)
+    : SimulatorChild(program.isEmpty() ? defaultProgram() : program)
 { }
 
 RtspTestServerProcess::~RtspTestServerProcess()
@@ -25,14 +25,10 @@ QString RtspTestServerProcess::defaultProgram()
 
 bool RtspTestServerProcess::start(const RtspTestServer::Options &options, int timeoutMs, QString *errorMessage)
 {
-    auto fail = [this, errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
+    if (isRunning()) {
         stop(1000);
-        return false;
-    };
-    if (isRunning())
-        return fail(QStringLiteral("already running"));
+        return failStart(QStringLiteral("already running"), errorMessage);
+    }
     m_urls.clear();
     m_port = 0;
     // The password travels in the environment, not on the command line where ps shows it.
@@ -41,7 +37,7 @@ bool RtspTestServerProcess::start(const RtspTestServer::Options &options, int ti
         environment.insert(QStringLiteral("GV_RTSP_PASSWORD"), options.password);
     else
         environment.remove(QStringLiteral("GV_RTSP_PASSWORD"));
-    m_child.setEnvironment(environment);
+    setEnvironment(environment);
 
     // One URL per mount, the last once everything listens.
     const int expected = qMax(1, options.mountPaths.size());
@@ -50,9 +46,8 @@ bool RtspTestServerProcess::start(const RtspTestServer::Options &options, int ti
             m_urls << line;
         return m_urls.size() >= expected;
     };
-    QString error;
-    if (!m_child.start(RtspTestServer::toArguments(options), timeoutMs, onLine, &error))
-        return fail(error);
+    if (!SimulatorChild::start(RtspTestServer::toArguments(options), timeoutMs, onLine, errorMessage))
+        return false;
     m_port = static_cast<quint16>(QUrl(m_urls.first()).port());
     return true;
 }
@@ -61,17 +56,7 @@ void RtspTestServerProcess::stop(int timeoutMs)
 {
     // A frozen server handles SIGTERM only once it runs again.
     thaw();
-    m_child.stop(timeoutMs);
-}
-
-bool RtspTestServerProcess::isRunning() const
-{
-    return m_child.isRunning();
-}
-
-qint64 RtspTestServerProcess::processId() const
-{
-    return m_child.processId();
+    SimulatorChild::stop(timeoutMs);
 }
 
 quint16 RtspTestServerProcess::port() const
@@ -91,8 +76,8 @@ QString RtspTestServerProcess::url() const
 
 void RtspTestServerProcess::sendSignal(int signalNumber)
 {
-    if (m_child.isRunning() && m_child.processId() > 0)
-        ::kill(static_cast<pid_t>(m_child.processId()), signalNumber);
+    if (isRunning() && processId() > 0)
+        ::kill(static_cast<pid_t>(processId()), signalNumber);
 }
 
 void RtspTestServerProcess::stopServing()
