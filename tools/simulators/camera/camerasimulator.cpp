@@ -848,11 +848,6 @@ bool CameraSimulator::parseArguments(const QStringList &arguments, Options &opti
                                      QString *errorMessage)
 {
     CommandLine<OptionSet> line;
-    auto fail = [errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        return false;
-    };
     if (!line.parse(QStringLiteral("gv-camera-sim"), arguments, helpRequested, errorMessage))
         return false;
     const OptionSet &set = line.options;
@@ -861,50 +856,50 @@ bool CameraSimulator::parseArguments(const QStringList &arguments, Options &opti
     Options result;
     result.address = parser.value(set.address);
     if (!isLoopbackAddress(result.address))
-        return fail(QStringLiteral("not a loopback address: ") + result.address);
+        return failWith(errorMessage, QStringLiteral("not a loopback address: ") + result.address);
     if (!parsePortOption(parser.value(set.port), &result.port))
-        return fail(QStringLiteral("bad port: ") + parser.value(set.port));
+        return failWith(errorMessage, QStringLiteral("bad port: ") + parser.value(set.port));
     result.userName = parser.value(set.user);
     if (parser.isSet(set.password))
         result.password = parser.value(set.password);
     else if (qEnvironmentVariableIsSet(PasswordVariable))
         result.password = qEnvironmentVariable(PasswordVariable);
     if (!loginModeFromName(parser.value(set.login), &result.loginMode))
-        return fail(QStringLiteral("bad login mode: ") + parser.value(set.login));
+        return failWith(errorMessage, QStringLiteral("bad login mode: ") + parser.value(set.login));
     if (!parseIntOption(parser.value(set.photos), 0, 1000, &result.photos))
-        return fail(QStringLiteral("bad photo count: ") + parser.value(set.photos));
+        return failWith(errorMessage, QStringLiteral("bad photo count: ") + parser.value(set.photos));
     if (!parseIntOption(parser.value(set.videos), 0, 1000, &result.videos))
-        return fail(QStringLiteral("bad video count: ") + parser.value(set.videos));
+        return failWith(errorMessage, QStringLiteral("bad video count: ") + parser.value(set.videos));
     if (!parseSizeOption(parser.value(set.photoSize), QSize(4096, 3072), &result.media.photo))
-        return fail(QStringLiteral("bad photo size: ") + parser.value(set.photoSize));
+        return failWith(errorMessage, QStringLiteral("bad photo size: ") + parser.value(set.photoSize));
     if (!parseSizeOption(parser.value(set.videoSize), QSize(1920, 1080), &result.media.video))
-        return fail(QStringLiteral("bad video size: ") + parser.value(set.videoSize));
+        return failWith(errorMessage, QStringLiteral("bad video size: ") + parser.value(set.videoSize));
     if (!parseIntOption(parser.value(set.videoSeconds), 1, 600, &result.media.videoSeconds))
-        return fail(QStringLiteral("bad video length: ") + parser.value(set.videoSeconds));
+        return failWith(errorMessage, QStringLiteral("bad video length: ") + parser.value(set.videoSeconds));
     for (const QString &entry : parser.values(set.set)) {
         const int equals = entry.indexOf(QLatin1Char('='));
         if (equals <= 0 || !CameraModel::propertyNames().contains(entry.left(equals)))
-            return fail(QStringLiteral("bad --set: ") + entry);
+            return failWith(errorMessage, QStringLiteral("bad --set: ") + entry);
         result.values.insert(entry.left(equals), entry.mid(equals + 1));
     }
     for (const QString &entry : parser.values(set.fault)) {
         const int equals = entry.indexOf(QLatin1Char('='));
         Fault fault;
         if (!faultFromName(equals < 0 ? entry : entry.left(equals), &fault))
-            return fail(QStringLiteral("unknown fault: ") + entry);
+            return failWith(errorMessage, QStringLiteral("unknown fault: ") + entry);
         FaultSwitch state;
         state.on = true;
         state.value = equals < 0 ? QString() : entry.mid(equals + 1);
         const QString problem = checkFaultValue(fault, state.value);
         if (!problem.isEmpty())
-            return fail(problem);
+            return failWith(errorMessage, problem);
         result.faults.insert(fault, state);
     }
     result.rtsp = !parser.isSet(set.noRtsp);
     if (!parsePortOption(parser.value(set.rtspPort), &result.rtspPort))
-        return fail(QStringLiteral("bad RTSP port: ") + parser.value(set.rtspPort));
+        return failWith(errorMessage, QStringLiteral("bad RTSP port: ") + parser.value(set.rtspPort));
     if (!parseSizeOption(parser.value(set.rtspSize), QSize(1920, 1080), &result.rtspSize))
-        return fail(QStringLiteral("bad RTSP size: ") + parser.value(set.rtspSize));
+        return failWith(errorMessage, QStringLiteral("bad RTSP size: ") + parser.value(set.rtspSize));
     result.verbose = parser.isSet(set.verbose);
     options = result;
     return true;

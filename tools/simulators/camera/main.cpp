@@ -16,14 +16,11 @@ int main(int argc, char *argv[])
     CameraSimulator::Options options;
     bool help = false;
     QString error;
-    if (!CameraSimulator::parseArguments(application.arguments().mid(1), options, &help, &error)) {
-        std::fprintf(stderr, "gv-camera-sim: %s\n\n%s", qPrintable(error), qPrintable(CameraSimulator::helpText()));
-        return 2;
-    }
-    if (help) {
-        std::fputs(qPrintable(CameraSimulator::helpText()), stdout);
-        return 0;
-    }
+    int exitCode = 0;
+    const bool parsed = CameraSimulator::parseArguments(application.arguments().mid(1), options, &help, &error);
+    if (!Gv::Simulators::carryOnAfterCommandLine("gv-camera-sim", parsed, help, error, CameraSimulator::helpText(),
+                                                 &exitCode))
+        return exitCode;
 
     // SIGTERM and SIGINT end the event loop, so the live stream's thread stops in order.
     if (!Gv::Simulators::quitOnTerminationSignals(&application)) {

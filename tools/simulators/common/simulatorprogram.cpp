@@ -64,10 +64,29 @@ bool parseCommandLine(QCommandLineParser &parser, const QString &program, const 
         error = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
-    if (error.isEmpty())
-        return true;
+    return error.isEmpty() || failWith(errorMessage, error);
+}
+
+bool carryOnAfterCommandLine(const char *program, bool parsed, bool helpRequested, const QString &error,
+                             const QString &helpText, int *exitCode)
+{
+    if (!parsed) {
+        std::fprintf(stderr, "%s: %s\n\n%s", program, qPrintable(error), qPrintable(helpText));
+        *exitCode = 2;
+        return false;
+    }
+    if (helpRequested) {
+        std::fputs(qPrintable(helpText), stdout);
+        *exitCode = 0;
+        return false;
+    }
+    return true;
+}
+
+bool failWith(QString *errorMessage, const QString &message)
+{
     if (errorMessage)
-        *errorMessage = error;
+        *errorMessage = message;
     return false;
 }
 

@@ -25,6 +25,15 @@ void printLines(const QStringList &lines);
 bool parseCommandLine(QCommandLineParser &parser, const QString &program, const QStringList &arguments,
                       QString *errorMessage);
 
+// What a program does with the outcome of its command line: false when it ends at once, with
+// *exitCode 2 after an error (printed with the help on standard error) or 0 after --help (the help
+// printed on standard output).
+bool carryOnAfterCommandLine(const char *program, bool parsed, bool helpRequested, const QString &error,
+                             const QString &helpText, int *exitCode);
+
+// Sets *errorMessage (when given) and returns false: the end of a check that failed.
+bool failWith(QString *errorMessage, const QString &message);
+
 // A simulator program's command line: Options holds the options, adds them to a parser (addTo) and
 // has the option help.
 template<typename Options>

@@ -18,16 +18,13 @@ int main(int argc, char *argv[])
     EncoderBoardOptions options;
     bool help = false;
     QString error;
-    if (!EncoderBoardOptions::applyEnvironment(QProcessEnvironment::systemEnvironment(), options, &error)
-        || !EncoderBoardOptions::parseArguments(application.arguments().mid(1), options, &help, &error)) {
-        std::fprintf(stderr, "gv-encoder-board-sim: %s\n\n%s", qPrintable(error),
-                     qPrintable(EncoderBoardOptions::helpText()));
-        return 2;
-    }
-    if (help) {
-        std::fputs(qPrintable(EncoderBoardOptions::helpText()), stdout);
-        return 0;
-    }
+    int exitCode = 0;
+    const bool parsed =
+        EncoderBoardOptions::applyEnvironment(QProcessEnvironment::systemEnvironment(), options, &error)
+        && EncoderBoardOptions::parseArguments(application.arguments().mid(1), options, &help, &error);
+    if (!Gv::Simulators::carryOnAfterCommandLine("gv-encoder-board-sim", parsed, help, error,
+                                                 EncoderBoardOptions::helpText(), &exitCode))
+        return exitCode;
     if (!Gv::Simulators::quitOnTerminationSignals(&application)) {
         std::fprintf(stderr, "gv-encoder-board-sim: cannot install the signal handlers\n");
         return 1;

@@ -52,14 +52,11 @@ int main(int argc, char *argv[])
     RtspTestServer::Options options;
     bool help = false;
     QString error;
-    if (!RtspTestServer::parseArguments(application.arguments().mid(1), options, &help, &error)) {
-        std::fprintf(stderr, "gv-rtsp-server: %s\n\n%s", qPrintable(error), qPrintable(RtspTestServer::helpText()));
-        return 2;
-    }
-    if (help) {
-        std::fputs(qPrintable(RtspTestServer::helpText()), stdout);
-        return 0;
-    }
+    int exitCode = 0;
+    const bool parsed = RtspTestServer::parseArguments(application.arguments().mid(1), options, &help, &error);
+    if (!Gv::Simulators::carryOnAfterCommandLine("gv-rtsp-server", parsed, help, error, RtspTestServer::helpText(),
+                                                 &exitCode))
+        return exitCode;
 
     RtspTestServer server(options);
     if (!server.start(&error)) {

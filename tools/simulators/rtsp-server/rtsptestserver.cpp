@@ -541,11 +541,6 @@ bool RtspTestServer::parseArguments(const QStringList &arguments, Options &optio
                                     QString *errorMessage)
 {
     CommandLine<OptionSet> line;
-    auto fail = [errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        return false;
-    };
     if (!line.parse(QStringLiteral("gv-rtsp-server"), arguments, helpRequested, errorMessage))
         return false;
     const OptionSet &set = line.options;
@@ -554,20 +549,20 @@ bool RtspTestServer::parseArguments(const QStringList &arguments, Options &optio
     Options result;
     result.address = parser.value(set.address);
     if (!parsePortOption(parser.value(set.port), &result.port))
-        return fail(QStringLiteral("bad port: ") + parser.value(set.port));
+        return failWith(errorMessage, QStringLiteral("bad port: ") + parser.value(set.port));
     if (parser.isSet(set.mount))
         result.mountPaths = parser.values(set.mount);
     QSize size;
     if (!parseSizeOption(parser.value(set.size), QSize(1920, 1080), &size))
-        return fail(QStringLiteral("bad size: ") + parser.value(set.size));
+        return failWith(errorMessage, QStringLiteral("bad size: ") + parser.value(set.size));
     result.width = size.width();
     result.height = size.height();
     if (!parseIntOption(parser.value(set.rate), 1, 60, &result.frameRate))
-        return fail(QStringLiteral("bad frame rate: ") + parser.value(set.rate));
+        return failWith(errorMessage, QStringLiteral("bad frame rate: ") + parser.value(set.rate));
     if (!parseIntOption(parser.value(set.keyInterval), 0, 100000, &result.keyFrameInterval))
-        return fail(QStringLiteral("bad key interval: ") + parser.value(set.keyInterval));
+        return failWith(errorMessage, QStringLiteral("bad key interval: ") + parser.value(set.keyInterval));
     if (!parseIntOption(parser.value(set.bitrate), 0, 100000, &result.bitrateKbps))
-        return fail(QStringLiteral("bad bit rate: ") + parser.value(set.bitrate));
+        return failWith(errorMessage, QStringLiteral("bad bit rate: ") + parser.value(set.bitrate));
     result.encoderPreset = parser.value(set.preset);
     result.pattern = parser.value(set.pattern);
     result.userName = parser.value(set.user);
@@ -575,7 +570,7 @@ bool RtspTestServer::parseArguments(const QStringList &arguments, Options &optio
                                                   : QString::fromLocal8Bit(qgetenv("GV_RTSP_PASSWORD"));
     result.tcpOnly = parser.isSet(set.tcpOnly);
     if (!parseIntOption(parser.value(set.cutAfter), 0, 86400, &result.cutAfterSeconds))
-        return fail(QStringLiteral("bad --cut-after: ") + parser.value(set.cutAfter));
+        return failWith(errorMessage, QStringLiteral("bad --cut-after: ") + parser.value(set.cutAfter));
     result.corruptPayload = parser.isSet(set.corrupt);
     options = result;
     return true;
