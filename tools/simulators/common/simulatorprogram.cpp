@@ -83,6 +83,11 @@ bool carryOnAfterCommandLine(const char *program, bool parsed, bool helpRequeste
     return true;
 }
 
+void printError(const char *program, const QString &message)
+{
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(message));
+}
+
 bool failWith(QString *errorMessage, const QString &message)
 {
     if (errorMessage)

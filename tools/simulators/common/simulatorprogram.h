@@ -65,5 +65,40 @@ QString sizeOptionText(const QSize &size);
 // The JSON object in a knob file; false with the reason when the file is unreadable or no object.
 bool readJsonObjectFile(const QString &path, QJsonObject *object, QString *errorMessage);
 
+// "<program>: <message>" on standard error.
+void printError(const char *program, const QString &message);
+
+// The options every HTTPS simulator program takes.
+struct HttpsProgramOptions
+{
+    QCommandLineOption port{{QStringLiteral("p"), QStringLiteral("port")},
+                            QStringLiteral("HTTPS port on 127.0.0.1 (0: any free port)."), QStringLiteral("port"),
+                            QStringLiteral("0")};
+    QCommandLineOption config{{QStringLiteral("c"), QStringLiteral("config")},
+                              QStringLiteral("JSON file of knobs applied at start."), QStringLiteral("file")};
+    QCommandLineOption caOut{QStringLiteral("ca-out"), QStringLiteral("Also write the CA certificate (PEM) to this file."),
+                             QStringLiteral("file")};
+    QCommandLineOption verbose{{QStringLiteral("v"), QStringLiteral("verbose")},
+                               QStringLiteral("Print one line per request.")};
+
+    // Reads the port, the CA file and the knob file into the simulator's options (fields port,
+    // caOutPath, config); false after printing why on standard error.
+    template<typename Options>
+    bool read(const QCommandLineParser &parser, const char *program, Options *options) const
+    {
+        if (!parsePortOption(parser.value(port), &options->port)) {
+            printError(program, QStringLiteral("invalid port"));
+            return false;
+        }
+        options->caOutPath = parser.value(caOut);
+        QString error;
+        if (parser.isSet(config) && !readJsonObjectFile(parser.value(config), &options->config, &error)) {
+            printError(program, error);
+            return false;
+        }
+        return true;
+    }
+};
+
 } // namespace Simulators
 } // namespace Gv
