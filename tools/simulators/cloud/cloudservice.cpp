@@ -96,11 +96,7 @@ bool readContent(const QJsonObject &object, const QString &where, const QString 
 
 QByteArray RequestRecord::header(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return entry.second;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 QJsonObject RequestRecord::toJson() const

@@ -186,7 +186,8 @@ bool HttpConnection::parseHead(const QByteArray &head)
     const QList<QByteArray> lines = head.split('\n');
     const QByteArray requestLine = lines.first().trimmed();
     const QList<QByteArray> parts = requestLine.split(' ');
-    if (parts.size() != 3 || !isToken(parts.at(0)) || !isOriginForm(parts.at(1)) || !parts.at(2).startsWith("HTTP/1.")) {
+    if (parts.size() != 3 || !isToken(parts.at(0)) || !isOriginForm(parts.at(1))
+        || !parts.at(2).startsWith("HTTP/1.")) {
         sendError(400, "bad request line");
         return false;
     }

@@ -26,22 +26,29 @@ bool readDigits(const QByteArray &text, qint64 *value)
 
 } // namespace
 
+int headerIndex(const HeaderList &headers, const QByteArray &name)
+{
+    for (int i = 0; i < headers.size(); ++i) {
+        if (qstricmp(headers.at(i).first.constData(), name.constData()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
+{
+    const int index = headerIndex(headers, name);
+    return index < 0 ? QByteArray() : headers.at(index).second;
+}
+
 QByteArray HttpRequest::header(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return entry.second;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 bool HttpRequest::hasHeader(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return true;
-    }
-    return false;
+    return headerIndex(headers, name) >= 0;
 }
 
 QByteArray HttpRequest::rawPath() const
@@ -138,22 +145,16 @@ HttpResponse HttpResponse::text(int status, const QByteArray &contentType, const
 
 void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
 {
-    for (auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0) {
-            entry.second = value;
-            return;
-        }
-    }
-    headers.append({name, value});
+    const int index = headerIndex(headers, name);
+    if (index < 0)
+        headers.append({name, value});
+    else
+        headers[index].second = value;
 }
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return entry.second;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 void HttpResponse::applyRange(const QByteArray &rangeHeader)

@@ -18,6 +18,11 @@ namespace Simulators {
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
+// Where the first header of that name is, compared without regard to case; -1 when absent.
+int headerIndex(const HeaderList &headers, const QByteArray &name);
+// Its value; null when absent.
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name);
+
 // What an "Authorization" header holds. Only a Basic header of Base64 "user:password" is readable.
 struct HttpAuthorization
 {

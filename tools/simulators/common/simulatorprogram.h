@@ -76,7 +76,8 @@ struct HttpsProgramOptions
                             QStringLiteral("0")};
     QCommandLineOption config{{QStringLiteral("c"), QStringLiteral("config")},
                               QStringLiteral("JSON file of knobs applied at start."), QStringLiteral("file")};
-    QCommandLineOption caOut{QStringLiteral("ca-out"), QStringLiteral("Also write the CA certificate (PEM) to this file."),
+    QCommandLineOption caOut{QStringLiteral("ca-out"),
+                             QStringLiteral("Also write the CA certificate (PEM) to this file."),
                              QStringLiteral("file")};
     QCommandLineOption verbose{{QStringLiteral("v"), QStringLiteral("verbose")},
                                QStringLiteral("Print one line per request.")};
