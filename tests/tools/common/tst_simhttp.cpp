@@ -87,6 +87,7 @@ private slots:
     void slowBody_data();
     void slowBody();
     void cutBodyEndsTheConnection();
+    void handlerMayStopTheServer();
     void childStartsOnItsLastStartupLine();
     void childThatDoesNotGetReadyIsReported_data();
     void childThatDoesNotGetReadyIsReported();
@@ -307,6 +308,21 @@ void TestSimHttp::cutBodyEndsTheConnection()
     const QByteArray received = exchangeUntilClosed(server.port(), "GET / HTTP/1.1\r\n\r\n");
     QVERIFY2(received.contains("Content-Length: 10\r\n"), received.constData());
     QVERIFY2(received.endsWith("\r\n\r\n0123"), received.constData());
+}
+
+void TestSimHttp::handlerMayStopTheServer()
+{
+    HttpServer *server = nullptr;
+    server = new HttpServer([&server](HttpRequest &) {
+        delete server;
+        server = nullptr;
+        return HttpResponse::text(200, "text/plain", "ok");
+    });
+    QString error;
+    QVERIFY2(server->listenPlain(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    const QByteArray received = exchangeUntilClosed(server->plainPort(), "GET / HTTP/1.1\r\n\r\n");
+    QVERIFY(!server);
+    QCOMPARE(received, QByteArray());
 }
 
 void TestSimHttp::childStartsOnItsLastStartupLine()

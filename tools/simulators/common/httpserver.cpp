@@ -75,8 +75,13 @@ void HttpServer::shutdown()
         if (listener)
             listener->close();
     }
-    for (HttpConnection *connection : findChildren<HttpConnection *>(QString(), Qt::FindDirectChildrenOnly))
-        delete connection;
+    // A handler may be what stops the server (a test that stops its simulator from a slot of a request
+    // signal): its connection goes once control is back in the event loop, and answers nothing more.
+    for (HttpConnection *connection : findChildren<HttpConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+        connection->setParent(nullptr);
+        connection->close();
+        connection->deleteLater();
+    }
 }
 
 bool HttpServer::isListening() const

@@ -43,7 +43,7 @@ public:
     bool listenPlain(const QHostAddress &address, quint16 port, QString *errorMessage);
     bool listenTls(const QHostAddress &address, quint16 port, const QSslCertificate &certificate, const QSslKey &key,
                    QString *errorMessage);
-    // Stops listening and closes every open connection.
+    // Stops listening and closes every open connection; may be called from inside the handler.
     void shutdown();
     bool isListening() const;
     quint16 tlsPort() const; // 0 when there is none
