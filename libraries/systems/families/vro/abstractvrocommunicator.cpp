@@ -8,17 +8,20 @@ namespace Communication {
 namespace {
 
 // Messages that must each reach the system, never collapsed with a queued one
-// of the same id and kind: shutter steps, overlay texts and the control ids.
+// of the same id and kind: shutter steps, overlay texts and the control ids. Id 32, which no
+// builder makes, is kept apart as well.
 bool isReplaceable(quint32 id)
 {
-    switch (id) {
-    case 24:
-    case 32:
-    case 146:
-    case 152:
-    case 253:
-    case 254:
-    case 255:
+    constexpr quint32 UnnamedKeptApart = 32;
+    if (id == UnnamedKeptApart)
+        return false;
+    switch (static_cast<VROMessageId>(id)) {
+    case VROMessageId::Shutter:
+    case VROMessageId::OverlayTextAttributes:
+    case VROMessageId::OverlayText:
+    case VROMessageId::Control:
+    case VROMessageId::HardwareId:
+    case VROMessageId::SoftwareVersion:
         return false;
     default:
         return true;

@@ -241,20 +241,20 @@ void CVROConnectionController::processMessage(const CVROMessage &message)
 {
     quint8 byte = 0;
     QString text;
-    switch (message.id()) {
-    case 50:
+    switch (message.messageId()) {
+    case VROMessageId::SystemReadyState:
         if (message.readUInt8(0, byte))
             onSystemReadyStateReceived(byte);
         break;
-    case 253:
+    case VROMessageId::Control:
         if (message.readUInt8(0, byte))
             onControlStateReceived(byte == 1);
         break;
-    case 254:
+    case VROMessageId::HardwareId:
         if (message.readString(0, text))
             onHardwareIdReceived(text);
         break;
-    case 255:
+    case VROMessageId::SoftwareVersion:
         if (message.readString(0, text))
             onSoftwareVersionReceived(text);
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "families/vro/vromessageids.h"
 #include "rynsystems_global.h"
 
 #include <QByteArray>
@@ -23,8 +24,14 @@ public:
 
     CVROMessage() = default;
     CVROMessage(quint32 id, quint32 kind);
+    CVROMessage(VROMessageId id, quint32 kind)
+        : CVROMessage(static_cast<quint32>(id), kind)
+    {
+    }
 
     quint32 id() const { return m_id; }
+    // The id by name; an id no builder makes matches none of the names.
+    VROMessageId messageId() const { return static_cast<VROMessageId>(m_id); }
     void setId(quint32 id) { m_id = id; }
     quint32 kind() const { return m_kind; }
     void setKind(quint32 kind) { m_kind = kind; }

@@ -5,335 +5,335 @@ namespace Communication {
 
 CVROMessage createCameraPowerQueryMessage()
 {
-    return CVROMessage(16, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::CameraPower, CVROMessage::KindQuery);
 }
 
 CVROMessage createZoomPositionQueryMessage()
 {
-    return CVROMessage(17, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::Zoom, CVROMessage::KindQuery);
 }
 
 CVROMessage createDigitalZoomQueryMessage()
 {
-    return CVROMessage(18, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::DigitalZoom, CVROMessage::KindQuery);
 }
 
 CVROMessage createFocusPositionQueryMessage()
 {
-    return CVROMessage(19, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::Focus, CVROMessage::KindQuery);
 }
 
 CVROMessage createAutoFocusQueryMessage()
 {
-    return CVROMessage(20, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::AutoFocus, CVROMessage::KindQuery);
 }
 
 CVROMessage createAEAutoModeQueryMessage()
 {
-    return CVROMessage(23, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::AEAutoMode, CVROMessage::KindQuery);
 }
 
 CVROMessage createShutterQueryMessage()
 {
-    return CVROMessage(24, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::Shutter, CVROMessage::KindQuery);
 }
 
 CVROMessage createDefogModeQueryMessage()
 {
-    return CVROMessage(25, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::DefogMode, CVROMessage::KindQuery);
 }
 
 CVROMessage createPictureFlipQueryMessage()
 {
-    return CVROMessage(26, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::PictureFlip, CVROMessage::KindQuery);
 }
 
 CVROMessage createPictureStabilizerQueryMessage()
 {
-    return CVROMessage(27, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::PictureStabilizer, CVROMessage::KindQuery);
 }
 
 CVROMessage createPanPositionQueryMessage()
 {
-    return CVROMessage(34, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::PanPosition, CVROMessage::KindQuery);
 }
 
 CVROMessage createPanMotorCurrentQueryMessage()
 {
-    return CVROMessage(35, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::PanMotor, CVROMessage::KindQuery);
 }
 
 CVROMessage createTiltPositionQueryMessage()
 {
-    return CVROMessage(36, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::TiltPosition, CVROMessage::KindQuery);
 }
 
 CVROMessage createTiltMotorCurrentQueryMessage()
 {
-    return CVROMessage(37, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::TiltMotor, CVROMessage::KindQuery);
 }
 
 CVROMessage createLightIntensityQueryMessage()
 {
-    return CVROMessage(38, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::LightIntensity, CVROMessage::KindQuery);
 }
 
 CVROMessage createLightBoosterQueryMessage()
 {
-    return CVROMessage(39, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::LightBooster, CVROMessage::KindQuery);
 }
 
 CVROMessage createCameraClimateQueryMessage()
 {
-    return CVROMessage(40, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::CameraClimate, CVROMessage::KindQuery);
 }
 
 CVROMessage createCameraPressureQueryMessage()
 {
-    return CVROMessage(41, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::CameraPressure, CVROMessage::KindQuery);
 }
 
 CVROMessage createBatteryPowerQueryMessage()
 {
-    return CVROMessage(42, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::BatteryPower, CVROMessage::KindQuery);
 }
 
 CVROMessage createPictureEnhancementQueryMessage()
 {
-    return CVROMessage(43, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::PictureEnhancement, CVROMessage::KindQuery);
 }
 
 CVROMessage createDistanceLaserQueryMessage()
 {
-    return CVROMessage(44, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::DistanceLaser, CVROMessage::KindQuery);
 }
 
 CVROMessage createHourCounterQueryMessage()
 {
-    return CVROMessage(49, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::HourCounter, CVROMessage::KindQuery);
 }
 
 CVROMessage createSystemReadyStateQueryMessage()
 {
-    return CVROMessage(50, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::SystemReadyState, CVROMessage::KindQuery);
 }
 
 CVROMessage createLightControlTypeQueryMessage()
 {
-    return CVROMessage(51, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::LightControlType, CVROMessage::KindQuery);
 }
 
 CVROMessage createDistanceCounterQueryMessage()
 {
-    return CVROMessage(52, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::DistanceCounter, CVROMessage::KindQuery);
 }
 
 CVROMessage createLocatorQueryMessage()
 {
-    return CVROMessage(85, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::Locator, CVROMessage::KindQuery);
 }
 
 CVROMessage createInclinationQueryMessage()
 {
-    return CVROMessage(251, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::Inclination, CVROMessage::KindQuery);
 }
 
 CVROMessage createErrorLogQueryMessage()
 {
-    return CVROMessage(252, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::ErrorLog, CVROMessage::KindQuery);
 }
 
 CVROMessage createControlIdQueryMessage()
 {
-    return CVROMessage(253, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::Control, CVROMessage::KindQuery);
 }
 
 CVROMessage createHardwareIdQueryMessage()
 {
-    return CVROMessage(254, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::HardwareId, CVROMessage::KindQuery);
 }
 
 CVROMessage createSoftwareVersionQueryMessage()
 {
-    return CVROMessage(255, CVROMessage::KindQuery);
+    return CVROMessage(VROMessageId::SoftwareVersion, CVROMessage::KindQuery);
 }
 
 CVROMessage createCameraPowerMessage(quint8 value)
 {
-    CVROMessage message(16, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::CameraPower, CVROMessage::KindAction);
     message.appendUInt8(value);
     return message;
 }
 
 CVROMessage createZoomSpeedMessage(qint8 value)
 {
-    CVROMessage message(17, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::Zoom, CVROMessage::KindAction);
     message.appendInt8(value);
     return message;
 }
 
 CVROMessage createZoomPositionMessage(quint16 value)
 {
-    CVROMessage message(17, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::Zoom, CVROMessage::KindWrite);
     message.appendUInt16(value);
     return message;
 }
 
 CVROMessage createDigitalZoomMessage(bool value)
 {
-    CVROMessage message(18, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::DigitalZoom, CVROMessage::KindWrite);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createFocusSpeedMessage(qint8 value)
 {
-    CVROMessage message(19, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::Focus, CVROMessage::KindAction);
     message.appendInt8(value);
     return message;
 }
 
 CVROMessage createAutoFocusMessage(bool value)
 {
-    CVROMessage message(20, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::AutoFocus, CVROMessage::KindWrite);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createAEAutoModeMessage(bool value)
 {
-    CVROMessage message(23, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::AEAutoMode, CVROMessage::KindWrite);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createShutterStepMessage(quint8 value)
 {
-    CVROMessage message(24, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::Shutter, CVROMessage::KindAction);
     message.appendUInt8(value);
     return message;
 }
 
 CVROMessage createDefogModeMessage(bool value)
 {
-    CVROMessage message(25, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::DefogMode, CVROMessage::KindWrite);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createPictureFlipMessage(bool value)
 {
-    CVROMessage message(26, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::PictureFlip, CVROMessage::KindWrite);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createPictureStabilizerMessage(bool value)
 {
-    CVROMessage message(27, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::PictureStabilizer, CVROMessage::KindWrite);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createPanPositionMessage(qint16 value)
 {
-    CVROMessage message(34, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::PanPosition, CVROMessage::KindWrite);
     message.appendInt16(value);
     return message;
 }
 
 CVROMessage createPanSpeedMessage(qint8 value)
 {
-    CVROMessage message(35, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::PanMotor, CVROMessage::KindAction);
     message.appendInt8(value);
     return message;
 }
 
 CVROMessage createTiltPositionMessage(qint16 value)
 {
-    CVROMessage message(36, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::TiltPosition, CVROMessage::KindWrite);
     message.appendInt16(value);
     return message;
 }
 
 CVROMessage createTiltSpeedMessage(qint8 value)
 {
-    CVROMessage message(37, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::TiltMotor, CVROMessage::KindAction);
     message.appendInt8(value);
     return message;
 }
 
 CVROMessage createLightIntensityMessage(quint8 value)
 {
-    CVROMessage message(38, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::LightIntensity, CVROMessage::KindAction);
     message.appendUInt8(value);
     return message;
 }
 
 CVROMessage createLightBoosterMessage(bool value)
 {
-    CVROMessage message(39, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::LightBooster, CVROMessage::KindAction);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createPictureEnhancementMessage(bool value)
 {
-    CVROMessage message(43, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::PictureEnhancement, CVROMessage::KindWrite);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createDistanceLaserMessage(bool value)
 {
-    CVROMessage message(44, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::DistanceLaser, CVROMessage::KindAction);
     message.appendUInt8(value ? 1 : 0);
     return message;
 }
 
 CVROMessage createDistanceCounterMessage(float value)
 {
-    CVROMessage message(52, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::DistanceCounter, CVROMessage::KindWrite);
     message.appendFloat(value);
     return message;
 }
 
 CVROMessage createLocatorMessage(quint8 value)
 {
-    CVROMessage message(85, CVROMessage::KindAction);
+    CVROMessage message(VROMessageId::Locator, CVROMessage::KindAction);
     message.appendUInt8(value);
     return message;
 }
 
 CVROMessage createControlIdMessage(quint8 value)
 {
-    CVROMessage message(253, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::Control, CVROMessage::KindWrite);
     message.appendUInt8(value);
     return message;
 }
 CVROMessage createControlStatePollMessage()
 {
-    return CVROMessage(253, CVROMessage::KindAction);
+    return CVROMessage(VROMessageId::Control, CVROMessage::KindAction);
 }
 
 CVROMessage createOverlayOnMessage()
 {
-    return CVROMessage(128, CVROMessage::KindAction);
+    return CVROMessage(VROMessageId::OverlayOn, CVROMessage::KindAction);
 }
 
 CVROMessage createOverlayOffMessage()
 {
-    return CVROMessage(129, CVROMessage::KindAction);
+    return CVROMessage(VROMessageId::OverlayOff, CVROMessage::KindAction);
 }
 
 CVROMessage createOverlayClearMessage()
 {
-    return CVROMessage(136, CVROMessage::KindAction);
+    return CVROMessage(VROMessageId::OverlayClear, CVROMessage::KindAction);
 }
 
 CVROMessage createOverlayTextAttributesMessage(quint8 row, quint8 column, quint8 colour)
 {
-    CVROMessage message(146, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::OverlayTextAttributes, CVROMessage::KindWrite);
     message.appendUInt8(row);
     message.appendUInt8(column);
     message.appendUInt8(colour);
@@ -343,7 +343,7 @@ CVROMessage createOverlayTextAttributesMessage(quint8 row, quint8 column, quint8
 
 CVROMessage createOverlayTextMessage(quint8 row, const QString &text)
 {
-    CVROMessage message(152, CVROMessage::KindWrite);
+    CVROMessage message(VROMessageId::OverlayText, CVROMessage::KindWrite);
     message.appendUInt8(row);
     message.appendString(text.left(20).toUpper());
     return message;

@@ -15,22 +15,23 @@ namespace Ryn {
 namespace SystemControl {
 
 using Communication::CVROMessage;
+using Id = Communication::VROMessageId;
 
 namespace {
 
-int queryPriority(quint32 id)
+int queryPriority(Id id)
 {
     switch (id) {
-    case 17:
-    case 51:
-    case 85:
+    case Id::Zoom:
+    case Id::LightControlType:
+    case Id::Locator:
         return 0;
-    case 52:
+    case Id::DistanceCounter:
         return 1;
-    case 36:
-    case 38:
-    case 44:
-    case 251:
+    case Id::TiltPosition:
+    case Id::LightIntensity:
+    case Id::DistanceLaser:
+    case Id::Inclination:
         return 2;
     default:
         return 3;
@@ -57,7 +58,7 @@ void CVROSystemQueryLogic::start()
     m_readyTimer.start(ReadyDelayMs, this);
 }
 
-void CVROSystemQueryLogic::query(quint32 id)
+void CVROSystemQueryLogic::query(Id id)
 {
     CVROMessage message(id, CVROMessage::KindQuery);
     message.setPriority(queryPriority(id));
@@ -84,73 +85,73 @@ void CVROSystemQueryLogic::processMessage(const CVROMessage *message)
     qint16 s16 = 0;
     float f = 0.0f;
 
-    switch (message->id()) {
-    case 16:
+    switch (message->messageId()) {
+    case Id::CameraPower:
         if (message->readUInt8(0, b)) {
             data->setCameraPowerOnline(b != 0);
             data->setActiveCamera(b == 2 ? SystemTypes::Camera2 : SystemTypes::Camera1);
         }
         break;
-    case 18:
+    case Id::DigitalZoom:
         if (message->readUInt8(0, b))
             data->setDigitalZoomEnabled(isOne(b));
         break;
-    case 19:
+    case Id::Focus:
         if (message->readUInt16(0, u16))
             data->setRawFocusPosition(u16);
         break;
-    case 20:
+    case Id::AutoFocus:
         if (message->readUInt8(0, b))
             data->setAutoFocusEnabled(isOne(b));
         break;
-    case 23:
+    case Id::AEAutoMode:
         if (message->readUInt8(0, b)) {
             data->setAeAutoModeEnabled(isOne(b));
             if (data->aeAutoModeEnabled())
                 data->setShutterPosition(0);
         }
         break;
-    case 24:
+    case Id::Shutter:
         if (message->readUInt8(0, b))
             data->setShutterPosition(b);
         break;
-    case 25:
+    case Id::DefogMode:
         if (message->readUInt8(0, b))
             data->setDefogModeEnabled(isOne(b));
         break;
-    case 26:
+    case Id::PictureFlip:
         if (message->readUInt8(0, b))
             data->setPictureFlipEnabled(isOne(b));
         break;
-    case 27:
+    case Id::PictureStabilizer:
         if (message->readUInt8(0, b))
             data->setPictureStabilizerEnabled(isOne(b));
         break;
-    case 34:
+    case Id::PanPosition:
         if (message->readInt16(0, s16))
             data->setCameraPanPosition(s16);
         break;
-    case 35:
+    case Id::PanMotor:
         if (message->readUInt16(0, u16))
             data->setCameraPanMotorCurrent(u16);
         break;
-    case 36:
+    case Id::TiltPosition:
         if (message->readInt16(0, s16))
             data->setCameraTiltPosition(s16);
         break;
-    case 37:
+    case Id::TiltMotor:
         if (message->readUInt16(0, u16))
             data->setCameraTiltMotorCurrent(u16);
         break;
-    case 38:
+    case Id::LightIntensity:
         if (message->readUInt8(0, b))
             data->setLightIntensity(b);
         break;
-    case 39:
+    case Id::LightBooster:
         if (message->readUInt8(0, b))
             data->setLightBoosterEnabled(isOne(b));
         break;
-    case 40:
+    case Id::CameraClimate:
         if (message->readInt8(0, s8))
             data->setCameraTemperature(s8);
         if (message->readUInt8(1, b))
@@ -169,7 +170,7 @@ void CVROSystemQueryLogic::processMessage(const CVROMessage *message)
             }
         }
         break;
-    case 41:
+    case Id::CameraPressure:
         if (message->readUInt16(0, u16))
             data->setCameraPressure(u16);
         if (message->readUInt8(2, b))
@@ -177,15 +178,15 @@ void CVROSystemQueryLogic::processMessage(const CVROMessage *message)
                                          : b == 2 ? SystemTypes::PressureStateTooHigh
                                                   : SystemTypes::PressureStateOK);
         break;
-    case 42:
+    case Id::BatteryPower:
         if (message->readUInt8(0, b))
             data->setBatteryPower(b);
         break;
-    case 43:
+    case Id::PictureEnhancement:
         if (message->readUInt8(0, b))
             data->setPictureEnhancementEnabled(b != 0);
         break;
-    case 44:
+    case Id::DistanceLaser:
         if (message->readUInt16(0, u16))
             data->setDistanceLaserReadout(u16 / 100.0);
         if (message->readUInt8(2, b)) {
@@ -199,21 +200,21 @@ void CVROSystemQueryLogic::processMessage(const CVROMessage *message)
             data->setDistanceLaserState(state);
         }
         break;
-    case 49:
+    case Id::HourCounter:
         if (message->readFloat(0, f))
             data->setHourCounter(f);
         break;
-    case 51:
+    case Id::LightControlType:
         if (message->readUInt8(0, b))
             caps->setCameraLightControlType(b == 0   ? SystemTypes::LightControlTypeRange
                                             : b == 1 ? SystemTypes::LightControlTypeOnOff
                                                      : SystemTypes::LightControlTypeNone);
         break;
-    case 52:
+    case Id::DistanceCounter:
         if (message->readFloat(0, f))
             data->setDistanceCounter(std::fabs(f) <= 1e-12f ? 0.0 : static_cast<double>(f));
         break;
-    case 85:
+    case Id::Locator:
         if (message->readUInt8(0, b)) {
             SystemTypes::LocatorState state = SystemTypes::LocatorStateOff;
             if (b == 5)
@@ -225,11 +226,11 @@ void CVROSystemQueryLogic::processMessage(const CVROMessage *message)
             data->setLocatorState(state);
         }
         break;
-    case 251:
+    case Id::Inclination:
         if (message->readFloat(0, f))
             data->setInclination(std::fabs(f) <= 1e-5f ? 0.0f : f);
         break;
-    case 252:
+    case Id::ErrorLog:
         processErrorLog(message);
         break;
     default:
@@ -269,7 +270,7 @@ void CVROSystemQueryLogic::processErrorLog(const CVROMessage *message)
 
 bool CVROSystemQueryLogic::processZoomReply(const CVROMessage *message, float (*zoomFactor)(quint16))
 {
-    if (message->id() != 17)
+    if (message->messageId() != Id::Zoom)
         return false;
     quint16 raw = 0;
     if (!message->readUInt16(0, raw))
@@ -296,7 +297,7 @@ void CTQSystemQueryLogic::start()
     caps->setDistanceCounterAvailable(true);
     caps->setLocator512HzAvailable(true);
     caps->setCameraLightControlType(SystemTypes::LightControlTypeRange);
-    for (quint32 id : {42u, 38u, 52u, 85u})
+    for (Id id : {Id::BatteryPower, Id::LightIntensity, Id::DistanceCounter, Id::Locator})
         query(id);
     m_statusTimer.start(StatusIntervalMs, this);
     CVROSystemQueryLogic::start();
@@ -305,8 +306,8 @@ void CTQSystemQueryLogic::start()
 void CTQSystemQueryLogic::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_statusTimer.timerId()) {
-        query(52);
-        query(42);
+        query(Id::DistanceCounter);
+        query(Id::BatteryPower);
         return;
     }
     CVROSystemQueryLogic::timerEvent(event);
@@ -324,7 +325,8 @@ void CYQASystemQueryLogic::start()
     caps->setCamera2Available(true);
     caps->setPictureFlipAvailable(true);
     caps->setShutterAvailable(true);
-    for (quint32 id : {51u, 42u, 20u, 41u, 17u, 26u, 38u, 18u, 23u, 16u})
+    for (Id id : {Id::LightControlType, Id::BatteryPower, Id::AutoFocus, Id::CameraPressure, Id::Zoom, Id::PictureFlip,
+                  Id::LightIntensity, Id::DigitalZoom, Id::AEAutoMode, Id::CameraPower})
         query(id);
     storageProvider()->systemDataStorage()->setZoomControlAvailable(true);
     m_slowTimer.start(SlowIntervalMs, this);
@@ -343,11 +345,11 @@ void CYQASystemQueryLogic::timerEvent(QTimerEvent *event)
     CSystemDataStorage *data = storageProvider()->systemDataStorage();
     if (event->timerId() == m_fastTimer.timerId()) {
         if (data->zoomSpeed() != 0 || !data->zoomControlAvailable())
-            query(17);
+            query(Id::Zoom);
         return;
     }
     if (event->timerId() == m_slowTimer.timerId()) {
-        for (quint32 id : {40u, 42u, 49u})
+        for (Id id : {Id::CameraClimate, Id::BatteryPower, Id::HourCounter})
             query(id);
         return;
     }
@@ -386,7 +388,10 @@ void CYQBSystemQueryLogic::start()
     caps->setCameraDistanceMeasurementRange(62.0);
     caps->setLaserDistanceMeasurementRange(100.0);
     caps->setCameraLightControlType(SystemTypes::LightControlTypeRange);
-    for (quint32 id : {42u, 20u, 41u, 17u, 26u, 38u, 18u, 23u, 16u, 19u, 39u, 27u, 251u, 43u, 25u, 40u, 37u, 24u, 44u, 36u})
+    for (Id id : {Id::BatteryPower, Id::AutoFocus, Id::CameraPressure, Id::Zoom, Id::PictureFlip, Id::LightIntensity,
+                  Id::DigitalZoom, Id::AEAutoMode, Id::CameraPower, Id::Focus, Id::LightBooster,
+                  Id::PictureStabilizer, Id::Inclination, Id::PictureEnhancement, Id::DefogMode, Id::CameraClimate,
+                  Id::TiltMotor, Id::Shutter, Id::DistanceLaser, Id::TiltPosition})
         query(id);
     CSystemDataStorage *data = storageProvider()->systemDataStorage();
     data->setZoomControlAvailable(true);
@@ -407,23 +412,24 @@ void CYQBSystemQueryLogic::timerEvent(QTimerEvent *event)
     CSystemDataStorage *data = storageProvider()->systemDataStorage();
     if (event->timerId() == m_fastTimer.timerId()) {
         if (data->zoomSpeed() != 0 || !data->zoomControlAvailable()) {
-            query(17);
-            query(19);
+            query(Id::Zoom);
+            query(Id::Focus);
         }
         if (data->focusSpeed() != 0)
-            query(19);
+            query(Id::Focus);
         if (data->cameraTiltSpeed() != 0)
-            query(36);
+            query(Id::TiltPosition);
         return;
     }
     if (event->timerId() == m_slowTimer.timerId()) {
-        for (quint32 id : {40u, 42u, 49u, 37u, 41u, 251u})
+        for (Id id : {Id::CameraClimate, Id::BatteryPower, Id::HourCounter, Id::TiltMotor, Id::CameraPressure,
+                      Id::Inclination})
             query(id);
         const SystemTypes::DistanceLaserState laser = data->distanceLaserState();
         if (laser == SystemTypes::DistanceLaserStateOn || laser == SystemTypes::DistanceLaserStatePoweringOn)
-            query(44);
+            query(Id::DistanceLaser);
         if (data->cameraDistanceMeasurementEnabled() && data->autoFocusEnabled())
-            query(19);
+            query(Id::Focus);
         return;
     }
     CVROSystemQueryLogic::timerEvent(event);

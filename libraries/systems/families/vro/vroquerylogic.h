@@ -35,7 +35,7 @@ signals:
 protected:
     void timerEvent(QTimerEvent *event) override;
     // Sends the status query of id with that id's priority.
-    void query(quint32 id);
+    void query(Communication::VROMessageId id);
     IStorageProvider *storageProvider() const { return m_storageProvider; }
     // Common part of the zoom reply of the camera-block types.
     bool processZoomReply(const Communication::CVROMessage *message, float (*zoomFactor)(quint16));
