@@ -40,9 +40,10 @@ bool isExistingFolder(const QString &path)
 
 CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent)
     : QObject(parent)
-    , m_services(CInspectionServices::current())
+    , m_services(CServiceRegistry::current())
 {
-    Q_ASSERT(m_services.isComplete());
+    Q_ASSERT(m_services.settings && m_services.appRuntimeData && m_services.mediaDirectories
+             && m_services.geoPositionSourceManager && m_services.projectService);
     connect(m_services.appRuntimeData, &CAppRuntimeData::currentProjectChanged, this,
             &CBaseInspectionScreenController::onCurrentProjectChanged);
     connect(m_services.appRuntimeData, &CAppRuntimeData::currentSurveyChanged, this,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "inspectionservices.h"
 #include "multimedia/imagemetadata.h"
 #include "projecttypes.h"
+#include "services/serviceregistry.h"
 #include "surveyproject.h"
 
 #include <QObject>
@@ -23,6 +23,7 @@ class CBaseInspectionScreenController : public QObject
 public:
     enum class MediaKind { Photo, Video };
 
+    // Works with the installed service registry (QML creates the controllers without arguments).
     explicit CBaseInspectionScreenController(QObject *parent = nullptr);
     ~CBaseInspectionScreenController() override;
 
@@ -69,7 +70,7 @@ public slots:
 protected:
     Ryn::Multimedia::CImageMetaData makePhotoMetaData() const;
     void registerCapturedPhoto(const QString &filePath, const Ryn::Multimedia::CImageMetaData &metaData);
-    const CInspectionServices &services() const { return m_services; }
+    const CServiceRegistry &services() const { return m_services; }
 
     // The folder the work type sends a new photo or video to, with a new name reserved there (an
     // empty file). Empty when nothing can be taken now; the user has been told why.
@@ -94,7 +95,7 @@ private:
     QString mediaFolder(MediaKind kind);
     void removeRegisteredVideo();
 
-    CInspectionServices m_services;
+    CServiceRegistry m_services;
     uint m_pendingTaskId = 0;
     bool m_processing = false;
     // Told with the project once the load that found only the backup has finished.

@@ -1,6 +1,6 @@
 #include "vroinspectionscreencontroller.h"
 
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "logger.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamer.h"

@@ -7,6 +7,7 @@
 #include "photoeditorcommands.h"
 #include "photoeditorservices.h"
 #include "projectservice.h"
+#include "services/serviceregistry.h"
 #include "settings/settings.h"
 #include "undostack.h"
 
@@ -85,7 +86,9 @@ CPhotoEditorScreenController::CPhotoEditorScreenController(QObject *parent)
 
     m_colorModel->setColors(photoEditorColors(), photoEditorColorNames());
 
-    m_templateService = photoEditorTemplateService();
+    const CServiceRegistry &services = CServiceRegistry::current();
+    m_templateService = services.drawingTemplateService;
+    m_settings = services.settings;
     if (CDrawingTemplateService *service = m_templateService.data()) {
         connect(service, &CDrawingTemplateService::templateListReadyChanged, this,
                 &CPhotoEditorScreenController::loadingTemplateListChanged);
@@ -366,7 +369,7 @@ QString CPhotoEditorScreenController::queryTextForField(CDrawingDynamicText::Fie
     if (!given.isEmpty())
         return given;
 
-    const CSettings *settings = photoEditorSettings();
+    const CSettings *settings = m_settings.data();
     switch (field) {
     case CDrawingDynamicText::InspectionDate: {
         const QString format = settings ? settings->dateFormat() : QLocale().dateFormat(QLocale::ShortFormat);

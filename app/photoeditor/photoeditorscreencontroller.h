@@ -16,6 +16,7 @@
 #include <QUrl>
 
 class CColorModel;
+class CSettings;
 class CDrawingObjectManager;
 class CDrawingObjectModel;
 class CUndoStack;
@@ -167,8 +168,10 @@ private:
     CDrawingObjectModel *m_objectModel = nullptr;
     CUndoStack *m_undoStack = nullptr;
     CColorModel *m_colorModel = nullptr;
-    // Outlives every screen; null without an application (the editor then edits but cannot save).
+    // From the service registry; both outlive every screen. Without a template service (no
+    // application) the editor edits but cannot save.
     QPointer<CDrawingTemplateService> m_templateService;
+    QPointer<CSettings> m_settings;
     uint m_pendingTaskId = 0;
     QSize m_imageSize{0, 0};
     bool m_processing = false;

@@ -2,16 +2,6 @@
 
 #include <QString>
 
-class CDrawingTemplateService;
-class CSettings;
-
-// The one place where the photo editor reaches the application's services. The application hands
-// them over through setUpDrawingTemplateService (photoeditorsetup.h); tests do the same with their
-// own. Each is null while there is none; neither is owned here.
-CDrawingTemplateService *photoEditorTemplateService();
-CSettings *photoEditorSettings();
-void setPhotoEditorServices(CDrawingTemplateService *service, CSettings *settings);
-
 // Translation context of the editor's texts.
 extern const QString PhotoEditorTranslationContext; // "Halvorstead.Peerscope.App.PhotoEditorScreen"
 

@@ -2,7 +2,6 @@
 
 #include "drawingobjects.h"
 #include "drawingtemplateservice.h"
-#include "photoeditorservices.h"
 #include "settings/settings.h"
 
 #include <QFileInfo>
@@ -51,7 +50,6 @@ void setUpDrawingTemplateService(CDrawingTemplateService *service, CSettings *se
 {
     registerDrawingQmlTypes();
     s_publishedService = service;
-    setPhotoEditorServices(service, settings);
     if (!service || !settings)
         return;
     applyOverlayLogoFolder(service, settings);

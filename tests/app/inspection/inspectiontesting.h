@@ -3,8 +3,9 @@
 // What the inspection tests share: finding items of the rendered screens, telling what is shown,
 // the QML warnings of the program's files, and the simulated systems in WLAN range.
 
+#include "applicationtesting.h"
 #include "communication/sessionsystem.h"
-#include "communication/vroconnectioncontroller.h"
+#include "families/vro/vroconnectioncontroller.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -15,19 +16,7 @@
 
 namespace InspectionTesting {
 
-// Delegates and screens are found through the visual item tree, not the object tree.
-inline QQuickItem *findItem(QQuickItem *parent, const QString &objectName)
-{
-    if (!parent)
-        return nullptr;
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == objectName)
-            return child;
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
+using ApplicationTesting::findItem;
 
 inline bool isShown(const QQuickItem *item)
 {

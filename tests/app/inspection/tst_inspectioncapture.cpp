@@ -1,7 +1,7 @@
 #include "framesurface.h"
 #include "inspectionfixture.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "gstvideosurfacesink.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamer.h"

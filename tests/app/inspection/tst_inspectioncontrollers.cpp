@@ -1,6 +1,6 @@
 #include "inspectionfixture.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamer.h"
 #include "systemcontrol/systemcapsstorage.h"

@@ -5,13 +5,13 @@
 #include "inspectionfixture.h"
 
 #include "core/communicationtypes.h"
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "files/qmlfilesystemhelper.h"
 #include "inspectionqml.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/multimediatypes.h"
 #include "multimedia/rtspvideostreamerlogic.h"
-#include "qml/coreqmltypes.h"
+#include "helpers/qmlhelpertypes.h"
 #include "rtsptestserver.h"
 #include "inspectiontesting.h"
 #include "systemcontrol/systemcapsstorage.h"
@@ -88,7 +88,7 @@ void TestInspectionScreens::initTestCase()
 
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
-    registerCoreQmlTypes();
+    registerQmlHelperTypes();
     const QString noReason;
     qmlRegisterUncreatableMetaObject(Ryn::CommunicationTypes::staticMetaObject, "Communication", 1, 0,
                                      "CommunicationTypes", noReason);

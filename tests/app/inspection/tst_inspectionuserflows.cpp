@@ -5,13 +5,14 @@
 // the mouse; the screens are rendered at 1280 x 800 and 2560 x 1600 into <build>/screenshots.
 
 #include "application.h"
+#include "applicationtesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "controlboardsimulator.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
@@ -572,11 +573,7 @@ int main(int argc, char *argv[])
     GvTest::TemporaryHome home;
     if (!home.isValid())
         qFatal("No temporary home folder");
-    {
-        QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
-        store.setValue(QStringLiteral("Settings/Version"), 1);
-        store.setValue(QStringLiteral("Settings/localeName"), QStringLiteral("en_US"));
-    }
+    ApplicationTesting::storeEarlierStart();
     const QString script = home.path() + QStringLiteral("/wlan.json");
     if (!GvTest::writeFile(script, wlanScript()))
         qFatal("No WLAN script");

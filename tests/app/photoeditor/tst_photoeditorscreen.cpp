@@ -6,6 +6,7 @@
 // the objects the editor held.
 
 #include "application.h"
+#include "applicationtesting.h"
 #include "uiengine.h"
 
 #include "drawingtemplaterenderer.h"
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 using namespace PhotoEditorTest;
+
+using ApplicationTesting::findItem;
 
 class tst_PhotoEditorScreen : public QObject
 {
@@ -54,16 +57,6 @@ private:
     QQuickItem *topScreen() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
     QString topKey() const { return topScreen() ? topScreen()->property("_key").toString() : QString(); }
 
-    static QQuickItem *findItem(QQuickItem *parent, const QString &objectName)
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == objectName)
-                return child;
-            if (QQuickItem *found = findItem(child, objectName))
-                return found;
-        }
-        return nullptr;
-    }
     static QQuickItem *findByText(QQuickItem *parent, const QString &text)
     {
         for (QQuickItem *child : parent->childItems()) {
@@ -440,12 +433,7 @@ int main(int argc, char *argv[])
     GvTest::TemporaryHome home;
     if (!home.isValid())
         qFatal("No temporary home folder");
-    {
-        // Not a first start: the initial setup has been done.
-        QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
-        store.setValue(QStringLiteral("Settings/Version"), 1);
-        store.setValue(QStringLiteral("Settings/localeName"), QStringLiteral("en_US"));
-    }
+    ApplicationTesting::storeEarlierStart();
     CApplication application(argc, argv);
     tst_PhotoEditorScreen test;
     return QTest::qExec(&test, argc, argv);

@@ -7,6 +7,7 @@
 #include "photoeditorqml.h"
 #include "photoeditorscreencontroller.h"
 #include "photoeditorservices.h"
+#include "services/serviceregistry.h"
 #include "photoeditortestsupport.h"
 #include "photoeditorsetup.h"
 #include "settings/settings.h"
@@ -115,11 +116,16 @@ void TestPhotoEditorScreenController::init()
     m_service.reset(new CDrawingTemplateService(folder));
     QTRY_VERIFY_WITH_TIMEOUT(m_service->templateListReady(), 15000);
     setUpDrawingTemplateService(m_service.get(), m_settings.get());
+    CServiceRegistry services;
+    services.settings = m_settings.get();
+    services.drawingTemplateService = m_service.get();
+    CServiceRegistry::install(services);
 }
 
 void TestPhotoEditorScreenController::cleanup()
 {
     setUpDrawingTemplateService(nullptr, nullptr);
+    CServiceRegistry::install(CServiceRegistry());
     m_service.reset();
     m_settings.reset();
 }
@@ -127,7 +133,7 @@ void TestPhotoEditorScreenController::cleanup()
 void TestPhotoEditorScreenController::selection()
 {
     CPhotoEditorScreenController controller;
-    QCOMPARE(photoEditorTemplateService(), m_service.get());
+    QCOMPARE(CServiceRegistry::current().drawingTemplateService, m_service.get());
     controller.createRectangle(0, 0, 10, 10, Qt::red, Qt::red, 1);
     QObject *created = controller.selectedObjectAsQObject();
     QVERIFY(created);

@@ -1,6 +1,6 @@
 #include "families/rillcam/xwremotemediastoragelogic.h"
 
-#include "core/istorageprovider.h"
+#include "frame/istorageprovider.h"
 #include "families/rillcam/vexacommands.h"
 #include "families/rillcam/vexatables.h"
 #include "remotemedia/abstractmediadownload.h"

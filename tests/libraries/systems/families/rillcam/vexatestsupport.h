@@ -5,7 +5,7 @@
 // provider with the one storage the camera logics use.
 #include "camerasimulator.h"
 #include "communication/peeraddress.h"
-#include "core/istorageprovider.h"
+#include "frame/istorageprovider.h"
 #include "families/rillcam/vexacommand.h"
 #include "families/rillcam/vexacommands.h"
 #include "remotemedia/remotemediadatastorage.h"
