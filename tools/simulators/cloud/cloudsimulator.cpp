@@ -9,56 +9,23 @@ const char *const CloudSimulator::WebUrlVariable = "GV_CLOUD_WEB_URL";
 const char *const CloudSimulator::StorageUrlVariable = "GV_CLOUD_STORAGE_URL";
 
 CloudSimulator::CloudSimulator(QObject *parent)
-    : QObject(parent)
+    : HostedSimulator(parent)
 { }
-
-CloudSimulator::~CloudSimulator()
-{
-    stop();
-}
 
 bool CloudSimulator::start(const Options &options, QString *errorMessage)
 {
-    stop();
-    QString error;
-    auto fail = [&](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        stop();
+    Setup setup;
+    setup.dataDir = options.dataDir;
+    setup.tempPrefix = QStringLiteral("gv-cloud-sim");
+    setup.caOutPath = options.caOutPath;
+    setup.config = options.config;
+    setup.port = options.port;
+    setup.plainPort = options.plainPort;
+    if (!startService(
+            setup, [](const QString &dataDir) { return std::make_unique<CloudService>(dataDir); }, errorMessage))
         return false;
-    };
-
-    if (!m_host.prepare(options.dataDir, QStringLiteral("gv-cloud-sim"), options.caOutPath, &error))
-        return fail(error);
-    m_service = std::make_unique<CloudService>(m_host.dataDir());
-    m_service->setCaCertificatePem(m_host.caCertificatePem());
-    if (!options.config.isEmpty() && !m_service->applyConfig(options.config, &error))
-        return fail(QStringLiteral("configuration: %1").arg(error));
-
-    CloudService *service = m_service.get();
-    if (!m_host.listen([service](HttpRequest &request) { return service->handle(request); }, options.port,
-                       options.plainPort, &error))
-        return fail(error);
-
     m_service->setEndpoints({m_host.tlsPort(), m_host.plainPort()});
-    m_service->setRequestObserver([this](const RequestRecord &record) {
-        const quint64 sequence = record.sequence;
-        const QString route = record.route;
-        const int status = record.status;
-        QMetaObject::invokeMethod(
-            this, [this, sequence, route, status] { emit requestHandled(sequence, route, status); },
-            Qt::QueuedConnection);
-    });
     return true;
-}
-
-void CloudSimulator::stop()
-{
-    if (m_service)
-        m_service->setRequestObserver(nullptr);
-    m_host.stopServing();
-    m_service.reset();
-    m_host.stop();
 }
 
 QString CloudSimulator::webBaseUrl() const
@@ -81,19 +48,9 @@ QList<QSslCertificate> CloudSimulator::caCertificates() const
     return m_host.caCertificates();
 }
 
-QSslConfiguration CloudSimulator::sslConfiguration() const
-{
-    return m_host.sslConfiguration();
-}
-
 QSslConfiguration CloudSimulator::sslConfigurationTrusting(const QByteArray &pem)
 {
     return SimulatorHost::sslConfigurationTrusting(pem);
-}
-
-void CloudSimulator::trustCertificateAuthority() const
-{
-    m_host.trustCertificateAuthority();
 }
 
 QProcessEnvironment CloudSimulator::hostOverrideEnvironment() const
@@ -113,55 +70,6 @@ void CloudSimulator::applyHostOverride() const
 {
     qputenv(WebUrlVariable, webBaseUrl().toUtf8());
     qputenv(StorageUrlVariable, storageBaseUrl().toUtf8());
-}
-
-bool CloudSimulator::setConfig(const QJsonObject &patch, QString *errorMessage)
-{
-    QString error;
-    const bool ok = m_service && m_service->applyConfig(patch, &error);
-    if (errorMessage)
-        *errorMessage = m_service ? error : QStringLiteral("not running");
-    return ok;
-}
-
-QJsonObject CloudSimulator::config() const
-{
-    return m_service ? m_service->configJson() : QJsonObject();
-}
-
-void CloudSimulator::reset()
-{
-    if (m_service)
-        m_service->reset();
-}
-
-QList<RequestRecord> CloudSimulator::requests(quint64 sinceSequence) const
-{
-    return m_service ? m_service->requests(sinceSequence) : QList<RequestRecord>();
-}
-
-QList<RequestRecord> CloudSimulator::requestsFor(const QString &route) const
-{
-    QList<RequestRecord> out;
-    for (const RequestRecord &record : requests(quint64(0))) {
-        if (record.route == route)
-            out.append(record);
-    }
-    return out;
-}
-
-QJsonArray CloudSimulator::requestLog() const
-{
-    QJsonArray out;
-    for (const RequestRecord &record : requests(quint64(0)))
-        out.append(record.toJson());
-    return out;
-}
-
-void CloudSimulator::clearRequests()
-{
-    if (m_service)
-        m_service->clearRequests();
 }
 
 bool CloudSimulator::hasObject(const QString &bucket, const QString &key) const

@@ -6,8 +6,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -21,71 +19,49 @@ int main(int argc, char *argv[])
         "Web base: https://127.0.0.1:<port>/  storage base: https://127.0.0.1:<port>/queltoservice/\n"
         "Knobs and admin routes (/_sim/...): see tools/simulators/cloud/README.md."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringList{QStringLiteral("p"), QStringLiteral("port")},
-                                        QStringLiteral("HTTPS port on 127.0.0.1 (0: any free port)."),
-                                        QStringLiteral("port"), QStringLiteral("0"));
+    const Gv::Simulators::HttpsProgramOptions common;
     const QCommandLineOption plainPortOption(QStringLiteral("http-port"),
                                              QStringLiteral("Plain HTTP port for media links (0: any free port)."),
                                              QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption configOption(QStringList{QStringLiteral("c"), QStringLiteral("config")},
-                                          QStringLiteral("JSON file of knobs applied at start."),
-                                          QStringLiteral("file"));
     const QCommandLineOption dataOption(QStringLiteral("data-dir"),
                                         QStringLiteral("Folder for stored objects (default: a temporary folder "
                                                        "removed at exit)."),
                                         QStringLiteral("folder"));
-    const QCommandLineOption caOption(QStringLiteral("ca-out"),
-                                      QStringLiteral("Also write the CA certificate (PEM) to this file."),
-                                      QStringLiteral("file"));
-    const QCommandLineOption verboseOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
-                                           QStringLiteral("Print one line per request."));
-    parser.addOptions({portOption, plainPortOption, configOption, dataOption, caOption, verboseOption});
+    parser.addOptions({common.port, plainPortOption, common.config, dataOption, common.caOut, common.verbose});
     parser.process(application);
 
     Gv::Simulators::CloudSimulator::Options options;
-    if (!Gv::Simulators::parsePortOption(parser.value(portOption), &options.port)
-        || !Gv::Simulators::parsePortOption(parser.value(plainPortOption), &options.plainPort)) {
-        std::fprintf(stderr, "gv-cloud-sim: invalid port\n");
+    if (!Gv::Simulators::parsePortOption(parser.value(plainPortOption), &options.plainPort)) {
+        Gv::Simulators::printError("gv-cloud-sim", QStringLiteral("invalid port"));
         return 2;
     }
     options.dataDir = parser.value(dataOption);
-    options.caOutPath = parser.value(caOption);
-    QString error;
-    if (parser.isSet(configOption)
-        && !Gv::Simulators::readJsonObjectFile(parser.value(configOption), &options.config, &error)) {
-        std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
+    if (!common.read(parser, "gv-cloud-sim", &options))
         return 2;
-    }
-
-    Gv::Simulators::CloudSimulator simulator;
-    if (!simulator.start(options, &error)) {
-        std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
-        return 1;
-    }
-    if (parser.isSet(verboseOption)) {
-        QObject::connect(&simulator, &Gv::Simulators::CloudSimulator::requestHandled, &application,
-                         [&simulator](quint64 sequence, const QString &, int) {
-                             for (const auto &record : simulator.requests(sequence - 1)) {
-                                 if (record.sequence != sequence)
-                                     continue;
-                                 std::printf("%llu %s %s -> %d %s%s%s\n", static_cast<unsigned long long>(sequence),
-                                             record.method.constData(), record.target.left(200).constData(),
-                                             record.status, qPrintable(record.route), record.note.isEmpty() ? "" : ": ",
-                                             qPrintable(record.note));
-                             }
-                             std::fflush(stdout);
-                         });
-    }
-
-    std::printf("listening on %s\n", qPrintable(simulator.webBaseUrl()));
-    std::printf("storage base %s\n", qPrintable(simulator.storageBaseUrl()));
-    std::printf("media over plain http on %s\n", qPrintable(simulator.plainBaseUrl()));
-    std::printf("CA certificate %s\n", qPrintable(simulator.caCertificatePath()));
-    std::printf("ready\n");
-    std::fflush(stdout);
 
     // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
     Gv::Simulators::quitOnTerminationSignals(&application);
+    Gv::Simulators::CloudSimulator simulator;
+    QString error;
+    if (!simulator.start(options, &error)) {
+        Gv::Simulators::printError("gv-cloud-sim", error);
+        return 1;
+    }
+    if (parser.isSet(common.verbose)) {
+        simulator.printEachRequest([](const Gv::Simulators::RequestRecord &record) -> QString {
+            return QString::number(record.sequence) + QLatin1Char(' ') + QString::fromLatin1(record.method)
+                + QLatin1Char(' ') + QString::fromLatin1(record.target.left(200)) + QStringLiteral(" -> ")
+                + QString::number(record.status) + QLatin1Char(' ') + record.route
+                + (record.note.isEmpty() ? QString() : QStringLiteral(": ") + record.note);
+        });
+    }
+
+    Gv::Simulators::printLines({QStringLiteral("listening on ") + simulator.webBaseUrl(),
+                                QStringLiteral("storage base ") + simulator.storageBaseUrl(),
+                                QStringLiteral("media over plain http on ") + simulator.plainBaseUrl(),
+                                QStringLiteral("CA certificate ") + simulator.caCertificatePath(),
+                                QStringLiteral("ready")});
+
     const int result = application.exec();
     simulator.stop();
     return result;

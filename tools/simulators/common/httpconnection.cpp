@@ -10,15 +10,53 @@ namespace Simulators {
 namespace {
 constexpr qint64 OutChunk = 256 * 1024;
 constexpr qint64 OutHighWater = 1024 * 1024;
+
+// A method or header name: visible ASCII without separators.
+bool isToken(const QByteArray &text)
+{
+    static const QByteArray separators = QByteArrayLiteral("()<>@,;:\\\"/[]?={}");
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        // Bytes above 127 are negative here.
+        if (c <= ' ' || c == 127 || separators.contains(c))
+            return false;
+    }
+    return true;
+}
+
+// A path and query as an origin server takes them: "/" first, visible ASCII only.
+bool isOriginForm(const QByteArray &target)
+{
+    if (!target.startsWith('/'))
+        return false;
+    for (const char c : target) {
+        if (c <= ' ' || c == 127)
+            return false;
+    }
+    return true;
+}
+
+bool isDigits(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket *socket, bool tls, quint64 id, const QString &spoolDir, Handler handler,
+HttpConnection::HttpConnection(QTcpSocket *socket, bool tls, quint64 id, const HttpLimits &limits, Handler handler,
                                QObject *parent)
     : QObject(parent)
     , m_socket(socket)
     , m_tls(tls)
     , m_id(id)
-    , m_spoolDir(spoolDir)
+    , m_limits(limits)
     , m_handler(std::move(handler))
 {
     m_socket->setParent(this);
@@ -41,7 +79,18 @@ void HttpConnection::close()
 
 void HttpConnection::onReadyRead()
 {
+    if (m_state == State::Closed) {
+        m_socket->readAll();
+        return;
+    }
     m_in.append(m_socket->readAll());
+    // While an answer is pending nothing is read off the buffer: a client that keeps sending is cut off
+    // before it holds more than a request can.
+    if (m_state == State::Responding && !m_closeAfterResponse
+        && m_in.size() > m_limits.maxHeadSize + qMin(m_limits.maxBodySize, SpoolThreshold)) {
+        close();
+        return;
+    }
     process();
 }
 
@@ -54,20 +103,21 @@ void HttpConnection::process()
     };
     while (m_state != State::Responding && m_state != State::Closed) {
         if (m_state == State::Head) {
+            // Stray line breaks before a request are passed over.
+            while (m_in.mid(pos, 2) == "\r\n")
+                pos += 2;
             const int end = m_in.indexOf("\r\n\r\n", pos);
             if (end < 0) {
-                if (m_in.size() - pos > MaxHeadSize)
+                if (m_in.size() - pos > m_limits.maxHeadSize)
                     sendError(431, "request head too large");
                 break;
             }
-            if (end - pos > MaxHeadSize) {
+            if (end - pos > m_limits.maxHeadSize) {
                 sendError(431, "request head too large");
                 break;
             }
             const QByteArray head = m_in.mid(pos, end - pos);
             pos = end + 4;
-            if (head.isEmpty())
-                continue; // stray line breaks between requests
             if (!parseHead(head))
                 break;
             continue;
@@ -93,7 +143,7 @@ void HttpConnection::process()
         }
         const int lineEnd = m_in.indexOf("\r\n", pos);
         if (lineEnd < 0) {
-            if (m_in.size() - pos > MaxHeadSize)
+            if (m_in.size() - pos > m_limits.maxHeadSize)
                 sendError(400, "chunk line too long");
             break;
         }
@@ -136,7 +186,8 @@ bool HttpConnection::parseHead(const QByteArray &head)
     const QList<QByteArray> lines = head.split('\n');
     const QByteArray requestLine = lines.first().trimmed();
     const QList<QByteArray> parts = requestLine.split(' ');
-    if (parts.size() != 3 || !parts.at(2).startsWith("HTTP/1.") || parts.at(1).isEmpty()) {
+    if (parts.size() != 3 || !isToken(parts.at(0)) || !isOriginForm(parts.at(1))
+        || !parts.at(2).startsWith("HTTP/1.")) {
         sendError(400, "bad request line");
         return false;
     }
@@ -148,6 +199,7 @@ bool HttpConnection::parseHead(const QByteArray &head)
     m_request.tls = m_tls;
     m_request.connectionId = m_id;
     m_request.localPort = m_socket->localPort();
+    m_request.peerAddress = m_socket->peerAddress();
     for (int i = 1; i < lines.size(); ++i) {
         QByteArray line = lines.at(i);
         if (line.endsWith('\r'))
@@ -159,7 +211,7 @@ bool HttpConnection::parseHead(const QByteArray &head)
             return false;
         }
         const int colon = line.indexOf(':');
-        if (colon <= 0) {
+        if (colon <= 0 || !isToken(line.left(colon))) {
             sendError(400, "bad header line");
             return false;
         }
@@ -170,31 +222,8 @@ bool HttpConnection::parseHead(const QByteArray &head)
     m_closeAfterResponse =
         connection.contains("close") || (m_request.version == "HTTP/1.0" && !connection.contains("keep-alive"));
 
-    const QByteArray transferEncoding = m_request.header("Transfer-Encoding").toLower();
-    const QByteArray contentLength = m_request.header("Content-Length");
-    if (!transferEncoding.isEmpty()) {
-        if (!contentLength.isNull() || !transferEncoding.trimmed().endsWith("chunked")) {
-            sendError(400, "unsupported transfer encoding");
-            return false;
-        }
-        m_request.chunked = true;
-        m_state = State::ChunkSize;
-    } else if (!contentLength.isNull()) {
-        bool ok = false;
-        const qint64 length = contentLength.toLongLong(&ok);
-        if (!ok || length < 0) {
-            sendError(400, "bad Content-Length");
-            return false;
-        }
-        if (length > MaxBodySize) {
-            sendError(413, "body too large");
-            return false;
-        }
-        m_remaining = length;
-        m_state = length > 0 ? State::Body : State::Head;
-    } else {
-        m_state = State::Head;
-    }
+    if (!readFraming())
+        return false;
     if (m_request.header("Expect").toLower() == "100-continue")
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     if (m_state == State::Head)
@@ -202,15 +231,53 @@ bool HttpConnection::parseHead(const QByteArray &head)
     return true;
 }
 
+// How the body is delimited: chunked, or by a Content-Length every such header agrees on.
+bool HttpConnection::readFraming()
+{
+    const QByteArray transferEncoding = m_request.header("Transfer-Encoding").toLower();
+    QByteArray contentLength;
+    for (const auto &entry : qAsConst(m_request.headers)) {
+        if (qstricmp(entry.first.constData(), "Content-Length") != 0)
+            continue;
+        if (!isDigits(entry.second) || (!contentLength.isNull() && entry.second != contentLength)) {
+            sendError(400, "bad Content-Length");
+            return false;
+        }
+        contentLength = entry.second;
+    }
+    if (!transferEncoding.isEmpty()) {
+        if (!contentLength.isNull() || !transferEncoding.trimmed().endsWith("chunked")) {
+            sendError(400, "unsupported transfer encoding");
+            return false;
+        }
+        m_request.chunked = true;
+        m_state = State::ChunkSize;
+        return true;
+    }
+    m_state = State::Head;
+    if (contentLength.isNull())
+        return true;
+    bool ok = false;
+    const qint64 length = contentLength.toLongLong(&ok);
+    if (!ok || length > m_limits.maxBodySize) {
+        sendError(413, "body too large");
+        return false;
+    }
+    m_remaining = length;
+    if (length > 0)
+        m_state = State::Body;
+    return true;
+}
+
 bool HttpConnection::appendBody(const char *data, qint64 size)
 {
-    if (m_request.bodySize + size > MaxBodySize) {
+    if (m_request.bodySize + size > m_limits.maxBodySize) {
         sendError(413, "body too large");
         return false;
     }
     m_request.bodySize += size;
-    if (!m_request.spool && m_request.bodySize > SpoolThreshold) {
-        auto spool = std::make_shared<QTemporaryFile>(m_spoolDir + QStringLiteral("/request-XXXXXX"));
+    if (!m_request.spool && m_request.bodySize > SpoolThreshold && !m_limits.spoolDir.isEmpty()) {
+        auto spool = std::make_shared<QTemporaryFile>(m_limits.spoolDir + QStringLiteral("/request-XXXXXX"));
         if (!spool->open() || spool->write(m_request.body) != m_request.body.size()) {
             sendError(500, "cannot spool the request body");
             return false;
@@ -235,6 +302,8 @@ void HttpConnection::finishRequest()
     if (m_request.spool)
         m_request.spool->flush();
     HttpResponse response = m_handler(m_request);
+    if (response.hang)
+        return;
     if (response.delayMs > 0) {
         QTimer::singleShot(response.delayMs, this, [this, response] { send(response); });
         return;
@@ -299,10 +368,12 @@ void HttpConnection::send(const HttpResponse &response)
     }
     m_outRemaining = bodyBytes;
     m_sendingBody = true;
-    if (m_throttleBytes > 0)
-        throttledStep();
-    else
+    if (m_throttleBytes <= 0)
         pumpBody();
+    else if (response.throttleLeadingPause)
+        QTimer::singleShot(m_throttleIntervalMs, Qt::PreciseTimer, this, &HttpConnection::throttledStep);
+    else
+        throttledStep();
 }
 
 void HttpConnection::onBytesWritten()
@@ -355,7 +426,8 @@ void HttpConnection::throttledStep()
         bodyDone();
         return;
     }
-    QTimer::singleShot(m_throttleIntervalMs, this, &HttpConnection::throttledStep);
+    // Never early, so a client can rely on the pace.
+    QTimer::singleShot(m_throttleIntervalMs, Qt::PreciseTimer, this, &HttpConnection::throttledStep);
 }
 
 void HttpConnection::bodyDone()

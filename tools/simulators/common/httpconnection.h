@@ -12,6 +12,16 @@
 namespace Gv {
 namespace Simulators {
 
+// What one server accepts of a request; more is refused with 431 or 413.
+struct HttpLimits
+{
+    int maxHeadSize = 64 * 1024;
+    qint64 maxBodySize = qint64(8) * 1024 * 1024 * 1024;
+    // Bodies above HttpConnection::SpoolThreshold go to a spool file in this folder; empty: every body
+    // stays in memory.
+    QString spoolDir;
+};
+
 // One HTTP/1.1 connection: reads requests (Content-Length or chunked bodies, large ones spooled to
 // disk), hands each to the handler and writes its response (large bodies streamed from disk, slow ones
 // piece by piece). Requests on a kept-alive connection are answered one after the other.
@@ -22,12 +32,10 @@ class HttpConnection : public QObject
 public:
     using Handler = std::function<HttpResponse(HttpRequest &)>;
 
-    // Bodies above this size go to a spool file instead of memory.
+    // Bodies above this size go to a spool file instead of memory, when the limits name a folder.
     static constexpr qint64 SpoolThreshold = 8 * 1024 * 1024;
-    static constexpr qint64 MaxBodySize = qint64(8) * 1024 * 1024 * 1024;
-    static constexpr int MaxHeadSize = 64 * 1024;
 
-    HttpConnection(QTcpSocket *socket, bool tls, quint64 id, const QString &spoolDir, Handler handler,
+    HttpConnection(QTcpSocket *socket, bool tls, quint64 id, const HttpLimits &limits, Handler handler,
                    QObject *parent = nullptr);
     ~HttpConnection() override;
 
@@ -43,6 +51,7 @@ private:
     void onReadyRead();
     void process();
     bool parseHead(const QByteArray &head);
+    bool readFraming();
     bool appendBody(const char *data, qint64 size);
     void finishRequest();
     void sendError(int status, const QByteArray &message);
@@ -58,7 +67,7 @@ private:
     QTcpSocket *m_socket;
     bool m_tls;
     quint64 m_id;
-    QString m_spoolDir;
+    HttpLimits m_limits;
     Handler m_handler;
     QByteArray m_in;
     State m_state = State::Head;

@@ -3,26 +3,52 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QUrl>
 
 namespace Gv {
 namespace Simulators {
 
+namespace {
+
+// 1*DIGIT, nothing else: no sign, no blanks.
+bool readDigits(const QByteArray &text, qint64 *value)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+int headerIndex(const HeaderList &headers, const QByteArray &name)
+{
+    for (int i = 0; i < headers.size(); ++i) {
+        if (qstricmp(headers.at(i).first.constData(), name.constData()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QByteArray headerValue(const HeaderList &headers, const QByteArray &name)
+{
+    const int index = headerIndex(headers, name);
+    return index < 0 ? QByteArray() : headers.at(index).second;
+}
+
 QByteArray HttpRequest::header(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return entry.second;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 bool HttpRequest::hasHeader(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return true;
-    }
-    return false;
+    return headerIndex(headers, name) >= 0;
 }
 
 QByteArray HttpRequest::rawPath() const
@@ -35,6 +61,52 @@ QByteArray HttpRequest::rawQuery() const
 {
     const int query = target.indexOf('?');
     return query < 0 ? QByteArray() : target.mid(query + 1);
+}
+
+QString HttpRequest::path() const
+{
+    return QUrl::fromPercentEncoding(rawPath());
+}
+
+QUrlQuery HttpRequest::query() const
+{
+    return QUrlQuery(QString::fromUtf8(rawQuery()));
+}
+
+QByteArray HttpRequest::cookie(const QByteArray &name) const
+{
+    for (const auto &entry : headers) {
+        if (qstricmp(entry.first.constData(), "Cookie") != 0)
+            continue;
+        for (const QByteArray &piece : entry.second.split(';')) {
+            const int equals = piece.indexOf('=');
+            if (equals > 0 && piece.left(equals).trimmed() == name)
+                return piece.mid(equals + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+HttpAuthorization HttpRequest::authorization() const
+{
+    HttpAuthorization result;
+    const QByteArray value = header("Authorization");
+    if (value.isNull())
+        return result;
+    result.present = true;
+    const int blank = value.indexOf(' ');
+    result.scheme = QString::fromLatin1(blank < 0 ? value : value.left(blank));
+    if (blank < 0 || result.scheme.compare(QLatin1String("Basic"), Qt::CaseInsensitive) != 0)
+        return result;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.mid(blank + 1).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const int colon = decoded.decoded.indexOf(':');
+    if (!decoded || colon < 0)
+        return result;
+    result.basic = true;
+    result.user = QString::fromUtf8(decoded.decoded.left(colon));
+    result.password = QString::fromUtf8(decoded.decoded.mid(colon + 1));
+    return result;
 }
 
 std::unique_ptr<QIODevice> HttpRequest::openBody() const
@@ -61,24 +133,72 @@ QByteArray HttpRequest::bodyHead(qint64 limit) const
     return file.read(limit);
 }
 
+HttpResponse HttpResponse::text(int status, const QByteArray &contentType, const QByteArray &body)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = body;
+    if (!contentType.isEmpty())
+        response.setHeader("Content-Type", contentType);
+    return response;
+}
+
 void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
 {
-    for (auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0) {
-            entry.second = value;
-            return;
-        }
-    }
-    headers.append({name, value});
+    const int index = headerIndex(headers, name);
+    if (index < 0)
+        headers.append({name, value});
+    else
+        headers[index].second = value;
 }
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return entry.second;
+    return headerValue(headers, name);
+}
+
+void HttpResponse::applyRange(const QByteArray &rangeHeader)
+{
+    const QByteArray text = rangeHeader.trimmed();
+    if (!text.startsWith("bytes="))
+        return;
+    const QByteArray spec = text.mid(6).trimmed();
+    const int dash = spec.indexOf('-');
+    if (dash < 0 || spec.contains(','))
+        return;
+    const QByteArray firstText = spec.left(dash).trimmed();
+    const QByteArray lastText = spec.mid(dash + 1).trimmed();
+    const qint64 size = body.size();
+    qint64 first = 0;
+    qint64 last = size - 1;
+    bool satisfiable = true;
+    if (firstText.isEmpty()) {
+        qint64 suffix = 0;
+        if (!readDigits(lastText, &suffix))
+            return;
+        satisfiable = suffix > 0 && size > 0;
+        first = qMax<qint64>(0, size - suffix);
+    } else {
+        if (!readDigits(firstText, &first))
+            return;
+        if (!lastText.isEmpty()) {
+            qint64 asked = 0;
+            if (!readDigits(lastText, &asked) || asked < first)
+                return;
+            last = qMin(asked, size - 1);
+        }
+        satisfiable = first < size;
     }
-    return {};
+    if (!satisfiable) {
+        status = 416;
+        setHeader("Content-Range", "bytes */" + QByteArray::number(size));
+        body.clear();
+        return;
+    }
+    status = 206;
+    setHeader("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+                                   + QByteArray::number(size));
+    body = body.mid(int(first), int(last - first + 1));
 }
 
 QByteArray HttpResponse::reasonPhrase(int status)
@@ -92,6 +212,8 @@ QByteArray HttpResponse::reasonPhrase(int status)
         return "Created";
     case 204:
         return "No Content";
+    case 206:
+        return "Partial Content";
     case 301:
         return "Moved Permanently";
     case 302:
@@ -114,6 +236,10 @@ QByteArray HttpResponse::reasonPhrase(int status)
         return "Length Required";
     case 413:
         return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
     case 431:
         return "Request Header Fields Too Large";
     case 500:

@@ -2,6 +2,7 @@
 
 #include "httpconnection.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -26,8 +27,8 @@ private:
     QSslKey m_key;
 };
 
-// The listening side of a simulator: HTTPS, and plain HTTP when asked for, both on 127.0.0.1 only.
-// Every request goes to the handler, on the thread this object lives on.
+// The listening side of a simulator: plain HTTP, HTTPS or both, each on one address and port. Every
+// request goes to the handler, on the thread this object lives on.
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -35,24 +36,27 @@ class HttpServer : public QObject
 public:
     using Handler = HttpConnection::Handler;
 
-    HttpServer(Handler handler, const QSslCertificate &certificate, const QSslKey &key, const QString &spoolDir,
-               QObject *parent = nullptr);
+    explicit HttpServer(Handler handler, const HttpLimits &limits = HttpLimits(), QObject *parent = nullptr);
     ~HttpServer() override;
 
-    // Port 0 picks a free one; a negative plainPort opens no plain HTTP port.
-    bool listen(quint16 tlsPort, int plainPort, QString *errorMessage);
-    // Stops listening and closes every open connection.
+    // Port 0 picks a free one. False with the reason when the port cannot be had.
+    bool listenPlain(const QHostAddress &address, quint16 port, QString *errorMessage);
+    bool listenTls(const QHostAddress &address, quint16 port, const QSslCertificate &certificate, const QSslKey &key,
+                   QString *errorMessage);
+    // Stops listening and closes every open connection; may be called from inside the handler.
     void shutdown();
-    quint16 tlsPort() const;
+    bool isListening() const;
+    quint16 tlsPort() const; // 0 when there is none
     quint16 plainPort() const; // 0 when there is none
 
 private:
+    bool listenOn(QTcpServer *listener, const QHostAddress &address, quint16 port, QString *errorMessage);
     void accept(QTcpServer *listener, bool tls);
 
     Handler m_handler;
-    QString m_spoolDir;
-    TlsListener *m_tls;
-    QTcpServer *m_plain;
+    HttpLimits m_limits;
+    TlsListener *m_tls = nullptr;
+    QTcpServer *m_plain = nullptr;
     quint64 m_nextConnection = 1;
 };
 

@@ -1,11 +1,6 @@
 #include "simulatorchild.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -31,18 +26,14 @@ bool SimulatorChild::start(const QStringList &arguments, int timeoutMs, const Li
                            QString *errorMessage)
 {
     stop();
-    auto fail = [&](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        stop();
-        return false;
-    };
+    m_kept.clear();
     m_process.setProgram(m_program);
     m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(timeoutMs))
-        return fail(QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString()));
+        return failStart(QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString()), errorMessage,
+                         5000);
 
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -52,15 +43,17 @@ bool SimulatorChild::start(const QStringList &arguments, int timeoutMs, const Li
             continue;
         }
         while (m_process.canReadLine()) {
-            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-            if (line == QLatin1String("ready")) {
-                forwardOutput();
+            const QByteArray raw = m_process.readLine();
+            if (m_output == Output::Keep)
+                m_kept += raw;
+            if (onLine(QString::fromUtf8(raw).trimmed())) {
+                if (m_output == Output::Forward)
+                    forwardOutput();
                 return true;
             }
-            onLine(line);
         }
     }
-    return fail(QStringLiteral("%1 did not report ready").arg(m_program));
+    return failStart(QStringLiteral("%1 did not report where it listens").arg(m_program), errorMessage, 5000);
 }
 
 void SimulatorChild::forwardOutput()
@@ -72,6 +65,21 @@ void SimulatorChild::forwardOutput()
     });
     const QByteArray pending = m_process.readAllStandardOutput();
     std::fwrite(pending.constData(), 1, size_t(pending.size()), stdout);
+}
+
+bool SimulatorChild::failStart(const QString &message, QString *errorMessage, int stopTimeoutMs)
+{
+    if (errorMessage)
+        *errorMessage = message;
+    stop(stopTimeoutMs);
+    return false;
+}
+
+QByteArray SimulatorChild::output()
+{
+    if (m_output == Output::Keep)
+        m_kept += m_process.readAllStandardOutput();
+    return m_kept;
 }
 
 void SimulatorChild::stop(int timeoutMs)
@@ -94,31 +102,6 @@ bool SimulatorChild::isRunning() const
 qint64 SimulatorChild::processId() const
 {
     return m_process.processId();
-}
-
-int SimulatorChild::request(const QUrl &url, const QSslConfiguration &ssl, const QByteArray &method,
-                            const QByteArray &body, const QByteArray &contentType, QByteArray *reply, int timeoutMs)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setSslConfiguration(ssl);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *networkReply = manager.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(networkReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    if (!networkReply->isFinished())
-        loop.exec();
-    const int status =
-        networkReply->isFinished() ? networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-    if (reply)
-        *reply = networkReply->readAll();
-    networkReply->abort();
-    delete networkReply;
-    return status;
 }
 
 } // namespace Simulators

@@ -75,8 +75,9 @@ bool SimulatorHost::listen(HttpServer::Handler handler, quint16 tlsPort, int pla
     stopServing();
     m_thread = new QThread;
     m_thread->setObjectName(m_name);
-    m_server = new HttpServer(std::move(handler), m_certificate, m_key,
-                              QDir(m_dataDir).filePath(QStringLiteral("spool")));
+    HttpLimits limits;
+    limits.spoolDir = QDir(m_dataDir).filePath(QStringLiteral("spool"));
+    m_server = new HttpServer(std::move(handler), limits);
     m_server->moveToThread(m_thread);
     m_thread->start();
     bool listening = false;
@@ -84,7 +85,9 @@ bool SimulatorHost::listen(HttpServer::Handler handler, quint16 tlsPort, int pla
     QMetaObject::invokeMethod(
         m_server,
         [&] {
-            listening = m_server->listen(tlsPort, plainPort, &error);
+            const QHostAddress loopback(QHostAddress::LocalHost);
+            listening = m_server->listenTls(loopback, tlsPort, m_certificate, m_key, &error)
+                && (plainPort < 0 || m_server->listenPlain(loopback, quint16(plainPort), &error));
             m_tlsPort = m_server->tlsPort();
             m_plainPort = m_server->plainPort();
         },

@@ -31,7 +31,8 @@ public:
     // given, to caOutPath. tempPrefix names the temporary folder ("gv-cloud-sim" gives
     // /tmp/gv-cloud-sim-XXXXXX).
     bool prepare(const QString &dataDir, const QString &tempPrefix, const QString &caOutPath, QString *errorMessage);
-    // Serves on 127.0.0.1 (see HttpServer::listen) from the host's thread; the handler runs there.
+    // Serves HTTPS on 127.0.0.1, and plain HTTP unless plainPort is negative (port 0 picks a free one),
+    // from the host's thread; the handler runs there.
     bool listen(HttpServer::Handler handler, quint16 tlsPort, int plainPort, QString *errorMessage);
     // Closes the server and ends its thread; the data folder stays until stop().
     void stopServing();

@@ -3,8 +3,6 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace Gv {
 namespace Simulators {
@@ -17,15 +15,6 @@ const QString PackageFolder = QStringLiteral("/gullyvane/");
 const QByteArray TextType = QByteArrayLiteral("text/plain; charset=utf-8");
 const QByteArray JsonType = QByteArrayLiteral("application/json; charset=utf-8");
 const QByteArray PackageType = QByteArrayLiteral("application/vnd.debian.binary-package");
-
-HttpResponse reply(int status, const QByteArray &contentType, const QByteArray &body)
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    response.setHeader("Content-Type", contentType);
-    return response;
-}
 
 // One group of the version file; an empty sum leaves the key out.
 QString groupText(const QString &group, const QString &version, const QString &file, const QString &sha256)
@@ -286,27 +275,21 @@ QByteArray UpdateServerService::versionFileLocked() const
 
 QString UpdateServerService::checkAuthorizationLocked(const HttpRequest &request, QString *userName) const
 {
-    const QByteArray header = request.header("Authorization");
-    if (header.isNull())
+    const HttpAuthorization authorization = request.authorization();
+    if (!authorization.present)
         return QStringLiteral("none");
-    const int space = header.indexOf(' ');
-    if (space < 0 || qstricmp(header.left(space).constData(), "Basic") != 0)
+    if (!authorization.basic)
         return QStringLiteral("malformed");
-    const auto decoded = QByteArray::fromBase64Encoding(header.mid(space + 1).trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    const int colon = decoded.decoded.indexOf(':');
-    if (!decoded || colon < 0)
-        return QStringLiteral("malformed");
-    *userName = QString::fromUtf8(decoded.decoded.left(colon));
-    const QString password = QString::fromUtf8(decoded.decoded.mid(colon + 1));
-    return *userName == m_config.userName && password == m_config.password ? QStringLiteral("valid")
-                                                                             : QStringLiteral("wrong");
+    *userName = authorization.user;
+    return authorization.user == m_config.userName && authorization.password == m_config.password
+        ? QStringLiteral("valid")
+        : QStringLiteral("wrong");
 }
 
 HttpResponse UpdateServerService::packageResponseLocked(UpdateRequestRecord *record) const
 {
     const Config &c = m_config;
-    HttpResponse response = reply(200, PackageType, m_package);
+    HttpResponse response = HttpResponse::text(200, PackageType, m_package);
     record->download = c.download;
     const qint64 half = m_package.size() / 2;
     if (c.download == QLatin1String("noLength")) {
@@ -324,7 +307,7 @@ HttpResponse UpdateServerService::packageResponseLocked(UpdateRequestRecord *rec
 
 HttpResponse UpdateServerService::handle(HttpRequest &request)
 {
-    const QString path = QUrl::fromPercentEncoding(request.rawPath());
+    const QString path = request.path();
     if (path.startsWith(AdminPrefix))
         return handleAdmin(request, path.mid(AdminPrefix.size()));
 
@@ -347,27 +330,27 @@ HttpResponse UpdateServerService::handle(HttpRequest &request)
 
     HttpResponse response;
     if (record.authorization != QLatin1String("valid")) {
-        response = reply(401, TextType, "Authentication required.\n");
+        response = HttpResponse::text(401, TextType, "Authentication required.\n");
         response.setHeader("WWW-Authenticate", "Basic realm=\"" + m_config.realm.toUtf8() + '"');
     } else if (request.method != "GET") {
-        response = reply(405, TextType, "Only GET is served here.\n");
+        response = HttpResponse::text(405, TextType, "Only GET is served here.\n");
         response.setHeader("Allow", "GET");
     } else if (record.route == QLatin1String("versionFile")) {
         response = m_config.versionFileStatus == 200
-            ? reply(200, TextType, versionFileLocked())
-            : reply(m_config.versionFileStatus, TextType, "The version file is switched off.\n");
+            ? HttpResponse::text(200, TextType, versionFileLocked())
+            : HttpResponse::text(m_config.versionFileStatus, TextType, "The version file is switched off.\n");
         record.note = m_config.versionFile;
     } else if (record.route == QLatin1String("package")) {
         if (path.mid(packagePrefix.size()) != m_config.packageName) {
-            response = reply(404, TextType, "No such package.\n");
+            response = HttpResponse::text(404, TextType, "No such package.\n");
             record.note = QStringLiteral("the package is %1").arg(m_config.packageName);
         } else if (m_config.packageStatus != 200) {
-            response = reply(m_config.packageStatus, TextType, "The package is switched off.\n");
+            response = HttpResponse::text(m_config.packageStatus, TextType, "The package is switched off.\n");
         } else {
             response = packageResponseLocked(&record);
         }
     } else {
-        response = reply(404, TextType, "Not found.\n");
+        response = HttpResponse::text(404, TextType, "Not found.\n");
     }
     record.status = response.status;
     record.bodyBytes = response.contentLength();
@@ -383,7 +366,7 @@ HttpResponse UpdateServerService::handleAdmin(HttpRequest &request, const QStrin
 {
     const QByteArray &method = request.method;
     auto jsonReply = [](const QJsonDocument &document) {
-        return reply(200, JsonType, document.toJson(QJsonDocument::Indented));
+        return HttpResponse::text(200, JsonType, document.toJson(QJsonDocument::Indented));
     };
     if (command == QLatin1String("config")) {
         if (method == "GET")
@@ -391,20 +374,18 @@ HttpResponse UpdateServerService::handleAdmin(HttpRequest &request, const QStrin
         if (method == "POST") {
             const QJsonDocument document = QJsonDocument::fromJson(request.body);
             if (!document.isObject())
-                return reply(400, TextType, "The body must be a JSON object.\n");
+                return HttpResponse::text(400, TextType, "The body must be a JSON object.\n");
             QString error;
             if (!applyConfig(document.object(), &error))
-                return reply(400, TextType, error.toUtf8() + '\n');
+                return HttpResponse::text(400, TextType, error.toUtf8() + '\n');
             return jsonReply(QJsonDocument(configJson()));
         }
     } else if (command == QLatin1String("reset") && method == "POST") {
         reset();
-        return reply(200, TextType, "reset\n");
+        return HttpResponse::text(200, TextType, "reset\n");
     } else if (command == QLatin1String("log")) {
         if (method == "GET") {
-            const quint64 since = QUrlQuery(QString::fromLatin1(request.rawQuery()))
-                                      .queryItemValue(QStringLiteral("since"))
-                                      .toULongLong();
+            const quint64 since = request.query().queryItemValue(QStringLiteral("since")).toULongLong();
             QJsonArray entries;
             for (const UpdateRequestRecord &record : requests(since))
                 entries.append(record.toJson());
@@ -412,19 +393,19 @@ HttpResponse UpdateServerService::handleAdmin(HttpRequest &request, const QStrin
         }
         if (method == "DELETE") {
             clearRequests();
-            return reply(200, TextType, "cleared\n");
+            return HttpResponse::text(200, TextType, "cleared\n");
         }
     } else if (method == "GET" && command == QLatin1String("ca")) {
         QMutexLocker locker(&m_mutex);
-        return reply(200, "application/x-pem-file", m_caPem);
+        return HttpResponse::text(200, "application/x-pem-file", m_caPem);
     } else if (method == "GET" && command == QLatin1String("package")) {
-        return reply(200, PackageType, package());
+        return HttpResponse::text(200, PackageType, package());
     } else if (method == "GET" && command == QLatin1String("version.conf")) {
-        return reply(200, TextType, versionFile());
+        return HttpResponse::text(200, TextType, versionFile());
     } else {
-        return reply(404, TextType, "No such admin route.\n");
+        return HttpResponse::text(404, TextType, "No such admin route.\n");
     }
-    return reply(405, TextType, "Method not allowed here.\n");
+    return HttpResponse::text(405, TextType, "Method not allowed here.\n");
 }
 
 QList<UpdateRequestRecord> UpdateServerService::requests(quint64 sinceSequence) const
