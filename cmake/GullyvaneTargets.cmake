@@ -9,7 +9,8 @@ if(GV_FUZZ)
 endif()
 
 if(GV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the program, as a memory error does, so no test can pass over it.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -39,7 +40,8 @@ function(gv_add_library name kind)
 endfunction()
 
 # gv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV "A=1;B=2"] [LABELS ...])
-# One QtTest executable registered with ctest; each test gets its own HOME and runtime folder.
+# One QtTest executable registered with ctest; each test gets its own HOME and runtime folder, and in
+# a sanitizer build the sanitizers' options and tests/lsan.supp.
 function(gv_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -70,6 +72,13 @@ function(gv_add_test name)
     "GV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "GV_BINARY_DIR=${CMAKE_BINARY_DIR}"
     ${ARG_ENV})
+  if(GV_SANITIZE)
+    target_link_libraries(${name} PRIVATE GvSanitizerHooks)
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${env}"
