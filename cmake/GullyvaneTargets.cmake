@@ -12,6 +12,11 @@ if(GV_SANITIZE)
   # Undefined behaviour stops the program, as a memory error does, so no test can pass over it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every program of ours, tests and simulators alike, gets these; see the file for why.
+  add_library(GvSanitizerHooks OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizerhooks.cpp)
+  target_link_options(GvSanitizerHooks INTERFACE -Wl,--export-dynamic-symbol=dlclose)
+  target_link_libraries(GvSanitizerHooks INTERFACE ${CMAKE_DL_LIBS})
+  link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:GvSanitizerHooks>)
 endif()
 
 # gv_target_defaults(<target>): warnings and the Qt options every target of ours uses.
@@ -39,15 +44,23 @@ function(gv_add_library name kind)
   target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
 endfunction()
 
-# gv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV "A=1;B=2"] [LABELS ...])
+# gv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV "A=1;B=2"] [LABELS ...] [XVFB])
 # One QtTest executable registered with ctest; each test gets its own HOME and runtime folder, and in
-# a sanitizer build the sanitizers' options and tests/lsan.supp.
+# a sanitizer build the sanitizers' options and tests/lsan.supp. XVFB runs it on a virtual X display
+# of 2560 x 1600 with Qt's xcb platform and the default (OpenGL) scene graph.
 function(gv_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   gv_target_defaults(${name})
   target_link_libraries(${name} PRIVATE Qt5::Test GvTestSupport ${ARG_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_XVFB)
+    find_program(GV_XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${name} COMMAND ${GV_XVFB_RUN} -a -s "-screen 0 2560x1600x24" $<TARGET_FILE:${name}>)
+    set(display "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(display "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software")
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -55,8 +68,7 @@ function(gv_add_test name)
   file(MAKE_DIRECTORY ${work}/home ${work}/xdg-runtime)
   file(CHMOD ${work}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set(env
-    "QT_QPA_PLATFORM=offscreen"
-    "QT_QUICK_BACKEND=software"
+    ${display}
     "QTEST_DISABLE_STACK_DUMP=1"
     "HOME=${work}/home"
     "XDG_CONFIG_HOME=${work}/home/.config"
@@ -73,7 +85,6 @@ function(gv_add_test name)
     "GV_BINARY_DIR=${CMAKE_BINARY_DIR}"
     ${ARG_ENV})
   if(GV_SANITIZE)
-    target_link_libraries(${name} PRIVATE GvSanitizerHooks)
     list(APPEND env
       "ASAN_OPTIONS=detect_leaks=1"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"

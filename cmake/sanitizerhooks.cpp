@@ -1,4 +1,4 @@
-// Linked into every test of a sanitizer build, so that LeakSanitizer's report at exit holds only
+// Linked into every program of a sanitizer build, so that LeakSanitizer's report at exit holds only
 // leaks, each with a stack that tells whose it is.
 
 #include <sanitizer/lsan_interface.h>
