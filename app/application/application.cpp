@@ -2,6 +2,9 @@
 
 #include "uiengine.h"
 
+#include "drawingtemplateservice.h"
+#include "photoeditorsetup.h"
+
 #include "files/filesystemhelpers.h"
 #include "gstmultimedialibrary.h"
 #include "gstreamerdebuglog.h"
@@ -58,7 +61,9 @@ CApplication::~CApplication()
 
     delete m_backgroundExecutionHandler;
     m_backgroundExecutionHandler = nullptr;
-    // Here the media-import and drawing-template services will be deleted.
+    // Here the media-import service will be deleted.
+    delete m_drawingTemplateService;
+    m_drawingTemplateService = nullptr;
     delete m_projectService;
     m_projectService = nullptr;
     // Here the video overlay manager and the cloud client facade will be deleted.
@@ -206,7 +211,9 @@ void CApplication::createServices()
     m_geoPositionSourceManager = new CGeoPositionSourceManager(m_settings);
     // Here the cloud client facade and then the video overlay manager will be created.
     m_projectService = new CProjectService(m_settings);
-    // Here the drawing-template and media-import services will be created.
+    m_drawingTemplateService = new CDrawingTemplateService;
+    setUpDrawingTemplateService(m_drawingTemplateService, m_settings);
+    // Here the media-import service will be created.
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
 
     CInspectionServices services;

@@ -11,6 +11,7 @@ class CMediaDirectories;
 class CAbstractPowerManager;
 class CGeoPositionSourceManager;
 class CProjectService;
+class CDrawingTemplateService;
 class CBackgroundExecutionHandler;
 
 // The application object and service locator. The constructor only schedules delayedInit, which
@@ -35,8 +36,9 @@ public:
     CAbstractPowerManager *powerManager() const { return m_powerManager; }
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_geoPositionSourceManager; }
     CProjectService *projectService() const { return m_projectService; }
-    // Later services (video overlay manager, video player, cloud client facade, drawing-template
-    // service, media-import service) get their accessors here when they are built.
+    CDrawingTemplateService *drawingTemplateService() const { return m_drawingTemplateService; }
+    // Later services (video overlay manager, video player, cloud client facade, media-import
+    // service) get their accessors here when they are built.
 
     // Saves settings and runtime data when asked, then quits the event loop.
     void terminate(bool saveData);
@@ -75,5 +77,6 @@ private:
     CAbstractPowerManager *m_powerManager = nullptr;
     CGeoPositionSourceManager *m_geoPositionSourceManager = nullptr;
     CProjectService *m_projectService = nullptr;
+    CDrawingTemplateService *m_drawingTemplateService = nullptr;
     CBackgroundExecutionHandler *m_backgroundExecutionHandler = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "communication/sessionmanager.h"
 #include "core/rynsystemslibrary.h"
 #include "inspectionqml.h"
+#include "photoeditorqml.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -98,6 +99,7 @@ CUiEngine::CUiEngine()
 
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
+    gvInitPhotoEditorQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -162,6 +164,7 @@ void CUiEngine::registerQmlTypes()
     // The screen controllers; each later feature adds its own in this module.
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
+    registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
 }
 
 void CUiEngine::setUpRootContext()

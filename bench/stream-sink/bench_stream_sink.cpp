@@ -1,30 +1,42 @@
-// Pulls frames of the RTSP test server's live stream through the video surface sink into a counting
-// surface, and the same number through the bare decoding pipeline into a fakesink, each in a child
-// process of its own, and compares the CPU time per frame.
+// Two cases, each measured against the bare decoding pipeline (into a fakesink) in the same run,
+// every client in a child process of its own, on the RTSP test server's live stream:
 //
-//   bench_stream_sink [--frames N] [--size WxH] [--framerate F] [--warmup N] [--repeat R]
+// cpu:   pulls frames through the video surface sink into a counting surface, and the same number
+//        through the bare pipeline, and compares the CPU time per frame. The two runs alternate R
+//        times; the least CPU time of each is reported, as the run least disturbed by whatever
+//        else the machine does.
+// stall: the GUI thread stalls for some seconds while the stream goes on. Reports how much the
+//        process's memory grew during the stall (peak resident size over the size before it) and
+//        how many frames were shown late afterwards (more than 250 ms after their time stamp).
 //
-// The two runs alternate R times; the least CPU time of each is reported, as the run least
-// disturbed by whatever else the machine does.
+//   bench_stream_sink [--case cpu|stall|all] [--frames N] [--size WxH] [--framerate F] [--warmup N]
+//                     [--repeat R] [--stall-seconds S] [--stall-size WxH]
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include "gstmultimedialibrary.h"
+#include "gstsamplebuffer.h"
 #include "gstvideosurfacesink.h"
 #include "rtsptestserverprocess.h"
 
 #include <QAbstractVideoSurface>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <thread>
+#include <unistd.h>
 #include <sys/resource.h>
 
 using Gv::Simulators::RtspTestServer;
 using Gv::Simulators::RtspTestServerProcess;
+using Ryn::GStreamer::CGstSampleBuffer;
 using Ryn::GStreamer::CGstVideoSurfaceSink;
 
 namespace {
@@ -61,11 +73,12 @@ struct Meter
     }
 };
 
-class CountingSurface : public QAbstractVideoSurface
+// Accepts planar 4:2:0 and hands every presented frame to a function.
+class CallbackSurface : public QAbstractVideoSurface
 {
 public:
-    explicit CountingSurface(Meter &meter)
-        : m_meter(meter)
+    explicit CallbackSurface(std::function<void(const QVideoFrame &)> onFrame)
+        : m_onFrame(std::move(onFrame))
     {
     }
     QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
@@ -73,15 +86,14 @@ public:
         return type == QAbstractVideoBuffer::NoHandle ? QList<QVideoFrame::PixelFormat>{QVideoFrame::Format_YUV420P}
                                                       : QList<QVideoFrame::PixelFormat>{};
     }
-    bool present(const QVideoFrame &) override
+    bool present(const QVideoFrame &frame) override
     {
-        if (m_meter.count())
-            QCoreApplication::quit();
+        m_onFrame(frame);
         return true;
     }
 
 private:
-    Meter &m_meter;
+    std::function<void(const QVideoFrame &)> m_onFrame;
 };
 
 QByteArray clientLine(const QString &url, const char *sink)
@@ -113,7 +125,10 @@ int runClient(const QString &mode, const QString &url, Meter &meter, int timeout
         return 2;
 
     CGstVideoSurfaceSink surfaceSink;
-    CountingSurface surface(meter);
+    CallbackSurface surface([&meter](const QVideoFrame &) {
+        if (meter.count())
+            QCoreApplication::quit();
+    });
     if (mode != QLatin1String("bare")) {
         GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
         surfaceSink.setVideoSurface(&surface);
@@ -134,81 +149,218 @@ int runClient(const QString &mode, const QString &url, Meter &meter, int timeout
     return 0;
 }
 
+// Resident size of this process, in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// What one stall client sees. Frames count from the end of the stall; lateness is how long after its
+// time stamp (in the pipeline's running time) a frame is shown.
+struct StallMeter
+{
+    static constexpr GstClockTime kLate = 250 * GST_MSECOND;
+
+    GstElement *pipeline = nullptr;
+    int warmup = 30;
+    std::atomic<int> seen{0};
+    std::atomic<bool> stallOver{false};
+    std::atomic<int> shownAfter{0};
+    std::atomic<int> lateAfter{0};
+    std::atomic<qint64> worstLatenessMs{0};
+
+    // Streaming thread (bare) or GUI thread (sink).
+    void shown(GstClockTime pts)
+    {
+        ++seen;
+        if (!stallOver || !GST_CLOCK_TIME_IS_VALID(pts) || !pipeline)
+            return;
+        GstClock *clock = gst_element_get_clock(pipeline);
+        if (!clock)
+            return;
+        const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(pipeline);
+        gst_object_unref(clock);
+        const GstClockTime lateness = now > pts ? now - pts : 0;
+        ++shownAfter;
+        if (lateness > kLate)
+            ++lateAfter;
+        const qint64 ms = qint64(lateness / GST_MSECOND);
+        if (ms > worstLatenessMs)
+            worstLatenessMs = ms;
+    }
+};
+
+// Plays the stream, stalls the GUI thread for stallMs once the warm-up frames were shown, lets the
+// stream run for two more seconds and prints what it measured.
+int runStallClient(const QString &mode, const QString &url, int warmup, int stallMs, int timeoutMs)
+{
+    const bool bare = mode == QLatin1String("stall-bare");
+    GstElement *pipeline = gst_parse_launch(
+        clientLine(url, bare ? "fakesink name=sink sync=false signal-handoffs=true" : "appsink name=sink").constData(),
+        nullptr);
+    if (!pipeline)
+        return 2;
+    StallMeter meter;
+    meter.pipeline = pipeline;
+    meter.warmup = warmup;
+
+    CGstVideoSurfaceSink surfaceSink;
+    CallbackSurface surface([&meter](const QVideoFrame &frame) {
+        const auto *buffer = dynamic_cast<CGstSampleBuffer *>(frame.buffer());
+        GstBuffer *gstBuffer = buffer && buffer->sample() ? gst_sample_get_buffer(buffer->sample()) : nullptr;
+        meter.shown(gstBuffer ? GST_BUFFER_PTS(gstBuffer) : GST_CLOCK_TIME_NONE);
+    });
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    if (bare) {
+        g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement *, GstBuffer *buffer, GstPad *, gpointer data) {
+                             static_cast<StallMeter *>(data)->shown(GST_BUFFER_PTS(buffer));
+                         }),
+                         &meter);
+    } else {
+        surfaceSink.setVideoSurface(&surface);
+        surfaceSink.setAppSinkElement(GST_APP_SINK(sink));
+    }
+    gst_object_unref(sink);
+
+    qint64 residentBefore = 0;
+    std::atomic<qint64> residentPeak{0};
+    std::atomic<bool> sampling{false};
+    std::atomic<bool> quitSampler{false};
+    // Samples the resident size while the GUI thread is stalled.
+    std::thread sampler([&] {
+        while (!quitSampler) {
+            if (sampling) {
+                const qint64 now = residentBytes();
+                if (now > residentPeak)
+                    residentPeak = now;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (meter.seen < warmup)
+            return;
+        poll.stop();
+        residentBefore = residentBytes();
+        residentPeak = residentBefore;
+        sampling = true;
+        QThread::msleep(static_cast<unsigned long>(stallMs)); // the stall under test
+        meter.stallOver = true;
+        QTimer::singleShot(2000, QCoreApplication::instance(), &QCoreApplication::quit);
+    });
+    poll.start(10);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    QTimer::singleShot(timeoutMs, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    quitSampler = true;
+    sampler.join();
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    surfaceSink.setAppSinkElement(nullptr);
+    gst_object_unref(pipeline);
+    if (!meter.stallOver) {
+        std::fprintf(stderr, "%s: only %d frames arrived\n", qPrintable(mode), meter.seen.load());
+        return 1;
+    }
+    std::printf("before=%lld peak=%lld shown=%d late=%d worst=%lld\n", residentBefore, residentPeak.load(),
+                meter.shownAfter.load(), meter.lateAfter.load(), meter.worstLatenessMs.load());
+    return 0;
+}
+
 struct Result
 {
     bool ok = false;
     double cpu = 0;
 };
 
-Result runChild(const QString &mode, const QString &url, int frames, int warmup)
+struct StallResult
+{
+    bool ok = false;
+    qint64 before = 0;
+    qint64 peak = 0;
+    int shown = 0;
+    int late = 0;
+    qint64 worstMs = 0;
+};
+
+// key=value fields of a child's last output line.
+QHash<QString, QString> childFields(const QStringList &arguments, bool *ok)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--client"), mode, QStringLiteral("--url"), url, QStringLiteral("--frames"),
-                 QString::number(frames), QStringLiteral("--warmup"), QString::number(warmup)});
-    Result result;
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        return result;
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    for (const QString &field : output.trimmed().split(QLatin1Char(' '))) {
-        if (field.startsWith(QLatin1String("cpu=")))
-            result.cpu = field.mid(4).toDouble(&result.ok);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QHash<QString, QString> fields;
+    *ok = child.waitForFinished(600000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!*ok)
+        return fields;
+    const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    for (const QString &field : output.split(QLatin1Char('\n')).last().split(QLatin1Char(' '))) {
+        const int equals = field.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            fields.insert(field.left(equals), field.mid(equals + 1));
     }
+    return fields;
+}
+
+StallResult runStallChild(const QString &mode, const QString &url, int warmup, int stallMs)
+{
+    StallResult result;
+    const QHash<QString, QString> fields =
+        childFields({QStringLiteral("--client"), mode, QStringLiteral("--url"), url, QStringLiteral("--warmup"),
+                     QString::number(warmup), QStringLiteral("--stall-seconds"), QString::number(stallMs / 1000.0)},
+                    &result.ok);
+    result.ok = result.ok && fields.contains(QStringLiteral("peak"));
+    result.before = fields.value(QStringLiteral("before")).toLongLong();
+    result.peak = fields.value(QStringLiteral("peak")).toLongLong();
+    result.shown = fields.value(QStringLiteral("shown")).toInt();
+    result.late = fields.value(QStringLiteral("late")).toInt();
+    result.worstMs = fields.value(QStringLiteral("worst")).toLongLong();
     return result;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+Result runChild(const QString &mode, const QString &url, int frames, int warmup)
 {
-    Ryn::GStreamer::CGstMultimediaLibrary::initialize(&argc, &argv);
-    QCoreApplication application(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("CPU cost of the video surface sink against the bare pipeline."));
-    parser.addHelpOption();
-    const QCommandLineOption framesOption(QStringLiteral("frames"), QStringLiteral("Frames to measure (300)."),
-                                          QStringLiteral("n"), QStringLiteral("300"));
-    const QCommandLineOption warmupOption(QStringLiteral("warmup"), QStringLiteral("Frames before measuring (30)."),
-                                          QStringLiteral("n"), QStringLiteral("30"));
-    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Stream size (1920x1080)."),
-                                        QStringLiteral("WxH"), QStringLiteral("1920x1080"));
-    const QCommandLineOption rateOption(QStringLiteral("framerate"), QStringLiteral("Stream frame rate (30)."),
-                                        QStringLiteral("fps"), QStringLiteral("30"));
-    const QCommandLineOption clientOption(QStringLiteral("client"), QStringLiteral("Internal: run one client."),
-                                          QStringLiteral("bare|sink"));
-    const QCommandLineOption urlOption(QStringLiteral("url"), QStringLiteral("Internal: stream to play."),
-                                       QStringLiteral("url"));
-    const QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Alternating runs of each (3)."),
-                                          QStringLiteral("n"), QStringLiteral("3"));
-    parser.addOptions({framesOption, warmupOption, sizeOption, rateOption, repeatOption, clientOption, urlOption});
-    parser.process(application);
+    Result result;
+    bool ok = false;
+    const QHash<QString, QString> fields =
+        childFields({QStringLiteral("--client"), mode, QStringLiteral("--url"), url, QStringLiteral("--frames"),
+                     QString::number(frames), QStringLiteral("--warmup"), QString::number(warmup)},
+                    &ok);
+    if (ok && fields.contains(QStringLiteral("cpu")))
+        result.cpu = fields.value(QStringLiteral("cpu")).toDouble(&result.ok);
+    return result;
+}
 
-    Meter meter;
-    meter.frames = qMax(1, parser.value(framesOption).toInt());
-    meter.warmup = qMax(1, parser.value(warmupOption).toInt());
-    const int frameRate = qMax(1, parser.value(rateOption).toInt());
-    const int timeoutMs = 30000 + (meter.frames + meter.warmup) * 2000 / frameRate;
-    if (parser.isSet(clientOption))
-        return runClient(parser.value(clientOption), parser.value(urlOption), meter, timeoutMs);
-
-    RtspTestServer::Options options;
-    const QStringList size = parser.value(sizeOption).split(QLatin1Char('x'));
+bool parseSize(const QString &text, RtspTestServer::Options &options)
+{
+    const QStringList size = text.split(QLatin1Char('x'));
     options.width = size.value(0).toInt();
     options.height = size.value(1).toInt();
-    options.frameRate = frameRate;
-    options.pattern = QStringLiteral("ball");
+    return options.width > 0 && options.height > 0;
+}
+
+double megabytes(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+int runCpuCase(const RtspTestServer::Options &options, const Meter &meter, int repeat)
+{
     RtspTestServerProcess server;
     QString error;
     if (!server.start(options, 20000, &error)) {
         std::fprintf(stderr, "bench_stream_sink: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("stream %s, %dx%d at %d fps, %d frames after %d warm-up frames\n", qPrintable(server.url()),
+    std::printf("cpu: stream %s, %dx%d at %d fps, %d frames after %d warm-up frames\n", qPrintable(server.url()),
                 options.width, options.height, options.frameRate, meter.frames, meter.warmup);
     std::fflush(stdout);
 
-    const int repeat = qMax(1, parser.value(repeatOption).toInt());
     Result bare;
     Result sink;
     for (int round = 0; round < repeat; ++round) {
@@ -230,5 +382,111 @@ int main(int argc, char *argv[])
     std::printf("%-6s %8d %12.3f %18.1f\n", "bare", meter.frames, bare.cpu, meter.frames / bare.cpu);
     std::printf("%-6s %8d %12.3f %18.1f\n", "sink", meter.frames, sink.cpu, meter.frames / sink.cpu);
     std::printf("sink/bare CPU ratio: %.3f (goal: at most 1.100)\n", sink.cpu / bare.cpu);
+    std::fflush(stdout);
+    return 0;
+}
+
+int runStallCase(const RtspTestServer::Options &options, int warmup, int stallMs)
+{
+    RtspTestServerProcess server;
+    QString error;
+    if (!server.start(options, 20000, &error)) {
+        std::fprintf(stderr, "bench_stream_sink: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("stall: stream %s, %dx%d at %d fps, GUI thread stalled for %d ms after %d frames\n",
+                qPrintable(server.url()), options.width, options.height, options.frameRate, stallMs, warmup);
+    std::fflush(stdout);
+    const StallResult bare = runStallChild(QStringLiteral("stall-bare"), server.url(), warmup, stallMs);
+    const StallResult sink = runStallChild(QStringLiteral("stall-sink"), server.url(), warmup, stallMs);
+    server.stop();
+    if (!bare.ok || !sink.ok) {
+        std::fprintf(stderr, "bench_stream_sink: a stall run failed\n");
+        return 1;
+    }
+    std::printf("%-6s %10s %9s %10s %16s %11s %13s\n", "run", "before MB", "peak MB", "growth MB", "shown after stall",
+                "shown late", "worst late ms");
+    for (const auto &row : {std::make_pair("bare", bare), std::make_pair("sink", sink)}) {
+        const StallResult &r = row.second;
+        std::printf("%-6s %10.1f %9.1f %10.1f %16d %11d %13lld\n", row.first, megabytes(r.before), megabytes(r.peak),
+                    megabytes(r.peak - r.before), r.shown, r.late, r.worstMs);
+    }
+    std::printf("sink/bare peak memory ratio: %.3f; frames shown late: sink %d, bare %d (goal: flat memory, "
+                "none late)\n",
+                double(sink.peak) / double(bare.peak), sink.late, bare.late);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Ryn::GStreamer::CGstMultimediaLibrary::initialize(&argc, &argv);
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("CPU cost and GUI-stall behaviour of the video surface sink against the bare pipeline."));
+    parser.addHelpOption();
+    const QCommandLineOption caseOption(QStringLiteral("case"), QStringLiteral("cpu, stall or all (all)."),
+                                        QStringLiteral("name"), QStringLiteral("all"));
+    const QCommandLineOption framesOption(QStringLiteral("frames"), QStringLiteral("Frames to measure (300)."),
+                                          QStringLiteral("n"), QStringLiteral("300"));
+    const QCommandLineOption warmupOption(QStringLiteral("warmup"), QStringLiteral("Frames before measuring (30)."),
+                                          QStringLiteral("n"), QStringLiteral("30"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Stream size of the cpu case (1920x1080)."),
+                                        QStringLiteral("WxH"), QStringLiteral("1920x1080"));
+    const QCommandLineOption rateOption(QStringLiteral("framerate"), QStringLiteral("Stream frame rate (30)."),
+                                        QStringLiteral("fps"), QStringLiteral("30"));
+    const QCommandLineOption repeatOption(QStringLiteral("repeat"),
+                                          QStringLiteral("Alternating runs of each in the cpu case (3)."),
+                                          QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption stallOption(QStringLiteral("stall-seconds"),
+                                         QStringLiteral("How long the GUI thread stalls (5)."), QStringLiteral("s"),
+                                         QStringLiteral("5"));
+    const QCommandLineOption stallSizeOption(QStringLiteral("stall-size"),
+                                             QStringLiteral("Stream size of the stall case (1280x720)."),
+                                             QStringLiteral("WxH"), QStringLiteral("1280x720"));
+    const QCommandLineOption clientOption(QStringLiteral("client"), QStringLiteral("Internal: run one client."),
+                                          QStringLiteral("bare|sink|stall-bare|stall-sink"));
+    const QCommandLineOption urlOption(QStringLiteral("url"), QStringLiteral("Internal: stream to play."),
+                                       QStringLiteral("url"));
+    parser.addOptions({caseOption, framesOption, warmupOption, sizeOption, rateOption, repeatOption, stallOption,
+                       stallSizeOption, clientOption, urlOption});
+    parser.process(application);
+
+    Meter meter;
+    meter.frames = qMax(1, parser.value(framesOption).toInt());
+    meter.warmup = qMax(1, parser.value(warmupOption).toInt());
+    const int frameRate = qMax(1, parser.value(rateOption).toInt());
+    const int stallMs = qMax(0, int(parser.value(stallOption).toDouble() * 1000));
+    if (parser.isSet(clientOption)) {
+        const QString client = parser.value(clientOption);
+        if (client.startsWith(QLatin1String("stall-")))
+            return runStallClient(client, parser.value(urlOption), meter.warmup, stallMs, 60000 + stallMs);
+        const int timeoutMs = 30000 + (meter.frames + meter.warmup) * 2000 / frameRate;
+        return runClient(client, parser.value(urlOption), meter, timeoutMs);
+    }
+
+    const QString which = parser.value(caseOption);
+    if (which != QLatin1String("cpu") && which != QLatin1String("stall") && which != QLatin1String("all")) {
+        std::fprintf(stderr, "bench_stream_sink: unknown case %s\n", qPrintable(which));
+        return 1;
+    }
+    RtspTestServer::Options options;
+    options.frameRate = frameRate;
+    options.pattern = QStringLiteral("ball");
+    if (which != QLatin1String("stall")) {
+        if (!parseSize(parser.value(sizeOption), options))
+            return 1;
+        if (const int rc = runCpuCase(options, meter, qMax(1, parser.value(repeatOption).toInt())))
+            return rc;
+    }
+    if (which != QLatin1String("cpu")) {
+        if (!parseSize(parser.value(stallSizeOption), options))
+            return 1;
+        if (const int rc = runStallCase(options, meter.warmup, stallMs))
+            return rc;
+    }
     return 0;
 }

@@ -35,6 +35,9 @@ public:
     CGstSampleBuffer(const CGstSampleBuffer &) = delete;
     CGstSampleBuffer &operator=(const CGstSampleBuffer &) = delete;
 
+    // The sample shown, still owned by this buffer; for reading its time stamps and metadata.
+    GstSample *sample() const { return m_sample; }
+
     MapMode mapMode() const override;
     // Read-only mapping only, and only while not mapped; anything else gives null.
     uchar *map(MapMode mode, int *numBytes, int *bytesPerLine) override;

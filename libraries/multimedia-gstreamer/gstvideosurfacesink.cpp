@@ -56,11 +56,11 @@ CGstVideoSurfaceSink::CGstVideoSurfaceSink(QObject *parent)
 CGstVideoSurfaceSink::~CGstVideoSurfaceSink()
 {
     m_frameRateTimer.stop();
-    // Queued calls still carrying samples are dropped with this object; release their samples.
-    QMutexLocker locker(&m_pendingMutex);
-    for (GstSample *sample : qAsConst(m_pendingSamples))
-        gst_sample_unref(sample);
-    m_pendingSamples.clear();
+    // A queued call to present the waiting sample is dropped with this object; release the sample.
+    QMutexLocker locker(&m_waitingMutex);
+    if (m_waitingSample)
+        gst_sample_unref(m_waitingSample);
+    m_waitingSample = nullptr;
 }
 
 void CGstVideoSurfaceSink::setAppSinkElement(GstAppSink *element)
@@ -211,6 +211,18 @@ void CGstVideoSurfaceSink::notifyEndOfStream()
 
 GstFlowReturn CGstVideoSurfaceSink::newPreroll()
 {
+    GstSample *stale = nullptr;
+    {
+        QMutexLocker locker(&m_waitingMutex);
+        // A frame from before the preroll is not worth showing; frames of the new segment get a
+        // call of their own, posted after the preroll's.
+        stale = m_waitingSample;
+        m_waitingSample = nullptr;
+        ++m_segment;
+        m_presentPosted = false;
+    }
+    if (stale)
+        gst_sample_unref(stale);
     QMetaObject::invokeMethod(this, "asyncNewPreroll", Qt::QueuedConnection);
     return GST_FLOW_OK;
 }
@@ -220,11 +232,22 @@ GstFlowReturn CGstVideoSurfaceSink::newSample()
     GstSample *sample = gst_app_sink_pull_sample(appSinkElement());
     if (!sample)
         return GST_FLOW_OK;
+    GstSample *overtaken = nullptr;
+    bool post = false;
+    int segment = 0;
     {
-        QMutexLocker locker(&m_pendingMutex);
-        m_pendingSamples.insert(sample);
+        QMutexLocker locker(&m_waitingMutex);
+        overtaken = m_waitingSample;
+        m_waitingSample = sample;
+        post = !m_presentPosted;
+        m_presentPosted = true;
+        segment = m_segment;
     }
-    QMetaObject::invokeMethod(this, "asyncNewSample", Qt::QueuedConnection, Q_ARG(void *, sample));
+    // The GUI thread has not taken the previous frame yet: it would only be shown late.
+    if (overtaken)
+        gst_sample_unref(overtaken);
+    if (post)
+        QMetaObject::invokeMethod(this, "asyncPresentWaitingSample", Qt::QueuedConnection, Q_ARG(int, segment));
     return GST_FLOW_OK;
 }
 
@@ -239,15 +262,27 @@ void CGstVideoSurfaceSink::asyncNewPreroll()
     m_frameRateTimer.start(kFrameRateIntervalMs, this);
 }
 
+void CGstVideoSurfaceSink::asyncPresentWaitingSample(int segment)
+{
+    GstSample *sample = nullptr;
+    {
+        QMutexLocker locker(&m_waitingMutex);
+        // A preroll came in between; the call posted after it presents what waits now.
+        if (segment != m_segment)
+            return;
+        sample = m_waitingSample;
+        m_waitingSample = nullptr;
+        m_presentPosted = false;
+    }
+    if (sample)
+        asyncNewSample(sample);
+}
+
 void CGstVideoSurfaceSink::asyncNewSample(void *pSample)
 {
     auto *sample = static_cast<GstSample *>(pSample);
     if (!sample)
         return;
-    {
-        QMutexLocker locker(&m_pendingMutex);
-        m_pendingSamples.remove(sample);
-    }
 
     if (!m_videoSurface || !m_videoOutputEnabled) {
         gst_sample_unref(sample);

@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
-#include <QSet>
 #include <QSize>
 #include <QVideoFrame>
 #include <QVideoSurfaceFormat>
@@ -22,6 +21,10 @@ namespace GStreamer {
 // Bridges an appsink of someone else's pipeline to a Qt video surface. Decoded I420 frames are
 // handed from the streaming thread to the sink's own (GUI) thread as queued calls and presented
 // without copying. The last presented frame can be grabbed as a still image.
+//
+// Only the newest frame waits for the GUI thread: a frame that a newer one overtakes before the
+// GUI thread got to it is released unseen, so a stalled GUI thread holds no pile of frames and
+// shows the live picture, not a burst of stale ones, when it runs again.
 //
 // The owner stops its pipeline, or attaches no element, before deleting the sink.
 class RYNGSTMULTIMEDIA_EXPORT CGstVideoSurfaceSink : public CAbstractAppSink
@@ -81,6 +84,10 @@ public slots:
     void asyncNewSample(void *pSample);
     void reset();
 
+private slots:
+    // Presents the frame waiting for the GUI thread, if it belongs to the current segment.
+    void asyncPresentWaitingSample(int segment);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 
@@ -100,9 +107,13 @@ private:
     bool m_syncToClock = false;
     bool m_formatDirty = true;
 
-    // Samples travelling in queued calls; released here if the sink dies before they arrive.
-    QMutex m_pendingMutex;
-    QSet<GstSample *> m_pendingSamples;
+    // Shared with the streaming thread: the newest sample not yet taken by the GUI thread, whether
+    // a call to present it is on its way, and the segment, counted up at each preroll. A call
+    // posted before a preroll must not present a frame of the new segment ahead of the preroll.
+    QMutex m_waitingMutex;
+    GstSample *m_waitingSample = nullptr;
+    bool m_presentPosted = false;
+    int m_segment = 0;
 };
 
 } // namespace GStreamer

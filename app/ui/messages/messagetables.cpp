@@ -40,6 +40,9 @@ const MessageEntry RecordingErrors[] = {
     {2, "MsgMultimediaRecordingFileAccessError",
      "Video recording error - could not write to the video output file.\nPlease check whether the destination "
      "drive is actually writable, and maybe try again with another filename."},
+    {3, "MsgMultimediaRecordingNothingRecordedError",
+     "Nothing was recorded: the recording ended before the camera sent a complete picture.\n"
+     "Please record a little longer."},
 };
 
 // translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper

@@ -25,6 +25,11 @@ bool isReplaceable(quint32 id)
     }
 }
 
+quint32 kindKey(const CVROMessage &message)
+{
+    return (message.id() & 0xFF) << 8 | (message.kind() & 0x7F);
+}
+
 } // namespace
 
 CAbstractVROCommunicator::CAbstractVROCommunicator(QObject *parent)
@@ -54,10 +59,12 @@ void CAbstractVROCommunicator::send(CVROMessage message)
     if (m_state != StateConnected || m_disconnectPending)
         return;
 
+    // A replacement keeps the place, and the age, of the message it replaces: a repeated
+    // status query is thereby queued at most once.
     if (isReplaceable(message.id())) {
-        for (CVROMessage &queued : m_queue) {
-            if (queued.id() == message.id() && queued.kind() == message.kind()) {
-                queued = std::move(message);
+        for (Queued &queued : m_queue) {
+            if (queued.message.id() == message.id() && queued.message.kind() == message.kind()) {
+                queued.message = std::move(message);
                 return;
             }
         }
@@ -67,7 +74,11 @@ void CAbstractVROCommunicator::send(CVROMessage message)
         message.setHasExtra(true);
         message.setExtra(m_sequenceCounter++);
     }
-    m_queue.append(std::move(message));
+    Queued entry;
+    entry.queuedAfter = m_taken;
+    entry.sameKindLeftAt = m_lastTaken.value(kindKey(message), 0);
+    entry.message = std::move(message);
+    m_queue.append(std::move(entry));
 }
 
 void CAbstractVROCommunicator::setSequenceMode(bool numbered)
@@ -88,6 +99,15 @@ void CAbstractVROCommunicator::clearAll()
     m_queue.clear();
     m_pending.reset();
     m_reader.clear();
+    m_lastTaken.clear();
+}
+
+void CAbstractVROCommunicator::abandonPending()
+{
+    m_pending.reset();
+    m_busy = false;
+    m_tickCounter = 0;
+    m_resendCounter = 0;
 }
 
 void CAbstractVROCommunicator::setTickInterval(int ms)
@@ -121,20 +141,42 @@ void CAbstractVROCommunicator::failWithError(Error error)
     emit communicationErrorOccurred(error);
 }
 
+int CAbstractVROCommunicator::nextIndex() const
+{
+    // The lowest priority value leaves first, the front one among equals.
+    const auto bestOf = [this](int end, const auto &eligible) {
+        int best = -1;
+        for (int i = 0; i < end; ++i) {
+            const qint32 priority = m_queue.at(i).message.priority();
+            if (priority >= 255 || !eligible(i))
+                continue;
+            if (best < 0 || priority < m_queue.at(best).message.priority())
+                best = i;
+        }
+        return best;
+    };
+    int next = bestOf(m_queue.size(), [](int) { return true; });
+    // But a message queued again after one of its kind had left overtakes nothing that was
+    // waiting before that one left: a status query polled faster than the link answers would
+    // otherwise keep every command of a lower priority off the link for good.
+    while (next > 0) {
+        const quint64 requeuedAt = m_queue.at(next).sameKindLeftAt;
+        const int older = bestOf(next, [this, requeuedAt](int i) { return m_queue.at(i).queuedAfter < requeuedAt; });
+        if (older < 0)
+            break;
+        next = older;
+    }
+    return next;
+}
+
 void CAbstractVROCommunicator::sendNext()
 {
-    int best = -1;
-    for (int i = 0; i < m_queue.size(); ++i) {
-        const qint32 priority = m_queue.at(i).priority();
-        if (priority >= 255)
-            continue;
-        if (best < 0 || priority < m_queue.at(best).priority())
-            best = i;
-    }
-    if (best < 0)
+    const int index = nextIndex();
+    if (index < 0)
         return;
 
-    const CVROMessage message = m_queue.takeAt(best);
+    const CVROMessage message = m_queue.takeAt(index).message;
+    m_lastTaken.insert(kindKey(message), ++m_taken);
     // Each new message gets its full share of resends, whatever its
     // predecessor used up.
     m_resendCounter = 0;
@@ -181,6 +223,12 @@ void CAbstractVROCommunicator::timerEvent(QTimerEvent *event)
         ++m_resendCounter;
         if (m_resendCounter > MaxResends) {
             m_resendCounter = 0;
+            if (m_disconnectPending && m_queue.isEmpty()) {
+                // The last message before a close had all its chances: close without it.
+                abandonPending();
+                idleStep();
+                return;
+            }
             sendNext();
         } else {
             const CVROMessage again = *m_pending;

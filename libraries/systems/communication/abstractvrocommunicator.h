@@ -6,6 +6,7 @@
 #include "rynsystems_global.h"
 
 #include <QBasicTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -61,6 +62,8 @@ public:
     int queuedMessageCount() const { return m_queue.size(); }
     void clearQueue();
     void clearAll();
+    // Forgets the message on the wire: it is neither resent nor waited for any more.
+    void abandonPending();
 
     // The tick drives sending and resending; tests shorten it.
     void setTickInterval(int ms);
@@ -82,11 +85,25 @@ protected:
     void failWithError(Error error);
 
 private:
+    // A queued message with what fair sending needs to know about it.
+    struct Queued
+    {
+        CVROMessage message;
+        // Messages taken from the queue before this one was queued.
+        quint64 queuedAfter = 0;
+        // When a message of the same id and kind last left before this one was queued; 0: never.
+        quint64 sameKindLeftAt = 0;
+    };
+
     void sendNext();
+    int nextIndex() const;
     void sendNow(const CVROMessage &message);
     void idleStep();
 
-    QList<CVROMessage> m_queue;
+    QList<Queued> m_queue;
+    // Messages taken from the queue so far, and when each id and kind last left.
+    quint64 m_taken = 0;
+    QHash<quint32, quint64> m_lastTaken;
     std::optional<CVROMessage> m_pending;
     IVROMessageProcessor *m_processor = nullptr;
     CVROFrameReader m_reader;

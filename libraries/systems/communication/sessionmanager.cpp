@@ -170,7 +170,8 @@ void CSessionManagerPrivate::onSessionStateChanged()
     if (!sender || sender != session)
         return;
     CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
-    switch (session->state()) {
+    const CommunicationTypes::ConnectionState state = session->state();
+    switch (state) {
     case CommunicationTypes::ConnectionOffline:
         if (library) {
             library->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -188,12 +189,19 @@ void CSessionManagerPrivate::onSessionStateChanged()
             library->setSessionLogics(session->remoteMediaCaptureLogic(), session->remoteMediaStorageLogic(),
                                       session->videoStreamConfigLogic(), session->commandFactory(),
                                       session->videoOverlayLogic());
-        emit q->controlOnlineChanged();
-        emit q->connectedSystemTypeChanged();
         break;
     default:
         break;
     }
+    // Going online is always announced; leaving it (a link loss, a disconnect) just as well, or
+    // the controls would stay enabled for a system that is gone.
+    const bool controlOnline = q->controlOnline();
+    if (state == CommunicationTypes::ConnectionOnline || controlOnline != announcedControlOnline) {
+        announcedControlOnline = controlOnline;
+        emit q->controlOnlineChanged();
+    }
+    if (state == CommunicationTypes::ConnectionOnline)
+        emit q->connectedSystemTypeChanged();
     emit q->stateChanged();
 }
 

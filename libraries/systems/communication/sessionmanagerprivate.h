@@ -63,6 +63,8 @@ public:
     CSessionManager *q;
     CSystemListMaintainer *maintainer = nullptr;
     CAbstractSystemSession *session = nullptr;
+    // controlOnline as last announced, so that every change is announced.
+    bool announcedControlOnline = false;
 
     bool createSession(const QString &networkName);
     // Ends a session that is still there when the manager goes away.

@@ -72,13 +72,13 @@ void CVROAccessNegotiator::handleControlState(bool controlAvailable)
             logInfo(QStringLiteral("Negotiation completed, no write access required."));
             m_state = Idle;
             emit negotiationCompleted();
-        } else if (!controlAvailable) {
-            // Another operator holds the control. Neither a first connection nor a
-            // re-connection takes it away from them: the board frees the control of a
-            // tablet whose link went down, so a taken control belongs to someone else.
+        } else if (!controlAvailable && m_mode != CAbstractConnectionController::ModeReestablishing) {
+            // A first connection never takes control from whoever holds it.
             m_state = Idle;
             emit writeAccessDeniedErrorOccurred();
         } else {
+            // Free, or a re-connection after a dropout: the claim the board still holds is
+            // then most likely the one this tablet's lost link left behind.
             logInfo(QStringLiteral("Sending control id write"));
             m_state = WaitingForClaimConfirmation;
             m_sender->send(withPriority(createControlIdMessage(0), 0));
@@ -95,7 +95,8 @@ void CVROAccessNegotiator::handleControlState(bool controlAvailable)
 
 void CVROAccessNegotiator::release()
 {
-    if (!m_writeAccess)
+    // A claim on its way may have been granted already: it is given back as well.
+    if (!holdsOrClaims())
         return;
     m_state = Idle;
     m_sender->send(withPriority(createControlIdMessage(1), 0));
@@ -185,7 +186,9 @@ void CVROConnectionController::connectToSystem(int mode)
     if (state() != StateDisconnected)
         return;
     setState(StateConnecting);
-    m_negotiator->setMode(mode);
+    // Only a link that held control re-claims a control the board reports as taken; for any
+    // other a re-connection asks like a first one.
+    m_negotiator->setMode(mode == ModeReestablishing && !m_heldControl ? ModeEstablishing : mode);
     m_communicator->setHost(s_controlHost);
     m_communicator->setPort(ControlPort);
     m_communicator->open();
@@ -196,20 +199,38 @@ void CVROConnectionController::disconnectFromSystem(DisconnectType type)
     if (state() != StateConnecting && state() != StateConnected)
         return;
     setState(StateDisconnecting);
+    // Whatever was on the wire is not waited for: the release and the shutdown message go next,
+    // get their resends, and the link closes after them or at the close limit, whichever is first.
     switch (type) {
     case DisconnectTypeForced:
-        m_negotiator->release();
-        m_communicator->close(true);
+        if (m_communicator->state() == CAbstractVROCommunicator::StateConnected && m_negotiator->holdsOrClaims()) {
+            // The release must leave before the link goes: an aborted link would leave the
+            // claim on the board.
+            m_communicator->clearQueue();
+            m_communicator->abandonPending();
+            m_negotiator->release();
+            m_communicator->setCloseLimit(m_timing.forcedCloseLimitMs);
+            m_communicator->close(false);
+        } else {
+            m_negotiator->release();
+            m_communicator->close(true);
+        }
         break;
     case DisconnectTypeShutdown:
         m_communicator->clearQueue();
+        m_communicator->abandonPending();
         m_negotiator->release();
+        m_heldControl = false;
         queue(createCameraPowerMessage(10));
+        m_communicator->setCloseLimit(m_timing.closeLimitMs);
         m_communicator->close(false);
         break;
     case DisconnectTypeNormal:
         m_communicator->clearQueue();
+        m_communicator->abandonPending();
         m_negotiator->release();
+        m_heldControl = false;
+        m_communicator->setCloseLimit(m_timing.closeLimitMs);
         m_communicator->close(false);
         break;
     }
@@ -303,6 +324,7 @@ void CVROConnectionController::onAccessNegotiatorNegotiationCompleted()
         setState(StateConnected);
         return;
     }
+    m_heldControl = true;
     m_pollTimer.start(m_timing.controlPollIntervalMs, this);
     delete m_queryLogic;
     m_queryLogic = nullptr;
@@ -383,6 +405,8 @@ void CVROConnectionController::tearDown()
     m_pollTimer.stop();
     m_readyTimer.stop();
     setConnectedSystemType(CommunicationTypes::SystemTypeUnknown);
+    // A new link starts as the first one did: unnumbered until the hardware id is known.
+    m_communicator->setSequenceMode(false);
     if (m_library) {
         m_library->systemDataStorage()->reset();
         m_library->systemCapsStorage()->reset();

@@ -35,6 +35,8 @@ public:
     void setMode(int mode) { m_mode = mode; }
     int mode() const { return m_mode; }
     bool writeAccess() const { return m_writeAccess; }
+    // Write access is held, or claimed and not yet confirmed.
+    bool holdsOrClaims() const { return m_writeAccess || m_state == WaitingForClaimConfirmation; }
     void start();
     void release();
     void handleControlState(bool controlAvailable);
@@ -59,6 +61,10 @@ struct CVROConnectionTiming
     int controlPollIntervalMs = 5000;
     int readyIntervalMs = 2000;
     int readyTickLimit = 20;
+    // How long a closing link may take to send the release (and the shutdown message) before
+    // it is cut; a forced close, which abandons a link that is still coming up, waits less.
+    int closeLimitMs = 3000;
+    int forcedCloseLimitMs = 1000;
 };
 
 // The control link of the first and third families: opens the link to the controller board,
@@ -122,6 +128,9 @@ private:
     bool m_softwareVersionReceived = false;
     bool m_negotiated = false;
     bool m_systemReady = false;
+    // This controller's link held write access since the last deliberate release: a claim the
+    // board still reports after a dropout is then most likely this tablet's own.
+    bool m_heldControl = false;
     Timing m_timing;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimerEvent>
 
 namespace Ryn {
 namespace Communication {
@@ -58,9 +59,12 @@ void CVRONetworkCommunicator::open()
 void CVRONetworkCommunicator::close(bool abort)
 {
     if (abort) {
+        m_closeTimer.stop();
         m_socket->abort();
         return;
     }
+    if (!m_closeTimer.isActive() && m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_closeTimer.start(m_closeLimitMs, this);
     if (hasQueuedMessages()) {
         setDisconnectPending(true);
         return;
@@ -74,6 +78,16 @@ void CVRONetworkCommunicator::close(bool abort)
 void CVRONetworkCommunicator::closeAfterDrain()
 {
     close(false);
+}
+
+void CVRONetworkCommunicator::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_closeTimer.timerId()) {
+        CAbstractVROCommunicator::timerEvent(event);
+        return;
+    }
+    m_closeTimer.stop();
+    m_socket->abort();
 }
 
 void CVRONetworkCommunicator::onSocketReadyRead()
@@ -100,6 +114,7 @@ void CVRONetworkCommunicator::onSocketStateChanged(QAbstractSocket::SocketState 
         break;
     case QAbstractSocket::UnconnectedState:
         m_closeWhenWritten = false;
+        m_closeTimer.stop();
         setState(StateDisconnected);
         break;
     case QAbstractSocket::BoundState:

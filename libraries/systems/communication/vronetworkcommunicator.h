@@ -23,8 +23,13 @@ public:
     bool writeFrame(const QByteArray &frame) override;
 
     virtual void open();
-    // Without abort the queued messages go out first.
+    // Without abort the queued messages go out first, but for no longer than the close limit:
+    // then the connection is aborted, so a peer that stops answering cannot hold a close up.
     virtual void close(bool abort);
+
+    static constexpr int DefaultCloseLimitMs = 3000;
+    void setCloseLimit(int ms) { m_closeLimitMs = ms; }
+    int closeLimit() const { return m_closeLimitMs; }
 
     void setHost(const QString &host) { m_host = host; }
     QString host() const { return m_host; }
@@ -39,12 +44,15 @@ public slots:
 
 protected:
     void closeAfterDrain() override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     QString m_host;
     QTcpSocket *m_socket = nullptr;
     quint16 m_port = 0;
     bool m_closeWhenWritten = false;
+    QBasicTimer m_closeTimer;
+    int m_closeLimitMs = DefaultCloseLimitMs;
 };
 
 } // namespace Communication

@@ -5,6 +5,8 @@
 #include "communication/vroconnectionsession.h"
 #include "communication/wlannetworkmanager.h"
 #include "communication/wlanpermissionchecker.h"
+#include "core/rynsystemslibrary.h"
+#include "core/systemtables.h"
 #include "flavors/vendordata.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
@@ -35,8 +37,36 @@
 namespace Ryn {
 
 namespace {
+
 CRynSystemsLibraryPrivate *s_instance = nullptr;
+
+SystemFamilyDisplayNames displayNamesOf(const Flavors::VendorData &vendor)
+{
+    SystemFamilyDisplayNames names;
+    names.peerscope = vendor.PEERSCOPE_DISPLAY_NAME();
+    names.rillcam = vendor.RILLCAM_DISPLAY_NAME();
+    names.burrowhelm = vendor.BURROWHELM_DISPLAY_NAME();
+    names.kestro = vendor.KESTRO_DISPLAY_NAME();
+    return names;
 }
+
+// The family table shows the vendor flavour's display names, copied when it is first used.
+SystemFamilyDisplayNames vendorDisplayNames()
+{
+    if (const Flavors::VendorData *vendor = CRynSystemsLibrary::vendorData())
+        return displayNamesOf(*vendor);
+    // First used before the library is initialized: the same file, read now.
+    const Flavors::VendorData vendor;
+    return displayNamesOf(vendor);
+}
+
+// Installed when the library is loaded, before anything can build the table.
+const bool s_displayNameSourceInstalled = [] {
+    setSystemFamilyDisplayNameSource(&vendorDisplayNames);
+    return true;
+}();
+
+} // namespace
 
 CRynSystemsLibraryPrivate *CRynSystemsLibraryPrivate::instance()
 {

@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsrc.h>
 
+#include <QFile>
 
 namespace Ryn {
 namespace GStreamer {
@@ -9,6 +10,19 @@ namespace GStreamer {
 namespace {
 // What the live stream's recording branch delivers; used while the stream has not told its own caps.
 const char kDefaultCaps[] = "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au";
+
+// Length of the muxer's fragments, and how often the written file is flushed to disk: what a cut
+// recording loses at most, give or take a fragment.
+constexpr guint kFragmentMs = 1000;
+constexpr GstClockTime kDiskSyncInterval = GST_SECOND;
+
+// Marks the buffer so the file sink flushes everything up to its end to disk.
+GstBuffer* markSyncAfter(GstBuffer* buffer)
+{
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_SYNC_AFTER);
+    return buffer;
+}
 
 } // namespace
 
@@ -70,6 +84,12 @@ void CH264VideoRecordingPipeline::build()
     if (caps)
         gst_caps_unref(caps);
     g_object_set(parser, "disable-passthrough", TRUE, nullptr);
+    // Fragments while recording, one ordinary index once the recording ends. A muxer that cannot
+    // finish fragments into an ordinary file (before GStreamer 1.20) writes the index at the end only.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(muxer), "fragment-mode")) {
+        gst_util_set_object_arg(G_OBJECT(muxer), "fragment-mode", "first-moov-then-finalise");
+        g_object_set(muxer, "fragment-duration", kFragmentMs, nullptr);
+    }
 
     gst_bin_add_many(GST_BIN(pipeline), appSrc, parser, muxer, fileSink, nullptr);
     if (!gst_element_link_many(appSrc, parser, muxer, fileSink, nullptr)) {
@@ -85,6 +105,8 @@ void CH264VideoRecordingPipeline::build()
     GstPad* sinkPad = gst_element_get_static_pad(m_fileSink, "sink");
     gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &CH264VideoRecordingPipeline::onFileSinkEvent, this,
                       nullptr);
+    gst_pad_add_probe(sinkPad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      &CH264VideoRecordingPipeline::onFileSinkData, this, nullptr);
     gst_object_unref(sinkPad);
     adoptPipeline(pipeline);
 }
@@ -101,17 +123,47 @@ GstPadProbeReturn CH264VideoRecordingPipeline::onFileSinkEvent(GstPad*, GstPadPr
     return GST_PAD_PROBE_OK;
 }
 
+GstPadProbeReturn CH264VideoRecordingPipeline::onFileSinkData(GstPad*, GstPadProbeInfo* info, gpointer userData)
+{
+    // Streaming thread: a crash leaves the file as the kernel has it, a power loss as the disk has
+    // it. Flushing about once a second keeps the fragments written so far.
+    auto* self = static_cast<CH264VideoRecordingPipeline*>(userData);
+    const GstClockTime now = gst_util_get_timestamp();
+    if (GST_CLOCK_TIME_IS_VALID(self->m_lastDiskSync) && now - self->m_lastDiskSync < kDiskSyncInterval)
+        return GST_PAD_PROBE_OK;
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        info->data = markSyncAfter(GST_PAD_PROBE_INFO_BUFFER(info));
+    } else {
+        GstBufferList* list = gst_buffer_list_make_writable(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+        info->data = list;
+        const guint length = gst_buffer_list_length(list);
+        if (length == 0)
+            return GST_PAD_PROBE_OK;
+        GstBuffer* last = gst_buffer_list_get_writable(list, length - 1);
+        GST_BUFFER_FLAG_SET(last, GST_BUFFER_FLAG_SYNC_AFTER);
+    }
+    self->m_lastDiskSync = now;
+    return GST_PAD_PROBE_OK;
+}
+
 void CH264VideoRecordingPipeline::processBuffer(GstBuffer* buffer)
 {
     if (lastReportedState() == GST_STATE_NULL || !m_appSrc || m_endOfStreamSent) {
         gst_buffer_unref(buffer);
         return;
     }
+    // After a pause, the file goes on with a picture that needs no earlier one: until the next
+    // key frame the stream still counts as paused, so the time stamps join up without a gap.
+    if (m_resumeAtKeyFrame && containsIdrSlice(buffer)) {
+        m_resumeAtKeyFrame = false;
+        m_rebaser.resume();
+    }
     buffer = gst_buffer_make_writable(buffer);
     if (!m_rebaser.rebase(buffer)) {
         gst_buffer_unref(buffer);
         return;
     }
+    ++m_recordedBuffers;
     gst_app_src_push_buffer(GST_APP_SRC(m_appSrc), buffer);
 }
 
@@ -127,6 +179,8 @@ void CH264VideoRecordingPipeline::startRecording(const QString& fileName)
     m_fileName = fileName;
     m_rebaser.reset();
     m_endOfStreamSent = false;
+    m_resumeAtKeyFrame = false;
+    m_recordedBuffers = 0;
     m_endOfStreamAtSink.store(false);
     setState(GST_STATE_PLAYING);
 }
@@ -139,11 +193,26 @@ void CH264VideoRecordingPipeline::finishRecording()
         setState(GST_STATE_NULL);
         return;
     }
-    resumeRecording();
+    m_resumeAtKeyFrame = false;
+    m_rebaser.resume();
     if (!m_endOfStreamSent) {
         m_endOfStreamSent = true;
         gst_app_src_end_of_stream(GST_APP_SRC(m_appSrc));
     }
+}
+
+void CH264VideoRecordingPipeline::discardRecording()
+{
+    // Only a file sink that got past NULL has opened, and so created or emptied, the file.
+    GstState sinkState = GST_STATE_NULL;
+    if (m_fileSink)
+        gst_element_get_state(m_fileSink, &sinkState, nullptr, 0);
+    const bool fileOpened = sinkState != GST_STATE_NULL;
+    m_endOfStreamSent = true;
+    releasePipeline();
+    m_appSrc = m_videoParser = m_muxer = m_fileSink = nullptr;
+    if (fileOpened && !m_fileName.isEmpty())
+        QFile::remove(m_fileName);
 }
 
 void CH264VideoRecordingPipeline::finishRecordingAndWait(int timeoutMs)
@@ -156,6 +225,7 @@ void CH264VideoRecordingPipeline::finishRecordingAndWait(int timeoutMs)
     if (current == GST_STATE_NULL)
         return;
     if (!m_endOfStreamSent) {
+        m_resumeAtKeyFrame = false;
         m_rebaser.resume();
         m_endOfStreamSent = true;
         gst_app_src_end_of_stream(GST_APP_SRC(m_appSrc));
@@ -166,12 +236,37 @@ void CH264VideoRecordingPipeline::finishRecordingAndWait(int timeoutMs)
 
 void CH264VideoRecordingPipeline::pauseRecording()
 {
+    m_resumeAtKeyFrame = false;
     m_rebaser.pause();
 }
 
 void CH264VideoRecordingPipeline::resumeRecording()
 {
-    m_rebaser.resume();
+    if (m_rebaser.isPaused())
+        m_resumeAtKeyFrame = true;
+}
+
+bool CH264VideoRecordingPipeline::containsIdrSlice(const quint8* data, qsizetype size)
+{
+    // A three-byte start code 00 00 01 ends every four-byte one as well.
+    for (qsizetype i = 0; i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        if ((data[i + 3] & 0x1f) == 5)
+            return true;
+        i += 2;
+    }
+    return false;
+}
+
+bool CH264VideoRecordingPipeline::containsIdrSlice(GstBuffer* buffer)
+{
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return false;
+    const bool result = containsIdrSlice(map.data, static_cast<qsizetype>(map.size));
+    gst_buffer_unmap(buffer, &map);
+    return result;
 }
 
 } // namespace GStreamer

@@ -15,6 +15,11 @@ namespace GStreamer {
 
 // Writes the live stream's H.264 access units into an MP4 file without re-encoding:
 // appsrc ! h264parse ! mp4mux ! filesink.
+//
+// The muxer writes the file in fragments of about a second, each with its own index, and the file
+// is flushed to disk about once a second, so a file cut off by a crash, kill or power loss still
+// plays up to its last second or so. Once the recording ends normally the muxer rewrites the index
+// for the whole file, which then is an ordinary, unfragmented MP4.
 class RYNSYSTEMS_EXPORT CH264VideoRecordingPipeline : public CAbstractPipeline, public IGstBufferProcessor
 {
     Q_OBJECT
@@ -38,11 +43,23 @@ public:
     // For tear-down: completes the file and waits, at most timeoutMs, until the muxer is done.
     void finishRecordingAndWait(int timeoutMs);
     void pauseRecording();
+    // The file continues at the next key frame; until it comes, the stream counts as paused.
     void resumeRecording();
+
+    // Whether any access unit went into the file.
+    bool hasRecordedData() const { return m_recordedBuffers > 0; }
+    // Ends a recording that holds no picture: the pipeline goes to NULL at once and the file it
+    // had created is removed. Reports nothing.
+    void discardRecording();
+
+    // True when the access unit holds an IDR slice, with three- or four-byte start codes.
+    static bool containsIdrSlice(const quint8* data, qsizetype size);
+    static bool containsIdrSlice(GstBuffer* buffer);
 
 private:
     void build();
     static GstPadProbeReturn onFileSinkEvent(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
+    static GstPadProbeReturn onFileSinkData(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
 
     QString m_fileName;
     QByteArray m_caps;
@@ -53,6 +70,10 @@ private:
     GstElement* m_muxer = nullptr;
     GstElement* m_fileSink = nullptr;
     bool m_endOfStreamSent = false;
+    bool m_resumeAtKeyFrame = false;
+    qint64 m_recordedBuffers = 0;
+    // Streaming thread only: when the file sink was last asked to flush to disk.
+    GstClockTime m_lastDiskSync = GST_CLOCK_TIME_NONE;
     std::atomic_bool m_endOfStreamAtSink{false};
     QSemaphore m_endOfStreamReached;
 };

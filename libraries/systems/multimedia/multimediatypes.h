@@ -43,7 +43,9 @@ public:
     enum RecordingError {
         RecordingErrorNone = 0,
         RecordingErrorInternal = 1,
-        RecordingErrorFileAccess = 2
+        RecordingErrorFileAccess = 2,
+        // The recording ended before the stream's first key frame: no file is kept.
+        RecordingErrorNothingRecorded = 3
     };
     Q_ENUM(RecordingError)
 

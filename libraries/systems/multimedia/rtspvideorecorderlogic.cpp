@@ -76,7 +76,10 @@ CRTSPVideoRecorderLogic::~CRTSPVideoRecorderLogic()
 {
     detachFromStreamer();
     if (m_pipeline) {
-        m_pipeline->finishRecordingAndWait(kFinishOnDestructionTimeout);
+        if (m_pipeline->hasRecordedData())
+            m_pipeline->finishRecordingAndWait(kFinishOnDestructionTimeout);
+        else
+            m_pipeline->discardRecording();
         delete m_pipeline;
     }
 }
@@ -178,6 +181,9 @@ void CRTSPVideoRecorderLogic::onVideoRecordingPipelineStateChanged(int pipelineS
     case GST_STATE_NULL:
         m_stopwatch->stop();
         detachFromStreamer();
+        // Ended by an error before any picture: what the muxer wrote would not play.
+        if (m_pipeline && !m_pipeline->hasRecordedData())
+            m_pipeline->discardRecording();
         setState(MultimediaTypes::RecordingStopped);
         break;
     default:
@@ -221,7 +227,27 @@ void CRTSPVideoRecorderLogic::endRecording()
         setState(MultimediaTypes::RecordingStopped);
         return;
     }
+    if (!m_pipeline->hasRecordedData()) {
+        discardEmptyRecording();
+        return;
+    }
     m_pipeline->finishRecording();
+}
+
+void CRTSPVideoRecorderLogic::discardEmptyRecording()
+{
+    // No key frame came: a file without a single picture is no video. The pipeline's reports
+    // still on their way must not move this recording any more.
+    CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("RTSPVideoRecorderLogic"),
+                        QStringLiteral("Recording ended before the first key frame; nothing was recorded."),
+                        {QVariant(m_fileName)});
+    disconnect(m_pipeline, nullptr, this, nullptr);
+    m_pipeline->discardRecording();
+    m_pipeline->deleteLater();
+    m_pipeline = nullptr;
+    m_stopwatch->stop();
+    emit errorOccurred(MultimediaTypes::RecordingErrorNothingRecorded);
+    setState(MultimediaTypes::RecordingStopped);
 }
 
 void CRTSPVideoRecorderLogic::detachFromStreamer()

@@ -21,6 +21,9 @@ class CRecordingStopwatch;
 
 // Records the live stream into MP4 files on the tablet, without re-encoding: the
 // streamer's undecoded access units go into a recording pipeline built per recording.
+//
+// A recording that ends before the stream's first key frame holds no picture: its file is removed
+// and RecordingErrorNothingRecorded reported, before the state goes back to Stopped.
 class RYNSYSTEMS_EXPORT CRTSPVideoRecorderLogic : public QObject
 {
     Q_OBJECT
@@ -56,6 +59,7 @@ public slots:
 private:
     void setState(MultimediaTypes::RecordingState state);
     void endRecording();
+    void discardEmptyRecording();
     void detachFromStreamer();
 
     QPointer<CRTSPVideoStreamerLogic> m_streamerLogic;

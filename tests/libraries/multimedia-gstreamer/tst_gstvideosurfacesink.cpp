@@ -9,11 +9,14 @@
 #include "testsupport.h"
 #include "videotestsupport.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using GvVideoTest::Pipeline;
@@ -111,6 +114,40 @@ private:
     QList<int> m_readings;
 };
 
+// Pushes frames one at a time, each shown before the next is pushed, so none overtakes another.
+bool pushEachShown(FeedPipeline &feed, RecordingSurface &surface, int count, guint8 luma = 128)
+{
+    for (int i = 0; i < count; ++i) {
+        const int shown = surface.presents;
+        feed.push(1, luma);
+        if (!GvTest::waitUntil([&] { return surface.presents == shown + 1; }, 5000))
+            return false;
+    }
+    return true;
+}
+
+// Presentation time of a frame the sink presented.
+GstClockTime presentedTime(const QVideoFrame &frame)
+{
+    const auto *buffer = dynamic_cast<CGstSampleBuffer *>(frame.buffer());
+    GstBuffer *gstBuffer = buffer && buffer->sample() ? gst_sample_get_buffer(buffer->sample()) : nullptr;
+    return gstBuffer ? GST_BUFFER_PTS(gstBuffer) : GST_CLOCK_TIME_NONE;
+}
+
+// Waits for a condition set by GStreamer's threads while the GUI thread runs no events, as a
+// stalled GUI thread would.
+bool waitWithoutEvents(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.hasExpired(timeoutMs))
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 // One RGB frame of the same test picture converted by GStreamer itself.
 QImage referenceImage(int width, int height)
 {
@@ -205,9 +242,11 @@ private slots:
     }
 
     // Frames travel only as queued calls: nothing reaches the surface until the GUI thread runs its
-    // event loop, and then everything happens on the GUI thread.
+    // event loop, and then everything happens on the GUI thread. Of the frames that arrived in the
+    // meantime only the newest is shown; the others are released at once.
     void framesReachTheSurfaceThroughQueuedCallsOnly()
     {
+        const int freedBefore = g_buffersFreed;
         FeedPipeline feed(320, 240);
         RecordingSurface surface;
         CGstVideoSurfaceSink sink;
@@ -219,9 +258,11 @@ private slots:
         QVERIFY(feed.finish());
         QCOMPARE(surface.presents, 0);
         QCOMPARE(sizeChanged.count(), 0);
+        QCOMPARE(g_buffersFreed - freedBefore, 5);
 
-        QVERIFY(GvTest::waitUntil([&] { return surface.presents == 6 && surface.stops > 0; }, 5000));
+        QVERIFY(GvTest::waitUntil([&] { return surface.presents == 1 && surface.stops > 0; }, 5000));
         QVERIFY(!surface.wrongThread);
+        QCOMPARE(presentedTime(surface.lastFrame), GstClockTime(5 * GST_SECOND / 30));
         QCOMPARE(sizeChanged.count(), 1);
         QCOMPARE(surface.starts, 1);
         QCOMPARE(surface.lastStartFormat.frameSize(), QSize(320, 240));
@@ -406,8 +447,8 @@ private slots:
         QVERIFY(!sink.frameSize().isValid());
     }
 
-    // Frames still queued when the pipeline is torn down are presented afterwards, and every
-    // buffer is freed once the frames are gone.
+    // The newest frame still waiting when the pipeline is torn down is presented afterwards, and
+    // every buffer is freed once the frames are gone.
     void pipelineTornDownWithFramesInFlight()
     {
         const int freedBefore = g_buffersFreed;
@@ -424,11 +465,39 @@ private slots:
             feed.release();
         }
         QCOMPARE(surface->presents, 0);
-        QVERIFY(GvTest::waitUntil([&] { return surface->presents == 5; }, 5000));
+        QVERIFY(GvTest::waitUntil([&] { return surface->presents == 1; }, 5000));
+        QCOMPARE(presentedTime(surface->lastFrame), GstClockTime(4 * GST_SECOND / 30));
         QVERIFY(!surface->wrongThread);
         surface.reset();
         sink.reset();
         QCOMPARE(g_buffersFreed - freedBefore, 5);
+    }
+
+    // While the GUI thread stalls, at most one frame waits for it: the others are released as newer
+    // ones arrive, and when the GUI thread runs again it shows the newest frame, not a burst.
+    void stalledGuiThreadKeepsOnlyTheNewestFrame()
+    {
+        FeedPipeline feed(320, 240);
+        RecordingSurface surface;
+        CGstVideoSurfaceSink sink;
+        sink.setVideoSurface(&surface);
+        sink.setAppSinkElement(feed.pipeline().appSink());
+        QVERIFY(feed.pipeline().play());
+        QVERIFY(pushEachShown(feed, surface, 1));
+
+        const int freedBefore = g_buffersFreed;
+        feed.push(30);
+        QVERIFY2(waitWithoutEvents([&] { return g_buffersFreed - freedBefore >= 29; }, 5000),
+                 qPrintable(QStringLiteral("%1 frames held").arg(30 - (g_buffersFreed - freedBefore))));
+        QCOMPARE(surface.presents, 1);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(surface.presents, 2);
+        QCOMPARE(presentedTime(surface.lastFrame), GstClockTime(30 * GST_SECOND / 30));
+        // Afterwards frames flow as before.
+        QVERIFY(pushEachShown(feed, surface, 2));
+        feed.pipeline().stop();
+        QCoreApplication::processEvents();
     }
 
     // A sink deleted while its queued calls still carry samples releases them.
@@ -504,8 +573,7 @@ private slots:
         QCOMPARE(first.starts, 0);
         sink.setAppSinkElement(feed.pipeline().appSink());
         QVERIFY(feed.pipeline().play());
-        feed.push(2);
-        QVERIFY(GvTest::waitUntil([&] { return first.presents == 2; }, 5000));
+        QVERIFY(pushEachShown(feed, first, 2));
         QCOMPARE(first.starts, 1);
 
         // The same surface again: started again, not stopped.
@@ -534,8 +602,7 @@ private slots:
         sink.setAppSinkElement(feed.pipeline().appSink());
         QSignalSpy enabledChanged(&sink, &CGstVideoSurfaceSink::videoOutputEnabledChanged);
         QVERIFY(feed.pipeline().play());
-        feed.push(3, 16);
-        QVERIFY(GvTest::waitUntil([&] { return surface.presents == 3; }, 5000));
+        QVERIFY(pushEachShown(feed, surface, 3, 16));
         // From the next tick on, the meter's periods hold none of the presented frames.
         const int afterPresents = ticks.count() + 1;
         QVERIFY(GvTest::waitUntil([&] { return ticks.count() >= afterPresents; }, 10000));
@@ -574,8 +641,7 @@ private slots:
         QCOMPARE(enabledChanged.count(), 2);
         QCOMPARE(surface.starts, starts + 1);
         QCOMPARE(surface.lastStartFormat.frameSize(), QSize(64, 48));
-        feed.push(2, 235);
-        QVERIFY(GvTest::waitUntil([&] { return surface.presents == 5; }, 5000));
+        QVERIFY(pushEachShown(feed, surface, 2, 235));
         feed.pipeline().stop();
         QCoreApplication::processEvents();
     }

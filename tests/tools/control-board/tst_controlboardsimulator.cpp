@@ -96,6 +96,10 @@ private slots:
     void faultGarbleAndSplit();
     void faultStall();
     void faultDropOnFrame();
+    void faultKeepClaimAfterDrop();
+    void faultShutdownWithoutAck();
+    void faultReplyDelay();
+    void faultLoseAnswers();
     void strayBytesAreSkipped();
     void runsAsChildProcess();
 
@@ -322,6 +326,75 @@ void TestControlBoardSimulator::faultDropOnFrame()
     QVERIFY(GvTest::waitUntil([this] { return m_board->connectionCount() == 1; }));
     m_board->dropConnections();
     QVERIFY(GvTest::waitUntil([&again] { return again.socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+void TestControlBoardSimulator::faultKeepClaimAfterDrop()
+{
+    m_board->setKeepClaimAfterDrop(true);
+    QCOMPARE(m_client->exchange(frame(253, 2, hex("00")), 1), hex("06"));
+    m_client->socket.abort();
+    QVERIFY(GvTest::waitUntil([this] { return m_board->connectionCount() == 0; }));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByLostLink);
+
+    // The tablet's new link still finds the control taken, and may take its claim back.
+    Client again;
+    QVERIFY(again.connectTo(m_board->port()));
+    QCOMPARE(again.query(253, 1), reply(253, hex("00")));
+    QCOMPARE(again.exchange(frame(38, 0, hex("10")), 1), hex("15"));
+    QCOMPARE(again.exchange(frame(253, 2, hex("00")), 1), hex("06"));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+    QCOMPARE(again.exchange(frame(38, 0, hex("10")), 1), hex("06"));
+
+    // Another operator's claim is not handed over that way.
+    again.socket.abort();
+    QVERIFY(GvTest::waitUntil([this] { return m_board->connectionCount() == 0; }));
+    m_board->setControlTakenByOther(true);
+    Client third;
+    QVERIFY(third.connectTo(m_board->port()));
+    QCOMPARE(third.exchange(frame(253, 2, hex("00")), 1), hex("15"));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByOther);
+}
+
+void TestControlBoardSimulator::faultShutdownWithoutAck()
+{
+    m_board->setShutdownWithoutAck(true);
+    QSignalSpy spy(m_board.get(), &ControlBoardSimulator::shutdownRequested);
+    QCOMPARE(m_client->query(42, 1).size(), 8);
+    QVERIFY(m_client->exchange(frame(16, 0, hex("0A")), 1, 300).isEmpty());
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(m_board->poweredOff());
+    // Nothing answers any more, and the connection stays as it was.
+    QVERIFY(m_client->exchange(frame(42, 1), 1, 300).isEmpty());
+    QVERIFY(m_client->exchange(frame(253, 2, hex("01")), 1, 300).isEmpty());
+    QCOMPARE(m_board->connectionCount(), 1);
+    QCOMPARE(m_client->socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(m_board->receivedFrames().size(), 4);
+    QVERIFY(!m_board->receivedFrames().last().accepted);
+}
+
+void TestControlBoardSimulator::faultReplyDelay()
+{
+    m_board->setReplyDelay(120);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_client->query(42, 1).size(), 8);
+    QVERIFY2(clock.elapsed() >= 110, qPrintable(QString::number(clock.elapsed())));
+    clock.restart();
+    QCOMPARE(m_client->exchange(frame(38, 0, hex("10")), 1), hex("06"));
+    QVERIFY2(clock.elapsed() >= 110, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestControlBoardSimulator::faultLoseAnswers()
+{
+    m_board->setLoseEveryNthAnswer(2);
+    QCOMPARE(m_client->query(42, 1).size(), 8);
+    QVERIFY(m_client->exchange(frame(42, 1), 1, 300).isEmpty()); // the second is lost
+    QCOMPARE(m_client->query(42, 1).size(), 8);
+    QVERIFY(m_client->exchange(frame(38, 0, hex("10")), 1, 300).isEmpty());
+    QCOMPARE(m_board->lostAnswers(), 2);
+    // Lost on the way back: the board took the frames all the same.
+    QCOMPARE(m_board->receivedFrames().size(), 4);
+    QVERIFY(m_board->receivedFrames().last().accepted);
 }
 
 void TestControlBoardSimulator::strayBytesAreSkipped()

@@ -88,6 +88,8 @@ ControlBoardSimulator::ControlHolder ControlBoardSimulator::controlHolder() cons
 {
     if (m_controlOwner == 0)
         return ControlFree;
+    if (m_controlOwner == -2)
+        return ControlHeldByLostLink;
     return m_controlOwner == -1 ? ControlHeldByOther : ControlHeldByConnection;
 }
 
@@ -194,9 +196,9 @@ void ControlBoardSimulator::onDisconnected(int number)
     Connection *connection = m_connections.take(number);
     if (!connection)
         return;
-    // The board frees the control of a tablet that went away.
+    // The board frees the control of a tablet that went away, or keeps it for that tablet.
     if (m_controlOwner == number)
-        m_controlOwner = 0;
+        m_controlOwner = m_keepClaimAfterDrop ? -2 : 0;
     if (connection->socket)
         connection->socket->deleteLater();
     delete connection;
@@ -235,8 +237,12 @@ void ControlBoardSimulator::handleFrame(Connection *connection, const BoardFrame
         connection->socket->abort();
         return;
     }
-    if (m_noAck) {
+    if (m_noAck || m_silent) {
         record.accepted = false;
+    } else if (m_shutdownWithoutAck && frame.id == 16 && frame.kind == 0 && frame.payload == QByteArray(1, 10)
+               && applyControl(connection, frame)) {
+        // Off at once: no acknowledgement, and nothing ever after.
+        m_silent = true;
     } else if (m_nakCount > 0) {
         --m_nakCount;
         record.accepted = false;
@@ -277,9 +283,13 @@ bool ControlBoardSimulator::applyControl(Connection *connection, const BoardFram
         if (p.size() < 1)
             return false;
         if (quint8(p.at(0)) == 0) { // claim
-            if (owner == -1 || (owner != 0 && owner != connection->number))
+            const QHostAddress address = connection->socket ? connection->socket->peerAddress() : QHostAddress();
+            // The claim a lost link left behind goes back to its tablet.
+            const bool ownLostClaim = owner == -2 && address == m_controlOwnerAddress;
+            if (owner == -1 || (owner != 0 && owner != connection->number && !ownLostClaim))
                 return false; // someone else holds it
             m_controlOwner = connection->number;
+            m_controlOwnerAddress = address;
             return true;
         }
         if (owner == connection->number)
@@ -493,6 +503,11 @@ quint8 ControlBoardSimulator::controlStateFor(int connection) const
 
 void ControlBoardSimulator::reply(Connection *connection, const QByteArray &bytes)
 {
+    ++m_answers;
+    if (m_loseEveryNth > 0 && m_answers % m_loseEveryNth == 0) {
+        ++m_lostAnswers;
+        return;
+    }
     QByteArray out = bytes;
     if (m_garble)
         out.prepend(char(0x55));

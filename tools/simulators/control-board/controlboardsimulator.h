@@ -43,7 +43,8 @@ public:
         quint8 code;
     };
 
-    enum ControlHolder { ControlFree, ControlHeldByConnection, ControlHeldByOther };
+    // ControlHeldByLostLink: the claim of a link that went away, kept for its tablet.
+    enum ControlHolder { ControlFree, ControlHeldByConnection, ControlHeldByOther, ControlHeldByLostLink };
 
     explicit ControlBoardSimulator(QObject *parent = nullptr);
     ~ControlBoardSimulator() override;
@@ -100,6 +101,14 @@ public:
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
     void setAckQueries(bool on) { m_ackQueries = on; }     // ACK before a query's reply
     void setDropOnFrameId(int id) { m_dropOnId = id; }     // drop the connection when it arrives
+    // Keep the claim of a link that drops; a new link from the same address may claim it again.
+    void setKeepClaimAfterDrop(bool on) { m_keepClaimAfterDrop = on; }
+    // Power off on the shutdown message without acknowledging it: from then on the board says
+    // nothing at all, and the connection stays open as a board without power leaves it.
+    void setShutdownWithoutAck(bool on) { m_shutdownWithoutAck = on; }
+    // Lose every nth answer (ACK, NAK or reply) on its way back; 0 loses none.
+    void setLoseEveryNthAnswer(int n) { m_loseEveryNth = qMax(0, n); }
+    int lostAnswers() const { return m_lostAnswers; }
     void sendRawToAll(const QByteArray &bytes);            // stray or garbled bytes, cut frames
     void dropConnections();
 
@@ -138,7 +147,8 @@ private:
     QString m_hardwareId = QStringLiteral("YQB_1.0 V01");
     QString m_softwareVersion = QStringLiteral("2.4.1");
     quint8 m_readyState = 1;
-    int m_controlOwner = 0; // 0 free, -1 another operator, else a connection number
+    int m_controlOwner = 0; // 0 free, -1 another operator, -2 a lost link, else a connection number
+    QHostAddress m_controlOwnerAddress;
     bool m_poweredOff = false;
 
     bool m_dynamic = true;
@@ -189,6 +199,12 @@ private:
     int m_replyDelayMs = 0;
     bool m_ackQueries = true;
     int m_dropOnId = -1;
+    bool m_keepClaimAfterDrop = false;
+    bool m_shutdownWithoutAck = false;
+    bool m_silent = false;
+    int m_loseEveryNth = 0;
+    int m_answers = 0;
+    int m_lostAnswers = 0;
 };
 
 } // namespace GvSim

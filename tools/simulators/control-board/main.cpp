@@ -1,6 +1,7 @@
 // Stand-alone controller-board simulator: serves the control protocol on the
 // loopback device so the application (through GV_PEER_MAP) or a test can use it.
 #include "controlboardsimulator.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,17 +33,27 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Another operator holds control."));
     const QCommandLineOption staticOption(QStringLiteral("static"),
                                           QStringLiteral("Keep battery, climate, inclination and counters still."));
+    const QCommandLineOption delayOption(QStringLiteral("reply-delay"),
+                                         QStringLiteral("Answer every frame this many milliseconds late."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption keepClaimOption(QStringLiteral("keep-claim-after-drop"),
+                                             QStringLiteral("Keep the control claim of a link that drops, for "
+                                                            "its tablet to claim again."));
     const QCommandLineOption verboseOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                            QStringLiteral("Print every frame received."));
     parser.addOptions({portOption, hardwareOption, versionOption, notReadyOption, takenOption, staticOption,
-                       verboseOption});
+                       delayOption, keepClaimOption, verboseOption});
     parser.process(app);
 
-    bool portOk = false;
-    const uint port = parser.value(portOption).toUInt(&portOk);
+    quint16 port = 0;
     QTextStream err(stderr);
-    if (!portOk || port > 65535) {
+    if (!Gv::Simulators::parsePortOption(parser.value(portOption), &port)) {
         err << "Invalid port: " << parser.value(portOption) << '\n';
+        return 2;
+    }
+    int delay = 0;
+    if (!Gv::Simulators::parseIntOption(parser.value(delayOption), 0, 60000, &delay)) {
+        err << "Invalid reply delay: " << parser.value(delayOption) << '\n';
         return 2;
     }
 
@@ -52,7 +63,9 @@ int main(int argc, char *argv[])
     board.setReadyState(parser.isSet(notReadyOption) ? 0 : 1);
     board.setControlTakenByOther(parser.isSet(takenOption));
     board.setDynamicValues(!parser.isSet(staticOption));
-    if (!board.listen(static_cast<quint16>(port))) {
+    board.setReplyDelay(delay);
+    board.setKeepClaimAfterDrop(parser.isSet(keepClaimOption));
+    if (!board.listen(port)) {
         err << "Cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
     }

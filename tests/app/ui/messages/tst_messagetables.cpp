@@ -72,7 +72,11 @@ void tst_MessageTables::texts_data()
         << int(Recording) << 1
         << QString(QStringLiteral("An unkown error occurred when trying to record video.\nThis was not supposed to happen.\n"
                                   "Please notify your service station about this error.") + Suffix + QStringLiteral("40001"));
-    QTest::newRow("recording 3") << int(Recording) << 3 << QString();
+    QTest::newRow("recording nothing recorded")
+        << int(Recording) << 3
+        << QString(QStringLiteral("Nothing was recorded: the recording ended before the camera sent a complete picture.\n"
+                                  "Please record a little longer.") + Suffix + QStringLiteral("40003"));
+    QTest::newRow("recording 4") << int(Recording) << 4 << QString();
     QTest::newRow("application permissions")
         << int(Application) << 1
         << QString(QStringLiteral("This application do not have required permissions and might not work correctly.\n"

@@ -63,6 +63,10 @@ private slots:
     void wrappingLengthNeverHangs();
     void droppedConnection();
     void gracefulCloseDrainsQueue();
+    void queryPolledFasterThanAnswersStarvesNothing();
+    void repeatedQueryIsQueuedOnce();
+    void closeEndsWhenThePeerFallsSilent();
+    void closeLimitCutsALongClose();
     void openWhileConnectedIsBusy();
     void refusedConnection();
     void messagesWhileDisconnectedAreDropped();
@@ -323,6 +327,93 @@ void TestVROCommunicator::gracefulCloseDrainsQueue()
     m_link->send(createPictureStabilizerMessage(true)); // refused while draining
     QVERIFY(GvTest::waitUntil([this] { return m_link->state() == CAbstractVROCommunicator::StateDisconnected; }));
     QCOMPARE(ids(m_board->receivedFrames()), (QList<int>{20, 26, 25}));
+}
+
+void TestVROCommunicator::queryPolledFasterThanAnswersStarvesNothing()
+{
+    connectLink();
+    // Each exchange takes longer than the poll period: the poll is always queued again before
+    // the link is free.
+    m_board->setReplyDelay(3 * TickMs);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [this] { m_link->send(withPriority(createZoomPositionQueryMessage(), 0)); });
+    poll.start(TickMs);
+    QTest::qWait(10 * TickMs);
+    m_link->send(withPriority(createZoomPositionMessage(16384), 1));
+    m_link->send(withPriority(createLightIntensityMessage(40), 1));
+    m_link->send(withPriority(createBatteryPowerQueryMessage(), 3));
+    const auto arrived = [this](int id, int kind) {
+        for (const auto &frame : m_board->framesWithId(quint8(id)))
+            if (frame.kind == kind)
+                return true;
+        return false;
+    };
+    QVERIFY(GvTest::waitUntil([&] { return arrived(17, 2) && arrived(38, 0) && arrived(42, 1); }));
+    // The poll goes on meanwhile, and the commands were not held back for long.
+    poll.stop();
+    QVERIFY(m_board->framesWithId(17).size() >= 3);
+    int pollsBeforeTarget = 0;
+    for (const auto &frame : m_board->receivedFrames()) {
+        if (frame.id == 17 && frame.kind == 2)
+            break;
+        pollsBeforeTarget += frame.id == 17 ? 1 : 0;
+    }
+    QVERIFY(pollsBeforeTarget > 0);
+    int pollsAfterTarget = 0;
+    bool targetSeen = false;
+    for (const auto &frame : m_board->receivedFrames()) {
+        if (frame.id == 17 && frame.kind == 2)
+            targetSeen = true;
+        else if (targetSeen && frame.id == 38)
+            break;
+        else if (targetSeen && frame.id == 17)
+            ++pollsAfterTarget;
+    }
+    QVERIFY2(pollsAfterTarget <= 1, qPrintable(QString::number(pollsAfterTarget)));
+}
+
+void TestVROCommunicator::repeatedQueryIsQueuedOnce()
+{
+    connectLink();
+    m_board->setStalled(true);
+    m_link->send(createAutoFocusMessage(true)); // on the wire, unanswered
+    QVERIFY(GvTest::waitUntil([this] { return !m_link->hasQueuedMessages(); }));
+    for (int i = 0; i < 5; ++i)
+        m_link->send(createZoomPositionQueryMessage());
+    m_link->send(withPriority(createZoomPositionMessage(100), 1));
+    QCOMPARE(m_link->queuedMessageCount(), 2);
+}
+
+void TestVROCommunicator::closeEndsWhenThePeerFallsSilent()
+{
+    connectLink();
+    m_board->setNoAck(true);
+    m_link->send(createControlIdMessage(1));
+    m_link->close(false);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(GvTest::waitUntil([this] { return m_link->state() == CAbstractVROCommunicator::StateDisconnected; }));
+    // The last message had its three chances, and not a moment more was waited.
+    QCOMPARE(m_board->framesWithId(253).size(), 3);
+    QVERIFY2(clock.elapsed() < m_link->closeLimit(), qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(GvTest::waitUntil([this] { return m_board->connectionCount() == 0; }));
+}
+
+void TestVROCommunicator::closeLimitCutsALongClose()
+{
+    connectLink();
+    m_board->setNoAck(true);
+    for (int id : {20, 25, 26, 27, 43})
+        m_link->send(CVROMessage(quint32(id), CVROMessage::KindWrite));
+    m_link->setCloseLimit(15 * TickMs);
+    QElapsedTimer clock;
+    clock.start();
+    m_link->close(false);
+    QVERIFY(GvTest::waitUntil([this] { return m_link->state() == CAbstractVROCommunicator::StateDisconnected; }));
+    // Draining all five would take fifteen resend times.
+    QVERIFY2(clock.elapsed() < 100 * TickMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_board->receivedFrames().size() < 15);
+    QVERIFY(GvTest::waitUntil([this] { return m_board->connectionCount() == 0; }));
 }
 
 void TestVROCommunicator::openWhileConnectedIsBusy()

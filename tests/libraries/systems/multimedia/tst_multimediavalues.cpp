@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("corrupted data") << QByteArray("StreamingError") << QByteArray("StreamingErrorCorruptedStreamData") << 5;
         QTest::newRow("capture internal") << QByteArray("StreamingError") << QByteArray("StreamingErrorImageCaptureInternal") << 6;
         QTest::newRow("recording ending") << QByteArray("RecordingState") << QByteArray("RecordingEnding") << 4;
+        QTest::newRow("nothing recorded") << QByteArray("RecordingError") << QByteArray("RecordingErrorNothingRecorded") << 3;
         QTest::newRow("jpeg") << QByteArray("ImageOutputFormat") << QByteArray("ImageOutputFormatJPEG") << 2;
         QTest::newRow("720p 29.97") << QByteArray("VideoConfig") << QByteArray("VideoConfig720P29_97FPS") << 5;
         QTest::newRow("1080p 29.97") << QByteArray("VideoConfig") << QByteArray("VideoConfig1080P29_97FPS") << 10;

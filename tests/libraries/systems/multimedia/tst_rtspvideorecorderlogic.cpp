@@ -1,6 +1,8 @@
 #include "streamingfixture.h"
 #include "testsupport.h"
 
+#include "gstreamer/h264videorecordingpipeline.h"
+#include "mp4videoorientationpatcher.h"
 #include "multimedia/rtspvideorecorderlogic.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 
 #include <gst/pbutils/pbutils.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace Ryn;
@@ -23,46 +26,41 @@ Q_DECLARE_METATYPE(Ryn::MultimediaTypes::RecordingError)
 
 namespace {
 
-struct FileInfo
-{
-    bool readable = false;
-    QString videoCaps;
-    qint64 durationMs = 0;
-};
+using Atoms = QVector<Ryn::Multimedia::CMP4VideoOrientationPatcher::AtomInfo>;
 
-// What a player would find in the file.
-FileInfo discover(const QString& fileName)
+QByteArrayList atomNames(const Atoms& atoms)
 {
-    FileInfo result;
-    GError* error = nullptr;
-    GstDiscoverer* discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
-    if (!discoverer) {
-        g_clear_error(&error);
-        return result;
-    }
-    const QByteArray uri = QUrl::fromLocalFile(fileName).toEncoded();
-    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
-    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
-        result.readable = true;
-        result.durationMs = qint64(gst_discoverer_info_get_duration(info) / GST_MSECOND);
-        GList* videos = gst_discoverer_info_get_video_streams(info);
-        if (videos) {
-            GstCaps* caps = gst_discoverer_stream_info_get_caps(GST_DISCOVERER_STREAM_INFO(videos->data));
-            if (caps) {
-                result.videoCaps = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
-                gst_caps_unref(caps);
-            }
-        }
-        gst_discoverer_stream_info_list_free(videos);
-    }
-    if (info)
-        gst_discoverer_info_unref(info);
-    g_clear_error(&error);
-    g_object_unref(discoverer);
-    return result;
+    QByteArrayList names;
+    for (const auto& atom : atoms)
+        names << atom.name;
+    return names;
+}
+
+// The names of the file's top-level atoms and of the children of its moov.
+bool fileLayout(const QString& fileName, QByteArrayList& topLevel, QByteArrayList& inMoov)
+{
+    using Ryn::Multimedia::CMP4VideoOrientationPatcher;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    Atoms atoms;
+    if (!CMP4VideoOrientationPatcher::findAtoms(file, 0, file.size(), atoms))
+        return false;
+    topLevel = atomNames(atoms);
+    const int moov = CMP4VideoOrientationPatcher::findAtomByName("moov", atoms, 0);
+    if (moov < 0)
+        return false;
+    const auto& atom = atoms.at(moov);
+    const qint64 end = atom.size > 0 ? atom.offset + atom.size : file.size();
+    Atoms children;
+    if (!CMP4VideoOrientationPatcher::findAtoms(file, atom.offset + atom.headerSize, end, children))
+        return false;
+    inMoov = atomNames(children);
+    return true;
 }
 
 } // namespace
+
 
 class TestRtspVideoRecorderLogic : public QObject
 {
@@ -154,15 +152,25 @@ private slots:
         QCOMPARE(rig.states, (QList<int>{MultimediaTypes::RecordingStarting, MultimediaTypes::RecordingRunning,
                                           MultimediaTypes::RecordingEnding, MultimediaTypes::RecordingStopped}));
 
-        const FileInfo info = discover(fileName);
+        const RecordedFileInfo info = discover(fileName);
         QVERIFY(info.readable);
         QCOMPARE(info.videoCaps, QStringLiteral("video/x-h264"));
         verifyDuration(info.durationMs, recorded);
+        // Written in fragments, completed as an ordinary MP4: one index for the whole file.
+        QByteArrayList topLevel;
+        QByteArrayList inMoov;
+        QVERIFY(fileLayout(fileName, topLevel, inMoov));
+        QCOMPARE(topLevel.first(), QByteArray("ftyp"));
+        QCOMPARE(topLevel.count("moov"), 1);
+        QVERIFY2(!topLevel.contains("moof"), topLevel.join(' ').constData());
+        QVERIFY2(!inMoov.contains("mvex"), inMoov.join(' ').constData());
+        QVERIFY(inMoov.contains("trak"));
         // The stream itself goes on.
         QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingRunning);
     }
 
-    // A pause leaves no hole in the file; the recorder's clock keeps counting.
+    // A pause leaves no hole in the file; the recorder's clock keeps counting. The file goes on at
+    // a key frame, so players show no broken pictures after the pause.
     void pauseAndResume()
     {
         Rig rig;
@@ -170,6 +178,21 @@ private slots:
         const QString fileName = m_dir.filePath(QStringLiteral("paused.mp4"));
         rig.recorder.setFileName(fileName);
         rig.recorder.start();
+        // Counts what goes into the file; nothing has been pushed before start() returns.
+        auto* pipeline = rig.recorder.findChild<GStreamer::CH264VideoRecordingPipeline*>();
+        QVERIFY(pipeline && pipeline->gstPipeline());
+        GstElement* appSrc = gst_bin_get_by_name(GST_BIN(pipeline->gstPipeline()), "appsrc0");
+        QVERIFY(appSrc);
+        std::atomic<int> written{0};
+        GstPad* pad = gst_element_get_static_pad(appSrc, "src");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                ++*static_cast<std::atomic<int>*>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            &written, nullptr);
+        gst_object_unref(pad);
         rig.recorder.pause(); // not yet running: ignored
         QCOMPARE(rig.recorder.state(), MultimediaTypes::RecordingStarting);
         QVERIFY(rig.waitFor(MultimediaTypes::RecordingRunning));
@@ -182,6 +205,15 @@ private slots:
         QElapsedTimer paused;
         paused.start();
         QTest::qWait(1500);
+        // Everything from before the pause has left the source by now.
+        QVERIFY(GvTest::waitUntil(
+            [&] {
+                guint64 queued = 0;
+                g_object_get(appSrc, "current-level-buffers", &queued, nullptr);
+                return queued == 0;
+            },
+            5000));
+        const int writtenBeforePause = written;
         rig.recorder.resume();
         const qint64 pausedMs = paused.elapsed();
         QCOMPARE(rig.recorder.state(), MultimediaTypes::RecordingRunning);
@@ -190,10 +222,25 @@ private slots:
         const int recorded = rig.recorder.duration();
         QVERIFY(recorded >= 3400);
         QVERIFY(rig.waitFor(MultimediaTypes::RecordingStopped));
+        gst_object_unref(appSrc);
 
-        const FileInfo info = discover(fileName);
+        const RecordedFileInfo info = discover(fileName);
         QVERIFY(info.readable);
-        verifyDuration(info.durationMs, recorded - pausedMs);
+        // What passed between the resume and the next key frame is left out as well.
+        const int keyFrameIntervalMs = 1000 * smallStreamOptions().keyFrameInterval / smallStreamOptions().frameRate;
+        const qint64 expected = recorded - pausedMs;
+        QVERIFY2(info.durationMs <= expected + expected / 10
+                     && info.durationMs >= expected - keyFrameIntervalMs - expected / 10,
+                 qPrintable(QStringLiteral("file %1 ms, expected %2 ms").arg(info.durationMs).arg(expected)));
+
+        // The first picture after the pause needs no earlier one.
+        QVector<RecordedSample> samples;
+        QVERIFY(readSamples(fileName, false, samples));
+        QCOMPARE(samples.size(), int(written));
+        const int resumedAt = writtenBeforePause;
+        QVERIFY(resumedAt > 0 && resumedAt < samples.size());
+        QVERIFY2(samples.at(resumedAt).keyFrame,
+                 qPrintable(QStringLiteral("frame %1 after the pause is no key frame").arg(resumedAt)));
     }
 
     // The file of a recording whose stream goes away is completed, not left unreadable.
@@ -210,10 +257,65 @@ private slots:
         QVERIFY(rig.waitFor(MultimediaTypes::RecordingStopped, 30000));
         QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingStopped);
 
-        const FileInfo info = discover(fileName);
+        const RecordedFileInfo info = discover(fileName);
         QVERIFY(info.readable);
         QCOMPARE(info.videoCaps, QStringLiteral("video/x-h264"));
         QVERIFY(info.durationMs >= 1000);
+    }
+
+    // A recording that ends before the stream's first key frame would hold no picture: nothing is
+    // filed and the recorder says so, before it reports Stopped.
+    void nothingRecordedBeforeTheFirstKeyFrame_data()
+    {
+        QTest::addColumn<bool>("streamEnds");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("stream ends") << true;
+    }
+
+    void nothingRecordedBeforeTheFirstKeyFrame()
+    {
+        QFETCH(bool, streamEnds);
+        // A server whose only key frame opens its stream, before any recording starts.
+        RtspTestServer::Options options = smallStreamOptions();
+        options.keyFrameInterval = 100000;
+        RtspTestServer server(options);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+
+        Rig rig;
+        configureStreamer(rig.streamer, server.url());
+        rig.streamer.start();
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > 0; }, 10000));
+        const QString fileName = m_dir.filePath(QStringLiteral("no-key-frame-%1.mp4").arg(int(streamEnds)));
+        rig.recorder.setFileName(fileName);
+        QSignalSpy errors(&rig.recorder, &CRTSPVideoRecorderLogic::errorOccurred);
+        QList<int> stateAtError;
+        connect(&rig.recorder, &CRTSPVideoRecorderLogic::errorOccurred, this,
+                [&] { stateAtError << rig.recorder.state(); });
+        rig.recorder.start();
+        // The stream flows on; the recording waits for a key frame.
+        const int shown = rig.surface.frames;
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames >= shown + 15; }, 5000));
+        QCOMPARE(rig.recorder.state(), MultimediaTypes::RecordingStarting);
+        QVERIFY(QFile::exists(fileName));
+
+        if (streamEnds)
+            server.stopServing();
+        else
+            rig.recorder.stop();
+        QVERIFY(rig.waitFor(MultimediaTypes::RecordingStopped, 30000));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::RecordingError>(),
+                 MultimediaTypes::RecordingErrorNothingRecorded);
+        QCOMPARE(stateAtError, QList<int>{MultimediaTypes::RecordingEnding});
+        QCOMPARE(rig.states, (QList<int>{MultimediaTypes::RecordingStarting, MultimediaTypes::RecordingEnding,
+                                          MultimediaTypes::RecordingStopped}));
+        QVERIFY(!QFile::exists(fileName));
+        QCOMPARE(rig.recorder.duration(), 0);
+        // Nothing more arrives from the dropped recording.
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.recorder.state(), MultimediaTypes::RecordingStopped);
+        QCOMPARE(errors.count(), 1);
     }
 
     void fileAccessError()
@@ -295,7 +397,7 @@ private slots:
                 rig->recorder.stop();
             QCOMPARE(int(rig->recorder.state()), state);
         }
-        const FileInfo info = discover(fileName);
+        const RecordedFileInfo info = discover(fileName);
         QVERIFY(info.readable);
         QVERIFY(info.durationMs >= 500);
     }

@@ -13,9 +13,9 @@
 #include "core/rynsystemslibraryprivate.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 #include "multimedia/rtspvideostreamerlogic.h"
-#include "rtsptestserver.h"
 #include "systemcontrol/systemcontrol.h"
 #include "systemcontrol/systemreadouts.h"
+#include "teststream.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>
@@ -94,15 +94,11 @@ private:
 void TestSessionsOnline::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    Gv::Simulators::RtspTestServer::Options options;
-    options.mountPaths = QStringList{QStringLiteral("/stream"), QStringLiteral("/cam0_0"), QStringLiteral("/0"),
-                                     QStringLiteral("/")};
-    options.width = 320;
-    options.height = 240;
-    options.frameRate = 15;
-    m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
     QString error;
-    QVERIFY2(m_rtsp->start(&error), qPrintable(error));
+    m_rtsp = GvTest::startTestStream({QStringLiteral("/stream"), QStringLiteral("/cam0_0"), QStringLiteral("/0"),
+                                      QStringLiteral("/")},
+                                     &error);
+    QVERIFY2(m_rtsp, qPrintable(error));
 
     CSystemSessionTiming sessionTiming;
     sessionTiming.retryIntervalMs = 300;
@@ -465,7 +461,9 @@ void TestSessionsOnline::managerSignalsAndTheLogicHandOver()
     order.clear();
     manager()->disconnectFromSystem(false);
     QVERIFY(GvTest::waitUntil([this] { return manager()->state() == CT::ConnectionOffline; }, Wait));
-    QCOMPARE(order, (QStringList{QStringLiteral("state:1"), QStringLiteral("state:0")}));
+    // Leaving online is announced too, before the state that ends it.
+    QCOMPARE(order, (QStringList{QStringLiteral("control"), QStringLiteral("state:1"), QStringLiteral("state:0")}));
+    QVERIFY(!manager()->controlOnline());
     QCOMPARE(manager()->connectedSystemType(), CT::SystemTypeUnknown);
     QVERIFY(errors().isEmpty());
 }

@@ -7,7 +7,7 @@
 #include "communication/wlannetworkmanager.h"
 #include "communication/wlanpermissionchecker.h"
 #include "multimedia/rtspvideostreamerlogic.h"
-#include "rtsptestserver.h"
+#include "teststream.h"
 #include "testsupport.h"
 #include "wlansimulatedbackend.h"
 
@@ -130,14 +130,9 @@ private:
 
 void TestSystemSession::initTestCase()
 {
-    Gv::Simulators::RtspTestServer::Options options;
-    options.mountPaths = QStringList{QStringLiteral("/0")};
-    options.width = 320;
-    options.height = 240;
-    options.frameRate = 15;
-    m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
     QString error;
-    QVERIFY2(m_rtsp->start(&error), qPrintable(error));
+    m_rtsp = GvTest::startTestStream(QStringList{QStringLiteral("/0")}, &error);
+    QVERIFY2(m_rtsp, qPrintable(error));
     QVERIFY(CPeerAddress::setPeerMap(QStringLiteral("192.168.0.100=127.0.0.1:%1").arg(m_rtsp->port())));
     CSystemSessionTiming timing;
     timing.retryIntervalMs = 200;

@@ -49,6 +49,11 @@ private slots:
     void notReadyIsAskedAgain();
     void shutdownDropsQueuedCommands();
     void linkLossTearsDown();
+    void reconnectTakesBackItsOwnClaim();
+    void forcedDisconnectReleasesBeforeClosing();
+    void silentBoardCannotHoldADisconnect_data();
+    void silentBoardCannotHoldADisconnect();
+    void reconnectStartsUnnumbered();
 
 private:
     std::unique_ptr<GvTest::TemporaryHome> m_home;
@@ -213,6 +218,121 @@ void TestVROConnectionController::linkLossTearsDown()
     QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
     QVERIFY(!m_controller->controlOnline());
     QVERIFY(!m_controller->queryLogic());
+}
+
+void TestVROConnectionController::reconnectTakesBackItsOwnClaim()
+{
+    // The board keeps the claim of the dropped link.
+    m_board->setKeepClaimAfterDrop(true);
+    QSignalSpy errors(m_controller.get(), &Controller::errorOccurred);
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    m_board->dropConnections();
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByLostLink);
+
+    m_controller->connectToSystem(Controller::ModeReestablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    QVERIFY(m_controller->controlOnline());
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+    for (const QList<QVariant> &error : qAsConst(errors))
+        QVERIFY(error.at(0).value<Controller::Error>() != Controller::ErrorWriteAccessDenied);
+}
+
+void TestVROConnectionController::forcedDisconnectReleasesBeforeClosing()
+{
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+    m_controller->disconnectFromSystem(Controller::DisconnectTypeForced);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    QVERIFY(hasFrame(*m_board, 253, 2, QByteArray(1, char(1))));
+    QVERIFY(GvTest::waitUntil([&] { return m_board->connectionCount() == 0; }, Wait));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlFree);
+}
+
+void TestVROConnectionController::silentBoardCannotHoldADisconnect_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("limitMs");
+    // The release gets its three sends (500 ms apart), about 1.5 s; the shutdown message as well.
+    // Whatever is left is cut at the close limit: 3 s, or 1 s for a forced close.
+    QTest::newRow("normal, board silent") << int(Controller::DisconnectTypeNormal) << QStringLiteral("silent") << 4000;
+    QTest::newRow("shutdown, board silent") << int(Controller::DisconnectTypeShutdown) << QStringLiteral("silent")
+                                            << 4000;
+    QTest::newRow("shutdown, board off without ACK")
+        << int(Controller::DisconnectTypeShutdown) << QStringLiteral("offWithoutAck") << 4000;
+    QTest::newRow("forced, board silent") << int(Controller::DisconnectTypeForced) << QStringLiteral("silent") << 2000;
+}
+
+void TestVROConnectionController::silentBoardCannotHoldADisconnect()
+{
+    QFETCH(int, type);
+    QFETCH(QString, fault);
+    QFETCH(int, limitMs);
+    QSignalSpy shutdown(m_board.get(), &ControlBoardSimulator::shutdownRequested);
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    if (fault == QLatin1String("silent"))
+        m_board->setNoAck(true);
+    else
+        m_board->setShutdownWithoutAck(true);
+    m_board->clearReceived();
+
+    QElapsedTimer clock;
+    clock.start();
+    m_controller->disconnectFromSystem(Controller::DisconnectType(type));
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    const qint64 took = clock.elapsed();
+    qInfo("disconnect ended after %lld ms", took);
+    QVERIFY2(took < limitMs, qPrintable(QString::number(took)));
+    QVERIFY(GvTest::waitUntil([&] { return m_board->connectionCount() == 0; }, Wait));
+    // The release left, whatever became of it.
+    QVERIFY(hasFrame(*m_board, 253, 2, QByteArray(1, char(1))));
+    if (type == Controller::DisconnectTypeShutdown)
+        QVERIFY(hasFrame(*m_board, 16, 0, QByteArray(1, char(10))));
+    if (fault == QLatin1String("offWithoutAck"))
+        QCOMPARE(shutdown.count(), 1);
+}
+
+void TestVROConnectionController::reconnectStartsUnnumbered()
+{
+    // The chosen reading: every new link starts as the first one did. The identification
+    // queries go out unnumbered, and numbering starts again at 0 once the hardware id is known.
+    m_board->setHardwareId(QStringLiteral("BRWHL_1.0 V01"));
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    QVERIFY(m_controller->communicator()->sequenceMode());
+    QVERIFY(GvTest::waitUntil([&] { return m_board->framesWithId(52).size() >= 3; }, Wait));
+    m_board->dropConnections();
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    QVERIFY(!m_controller->communicator()->sequenceMode());
+
+    m_controller->connectToSystem(Controller::ModeReestablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    const auto framesOf = [this](int connection) {
+        QList<ControlBoardSimulator::ReceivedFrame> frames;
+        for (const ControlBoardSimulator::ReceivedFrame &frame : m_board->receivedFrames())
+            if (frame.connection == connection)
+                frames.append(frame);
+        return frames;
+    };
+    const int second = m_board->receivedFrames().last().connection;
+    QVERIFY(second > 1);
+    for (const QList<ControlBoardSimulator::ReceivedFrame> &frames : {framesOf(1), framesOf(second)}) {
+        QVERIFY(frames.size() >= 4);
+        QCOMPARE(frames.at(0).id, quint8(255));
+        QCOMPARE(frames.at(1).id, quint8(254));
+        QVERIFY(!frames.at(0).numbered);
+        QVERIFY(!frames.at(1).numbered);
+        int firstNumbered = -1;
+        for (int i = 0; i < frames.size() && firstNumbered < 0; ++i)
+            if (frames.at(i).numbered)
+                firstNumbered = i;
+        QVERIFY(firstNumbered >= 2);
+        QCOMPARE(int(frames.at(firstNumbered).sequence), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVROConnectionController)

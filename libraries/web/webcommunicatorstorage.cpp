@@ -1,0 +1,236 @@
+// The storage-service calls of the communicator: clock, buckets, listing, uploads, transcoding, download.
+#include "webcommunicator.h"
+
+#include "logger.h"
+#include "networkrequestbodybuilder.h"
+#include "networkrequestbuilder.h"
+#include "webconstants.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace Quelto {
+namespace Web {
+
+using Logging::CLogger;
+namespace Route = Constants::Route;
+namespace Xml = Constants::Xml;
+
+QNetworkRequest WebCommunicator::signedServiceRequest(const QString &route, int method)
+{
+    m_builder->initializeServiceRequest(route).usingMethod(static_cast<RequestMethod>(method)).withAuthHeader();
+    return *m_builder;
+}
+
+QDateTime WebCommunicator::requestServerDate()
+{
+    // Unsigned: the clock is asked before the signing credentials are known.
+    NetworkRequestBuilder builder = *m_builder;
+    builder.initializeServiceRequest(Route::STATUS).usingMethod(RequestMethodGet);
+    auto *handle = new RequestHandle;
+    handle->setReply(m_networkManager->get(builder));
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    const QString text = handle->waitForReply(ServerDateTimeoutMs, &error);
+    StatusResponse response;
+    response.setNetworkError(error);
+    response.parse(text);
+    handle->deleteLater();
+    return response.isSuccess() ? response.currentDate() : QDateTime();
+}
+
+void WebCommunicator::synchronizeServerTime()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime serverDate = requestServerDate();
+    // No answer in time: the Date header follows the local clock.
+    m_serverTimeOffset = serverDate.isValid() ? now.secsTo(serverDate) : 0;
+    m_builder->setServerTimeOffset(m_serverTimeOffset);
+}
+
+BucketCreateRequestHandle *WebCommunicator::createBucket(const QString &name)
+{
+    const QNetworkRequest request = signedServiceRequest(Route::BUCKET + QLatin1Char('/') + name.toLower(), RequestMethodPut);
+    qDebug() << "Create bucket:" << request.url().toString();
+    const QByteArray body = NetworkRequestBodyBuilder()
+                                .startElement(Xml::BUCKET_REQUEST, Xml::NAMESPACE_SERVICE)
+                                .addElement(Xml::BUCKET_NAME, name.toUtf8())
+                                .generate();
+    auto *handle = new BucketCreateRequestHandle;
+    connect(handle, &RequestHandle::errorOccurred, this, &WebCommunicator::errorOccurred);
+    handle->setReply(m_networkManager->put(request, body));
+    return handle;
+}
+
+BucketGetRequestHandle *WebCommunicator::getBucket(const QString &name)
+{
+    const QNetworkRequest request = signedServiceRequest(Route::BUCKET + QLatin1Char('/') + name.toLower(), RequestMethodGet);
+    auto *handle = new BucketGetRequestHandle;
+    connect(handle, &RequestHandle::errorOccurred, this, &WebCommunicator::errorOccurred);
+    handle->setReply(m_networkManager->get(request));
+    return handle;
+}
+
+ListFilesFromLocationsRequestHandle *WebCommunicator::listFilesFromLocations(const QString &bucketName,
+                                                                             const QString &delimiter,
+                                                                             const QStringList &prefixes)
+{
+    const QNetworkRequest request = signedServiceRequest(Route::BUCKET_FILES_FROM_LOCATIONS, RequestMethodPost);
+    NetworkRequestBodyBuilder bodyBuilder;
+    bodyBuilder.startElement(Xml::LIST_FILES_REQUEST, Xml::NAMESPACE_SERVICE)
+        .addElement(Xml::BUCKET_NAME, bucketName.toUtf8())
+        .addElement(Xml::DELIMITER, delimiter.toUtf8())
+        .startElement(Xml::PREFIXES, Xml::PREFIX_API);
+    for (const QString &prefix : prefixes)
+        bodyBuilder.addElement(Xml::STRING_D2P1, prefix.toUtf8());
+    const QByteArray body = bodyBuilder.closeElement().generate();
+    auto *handle = new ListFilesFromLocationsRequestHandle;
+    connect(handle, &RequestHandle::errorOccurred, this, &WebCommunicator::errorOccurred);
+    handle->setReply(m_networkManager->post(request, body));
+    handle->enableRetry(m_networkManager, body);
+    return handle;
+}
+
+UploadFileRequestHandle *WebCommunicator::putFile(const UploadFileData &data)
+{
+    const QNetworkRequest request = signedServiceRequest(Route::BUCKET_PUTFILE, RequestMethodPut);
+    QFile file(data.url());
+    QByteArray content;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        content = file.read(UploadFileMultiPartRequestHandle::PartSize);
+        readable = !content.isEmpty() || file.size() == 0;
+        file.close();
+    }
+    if (!readable) {
+        CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("QueltoWeb"),
+                            QStringLiteral("Error occurred during upload. Could not open file: ") + data.url());
+        emit errorOccurred(ErrorFileAccess);
+        return nullptr;
+    }
+    const QByteArray body = NetworkRequestBodyBuilder()
+                                .startElement(Xml::UPLOAD_FILE_REQUEST, Xml::NAMESPACE_SERVICE)
+                                .addElement(Xml::BUCKET_NAME, data.bucketName().toUtf8())
+                                .addElement(Xml::INPUT_FILE_ARRAY, content.toBase64())
+                                .addElement(Xml::OUTPUT_FILE_PATH, data.outputFilePath().toUtf8())
+                                .addElement(Xml::PROJECT_FOLDER_NAME, data.projectFolderName().toUtf8())
+                                .generate();
+    auto *handle = new UploadFileRequestHandle(data);
+    handle->setFileSize(content.size());
+    connect(handle, &RequestHandle::errorOccurred, this, &WebCommunicator::errorOccurred);
+    handle->setReply(m_networkManager->put(request, body));
+    handle->enableRetry(m_networkManager, body);
+    return handle;
+}
+
+UploadFileMultiPartRequestHandle *WebCommunicator::multipartUploadInit(const UploadFileData &data)
+{
+    auto *handle = new UploadFileMultiPartRequestHandle(data);
+    if (!handle->isFileOpen()) {
+        // Starting it would leave an empty object on the service, reported as uploaded.
+        delete handle;
+        emit errorOccurred(ErrorFileAccess);
+        return nullptr;
+    }
+    const QNetworkRequest request = signedServiceRequest(Route::MULTIPART_UPLOAD_INIT, RequestMethodPut);
+    const QByteArray body = NetworkRequestBodyBuilder()
+                                .startElement(Xml::UPLOAD_MULIT_INIT_REQUEST, Xml::NAMESPACE_SERVICE)
+                                .addElement(Xml::BUCKET_NAME, data.bucketName().toUtf8())
+                                .addElement(Xml::OUTPUT_FILE_PATH, data.outputFilePath().toUtf8())
+                                .generate();
+    connect(handle, &RequestHandle::errorOccurred, this, &WebCommunicator::errorOccurred);
+    handle->setReply(m_networkManager->put(request, body));
+    handle->enableRetry(m_networkManager, body);
+    connectMultipartHandle(handle);
+    return handle;
+}
+
+void WebCommunicator::connectMultipartHandle(UploadFileMultiPartRequestHandle *handle)
+{
+    // Queued: the handle emits while it handles a reply, which it releases afterwards.
+    connect(handle, &UploadFileMultiPartRequestHandle::uploadNextPart, this, &WebCommunicator::multipartUploadNextPart,
+            Qt::QueuedConnection);
+    connect(handle, &UploadFileMultiPartRequestHandle::abortUpload, this, &WebCommunicator::multipartUploadAbort,
+            Qt::QueuedConnection);
+    connect(handle, &UploadFileMultiPartRequestHandle::finishUpload, this, &WebCommunicator::multipartUploadFinish,
+            Qt::QueuedConnection);
+}
+
+void WebCommunicator::sendMultipartStep(UploadFileMultiPartRequestHandle *handle, const QString &route,
+                                        const QByteArray &body)
+{
+    const QNetworkRequest request = signedServiceRequest(route, RequestMethodPut);
+    handle->setReply(m_networkManager->put(request, body));
+    handle->enableRetry(m_networkManager, body);
+}
+
+void WebCommunicator::multipartUploadNextPart(QString uploadId, QByteArray data, int partNumber)
+{
+    auto *handle = qobject_cast<UploadFileMultiPartRequestHandle *>(sender());
+    if (!handle)
+        return;
+    const QByteArray body = NetworkRequestBodyBuilder()
+                                .startElement(Xml::UPLOAD_MULIT_PART_REQUEST, Xml::NAMESPACE_SERVICE)
+                                .addElement(Xml::INPUT_FILE_PART_ARRAY, data.toBase64())
+                                .addElement(Xml::MULTIPART_UPLOAD_ID, uploadId.toUtf8())
+                                .addElement(Xml::PART_NUMBER, QByteArray::number(partNumber))
+                                .generate();
+    sendMultipartStep(handle, Route::MULTIPART_UPLOAD_UPLOAD, body);
+}
+
+void WebCommunicator::multipartUploadFinish(QString uploadId, QString projectFolderName)
+{
+    auto *handle = qobject_cast<UploadFileMultiPartRequestHandle *>(sender());
+    if (!handle)
+        return;
+    const QByteArray body = NetworkRequestBodyBuilder()
+                                .startElement(Xml::UPLOAD_MULIT_COMPLETE_REQUEST, Xml::NAMESPACE_SERVICE)
+                                .addElement(Xml::MULTIPART_UPLOAD_ID, uploadId.toUtf8())
+                                .addElement(Xml::PROJECT_FOLDER_NAME, projectFolderName.toUtf8())
+                                .generate();
+    sendMultipartStep(handle, Route::MULTIPART_UPLOAD_COMPLETE, body);
+}
+
+void WebCommunicator::multipartUploadAbort(QString multipartUploadId)
+{
+    auto *handle = qobject_cast<UploadFileMultiPartRequestHandle *>(sender());
+    if (!handle)
+        return;
+    const QByteArray body = NetworkRequestBodyBuilder()
+                                .startElement(Xml::UPLOAD_MULIT_ABORT_REQUEST, Xml::NAMESPACE_SERVICE)
+                                .addElement(Xml::MULTIPART_UPLOAD_ID, multipartUploadId.toUtf8())
+                                .generate();
+    sendMultipartStep(handle, Route::MULTIPART_UPLOAD_ABORT, body);
+}
+
+void WebCommunicator::startTranscoding(const UploadFileData &data)
+{
+    const QNetworkRequest request = signedServiceRequest(Route::START_TRANSCODING, RequestMethodPut);
+    const QByteArray body = NetworkRequestBodyBuilder()
+                                .startElement(Xml::PUT_TRANSCODING_JOB, Xml::NAMESPACE_SERVICE)
+                                .addElement(Xml::BUCKET_NAME, data.bucketName().toUtf8())
+                                .addElement(Xml::PUT_TRANSCODING_FILEKEY, data.outputFilePath().toUtf8())
+                                .addElement(Xml::PUT_TRANSCODING_OUTPUTKEY, data.transcodingOutputKey().toUtf8())
+                                .generate();
+    // Nobody waits for the answer; the reply goes once it is in.
+    QNetworkReply *reply = m_networkManager->put(request, body);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+DownloadFileHandle *WebCommunicator::downloadFile(const QString &bucketName, const QString &remotePath,
+                                                  const QString &outputFilePath, quint64 fileSize)
+{
+    // The signature covers the path from "webdav" on, without the query.
+    m_builder->initializeServiceRequest(QStringLiteral("webdav/") + bucketName + QLatin1Char('/') + remotePath)
+        .usingMethod(RequestMethodGet)
+        .withAuthHeader()
+        .withParam(QStringLiteral("download"), QStringLiteral("true"));
+    auto *handle = new DownloadFileHandle(outputFilePath, remotePath, static_cast<qint64>(fileSize));
+    handle->setReply(m_networkManager->get(*m_builder));
+    handle->enableRetry(m_networkManager, QByteArray());
+    return handle;
+}
+
+} // namespace Web
+} // namespace Quelto
