@@ -12,6 +12,9 @@ if(GV_SANITIZE)
   # Undefined behaviour stops the program, as a memory error does, so no test can pass over it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers double the compile time at -O2 -g: the optimised sanitizer build (CI's) uses
+  # -O1, which they are made for, and line tables, which is all their stack traces need.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
   # Every program of ours, tests and simulators alike, gets these; see the file for why.
   add_library(GvSanitizerHooks OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizerhooks.cpp)
   target_link_options(GvSanitizerHooks INTERFACE -Wl,--export-dynamic-symbol=dlclose)
