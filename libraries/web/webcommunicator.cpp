@@ -272,7 +272,8 @@ ResetPasswordRequestHandle *WebCommunicator::requestPasswordReset(const QString 
                                 .startElement(Xml::RESET_PASSWORD, Xml::NAMESPACE_ACCOUNT_API)
                                 .addElement(Xml::USER_NAME, userName.toUtf8())
                                 .generate();
-    auto *handle = new ResetPasswordRequestHandle;
+    // It deletes itself once answered; parented so that it also goes when no answer ever comes.
+    auto *handle = new ResetPasswordRequestHandle(this);
     handle->setReply(m_networkManager->post(*m_builder, body));
     return handle;
 }
