@@ -15,6 +15,8 @@
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
+#include "queltowebapi.h"
+#include "queltoweblibrary.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 
@@ -66,7 +68,10 @@ CApplication::~CApplication()
     m_drawingTemplateService = nullptr;
     delete m_projectService;
     m_projectService = nullptr;
-    // Here the video overlay manager and the cloud client facade will be deleted.
+    // Here the video overlay manager will be deleted.
+    // Stops the cloud client's worker thread and waits for it.
+    delete m_webApi;
+    m_webApi = nullptr;
     delete m_powerManager;
     m_powerManager = nullptr;
     delete m_geoPositionSourceManager;
@@ -81,7 +86,7 @@ CApplication::~CApplication()
 
     if (m_initialized) {
         Ryn::CRynSystemsLibrary::finalize();
-        // Here the cloud client library will be finalized.
+        Quelto::Web::QueltoWebLibrary::finalize();
         Ryn::GStreamer::CGstMultimediaLibrary::finalize();
     }
 }
@@ -141,7 +146,7 @@ void CApplication::delayedInit()
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
     else if (m_settings->writeMultimediaLogFile())
         GvGStreamerDebugLog::install();
-    // Here the cloud client library will be initialized, before the systems library.
+    Quelto::Web::QueltoWebLibrary::initialize();
     Ryn::CRynSystemsLibrary::initialize();
 
     setUpWifiInterface();
@@ -209,7 +214,8 @@ void CApplication::createServices()
     m_powerManager = new CLinuxPowerManager;
     // Here the video player will be created.
     m_geoPositionSourceManager = new CGeoPositionSourceManager(m_settings);
-    // Here the cloud client facade and then the video overlay manager will be created.
+    m_webApi = new Quelto::Web::QueltoWebApi;
+    // Here the video overlay manager will be created.
     m_projectService = new CProjectService(m_settings);
     m_drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_drawingTemplateService, m_settings);

@@ -13,6 +13,11 @@ class CGeoPositionSourceManager;
 class CProjectService;
 class CDrawingTemplateService;
 class CBackgroundExecutionHandler;
+namespace Quelto {
+namespace Web {
+class QueltoWebApi;
+}
+} // namespace Quelto
 
 // The application object and service locator. The constructor only schedules delayedInit, which
 // builds every service from the event loop; the destructor tears them down in reverse.
@@ -37,8 +42,10 @@ public:
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_geoPositionSourceManager; }
     CProjectService *projectService() const { return m_projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_drawingTemplateService; }
-    // Later services (video overlay manager, video player, cloud client facade, media-import
-    // service) get their accessors here when they are built.
+    // The cloud client facade; it lives until shutdown, so web services may keep the pointer.
+    Quelto::Web::QueltoWebApi *webApi() const { return m_webApi; }
+    // Later services (video overlay manager, video player, media-import service) get their
+    // accessors here when they are built.
 
     // Saves settings and runtime data when asked, then quits the event loop.
     void terminate(bool saveData);
@@ -76,6 +83,7 @@ private:
     CMediaDirectories *m_mediaDirectories = nullptr;
     CAbstractPowerManager *m_powerManager = nullptr;
     CGeoPositionSourceManager *m_geoPositionSourceManager = nullptr;
+    Quelto::Web::QueltoWebApi *m_webApi = nullptr;
     CProjectService *m_projectService = nullptr;
     CDrawingTemplateService *m_drawingTemplateService = nullptr;
     CBackgroundExecutionHandler *m_backgroundExecutionHandler = nullptr;

@@ -125,6 +125,13 @@ void DownloadFileHandle::abort()
     m_fileOpen = false;
 }
 
+void DownloadFileHandle::closeFile()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    m_fileOpen = false;
+}
+
 // ---- AbstractUploadFileRequestHandle
 
 AbstractUploadFileRequestHandle::AbstractUploadFileRequestHandle(const UploadFileData &data)

@@ -24,6 +24,8 @@ public:
     ~DownloadFileHandle() override;
 
     void abort();
+    // Writes out and closes the local file of a finished request, so that it can be renamed.
+    void closeFile();
     QString remoteFilePath() const { return m_remoteFilePath; }
     bool isFileOpen() const { return m_fileOpen; }
 

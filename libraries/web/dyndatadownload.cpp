@@ -1,0 +1,205 @@
+#include "dyndatadownload.h"
+
+#include "logger.h"
+#include "transferprogress.h"
+#include "webcommunicator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkReply>
+
+namespace Quelto {
+namespace Web {
+
+using Logging::CLogger;
+
+namespace {
+
+const char Category[] = "QueltoWeb";
+
+Error errorOfFailedReply(const QNetworkReply *reply)
+{
+    switch (reply->error()) {
+    case QNetworkReply::NoError:
+        // A redirect or another answer without content.
+        return ErrorNetwork;
+    case QNetworkReply::TimeoutError:
+        return ErrorTimeOut;
+    case QNetworkReply::OperationCanceledError:
+        return ErrorCancelled;
+    case QNetworkReply::AuthenticationRequiredError:
+        return ErrorAuthentication;
+    case QNetworkReply::InternalServerError:
+        return ErrorServer;
+    default:
+        return ErrorNetwork;
+    }
+}
+
+} // namespace
+
+DynDataDownload::DynDataDownload(WebCommunicator *communicator, uint downloadId, QObject *parent)
+    : AbstractDownload(parent)
+    , m_communicator(communicator)
+    , m_downloadId(downloadId)
+{
+}
+
+DynDataDownload::~DynDataDownload()
+{
+    if (m_reply) {
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+bool DynDataDownload::prepare(const QString &outputFilePath, const QString &projectId)
+{
+    m_outputFilePath = outputFilePath;
+    m_projectId = projectId;
+    m_writeFailed = false;
+    const QString folder = QFileInfo(outputFilePath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
+                            QStringLiteral("Could not create download path: \"") + folder + QLatin1Char('"'));
+        emit errorOccurred(m_downloadId, ErrorDownloadPath);
+        return false;
+    }
+    m_outputFile.setFileName(outputFilePath);
+    if (!m_outputFile.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
+                            QStringLiteral("Could not open output file: \"") + outputFilePath + QLatin1Char('"'));
+        emit errorOccurred(m_downloadId, ErrorFileAccess);
+        return false;
+    }
+    return true;
+}
+
+void DynDataDownload::start()
+{
+    m_reply = sendRequest(m_projectId);
+    if (!m_reply)
+        return;
+    connect(m_reply, &QNetworkReply::readyRead, this, &DynDataDownload::onNetworkReplyReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &DynDataDownload::onNetworkReplyFinished);
+}
+
+void DynDataDownload::onNetworkReplyReadyRead()
+{
+    if (!m_reply || sender() != m_reply)
+        return;
+    const QByteArray chunk = m_reply->readAll();
+    // Error pages and redirects are no part of the file.
+    if (m_writeFailed || !WebCommunicator::hasSuccessStatus(m_reply))
+        return;
+    qint64 written = 0;
+    while (written < chunk.size()) {
+        const qint64 count = m_outputFile.write(chunk.constData() + written, chunk.size() - written);
+        if (count < 0) {
+            CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
+                                QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
+            m_writeFailed = true;
+            emit errorOccurred(m_downloadId, ErrorFileWrite);
+            abort();
+            return;
+        }
+        written += count;
+    }
+    reportProgress();
+}
+
+void DynDataDownload::reportProgress()
+{
+    bool known = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    // Without an announced length the share is not known: 0 until the end.
+    const int progress = known && length > 0 ? percentOf(m_outputFile.size(), length) : 0;
+    emit fileDownloadProgressChanged(m_downloadId, m_outputFilePath, progress);
+    emit totalDownloadProgressChanged(m_downloadId, 0, 1, progress, QStringList{m_outputFilePath});
+}
+
+void DynDataDownload::onNetworkReplyFinished()
+{
+    QNetworkReply *finished = m_reply;
+    if (!finished || sender() != finished)
+        return;
+    if (finished->bytesAvailable() > 0 && !m_paused && !m_aborted)
+        onNetworkReplyReadyRead();
+    disconnect(finished, nullptr, this, nullptr);
+    finished->deleteLater();
+    m_reply = nullptr;
+    m_outputFile.close();
+    if (m_paused || m_aborted) {
+        QFile::remove(m_outputFilePath);
+        return;
+    }
+    if (m_writeFailed)
+        return;
+    if (!WebCommunicator::hasSuccessStatus(finished)) {
+        const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
+                            QStringLiteral("Download of \"") + m_outputFilePath
+                                + QStringLiteral("\" failed, HTTP status: ") + status.toString());
+        emit errorOccurred(m_downloadId, errorOfFailedReply(finished));
+    }
+    emit downloadCompleted(m_downloadId);
+}
+
+void DynDataDownload::abort()
+{
+    if (m_aborted)
+        return;
+    m_aborted = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+void DynDataDownload::pause()
+{
+    if (m_paused)
+        return;
+    m_paused = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+void DynDataDownload::resume()
+{
+    if (!m_paused || m_aborted)
+        return;
+    m_paused = false;
+    if (prepare(m_outputFilePath, m_projectId))
+        start();
+}
+
+QNetworkReply *PeerscopeProjectDataDownload::sendRequest(const QString &projectId)
+{
+    return m_communicator->getPeerscopeProjectData(projectId);
+}
+
+QNetworkReply *PeerscopeSurveyDataDownload::sendRequest(const QString &projectId)
+{
+    return m_communicator->getPeerscopeSurveyData(projectId);
+}
+
+QNetworkReply *PeerscopeManholeDataDownload::sendRequest(const QString &projectId)
+{
+    return m_communicator->getPeerscopeManholeData(projectId);
+}
+
+PeerscopeProjectSingleFileDownload::PeerscopeProjectSingleFileDownload(const QString &url,
+                                                                       WebCommunicator *communicator,
+                                                                       uint downloadId, QObject *parent)
+    : DynDataDownload(communicator, downloadId, parent)
+    , m_url(url)
+{
+}
+
+QNetworkReply *PeerscopeProjectSingleFileDownload::sendRequest(const QString &)
+{
+    return m_communicator->getUrl(m_url);
+}
+
+} // namespace Web
+} // namespace Quelto
