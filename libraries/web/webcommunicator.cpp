@@ -1,6 +1,7 @@
 #include "webcommunicator.h"
 
 #include "logger.h"
+#include "lowdelaysockets.h"
 #include "networkrequestbodybuilder.h"
 #include "networkrequestbuilder.h"
 #include "webconstants.h"
@@ -46,6 +47,9 @@ protected:
         QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, data);
         m_replies.removeAll(QPointer<QNetworkReply>());
         m_replies.append(reply);
+        // A new connection: its later requests go out without waiting on acknowledgements.
+        const quint16 port = quint16(request.url().port(443));
+        connect(reply, &QNetworkReply::encrypted, this, [port] { enableLowDelayForConnectionsToPort(port); });
         return reply;
     }
 
