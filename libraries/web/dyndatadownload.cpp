@@ -59,6 +59,7 @@ bool DynDataDownload::prepare(const QString &outputFilePath, const QString &proj
     m_outputFilePath = outputFilePath;
     m_projectId = projectId;
     m_writeFailed = false;
+    m_reportedPercent = -1;
     const QString folder = QFileInfo(outputFilePath).absolutePath();
     if (!QDir().mkpath(folder)) {
         CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
@@ -115,6 +116,9 @@ void DynDataDownload::reportProgress()
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     // Without an announced length the share is not known: 0 until the end.
     const int progress = known && length > 0 ? percentOf(m_outputFile.size(), length) : 0;
+    if (progress == m_reportedPercent)
+        return;
+    m_reportedPercent = progress;
     emit fileDownloadProgressChanged(m_downloadId, m_outputFilePath, progress);
     emit totalDownloadProgressChanged(m_downloadId, 0, 1, progress, QStringList{m_outputFilePath});
 }

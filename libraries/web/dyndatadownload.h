@@ -52,6 +52,7 @@ private:
     bool m_paused = false;
     bool m_aborted = false;
     bool m_writeFailed = false;
+    int m_reportedPercent = -1;
 };
 
 class QZQUELTOWEB_EXPORT PeerscopeProjectDataDownload : public DynDataDownload

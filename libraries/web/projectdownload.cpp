@@ -161,6 +161,7 @@ void ProjectDownload::fileDownloadFinished(DownloadFileResponse response)
         return;
     const RunningFile running = found.value();
     m_runningDownloads.erase(found);
+    m_reports.forgetFile(running.file.key);
     handle->closeFile();
     handle->deleteLater();
     const QString partial = running.file.target + QLatin1String(PartialSuffix);
@@ -209,14 +210,18 @@ void ProjectDownload::updateBytes(qlonglong downloadedBytes, qlonglong lastStepU
         return;
     found->bytes = downloadedBytes;
     m_downloadedBytes += lastStepUploadedBytes;
-    emit fileDownloadProgressChanged(m_downloadId, downloadFile, percentOf(downloadedBytes, totalFileBytes));
+    const int percent = percentOf(downloadedBytes, totalFileBytes);
+    if (m_reports.fileChanged(downloadFile, percent))
+        emit fileDownloadProgressChanged(m_downloadId, downloadFile, percent);
     updateTotalProgress();
 }
 
 void ProjectDownload::updateTotalProgress()
 {
-    emit totalDownloadProgressChanged(m_downloadId, m_filesCompleted, m_filesTotal,
-                                      percentOf(m_downloadedBytes, m_totalBytes), m_runningDownloads.keys());
+    const int percent = percentOf(m_downloadedBytes, m_totalBytes);
+    const QStringList current = m_runningDownloads.keys();
+    if (m_reports.totalChanged(m_filesCompleted, m_filesTotal, percent, current))
+        emit totalDownloadProgressChanged(m_downloadId, m_filesCompleted, m_filesTotal, percent, current);
 }
 
 void ProjectDownload::stopRunningFiles()
@@ -226,6 +231,7 @@ void ProjectDownload::stopRunningFiles()
     for (const RunningFile &running : qAsConst(m_runningDownloads)) {
         running.handle->abort();
         running.handle->deleteLater();
+        m_reports.forgetFile(running.file.key);
         QFile::remove(running.file.target + QLatin1String(PartialSuffix));
         m_downloadedBytes -= running.bytes;
         interrupted.append(running.file);

@@ -3,6 +3,7 @@
 #include "abstractdownload.h"
 #include "qzqueltoweb_global.h"
 #include "storageresponses.h"
+#include "transferprogress.h"
 
 #include <QList>
 #include <QMap>
@@ -87,6 +88,7 @@ private:
     bool m_aborted = false;
     bool m_failed = false;
     bool m_listed = false;
+    ProgressReports m_reports;
     // What this download made, to be taken away again on abort.
     QStringList m_createdFiles;
     QStringList m_createdFolders;

@@ -239,8 +239,9 @@ void ProjectUpload::uploadNextFiles()
 bool ProjectUpload::startFileUpload(UploadFileEntry *entry)
 {
     const QScopedPointer<UploadFileEntry> owned(entry);
-    const UploadFileData data(m_bucketName, entry->absoluteFilePath(), m_projectFolderName,
-                              remoteFilePath(*entry, m_manholesMedia), entry->isVideo());
+    if (m_preparedEntry == entry)
+        m_preparedEntry = nullptr;
+    const UploadFileData data = fileData(*entry);
     // The size now, not at the walk: a file that grew past one part must not be cut to one.
     const qint64 size = QFileInfo(entry->absoluteFilePath()).size();
     AbstractUploadFileRequestHandle *handle = nullptr;
@@ -309,6 +310,7 @@ void ProjectUpload::fileUploadFinished()
     const bool failed = m_failedHandles.remove(handle);
     const UploadFileData data = handle->uploadFileData();
     m_runningUploads.remove(data.url());
+    m_reports.forgetFile(data.url());
     handle->deleteLater();
     if (!failed) {
         ++m_filesCompleted;
@@ -354,14 +356,39 @@ void ProjectUpload::updateBytes(qlonglong uploadedBytes, qlonglong lastStepUploa
                                 QString uploadFile)
 {
     m_uploadedBytes += lastStepUploadedBytes;
-    emit fileUploadProgressChanged(m_uploadId, uploadFile, percentOf(uploadedBytes, totalFileBytes));
+    if (uploadedBytes >= totalFileBytes)
+        prepareNextFile();
+    const int percent = percentOf(uploadedBytes, totalFileBytes);
+    if (m_reports.fileChanged(uploadFile, percent))
+        emit fileUploadProgressChanged(m_uploadId, uploadFile, percent);
     updateTotalProgress();
+}
+
+// The running file is on its way: the next whole file is read and encoded meanwhile, so that it can
+// go as soon as the service has answered.
+void ProjectUpload::prepareNextFile()
+{
+    if (m_paused || m_aborted || m_failed || m_queue.isEmpty())
+        return;
+    const UploadFileEntry *next = m_queue.first();
+    if (next == m_preparedEntry || QFileInfo(next->absoluteFilePath()).size() > SinglePartLimit)
+        return;
+    m_preparedEntry = next;
+    m_communicator->preparePutFile(fileData(*next));
+}
+
+UploadFileData ProjectUpload::fileData(const UploadFileEntry &entry) const
+{
+    return UploadFileData(m_bucketName, entry.absoluteFilePath(), m_projectFolderName,
+                          remoteFilePath(entry, m_manholesMedia), entry.isVideo());
 }
 
 void ProjectUpload::updateTotalProgress()
 {
-    emit totalUploadProgressChanged(m_uploadId, m_filesCompleted, m_filesTotal, percentOf(m_uploadedBytes, m_totalBytes),
-                                    m_runningUploads.keys());
+    const int percent = percentOf(m_uploadedBytes, m_totalBytes);
+    const QStringList current = m_runningUploads.keys();
+    if (m_reports.totalChanged(m_filesCompleted, m_filesTotal, percent, current))
+        emit totalUploadProgressChanged(m_uploadId, m_filesCompleted, m_filesTotal, percent, current);
 }
 
 void ProjectUpload::pause()

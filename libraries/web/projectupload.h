@@ -2,6 +2,7 @@
 
 #include "qzqueltoweb_global.h"
 #include "storageresponses.h"
+#include "transferprogress.h"
 #include "webtypes.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@ namespace Quelto {
 namespace Web {
 
 class AbstractUploadFileRequestHandle;
+class UploadFileData;
 class WebCommunicator;
 
 // One local file waiting to be sent.
@@ -98,6 +100,8 @@ private:
 
     void addLocalFiles(const QString &folder, const QString &relativeFolder);
     void uploadNextFiles();
+    void prepareNextFile();
+    UploadFileData fileData(const UploadFileEntry &entry) const;
     bool startFileUpload(UploadFileEntry *entry);
     void updateTotalProgress();
     void completeUpload();
@@ -107,6 +111,8 @@ private:
 
     WebCommunicator *m_communicator;
     QList<UploadFileEntry *> m_queue;
+    // The queued entry whose body the communicator holds ready; only compared, never used.
+    const UploadFileEntry *m_preparedEntry = nullptr;
     QMap<QString, AbstractUploadFileRequestHandle *> m_runningUploads;
     QSet<QObject *> m_failedHandles;
     QString m_projectPath;
@@ -130,6 +136,7 @@ private:
     bool m_disposeRequested = false;
     int m_waitDepth = 0;
     QMap<QString, qint64> m_remoteSizes;
+    ProgressReports m_reports;
     MediaNamesList m_manholesMedia;
 };
 

@@ -1,0 +1,524 @@
+#include "directhttpreply.h"
+
+#include <QSslSocket>
+#include <QTimer>
+
+#include <cstring>
+
+namespace Quelto {
+namespace Web {
+
+namespace {
+
+// A head this long without its end is no HTTP answer.
+const int MaxHeadSize = 64 * 1024;
+// A body goes to the socket in pieces, the next one when this little is left to send: its encryption
+// runs alongside the sending instead of all before it.
+const qint64 BodyPiece = 128 * 1024;
+const qint64 FeedBelow = 256 * 1024;
+
+QByteArray methodOf(QNetworkAccessManager::Operation operation, const QNetworkRequest &request)
+{
+    switch (operation) {
+    case QNetworkAccessManager::GetOperation:
+        return "GET";
+    case QNetworkAccessManager::PutOperation:
+        return "PUT";
+    case QNetworkAccessManager::PostOperation:
+        return "POST";
+    case QNetworkAccessManager::DeleteOperation:
+        return "DELETE";
+    case QNetworkAccessManager::HeadOperation:
+        return "HEAD";
+    default:
+        return request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+    }
+}
+
+QNetworkReply::NetworkError errorFromSocket(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::TimeoutError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::SslHandshakeFailedError:
+        return QNetworkReply::SslHandshakeFailedError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+} // namespace
+
+// ---- DirectHttpConnections
+
+DirectHttpConnections::DirectHttpConnections(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DirectHttpConnections::~DirectHttpConnections()
+{
+    for (const QList<QSslSocket *> &sockets : qAsConst(m_idle)) {
+        for (QSslSocket *socket : sockets) {
+            disconnect(socket, nullptr, this, nullptr);
+            socket->abort();
+        }
+    }
+}
+
+QString DirectHttpConnections::keyOf(const QUrl &url)
+{
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(443));
+}
+
+QSslSocket *DirectHttpConnections::takeIdle(const QUrl &url)
+{
+    QList<QSslSocket *> &sockets = m_idle[keyOf(url)];
+    while (!sockets.isEmpty()) {
+        QSslSocket *socket = sockets.takeLast();
+        disconnect(socket, nullptr, this, nullptr);
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->isEncrypted() && socket->bytesAvailable() == 0)
+            return socket;
+        socket->abort();
+        socket->deleteLater();
+    }
+    return nullptr;
+}
+
+void DirectHttpConnections::giveBack(const QUrl &url, QSslSocket *socket)
+{
+    QList<QSslSocket *> &sockets = m_idle[keyOf(url)];
+    if (sockets.size() >= MaxIdlePerHost) {
+        QSslSocket *oldest = sockets.takeFirst();
+        disconnect(oldest, nullptr, this, nullptr);
+        oldest->abort();
+        oldest->deleteLater();
+    }
+    socket->setParent(this);
+    sockets.append(socket);
+    // Closed by the server, or talking out of turn: of no further use.
+    connect(socket, &QSslSocket::disconnected, this, [this, socket] { forget(socket); });
+    connect(socket, &QSslSocket::readyRead, this, [this, socket] { forget(socket); });
+}
+
+void DirectHttpConnections::forget(QSslSocket *socket)
+{
+    for (QList<QSslSocket *> &sockets : m_idle)
+        sockets.removeAll(socket);
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+int DirectHttpConnections::idleCount() const
+{
+    int count = 0;
+    for (const QList<QSslSocket *> &sockets : m_idle)
+        count += sockets.size();
+    return count;
+}
+
+// ---- DirectHttpReply
+
+DirectHttpReply::DirectHttpReply(DirectHttpConnections *connections, QNetworkAccessManager::Operation operation,
+                                 const QNetworkRequest &request, const QByteArray &body, QObject *parent)
+    : QNetworkReply(parent)
+    , m_connections(connections)
+    , m_requestBody(body)
+{
+    setRequest(request);
+    setUrl(request.url());
+    setOperation(operation);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // From the event loop, as Qt's replies: the caller connects to the reply first.
+    QTimer::singleShot(0, this, &DirectHttpReply::start);
+}
+
+DirectHttpReply::~DirectHttpReply()
+{
+    dropSocket();
+}
+
+QNetworkReply::NetworkError DirectHttpReply::errorFromStatus(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return ProtocolInvalidOperationError;
+    case 401:
+        return AuthenticationRequiredError;
+    case 403:
+        return ContentAccessDenied;
+    case 404:
+        return ContentNotFoundError;
+    case 405:
+        return ContentOperationNotPermittedError;
+    case 407:
+        return ProxyAuthenticationRequiredError;
+    case 409:
+        return ContentConflictError;
+    case 410:
+        return ContentGoneError;
+    case 500:
+        return InternalServerError;
+    case 501:
+        return OperationNotImplementedError;
+    case 503:
+        return ServiceUnavailableError;
+    default:
+        return status > 500 ? UnknownServerError : UnknownContentError;
+    }
+}
+
+void DirectHttpReply::start()
+{
+    if (m_state == State::Done)
+        return;
+    if (QSslSocket *idle = m_connections ? m_connections->takeIdle(url()) : nullptr) {
+        useSocket(idle, true);
+        sendRequest();
+        return;
+    }
+    auto *socket = new QSslSocket;
+    socket->setSslConfiguration(request().sslConfiguration());
+    useSocket(socket, false);
+    socket->connectToHostEncrypted(url().host(), quint16(url().port(443)));
+}
+
+void DirectHttpReply::useSocket(QSslSocket *socket, bool reused)
+{
+    m_socket = socket;
+    m_reused = reused;
+    socket->setParent(this);
+    connect(socket, &QSslSocket::encrypted, this, &DirectHttpReply::sendRequest);
+    connect(socket, &QSslSocket::readyRead, this, &DirectHttpReply::onReadyRead);
+    connect(socket, &QSslSocket::bytesWritten, this, &DirectHttpReply::onBytesWritten);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &DirectHttpReply::feedBody);
+    connect(socket, &QSslSocket::disconnected, this, &DirectHttpReply::onSocketClosed);
+    connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            onSocketClosed();
+        else if (m_socket)
+            fail(errorFromSocket(error), m_socket->errorString());
+    });
+    connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this, &DirectHttpReply::onSslErrors);
+}
+
+void DirectHttpReply::onSslErrors(const QList<QSslError> &errors)
+{
+    // Never ignored: the connection is refused as Qt's own requests refuse it.
+    fail(SslHandshakeFailedError, errors.isEmpty() ? QStringLiteral("TLS handshake failed") : errors.first().errorString());
+}
+
+void DirectHttpReply::sendRequest()
+{
+    if (!m_socket || m_state == State::Done)
+        return;
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty())
+        target = "/";
+    QByteArray head = methodOf(operation(), request()) + ' ' + target + " HTTP/1.1\r\nHost: "
+                      + url().authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1() + "\r\n";
+    const QNetworkRequest &sent = request();
+    for (const QByteArray &name : sent.rawHeaderList()) {
+        const QByteArray lower = name.toLower();
+        if (lower == "host" || lower == "content-length" || lower == "connection")
+            continue;
+        head += name + ": " + sent.rawHeader(name) + "\r\n";
+    }
+    const QNetworkAccessManager::Operation method = operation();
+    if (!m_requestBody.isEmpty() || method == QNetworkAccessManager::PutOperation
+        || method == QNetworkAccessManager::PostOperation)
+        head += "Content-Length: " + QByteArray::number(m_requestBody.size()) + "\r\n";
+    head += "Connection: keep-alive\r\n\r\n";
+    m_headSize = head.size();
+    m_written = 0;
+    m_bodyFed = 0;
+    m_state = State::Waiting;
+    m_socket->write(head);
+    feedBody();
+}
+
+void DirectHttpReply::feedBody()
+{
+    if (!m_socket || m_state == State::Done)
+        return;
+    while (m_bodyFed < m_requestBody.size() && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < FeedBelow) {
+        const qint64 piece = qMin<qint64>(BodyPiece, m_requestBody.size() - m_bodyFed);
+        m_socket->write(m_requestBody.constData() + m_bodyFed, piece);
+        m_bodyFed += piece;
+    }
+}
+
+void DirectHttpReply::onBytesWritten(qint64 bytes)
+{
+    m_written += bytes;
+    feedBody();
+    if (m_requestBody.isEmpty())
+        return;
+    const qint64 body = qBound<qint64>(0, m_written - m_headSize, m_requestBody.size());
+    emit uploadProgress(body, m_requestBody.size());
+}
+
+void DirectHttpReply::onReadyRead()
+{
+    if (!m_socket || m_state == State::Done)
+        return;
+    const QByteArray data = m_socket->readAll();
+    if (data.isEmpty())
+        return;
+    m_answered = true;
+    // Taken over whole when nothing is left over from before: a body is copied as little as it can be.
+    if (m_input.isEmpty())
+        m_input = data;
+    else
+        m_input.append(data);
+    while (m_state != State::Done) {
+        if (m_state == State::Waiting) {
+            if (!parseHead())
+                return;
+            continue;
+        }
+        if (!parseBody())
+            return;
+    }
+}
+
+bool DirectHttpReply::parseHead()
+{
+    const int end = m_input.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (m_input.size() > MaxHeadSize)
+            fail(ProtocolFailure, QStringLiteral("Answer head too long"));
+        return false;
+    }
+    const QList<QByteArray> lines = m_input.left(end).split('\n');
+    m_input.remove(0, end + 4);
+    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+    bool ok = false;
+    const int status = statusLine.value(1).toInt(&ok);
+    if (statusLine.size() < 2 || !statusLine.first().startsWith("HTTP/1.") || !ok) {
+        fail(ProtocolFailure, QStringLiteral("Not an HTTP answer"));
+        return false;
+    }
+    // An interim answer (100 Continue) is followed by the real one.
+    if (status < 200)
+        return true;
+    m_status = status;
+    const bool http10 = statusLine.first() == "HTTP/1.0";
+    bool keepAlive = !http10;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray lower = name.toLower();
+        if (lower == "content-length")
+            m_contentLength = value.toLongLong();
+        else if (lower == "transfer-encoding")
+            m_chunked = value.toLower().contains("chunked");
+        else if (lower == "connection")
+            keepAlive = value.toLower().contains("keep-alive") || (!http10 && !value.toLower().contains("close"));
+        const QByteArray earlier = rawHeader(name);
+        setRawHeader(name, earlier.isEmpty() ? value : earlier + ", " + value);
+    }
+    m_closeAfter = !keepAlive;
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
+                 QString::fromLatin1(statusLine.mid(2).join(' ')));
+    emit metaDataChanged();
+    const bool noBody =
+        operation() == QNetworkAccessManager::HeadOperation || status == 204 || status == 304 || m_contentLength == 0;
+    if (noBody) {
+        complete();
+    } else if (m_chunked) {
+        m_state = State::ChunkSize;
+    } else {
+        // Without a length the body ends when the connection does.
+        if (m_contentLength < 0)
+            m_closeAfter = true;
+        m_state = State::Body;
+    }
+    return true;
+}
+
+bool DirectHttpReply::parseBody()
+{
+    switch (m_state) {
+    case State::Body: {
+        const qint64 take = m_contentLength < 0 ? m_input.size() : qMin<qint64>(m_input.size(), m_contentLength - m_received);
+        takeBody(take);
+        if (m_contentLength >= 0 && m_received >= m_contentLength) {
+            complete();
+            return true;
+        }
+        return false;
+    }
+    case State::ChunkSize:
+    case State::ChunkEnd:
+    case State::Trailer: {
+        const int end = m_input.indexOf("\r\n");
+        if (end < 0)
+            return false;
+        const QByteArray line = m_input.left(end);
+        m_input.remove(0, end + 2);
+        if (m_state == State::ChunkEnd) {
+            m_state = State::ChunkSize;
+        } else if (m_state == State::Trailer) {
+            if (line.isEmpty())
+                complete();
+        } else {
+            bool ok = false;
+            m_chunkRemaining = line.split(';').first().trimmed().toLongLong(&ok, 16);
+            if (!ok || m_chunkRemaining < 0) {
+                fail(ProtocolFailure, QStringLiteral("Bad chunk size"));
+                return false;
+            }
+            m_state = m_chunkRemaining == 0 ? State::Trailer : State::ChunkData;
+        }
+        return true;
+    }
+    case State::ChunkData: {
+        const qint64 take = qMin<qint64>(m_input.size(), m_chunkRemaining);
+        takeBody(take);
+        m_chunkRemaining -= take;
+        if (m_chunkRemaining > 0)
+            return false;
+        m_state = State::ChunkEnd;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void DirectHttpReply::takeBody(qint64 size)
+{
+    if (size <= 0)
+        return;
+    const QByteArray body = size == m_input.size() ? m_input : m_input.left(int(size));
+    m_input = size == m_input.size() ? QByteArray() : m_input.mid(int(size));
+    if (m_readPosition == m_readBuffer.size()) {
+        m_readBuffer = body;
+        m_readPosition = 0;
+    } else {
+        m_readBuffer.append(body);
+    }
+    m_received += size;
+    emit readyRead();
+    emit downloadProgress(m_received, m_contentLength);
+}
+
+qint64 DirectHttpReply::bytesAvailable() const
+{
+    return QNetworkReply::bytesAvailable() + (m_readBuffer.size() - m_readPosition);
+}
+
+qint64 DirectHttpReply::readData(char *data, qint64 maxSize)
+{
+    const qint64 count = qMin<qint64>(maxSize, m_readBuffer.size() - m_readPosition);
+    if (count <= 0)
+        return m_state == State::Done ? -1 : 0;
+    std::memcpy(data, m_readBuffer.constData() + m_readPosition, size_t(count));
+    m_readPosition += count;
+    if (m_readPosition == m_readBuffer.size()) {
+        m_readBuffer.clear();
+        m_readPosition = 0;
+    }
+    return count;
+}
+
+void DirectHttpReply::complete()
+{
+    m_state = State::Done;
+    if (m_socket) {
+        if (!m_closeAfter && m_connections && m_input.isEmpty()) {
+            QSslSocket *socket = m_socket;
+            m_socket = nullptr;
+            disconnect(socket, nullptr, this, nullptr);
+            m_connections->giveBack(url(), socket);
+        } else {
+            dropSocket();
+        }
+    }
+    if (m_status >= 400) {
+        const NetworkError error = errorFromStatus(m_status);
+        setError(error, attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        emit errorOccurred(error);
+    }
+    finishReply();
+}
+
+void DirectHttpReply::onSocketClosed()
+{
+    if (m_state == State::Done)
+        return;
+    if (m_state == State::Body && m_contentLength < 0 && !m_chunked) {
+        complete();
+        return;
+    }
+    // A kept-alive connection may have been closed by the server just as it was taken.
+    if (m_reused && !m_resent && !m_answered) {
+        m_resent = true;
+        dropSocket();
+        m_state = State::Connecting;
+        auto *socket = new QSslSocket;
+        socket->setSslConfiguration(request().sslConfiguration());
+        useSocket(socket, false);
+        socket->connectToHostEncrypted(url().host(), quint16(url().port(443)));
+        return;
+    }
+    fail(RemoteHostClosedError, QStringLiteral("Connection closed"));
+}
+
+void DirectHttpReply::fail(NetworkError error, const QString &text)
+{
+    if (m_state == State::Done)
+        return;
+    m_state = State::Done;
+    dropSocket();
+    setError(error, text);
+    emit errorOccurred(error);
+    finishReply();
+}
+
+void DirectHttpReply::abort()
+{
+    if (isFinished())
+        return;
+    m_state = State::Done;
+    dropSocket();
+    setError(OperationCanceledError, QStringLiteral("Operation canceled"));
+    close();
+    emit errorOccurred(OperationCanceledError);
+    finishReply();
+}
+
+void DirectHttpReply::finishReply()
+{
+    setFinished(true);
+    emit finished();
+}
+
+void DirectHttpReply::dropSocket()
+{
+    if (!m_socket)
+        return;
+    QSslSocket *socket = m_socket;
+    m_socket = nullptr;
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace Web
+} // namespace Quelto
