@@ -218,7 +218,7 @@ void DirectHttpReply::onSslErrors(const QList<QSslError> &errors)
 
 void DirectHttpReply::sendRequest()
 {
-    if (!m_socket || m_state == State::Done)
+    if (!m_socket || m_state == State::Done || m_headSent)
         return;
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
@@ -243,12 +243,14 @@ void DirectHttpReply::sendRequest()
     m_bodyFed = 0;
     m_state = State::Waiting;
     m_socket->write(head);
+    m_headSent = true;
     feedBody();
 }
 
 void DirectHttpReply::feedBody()
 {
-    if (!m_socket || m_state == State::Done)
+    // Also called for the handshake's own writes, before the head went out.
+    if (!m_socket || !m_headSent || m_state == State::Done)
         return;
     while (m_bodyFed < m_requestBody.size() && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < FeedBelow) {
         const qint64 piece = qMin<qint64>(BodyPiece, m_requestBody.size() - m_bodyFed);
@@ -471,6 +473,7 @@ void DirectHttpReply::onSocketClosed()
         m_resent = true;
         dropSocket();
         m_state = State::Connecting;
+        m_headSent = false;
         auto *socket = new QSslSocket;
         socket->setSslConfiguration(request().sslConfiguration());
         useSocket(socket, false);

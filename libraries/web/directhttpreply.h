@@ -104,6 +104,7 @@ private:
     bool m_reused = false;
     bool m_resent = false;
     bool m_answered = false;
+    bool m_headSent = false;
 };
 
 } // namespace Web
