@@ -38,14 +38,23 @@ function(gv_add_library name kind)
   target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
 endfunction()
 
-# gv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV "A=1;B=2"] [LABELS ...])
-# One QtTest executable registered with ctest; each test gets its own HOME and runtime folder.
+# gv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV "A=1;B=2"] [LABELS ...] [XVFB])
+# One QtTest executable registered with ctest; each test gets its own HOME and runtime folder. XVFB
+# runs it on a virtual X display of 2560 x 1600 with Qt's xcb platform and the default (OpenGL)
+# scene graph.
 function(gv_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   gv_target_defaults(${name})
   target_link_libraries(${name} PRIVATE Qt5::Test GvTestSupport ${ARG_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_XVFB)
+    find_program(GV_XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${name} COMMAND ${GV_XVFB_RUN} -a -s "-screen 0 2560x1600x24" $<TARGET_FILE:${name}>)
+    set(display "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(display "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software")
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -53,8 +62,7 @@ function(gv_add_test name)
   file(MAKE_DIRECTORY ${work}/home ${work}/xdg-runtime)
   file(CHMOD ${work}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set(env
-    "QT_QPA_PLATFORM=offscreen"
-    "QT_QUICK_BACKEND=software"
+    ${display}
     "QTEST_DISABLE_STACK_DUMP=1"
     "HOME=${work}/home"
     "XDG_CONFIG_HOME=${work}/home/.config"
@@ -86,6 +94,22 @@ function(gv_add_subdirectories)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# gv_add_folders(<folder>...): adds the named subfolders of the current folder, in this order. A
+# named folder without a CMakeLists.txt fails, and so does a subfolder with one that is not named,
+# so the list always says what is built.
+function(gv_add_folders)
+  foreach(folder IN LISTS ARGN)
+    add_subdirectory(${folder})
+  endforeach()
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt AND NOT child IN_LIST ARGN)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child} has a CMakeLists.txt but is not named in "
+                          "${CMAKE_CURRENT_LIST_FILE}")
     endif()
   endforeach()
 endfunction()

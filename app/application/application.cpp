@@ -8,7 +8,6 @@
 #include "files/filesystemhelpers.h"
 #include "gstmultimedialibrary.h"
 #include "gstreamerdebuglog.h"
-#include "inspectionservices.h"
 #include "logger.h"
 #include "media/mediadirectories.h"
 #include "openglprobe.h"
@@ -21,7 +20,7 @@
 #include "settings/settings.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/multimediatypes.h"
 #include "remotemedia/remotemediastorage.h"
@@ -57,32 +56,23 @@ CApplication::CApplication(int &argc, char **argv)
 
 CApplication::~CApplication()
 {
-    // The QML scene goes first: it reads every service below.
+    // The QML scene goes first: it reads every service below. Nothing finds them after that.
     CUiEngine::destroyInstance();
-    CInspectionServices::setCurrent(CInspectionServices());
+    CServiceRegistry::install(CServiceRegistry());
 
     delete m_backgroundExecutionHandler;
     m_backgroundExecutionHandler = nullptr;
-    // Here the media-import service will be deleted.
-    delete m_drawingTemplateService;
-    m_drawingTemplateService = nullptr;
-    delete m_projectService;
-    m_projectService = nullptr;
-    // Here the video overlay manager will be deleted.
+    const CServiceRegistry services = m_services;
+    m_services = CServiceRegistry();
+    delete services.drawingTemplateService;
+    delete services.projectService;
     // Stops the cloud client's worker thread and waits for it.
-    delete m_webApi;
-    m_webApi = nullptr;
-    delete m_powerManager;
-    m_powerManager = nullptr;
-    delete m_geoPositionSourceManager;
-    m_geoPositionSourceManager = nullptr;
-    // Here the video player will be deleted.
-    delete m_mediaDirectories;
-    m_mediaDirectories = nullptr;
-    delete m_appRuntimeData;
-    m_appRuntimeData = nullptr;
-    delete m_settings;
-    m_settings = nullptr;
+    delete services.webApi;
+    delete services.powerManager;
+    delete services.geoPositionSourceManager;
+    delete services.mediaDirectories;
+    delete services.appRuntimeData;
+    delete services.settings;
 
     if (m_initialized) {
         Ryn::CRynSystemsLibrary::finalize();
@@ -104,10 +94,10 @@ QString CApplication::logFilePath()
 void CApplication::terminate(bool saveData)
 {
     if (saveData) {
-        if (m_settings)
-            m_settings->save();
-        if (m_appRuntimeData)
-            m_appRuntimeData->save();
+        if (m_services.settings)
+            m_services.settings->save();
+        if (m_services.appRuntimeData)
+            m_services.appRuntimeData->save();
     }
     QCoreApplication::quit();
 }
@@ -118,12 +108,13 @@ void CApplication::delayedInit()
         return;
     m_initialized = true;
 
-    m_settings = new CSettings;
-    m_settings->load();
+    m_services.settings = new CSettings;
+    m_services.settings->load();
+    m_services.terminate = [this](bool saveData) { terminate(saveData); };
 
     // The previous edition's projects become ours on the first start; nothing happens when the
     // old folder is missing or ours exists.
-    if (m_settings->freshStart() && QDir(homePath()).exists()) {
+    if (m_services.settings->freshStart() && QDir(homePath()).exists()) {
         QDir home(homePath());
         if (home.exists(kPreviousProjectsFolder) && !home.exists(kProjectsFolder))
             home.rename(kPreviousProjectsFolder, kProjectsFolder);
@@ -134,17 +125,17 @@ void CApplication::delayedInit()
 
     Gv::OpenGL::setupSoftwareRendering();
 
-    m_appRuntimeData = new CAppRuntimeData;
-    m_appRuntimeData->load();
+    m_services.appRuntimeData = new CAppRuntimeData;
+    m_services.appRuntimeData->load();
 
-    m_mediaDirectories = new CMediaDirectories(m_settings, m_appRuntimeData);
+    m_services.mediaDirectories = new CMediaDirectories(m_services.settings, m_services.appRuntimeData);
 
     setUpGStreamerDebugLog();
     logSslSupport();
 
     if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&m_argc, &m_argv))
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
-    else if (m_settings->writeMultimediaLogFile())
+    else if (m_services.settings->writeMultimediaLogFile())
         GvGStreamerDebugLog::install();
     Quelto::Web::QueltoWebLibrary::initialize();
     Ryn::CRynSystemsLibrary::initialize();
@@ -160,7 +151,10 @@ void CApplication::delayedInit()
 
     connectSignals();
 
-    CUiEngine::createInstance();
+    CServiceRegistry::install(m_services);
+    CUiEngine::createInstance(m_services);
+    connect(this, &CApplication::applicationErrorOccured, CUiEngine::instance(),
+            &CUiEngine::onApplicationErrorOccurred);
 }
 
 void CApplication::createAppDirectories()
@@ -178,7 +172,7 @@ void CApplication::setUpLogging()
 
 void CApplication::setUpGStreamerDebugLog()
 {
-    if (!m_settings->writeMultimediaLogFile())
+    if (!m_services.settings->writeMultimediaLogFile())
         return;
     qputenv("GST_DEBUG", "*:6");
     qputenv("GST_DEBUG_FILE", (projectRootPath() + QStringLiteral("GStreamer.log")).toUtf8());
@@ -199,52 +193,40 @@ void CApplication::setUpWifiInterface()
     if (!sessionManager)
         return;
     // The stored interface, else the WLAN manager's active one, else the first one found.
-    QString name = m_settings->activeWifiInterface();
+    CSettings *settings = m_services.settings;
+    QString name = settings->activeWifiInterface();
     if (name.isEmpty())
         name = sessionManager->activeWifiInterface();
     if (name.isEmpty())
         name = sessionManager->queryWifiInterfaces().value(0);
-    m_settings->setActiveWifiInterface(name);
+    settings->setActiveWifiInterface(name);
     sessionManager->setActiveWifiInterface(name);
     sessionManager->setNetworkScanEnabled(true);
 }
 
 void CApplication::createServices()
 {
-    m_powerManager = new CLinuxPowerManager;
-    // Here the video player will be created.
-    m_geoPositionSourceManager = new CGeoPositionSourceManager(m_settings);
-    m_webApi = new Quelto::Web::QueltoWebApi;
-    // Here the video overlay manager will be created.
-    m_projectService = new CProjectService(m_settings);
-    m_drawingTemplateService = new CDrawingTemplateService;
-    setUpDrawingTemplateService(m_drawingTemplateService, m_settings);
-    // Here the media-import service will be created.
+    m_services.powerManager = new CLinuxPowerManager;
+    m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
+    m_services.webApi = new Quelto::Web::QueltoWebApi;
+    m_services.projectService = new CProjectService(m_services.settings);
+    m_services.drawingTemplateService = new CDrawingTemplateService;
+    setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
-
-    CInspectionServices services;
-    services.settings = m_settings;
-    services.appRuntimeData = m_appRuntimeData;
-    services.mediaDirectories = m_mediaDirectories;
-    services.geoPositionSourceManager = m_geoPositionSourceManager;
-    services.projectService = m_projectService;
-    CInspectionServices::setCurrent(services);
 }
 
 void CApplication::connectSignals()
 {
-    // Here the video player's state changes will keep the sleep permission in step as well.
     if (Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager())
         connect(sessionManager, &Ryn::Communication::CSessionManager::stateChanged, this,
                 &CApplication::onSessionManagerStateChanged);
-    connect(m_settings, &CSettings::useSoftwareDecodingChanged, this,
+    connect(m_services.settings, &CSettings::useSoftwareDecodingChanged, this,
             &CApplication::onApplicationSettingsUseSoftwareDecodingChanged);
-    connect(m_settings, &CSettings::photoFileFormatChanged, this,
+    connect(m_services.settings, &CSettings::photoFileFormatChanged, this,
             &CApplication::onApplicationSettingsPhotoFileFormatChanged);
     if (Ryn::Multimedia::CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage())
         connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
                 &CApplication::requestCurrentProjectSizeUpdate);
-    // Here finished media imports will request the current project's size update.
 }
 
 void CApplication::onSessionManagerStateChanged()
@@ -252,8 +234,7 @@ void CApplication::onSessionManagerStateChanged()
     updateSleepPermission();
 }
 
-// Sleep only while nothing is shown live: no session beyond shutting down (and, once the video
-// player exists, no playback).
+// Sleep only while nothing is shown live: no session beyond shutting down.
 void CApplication::updateSleepPermission()
 {
     const Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager();
@@ -261,27 +242,27 @@ void CApplication::updateSleepPermission()
         sessionManager ? sessionManager->state() : Ryn::CommunicationTypes::ConnectionOffline;
     const bool sessionIdle = state == Ryn::CommunicationTypes::ConnectionOffline
                              || state == Ryn::CommunicationTypes::ConnectionShuttingDown;
-    if (m_powerManager)
-        m_powerManager->setSleepAllowed(sessionIdle);
+    if (m_services.powerManager)
+        m_services.powerManager->setSleepAllowed(sessionIdle);
 }
 
 void CApplication::onApplicationSettingsUseSoftwareDecodingChanged()
 {
-    Ryn::GStreamer::CGstMultimediaLibrary::setAlwaysUseSoftwareDecoding(m_settings->useSoftwareDecoding());
+    Ryn::GStreamer::CGstMultimediaLibrary::setAlwaysUseSoftwareDecoding(m_services.settings->useSoftwareDecoding());
 }
 
 void CApplication::onApplicationSettingsPhotoFileFormatChanged()
 {
-    const auto format = m_settings->photoFileFormat() == CSettings::PhotoFileFormatJPEG
+    const auto format = m_services.settings->photoFileFormat() == CSettings::PhotoFileFormatJPEG
                             ? Ryn::MultimediaTypes::ImageOutputFormatJPEG
                             : Ryn::MultimediaTypes::ImageOutputFormatPNG;
     if (Ryn::Multimedia::CVideoStreamer *streamer = Ryn::CRynSystemsLibrary::videoStreamer())
         streamer->setImageOutputFormat(format);
-    // Here the video player will receive the same format.
 }
 
 void CApplication::requestCurrentProjectSizeUpdate()
 {
-    if (m_appRuntimeData && m_projectService && m_appRuntimeData->currentProject())
-        m_projectService->updateProjectSizeOnClose(m_appRuntimeData->currentProject());
+    CAppRuntimeData *runtimeData = m_services.appRuntimeData;
+    if (runtimeData && m_services.projectService && runtimeData->currentProject())
+        m_services.projectService->updateProjectSizeOnClose(runtimeData->currentProject());
 }

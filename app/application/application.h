@@ -1,26 +1,16 @@
 #pragma once
 
 #include "applicationtypes.h"
+#include "services/serviceregistry.h"
 
 #include <QGuiApplication>
 #include <QString>
 
-class CSettings;
-class CAppRuntimeData;
-class CMediaDirectories;
-class CAbstractPowerManager;
-class CGeoPositionSourceManager;
-class CProjectService;
-class CDrawingTemplateService;
 class CBackgroundExecutionHandler;
-namespace Quelto {
-namespace Web {
-class QueltoWebApi;
-}
-} // namespace Quelto
 
-// The application object and service locator. The constructor only schedules delayedInit, which
-// builds every service from the event loop; the destructor tears them down in reverse.
+// The application object. The constructor only schedules delayedInit, which builds every service
+// from the event loop and fills the service registry with them; the destructor tears them down in
+// reverse.
 class CApplication : public QGuiApplication
 {
     Q_OBJECT
@@ -34,18 +24,18 @@ public:
     // The running application object, or null when it is not a CApplication.
     static CApplication *instance();
 
-    // Each is null until delayedInit has created it.
-    CSettings *settings() const { return m_settings; }
-    CAppRuntimeData *appRuntimeData() const { return m_appRuntimeData; }
-    CMediaDirectories *mediaDirectories() const { return m_mediaDirectories; }
-    CAbstractPowerManager *powerManager() const { return m_powerManager; }
-    CGeoPositionSourceManager *geoPositionSourceManager() const { return m_geoPositionSourceManager; }
-    CProjectService *projectService() const { return m_projectService; }
-    CDrawingTemplateService *drawingTemplateService() const { return m_drawingTemplateService; }
+    // The services this object owns; each is null until delayedInit has created it. The program's
+    // other parts take them from the registry (installed before the user interface is made).
+    const CServiceRegistry &services() const { return m_services; }
+    CSettings *settings() const { return m_services.settings; }
+    CAppRuntimeData *appRuntimeData() const { return m_services.appRuntimeData; }
+    CMediaDirectories *mediaDirectories() const { return m_services.mediaDirectories; }
+    CAbstractPowerManager *powerManager() const { return m_services.powerManager; }
+    CGeoPositionSourceManager *geoPositionSourceManager() const { return m_services.geoPositionSourceManager; }
+    CProjectService *projectService() const { return m_services.projectService; }
+    CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
     // The cloud client facade; it lives until shutdown, so web services may keep the pointer.
-    Quelto::Web::QueltoWebApi *webApi() const { return m_webApi; }
-    // Later services (video overlay manager, video player, media-import service) get their
-    // accessors here when they are built.
+    Quelto::Web::QueltoWebApi *webApi() const { return m_services.webApi; }
 
     // Saves settings and runtime data when asked, then quits the event loop.
     void terminate(bool saveData);
@@ -78,13 +68,7 @@ private:
     char **m_argv;
     bool m_initialized = false;
 
-    CSettings *m_settings = nullptr;
-    CAppRuntimeData *m_appRuntimeData = nullptr;
-    CMediaDirectories *m_mediaDirectories = nullptr;
-    CAbstractPowerManager *m_powerManager = nullptr;
-    CGeoPositionSourceManager *m_geoPositionSourceManager = nullptr;
-    Quelto::Web::QueltoWebApi *m_webApi = nullptr;
-    CProjectService *m_projectService = nullptr;
-    CDrawingTemplateService *m_drawingTemplateService = nullptr;
+    // Owned here; handed out through the registry.
+    CServiceRegistry m_services;
     CBackgroundExecutionHandler *m_backgroundExecutionHandler = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "uiengine.h"
 
-#include "application.h"
 #include "startscreencontroller.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "inspectionqml.h"
+#include "photoeditorqml.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -17,7 +17,7 @@
 #include "messages/errorcode.h"
 #include "messages/messagetables.h"
 #include "multimedia/multimediatypes.h"
-#include "qml/coreqmltypes.h"
+#include "helpers/qmlhelpertypes.h"
 #include "remotemedia/remotemediatypes.h"
 #include "runtime/appruntimedata.h"
 #include "translator.h"
@@ -36,10 +36,10 @@ using Quelto::Logging::CLogger;
 
 CUiEngine *CUiEngine::s_instance = nullptr;
 
-void CUiEngine::createInstance()
+void CUiEngine::createInstance(const CServiceRegistry &services)
 {
     if (!s_instance)
-        new CUiEngine;
+        new CUiEngine(services);
 }
 
 void CUiEngine::destroyInstance()
@@ -64,7 +64,8 @@ QString CUiEngine::translationFolder()
     return folder + QStringLiteral("translation/");
 }
 
-CUiEngine::CUiEngine()
+CUiEngine::CUiEngine(const CServiceRegistry &services)
+    : m_services(services)
 {
     // Compiled QML must never come from a stale disk cache of another build.
     qputenv("QML_DISABLE_DISK_CACHE", "1");
@@ -87,17 +88,14 @@ CUiEngine::CUiEngine()
     setErrorCodeTranslator(m_translator);
     applyLocale();
 
-    CApplication *application = CApplication::instance();
-    CSettings *settings = application ? application->settings() : nullptr;
     m_soundManager = new CSoundManager;
     m_fileSystemHelper = new CQmlFileSystemHelper;
-    // Here the remote-media namespace object will be created with these two.
     m_inspectionObjects = new CInspectionQmlObjects;
-    m_formatHelper = new CQmlFormatHelper(settings);
-    // Here the thumbnail manager (with its placeholder images) will be created.
+    m_formatHelper = new CQmlFormatHelper(m_services.settings);
 
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
+    gvInitPhotoEditorQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -129,10 +127,9 @@ CUiEngine::~CUiEngine()
 
 void CUiEngine::applyLocale()
 {
-    CApplication *application = CApplication::instance();
-    if (!application || !application->settings())
+    if (!m_services.settings)
         return;
-    const QLocale locale(application->settings()->localeName());
+    const QLocale locale(m_services.settings->localeName());
     QLocale::setDefault(locale);
     m_translator->setCurrentLocale(locale);
 }
@@ -146,7 +143,7 @@ void CUiEngine::registerQmlTypes()
 
     const QString noReason;
     qmlRegisterAnonymousType<CUiEngine>("", 1);
-    registerCoreQmlTypes(); // "Application", "Gullyvane.Utils", "CustomControls" items, the validator
+    registerQmlHelperTypes(); // "Application", "Gullyvane.Utils", "CustomControls" items, the validator
     qmlRegisterUncreatableMetaObject(Ryn::CommunicationTypes::staticMetaObject, "Communication", 1, 0,
                                      "CommunicationTypes", noReason);
     qmlRegisterUncreatableMetaObject(Ryn::SystemTypes::staticMetaObject, "SystemControl", 1, 0, "SystemTypes",
@@ -155,30 +152,25 @@ void CUiEngine::registerQmlTypes()
                                      noReason);
     qmlRegisterUncreatableMetaObject(Ryn::RemoteMediaTypes::staticMetaObject, "Multimedia", 1, 0,
                                      "RemoteMediaTypes", noReason);
-    // Here the gallery models and types, the survey property input type and the drawing types
-    // will be registered.
     qmlRegisterUncreatableMetaObject(CCustomControls::staticMetaObject, "CustomControls", 1, 0, "CustomControls",
                                      noReason);
-    // The screen controllers; each later feature adds its own in this module.
+    // The screen controllers; each feature registers its own in this module.
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
+    registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
 }
 
 void CUiEngine::setUpRootContext()
 {
-    CApplication *application = CApplication::instance();
     QQmlContext *context = m_engine->rootContext();
     context->setContextProperty(QStringLiteral("translationEngine"), m_translator);
     context->setContextProperty(QStringLiteral("fileSystemHelper"), m_fileSystemHelper);
     context->setContextProperty(QStringLiteral("soundManager"), m_soundManager);
     m_inspectionObjects->publish(context); // "system", "liveVideo" and "mathHelper"
-    // Here "remoteMedia" will be published.
     context->setContextProperty(QStringLiteral("formatHelper"), m_formatHelper);
-    context->setContextProperty(QStringLiteral("appRuntimeData"), application ? application->appRuntimeData() : static_cast<CAppRuntimeData *>(nullptr));
-    context->setContextProperty(QStringLiteral("settings"), application ? application->settings() : static_cast<CSettings *>(nullptr));
-    // Here "videoOverlayManager" and "videoPlayer" will be published.
-    context->setContextProperty(QStringLiteral("powerManager"), application ? application->powerManager() : static_cast<CAbstractPowerManager *>(nullptr));
-    // Here the "Thumbnail" image provider will be added.
+    context->setContextProperty(QStringLiteral("appRuntimeData"), m_services.appRuntimeData);
+    context->setContextProperty(QStringLiteral("settings"), m_services.settings);
+    context->setContextProperty(QStringLiteral("powerManager"), m_services.powerManager);
 
     static bool contextRegistered = false;
     if (!contextRegistered) {
@@ -189,22 +181,18 @@ void CUiEngine::setUpRootContext()
     }
 }
 
+// The application connects its own error signal once the engine exists.
 void CUiEngine::connectSignals()
 {
-    if (CApplication *application = CApplication::instance()) {
-        if (CSettings *settings = application->settings()) {
-            connect(settings, &CSettings::localeNameChanged, this, &CUiEngine::onApplicationSettingsLocaleNameChanged);
-            connect(settings, &CSettings::useImperialUnitsChanged, this,
-                    &CUiEngine::onApplicationSettingsUseImperialUnitsChanged);
-        }
-        connect(application, &CApplication::applicationErrorOccured, this, &CUiEngine::onApplicationErrorOccurred);
+    if (CSettings *settings = m_services.settings) {
+        connect(settings, &CSettings::localeNameChanged, this, &CUiEngine::onApplicationSettingsLocaleNameChanged);
+        connect(settings, &CSettings::useImperialUnitsChanged, this,
+                &CUiEngine::onApplicationSettingsUseImperialUnitsChanged);
     }
     if (Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager()) {
-        // Here the session manager's state will drop the camera's thumbnails when it goes offline.
         connect(sessionManager, &Ryn::Communication::CSessionManager::communicationErrorOccurred, this,
                 &CUiEngine::onCommunicationErrorOccurred);
     }
-    // Here the applied drawing templates will drop the thumbnails of the changed photos.
 }
 
 void CUiEngine::onApplicationSettingsLocaleNameChanged()
@@ -246,9 +234,8 @@ void CUiEngine::loadMainWindow()
     m_engine->load(mainWindowUrl);
 }
 
-Context::Context(CSettings *settings, CProjectService *projectService)
-    : m_settings(settings)
-    , m_projectService(projectService)
+Context::Context(const CServiceRegistry &services)
+    : m_services(services)
 {
 }
 
@@ -256,13 +243,9 @@ QObject *contextSingletonProvider(QQmlEngine *engine, QJSEngine *scriptEngine)
 {
     Q_UNUSED(engine)
     Q_UNUSED(scriptEngine)
-    // Here the software updater, update service and the web login and project services will be
-    // created once, and their close and logout connections made.
     static Context *context = nullptr;
     if (!context) {
-        CApplication *application = CApplication::instance();
-        context = new Context(application ? application->settings() : nullptr,
-                              application ? application->projectService() : nullptr);
+        context = new Context(CUiEngine::instance() ? CUiEngine::instance()->services() : CServiceRegistry::current());
         // Lives for the process: the QML engine must not delete it with itself.
         QQmlEngine::setObjectOwnership(context, QQmlEngine::CppOwnership);
     }

@@ -2,6 +2,7 @@
 
 #include "applicationtypes.h"
 #include "core/communicationtypes.h"
+#include "services/serviceregistry.h"
 
 #include "projectservice.h"
 #include "settings/settings.h"
@@ -23,7 +24,8 @@ class CTranslator;
 } // namespace Quelto
 
 // Holder of the QML engine: loads the translation table, registers the QML types, publishes the
-// services as context properties and loads the root window from the event loop.
+// services of the registry it is given as context properties and through the Context singleton,
+// and loads the root window from the event loop.
 class CUiEngine : public QObject
 {
     Q_OBJECT
@@ -31,10 +33,12 @@ class CUiEngine : public QObject
 public:
     static constexpr const char *MainWindowUrl = "qrc:///ui/qml/main.qml";
 
-    static void createInstance();
+    // Creates the engine on these services unless one exists.
+    static void createInstance(const CServiceRegistry &services);
     static void destroyInstance();
     static CUiEngine *instance();
 
+    const CServiceRegistry &services() const { return m_services; }
     Quelto::Translation::CTranslator *translator() const { return m_translator; }
     QQmlApplicationEngine *qmlEngine() const { return m_engine; }
 
@@ -53,7 +57,7 @@ public slots:
     void onCommunicationErrorOccurred(Ryn::CommunicationTypes::CommunicationError error);
 
 private:
-    CUiEngine();
+    explicit CUiEngine(const CServiceRegistry &services);
     ~CUiEngine() override;
 
     void applyLocale();
@@ -64,19 +68,18 @@ private:
 
     static CUiEngine *s_instance;
 
+    const CServiceRegistry m_services;
     QQmlApplicationEngine *m_engine = nullptr;
     Quelto::Translation::CTranslator *m_translator = nullptr;
     CSoundManager *m_soundManager = nullptr;
     CQmlFileSystemHelper *m_fileSystemHelper = nullptr;
-    // The "system" and "liveVideo" namespace objects and the math helper; the remote-media one
-    // will join them.
+    // The "system" and "liveVideo" namespace objects and the math helper.
     CInspectionQmlObjects *m_inspectionObjects = nullptr;
     CQmlFormatHelper *m_formatHelper = nullptr;
-    // Here the thumbnail manager will be held.
 };
 
-// The QML singleton "Context": the services QML reads by name. Holds pointers only. The update,
-// web-login and web-project services are null until they are built.
+// The QML singleton "Context": the services of the registry QML reads by name, and the UI engine.
+// Holds pointers only.
 class Context : public QObject
 {
     Q_OBJECT
@@ -88,19 +91,18 @@ class Context : public QObject
     Q_PROPERTY(CProjectService *projectService READ projectService CONSTANT)
 
 public:
-    Context(CSettings *settings, CProjectService *projectService);
+    explicit Context(const CServiceRegistry &services);
 
-    QObject *updateService() const { return nullptr; }
+    QObject *updateService() const { return m_services.updateService; }
     // The engine alive now (the object outlives engines).
     CUiEngine *uiEngine() const { return CUiEngine::instance(); }
-    CSettings *settings() const { return m_settings; }
-    QObject *webLoginService() const { return nullptr; }
-    QObject *webProjectService() const { return nullptr; }
-    CProjectService *projectService() const { return m_projectService; }
+    CSettings *settings() const { return m_services.settings; }
+    QObject *webLoginService() const { return m_services.webLoginService; }
+    QObject *webProjectService() const { return m_services.webProjectService; }
+    CProjectService *projectService() const { return m_services.projectService; }
 
 private:
-    CSettings *m_settings;
-    CProjectService *m_projectService;
+    const CServiceRegistry m_services;
 };
 
 QObject *contextSingletonProvider(QQmlEngine *engine, QJSEngine *scriptEngine);

@@ -1,15 +1,27 @@
 #include "baseinspectionscreencontroller.h"
 
+#include "changesets.h"
+#include "files/filesystemhelpers.h"
+#include "files/mediafiles.h"
+#include "logger.h"
 #include "media/mediadirectories.h"
 #include "messages/errorcode.h"
+#include "messages/messagetables.h"
+#include "multimedia/multimediatypes.h"
 #include "position/geopositionsourcemanager.h"
 #include "projecterrormessages.h"
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
+#include "translator.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
+
+using Quelto::Logging::CLogger;
 
 namespace {
 
@@ -19,13 +31,19 @@ QString fileNameOf(const QString &filePath)
     return slash < 0 ? filePath : filePath.mid(slash + 1);
 }
 
+bool isExistingFolder(const QString &path)
+{
+    return !path.trimmed().isEmpty() && QFileInfo(path).isDir();
+}
+
 } // namespace
 
 CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent)
     : QObject(parent)
-    , m_services(CInspectionServices::current())
+    , m_services(CServiceRegistry::current())
 {
-    Q_ASSERT(m_services.isComplete());
+    Q_ASSERT(m_services.settings && m_services.appRuntimeData && m_services.mediaDirectories
+             && m_services.geoPositionSourceManager && m_services.projectService);
     connect(m_services.appRuntimeData, &CAppRuntimeData::currentProjectChanged, this,
             &CBaseInspectionScreenController::onCurrentProjectChanged);
     connect(m_services.appRuntimeData, &CAppRuntimeData::currentSurveyChanged, this,
@@ -36,6 +54,8 @@ CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent
             &CBaseInspectionScreenController::currentSurveyNameChanged);
     connect(m_services.projectService, &CProjectService::projectLoaded, this,
             &CBaseInspectionScreenController::onProjectLoaded);
+    connect(m_services.projectService, &CProjectService::projectLoadedFromBackup, this,
+            &CBaseInspectionScreenController::onProjectLoadedFromBackup);
     connect(m_services.projectService, &CProjectService::surveyPhotoCreated, this,
             &CBaseInspectionScreenController::onSurveyPhotoCreated);
     connect(m_services.projectService, &CProjectService::surveyVideoCreated, this,
@@ -46,6 +66,16 @@ CBaseInspectionScreenController::~CBaseInspectionScreenController()
 {
     // Leaving the inspection leaves no media folder set; the next opened project sets them.
     m_services.mediaDirectories->reset();
+}
+
+QString CBaseInspectionScreenController::msg(const QString &context, const QString &id, const QString &defaultText,
+                                             const QVariantList &parameters)
+{
+    QString text = defaultText;
+    if (const Quelto::Translation::CTranslator *translator = messageTranslator())
+        text = translator->msg(context, id, defaultText);
+    Quelto::Translation::CTranslator::processParameters(text, parameters);
+    return text;
 }
 
 QString CBaseInspectionScreenController::currentProjectName() const
@@ -108,14 +138,139 @@ void CBaseInspectionScreenController::registerCapturedPhoto(const QString &fileP
 
 void CBaseInspectionScreenController::handleVideoRecordingStarted(QString fileName)
 {
+    const QString filePath = fileName;
     fileName = fileNameOf(fileName);
     const SurveyProjectPtr project = m_services.appRuntimeData->currentProject();
     const SurveyPtr survey = m_services.appRuntimeData->currentSurvey();
+    m_videoRegistration = VideoRegistration();
+    m_videoRegistration.filePath = filePath;
     if (project && survey) {
         m_pendingTaskId = m_services.projectService->createSurveyVideo(project, survey, fileName, QString());
+        m_videoRegistration.taskId = m_pendingTaskId;
+        m_videoRegistration.project = project;
+        m_videoRegistration.survey = survey;
         return;
     }
     emit videoRecordingStarted(fileName);
+}
+
+void CBaseInspectionScreenController::withdrawVideo(const QString &filePath)
+{
+    const bool registered = m_videoRegistration.filePath == filePath
+                            && (m_videoRegistration.taskId != 0 || m_videoRegistration.record);
+    if (!registered) {
+        QFile::remove(filePath);
+        return;
+    }
+    // The project worker deletes the file once project.xml no longer lists it.
+    m_videoRegistration.withdrawn = true;
+    if (m_videoRegistration.taskId == 0)
+        removeRegisteredVideo();
+}
+
+void CBaseInspectionScreenController::removeRegisteredVideo()
+{
+    const VideoRegistration registration = m_videoRegistration;
+    m_videoRegistration = VideoRegistration();
+    // A registration that was refused left no record: only the file goes.
+    if (!registration.record || !registration.project || !registration.survey) {
+        QFile::remove(registration.filePath);
+        return;
+    }
+    auto changeSet = std::make_shared<CSurveyMediaChangeSet>(registration.project);
+    changeSet->removeVideo(registration.survey, registration.record);
+    m_services.projectService->applyChangeSet(changeSet);
+}
+
+QString CBaseInspectionScreenController::mediaFolder(MediaKind kind)
+{
+    const bool video = kind == MediaKind::Video;
+    const CSettings *settings = m_services.settings;
+    CAppRuntimeData *runtimeData = m_services.appRuntimeData;
+    switch (settings->workType()) {
+    case CSettings::WorkWithCustomDirectories: {
+        const QString custom = video ? settings->customVideoFolder() : settings->customPhotoFolder();
+        if (!custom.trimmed().isEmpty())
+            return withTrailingSlash(custom);
+        // Without its folders this work type files into the open project, like the project modes.
+        if (!runtimeData->projectSelected()) {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgChooseMediaFoldersFirst"),
+                                        QStringLiteral("No folder is set for photos and videos.\nPlease choose the "
+                                                       "photo and video folders in the settings first.")),
+                                    false);
+            return QString();
+        }
+        break;
+    }
+    case CSettings::WorkWithDefaultDirectories: {
+        const QString last = video ? runtimeData->lastVideoFolder() : runtimeData->lastPhotoFolder();
+        return isExistingFolder(last) ? withTrailingSlash(last) : projectRootPath();
+    }
+    default:
+        break;
+    }
+
+    if (!runtimeData->projectSelected()) {
+        const QString lastPath = runtimeData->lastProjectPath();
+        if (!runtimeData->lastProjectName().isEmpty() && isExistingFolder(lastPath)) {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgContinueLastProject"),
+                                        QStringLiteral("No project is open.\nContinue with the last project "
+                                                       "\"{0}\"?"),
+                                        {runtimeData->lastProjectName()}),
+                                    true);
+        } else {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgOpenProjectFirst"),
+                                        QStringLiteral("No project is open.\nPlease open a project and select a "
+                                                       "survey under Manage Projects first.")),
+                                    false);
+        }
+        return QString();
+    }
+    if (!runtimeData->surveySelected()) {
+        emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                    QStringLiteral("MsgSelectSurveyFirst"),
+                                    QStringLiteral("No survey is selected.\nPlease select a survey of the project "
+                                                   "first.")),
+                                false);
+        return QString();
+    }
+    QString folder = video ? runtimeData->videoDirectory() : runtimeData->photoDirectory();
+    if (folder.isEmpty()) {
+        m_services.mediaDirectories->update();
+        folder = video ? runtimeData->videoDirectory() : runtimeData->photoDirectory();
+    }
+    if (folder.isEmpty()) {
+        const QString projectFolder = runtimeData->currentProjectPath();
+        folder = video ? videoDirectoryPath(projectFolder) : photoDirectoryPath(projectFolder);
+    }
+    return folder;
+}
+
+QString CBaseInspectionScreenController::reserveMediaFile(MediaKind kind)
+{
+    const QString folder = mediaFolder(kind);
+    if (folder.isEmpty())
+        return QString();
+    // A folder that cannot be made shows as the write error of the capture itself.
+    QDir().mkpath(folder);
+    const QString suffix = kind == MediaKind::Video
+                               ? fileSuffixForMediaType(MediaFileTypeMp4)
+                               : fileSuffixForMediaType(m_services.settings->photoFileFormat()
+                                                                == CSettings::PhotoFileFormatJPEG
+                                                            ? MediaFileTypeJpeg
+                                                            : MediaFileTypePng);
+    const QString path = createUniqueFileName(folder, suffix, true);
+    if (path.isEmpty()) {
+        CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("GullyvaneApplication"),
+                            QStringLiteral("No free media file name in %1"), {folder});
+        emit errorOccurred(kind == MediaKind::Video
+                               ? recordingErrorMessage(Ryn::MultimediaTypes::RecordingErrorFileAccess)
+                               : streamingErrorMessage(Ryn::MultimediaTypes::StreamingErrorImageCaptureFileAccess));
+    }
+    return path;
 }
 
 void CBaseInspectionScreenController::onSurveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto,
@@ -135,8 +290,15 @@ void CBaseInspectionScreenController::onSurveyPhotoCreated(uint taskId, QString 
 void CBaseInspectionScreenController::onSurveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo,
                                                            ProjectTypes::ProjectError error)
 {
-    Q_UNUSED(surveyVideo)
-    if (!matchPendingTaskId(m_pendingTaskId, taskId))
+    bool withdrawn = false;
+    if (taskId != 0 && taskId == m_videoRegistration.taskId) {
+        m_videoRegistration.taskId = 0;
+        m_videoRegistration.record = surveyVideo;
+        withdrawn = m_videoRegistration.withdrawn;
+        if (withdrawn)
+            removeRegisteredVideo();
+    }
+    if (!matchPendingTaskId(m_pendingTaskId, taskId) || withdrawn)
         return;
     if (error != ProjectTypes::ProjectErrorNone) {
         emit errorOccurred(projectErrorMessage(error));
@@ -148,6 +310,7 @@ void CBaseInspectionScreenController::onSurveyVideoCreated(uint taskId, QString 
 void CBaseInspectionScreenController::continueLastProject()
 {
     setProcessing(true);
+    m_loadWarning.clear();
     m_pendingTaskId = m_services.projectService->loadProject(m_services.appRuntimeData->lastProjectPath());
 }
 
@@ -157,6 +320,8 @@ void CBaseInspectionScreenController::onProjectLoaded(uint taskId, QString proje
     if (!matchPendingTaskId(m_pendingTaskId, taskId))
         return;
     setProcessing(false);
+    const QString fromBackup = m_loadWarning;
+    m_loadWarning.clear();
     if (!project) {
         emit errorOccurred(projectErrorMessage(error));
         return;
@@ -166,6 +331,20 @@ void CBaseInspectionScreenController::onProjectLoaded(uint taskId, QString proje
     const SurveyPtr survey = latestSurvey(project);
     if (survey)
         m_services.appRuntimeData->setCurrentSurvey(survey);
+    // The project is open all the same; the warnings say what may be missing.
+    if (!fromBackup.isEmpty())
+        emit warningOccurred(fromBackup);
+    if (error != ProjectTypes::ProjectErrorNone)
+        emit warningOccurred(projectErrorMessage(error));
+}
+
+void CBaseInspectionScreenController::onProjectLoadedFromBackup(uint taskId, QString projectPath,
+                                                                QString projectName)
+{
+    Q_UNUSED(projectPath)
+    // The load result of the same task follows and clears the pending id.
+    if (taskId != 0 && taskId == m_pendingTaskId)
+        m_loadWarning = projectLoadedFromBackupMessage(projectName);
 }
 
 void CBaseInspectionScreenController::onCurrentProjectChanged()

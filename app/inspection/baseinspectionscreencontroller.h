@@ -1,12 +1,13 @@
 #pragma once
 
-#include "inspectionservices.h"
 #include "multimedia/imagemetadata.h"
 #include "projecttypes.h"
+#include "services/serviceregistry.h"
 #include "surveyproject.h"
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 // What every inspection screen's controller shares: the busy flag while a project opens, the
 // metadata of a photo about to be taken, the registration of captured media in the current
@@ -20,6 +21,9 @@ class CBaseInspectionScreenController : public QObject
     Q_PROPERTY(QString currentSurveyName READ currentSurveyName NOTIFY currentSurveyNameChanged)
 
 public:
+    enum class MediaKind { Photo, Video };
+
+    // Works with the installed service registry (QML creates the controllers without arguments).
     explicit CBaseInspectionScreenController(QObject *parent = nullptr);
     ~CBaseInspectionScreenController() override;
 
@@ -29,6 +33,10 @@ public:
     QString currentSurveyName() const;
 
     Q_INVOKABLE void continueLastProject();
+
+    // A message text in the language of the published translator, with {0}... filled in.
+    static QString msg(const QString &context, const QString &id, const QString &defaultText,
+                       const QVariantList &parameters = QVariantList());
 
 signals:
     void processingChanged();
@@ -41,9 +49,16 @@ signals:
     void projectClosed();
     void surveySelected(QString surveyName);
     void errorOccurred(QString errorMessage);
+    // Something the user must know that is no failure: a project opened from its backup file or
+    // written by a newer version.
+    void warningOccurred(QString message);
+    // No photo or video can be taken now; the message says what to choose first. With
+    // offerLastProject the message is a question whether to continue with the last project.
+    void captureNotPossible(QString message, bool offerLastProject);
 
 public slots:
     void onProjectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    void onProjectLoadedFromBackup(uint taskId, QString projectPath, QString projectName);
     void onSurveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto,
                               ProjectTypes::ProjectError error);
     void onSurveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo,
@@ -55,12 +70,35 @@ public slots:
 protected:
     Ryn::Multimedia::CImageMetaData makePhotoMetaData() const;
     void registerCapturedPhoto(const QString &filePath, const Ryn::Multimedia::CImageMetaData &metaData);
-    const CInspectionServices &services() const { return m_services; }
+    const CServiceRegistry &services() const { return m_services; }
+
+    // The folder the work type sends a new photo or video to, with a new name reserved there (an
+    // empty file). Empty when nothing can be taken now; the user has been told why.
+    QString reserveMediaFile(MediaKind kind);
+    // A recording that failed before it held any video: its file goes, and so does its record in
+    // the survey once the registration has come back.
+    void withdrawVideo(const QString &filePath);
 
 private:
-    void setProcessing(bool processing);
+    // The registration of the latest recording, kept until a failure no longer needs it.
+    struct VideoRegistration
+    {
+        uint taskId = 0;
+        QString filePath;
+        SurveyProjectPtr project;
+        SurveyPtr survey;
+        SurveyVideoPtr record;
+        bool withdrawn = false;
+    };
 
-    CInspectionServices m_services;
+    void setProcessing(bool processing);
+    QString mediaFolder(MediaKind kind);
+    void removeRegisteredVideo();
+
+    CServiceRegistry m_services;
     uint m_pendingTaskId = 0;
     bool m_processing = false;
+    // Told with the project once the load that found only the backup has finished.
+    QString m_loadWarning;
+    VideoRegistration m_videoRegistration;
 };

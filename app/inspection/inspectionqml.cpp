@@ -1,6 +1,7 @@
 #include "inspectionqml.h"
 
 #include "livevideoqmlfacades.h"
+#include "qmlmathhelper.h"
 #include "systemqmlfacades.h"
 #include "vroinspectionscreencontroller.h"
 #include "yqinspectionscreencontroller.h"

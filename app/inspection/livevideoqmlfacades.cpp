@@ -1,7 +1,6 @@
 #include "livevideoqmlfacades.h"
 
-#include "core/rynsystemslibrary.h"
-#include "distanceunits.h"
+#include "frame/rynsystemslibrary.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
 #include "mediafacades/videostreamer.h"
@@ -160,14 +159,4 @@ QObject *CLiveVideoQmlNamespaceObject::stream() const
 QObject *CLiveVideoQmlNamespaceObject::recorder() const
 {
     return m_recorder;
-}
-
-double CQmlMathHelper::convertMetersToFeet(double value) const
-{
-    return ::convertMetersToFeet(value);
-}
-
-double CQmlMathHelper::convertFeetToMeters(double value) const
-{
-    return ::convertFeetToMeters(value);
 }

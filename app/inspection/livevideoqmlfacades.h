@@ -123,13 +123,3 @@ private:
     CQmlVideoStreamer *m_stream;
     CQmlVideoRecorder *m_recorder;
 };
-
-// The "mathHelper" context property: the distance-unit conversions for QML.
-class CQmlMathHelper : public QObject
-{
-    Q_OBJECT
-
-public:
-    Q_INVOKABLE double convertMetersToFeet(double value) const;
-    Q_INVOKABLE double convertFeetToMeters(double value) const;
-};

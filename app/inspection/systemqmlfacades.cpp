@@ -1,7 +1,7 @@
 #include "systemqmlfacades.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "systemcontrol/systemcaps.h"
 #include "systemcontrol/systemcontrol.h"
 #include "systemcontrol/systemreadouts.h"

@@ -1,7 +1,7 @@
 #include "yqinspectionscreencontroller.h"
 
-#include "core/rynsystemslibrary.h"
 #include "distanceunits.h"
+#include "frame/rynsystemslibrary.h"
 #include "settings/settings.h"
 #include "systemcontrol/systemcaps.h"
 #include "systemcontrol/systemcontrol.h"

@@ -1,7 +1,9 @@
 #include "drawingtemplate.h"
 
+#include "files/savefile.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -195,18 +197,16 @@ void writeDrawingTemplate(QXmlStreamWriter &writer, const CDrawingTemplate &draw
 
 bool writeDrawingTemplateFile(const CDrawingTemplateData &drawingTemplate, const QString &filePath)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QXmlStreamWriter writer(&file);
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
     writeDrawingTemplate(writer, drawingTemplate);
-    if (writer.hasError()) {
-        file.cancelWriting();
+    if (writer.hasError())
         return false;
-    }
-    return file.commit();
+    return writeFileReplacing(filePath, document);
 }
 
 bool writeDrawingTemplateFile(const DrawingTemplatePtr &drawingTemplate, const QString &filePath)

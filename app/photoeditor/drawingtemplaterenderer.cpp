@@ -1,10 +1,12 @@
 #include "drawingtemplaterenderer.h"
 
+#include "files/savefile.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTransform>
 
 namespace {
@@ -86,7 +88,9 @@ void applyDrawingObjectStyle(const CDrawingObjectData &object, QPainter &painter
     const QRect rect = drawingObjectRect(object, false);
     const int cx = (rect.left() + rect.right()) / 2;
     const int cy = (rect.top() + rect.bottom()) / 2;
-    painter.setTransform(QTransform().translate(cx, cy).rotate(object.rotation).translate(-cx, -cy));
+    // Over the painter's own transform, which is the identity when a photo is stamped; the editor
+    // paints the same shapes scaled to the screen.
+    painter.setTransform(QTransform().translate(cx, cy).rotate(object.rotation).translate(-cx, -cy), true);
 }
 
 void paintDrawingImage(const CDrawingObjectData &object, QPainter &painter)
@@ -224,18 +228,17 @@ bool renderDrawingTemplate(const QString &inputFileName, const QString &outputFi
 
     paintDrawingObjects(objects, fieldData, &image);
 
-    QSaveFile file(outputFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
+    // Encoded in memory first: the photo is replaced only by a complete file.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     const bool jpeg = format == "jpg" || format == "jpeg";
     // Captured photos are written at 100; anything less would wear them down with every stamp.
     writer.setQuality(jpeg ? JpegQuality : -1);
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (!writer.write(image))
         return false;
-    }
-    return file.commit();
+    return writeFileReplacing(outputFileName, encoded);
 }
 
 bool renderDrawingTemplate(const QString &inputFileName, const QString &outputFileName,

@@ -33,7 +33,7 @@ void paintDrawingObjects(const QVector<DrawingObjectPtr> &objects, const Dynamic
 // The object's rectangle (right = x + width - 1), or with inset that rectangle shrunk by the stroke
 // width on every side.
 QRect drawingObjectRect(const CDrawingObjectData &object, bool inset);
-// Pen, brush and the rotation about the object's centre.
+// Pen, brush and the rotation about the object's centre, over the painter's current transform.
 void applyDrawingObjectStyle(const CDrawingObjectData &object, QPainter &painter);
 
 void paintDrawingImage(const CDrawingObjectData &object, QPainter &painter);

@@ -21,6 +21,8 @@ QObject *drawingTemplateServiceProvider(QQmlEngine *, QJSEngine *)
     return service;
 }
 
+} // namespace
+
 void registerDrawingQmlTypes()
 {
     static bool registered = false;
@@ -33,6 +35,8 @@ void registerDrawingQmlTypes()
     qmlRegisterSingletonType<CDrawingTemplateService>("Gullyvane.Drawing", 1, 0, "DrawingTemplateService",
                                                       drawingTemplateServiceProvider);
 }
+
+namespace {
 
 void applyOverlayLogoFolder(CDrawingTemplateService *service, const CSettings *settings)
 {

@@ -55,6 +55,10 @@ const MessageRow Messages[] = {
      "The manhole data file could not be opened because it is either missing or not readable."},
     {"ProjectErrorLoadManholeFileInvalid",
      "The manhole data file could not be opened because it is either damaged or invalid."},
+    {"ProjectErrorWriteVersionTooNew",
+     "The project could not be changed because it was saved by a newer version of this software, and this "
+     "version would lose some of its details.\nPlease check if there is a newer version of this software "
+     "available."},
 };
 
 constexpr unsigned int MessageCount = sizeof(Messages) / sizeof(Messages[0]);
@@ -75,4 +79,24 @@ QString projectErrorMessage(unsigned int error, const Quelto::Translation::CTran
 QString projectErrorMessage(unsigned int error)
 {
     return projectErrorMessage(error, errorCodeTranslator());
+}
+
+QString projectLoadedFromBackupMessage(const QString &projectName,
+                                       const Quelto::Translation::CTranslator *translator)
+{
+    const QString key = QStringLiteral("MsgProjectLoadedFromBackup");
+    const QString defaultText =
+        QStringLiteral("The project \"{0}\" was opened from its backup file because its project file is missing "
+                       "or damaged.\nThe latest changes to the project may be missing.");
+    const QVariantList parameters{projectName};
+    if (translator)
+        return translator->msg(TranslationHelperContext, key, defaultText, parameters);
+    QString text = defaultText;
+    Quelto::Translation::CTranslator::processParameters(text, parameters);
+    return text;
+}
+
+QString projectLoadedFromBackupMessage(const QString &projectName)
+{
+    return projectLoadedFromBackupMessage(projectName, errorCodeTranslator());
 }

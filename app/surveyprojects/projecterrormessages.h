@@ -15,3 +15,8 @@ class CTranslator;
 QString projectErrorMessage(unsigned int error, const Quelto::Translation::CTranslator *translator);
 // The same through the translator the application published for error texts.
 QString projectErrorMessage(unsigned int error);
+
+// Tells that a project was opened from project.xml_bak, naming it; no error code (it is open).
+QString projectLoadedFromBackupMessage(const QString &projectName,
+                                       const Quelto::Translation::CTranslator *translator);
+QString projectLoadedFromBackupMessage(const QString &projectName);

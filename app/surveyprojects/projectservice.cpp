@@ -53,6 +53,8 @@ CProjectService::CProjectService(CSettings *settings)
             &CProjectService::onProjectListReadyChanged, queued);
     connect(m_worker, &CProjectServiceWorker::projectListChanged, this, &CProjectService::projectListChanged, queued);
     connect(m_worker, &CProjectServiceWorker::projectCreated, this, &CProjectService::onProjectCreated, queued);
+    connect(m_worker, &CProjectServiceWorker::projectLoadedFromBackup, this,
+            &CProjectService::projectLoadedFromBackup, queued);
     connect(m_worker, &CProjectServiceWorker::projectLoaded, this, &CProjectService::onProjectLoaded, queued);
     connect(m_worker, &CProjectServiceWorker::projectSaved, this, &CProjectService::onProjectSaved, queued);
     connect(m_worker, &CProjectServiceWorker::projectClosed, this, &CProjectService::onProjectClosed, queued);

@@ -80,6 +80,8 @@ signals:
 
     void projectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void projectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    // Before projectLoaded of the same task: the project was opened from project.xml_bak.
+    void projectLoadedFromBackup(uint taskId, QString projectPath, QString projectName);
     void projectSaved(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void projectClosed(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void projectDeleted(uint taskId, QString projectPath, ProjectTypes::ProjectError error);

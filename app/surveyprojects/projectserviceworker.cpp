@@ -320,8 +320,11 @@ void CProjectServiceWorker::createPlaceholderProject(uint taskId, const QString 
 void CProjectServiceWorker::loadProject(uint taskId, const QString &projectPath)
 {
     ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
-    const SurveyProjectPtr project = readProjectFile(projectPath, false, &error);
+    bool fromBackup = false;
+    const SurveyProjectPtr project = readProjectFile(projectPath, false, &error, &fromBackup);
     if (project) {
+        if (fromBackup)
+            emit projectLoadedFromBackup(taskId, projectPath, project->name());
         const bool readOnly = error == ProjectTypes::ProjectErrorLoadVersionTooNew;
         if (readOnly)
             CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
@@ -341,7 +344,7 @@ void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr &pro
         return;
     }
     if (entry.readOnly) {
-        emit projectSaved(taskId, project, ProjectTypes::ProjectErrorWriteFileAccess);
+        emit projectSaved(taskId, project, ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
     emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath));
@@ -422,7 +425,7 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString &projectPat
         CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
                             QStringLiteral("The project in %1 was written by a newer version and is not renamed"),
                             {projectPath});
-        return fail(ProjectTypes::ProjectErrorRenameFileAccess);
+        return fail(ProjectTypes::ProjectErrorWriteVersionTooNew);
     }
     QDir parent(projectPath);
     if (projectPath.isEmpty() || !parent.cdUp())
@@ -483,7 +486,7 @@ void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetP
         return;
     }
     if (entry.readOnly) {
-        emit changeSetApplied(taskId, changeSet, ProjectTypes::ProjectErrorWriteFileAccess);
+        emit changeSetApplied(taskId, changeSet, ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
 
@@ -528,7 +531,7 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
         return;
     }
     if (entry.readOnly) {
-        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorWriteFileAccess);
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
     auto photo = std::make_shared<CSurveyPhoto>(path, comment, longitude, latitude, altitude);
@@ -548,7 +551,7 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
         return;
     }
     if (entry.readOnly) {
-        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorWriteFileAccess);
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
     auto video = std::make_shared<CSurveyVideo>(path, comment);

@@ -96,6 +96,9 @@ signals:
     void projectListChanged();
     void projectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void projectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
+    // Comes just before projectLoaded of the same task when project.xml could not be read and its
+    // backup was: the latest changes may be missing.
+    void projectLoadedFromBackup(uint taskId, QString projectPath, QString projectName);
     void projectSaved(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void projectClosed(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void projectDeleted(uint taskId, QString projectPath, ProjectTypes::ProjectError error);

@@ -47,6 +47,9 @@ enum ProjectError : unsigned int {
     ProjectErrorRenameFolderExists = 15,
     ProjectErrorLoadManholeFileAccess = 16,
     ProjectErrorLoadManholeFileInvalid = 17,
+    // A change refused because the project was written by a newer version of the program: this
+    // version would drop what it cannot read.
+    ProjectErrorWriteVersionTooNew = 18,
 };
 Q_ENUM_NS(ProjectError)
 

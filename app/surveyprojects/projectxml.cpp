@@ -1,10 +1,10 @@
 #include "projectxml.h"
 
+#include "files/savefile.h"
 #include "logger.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -72,21 +72,11 @@ bool CProjectXmlWriter::write(const SurveyProjectPtr &project, const QString &fi
 {
     if (!project)
         return false;
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write the project file %1: %2"),
-                            {filePath, file.errorString()});
-        return false;
-    }
-    if (!writeDocument(project, &file)) {
-        file.cancelWriting();
-        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Writing the project file %1 failed: %2"),
-                            {filePath, file.errorString()});
-        return false;
-    }
-    if (!file.commit()) {
-        CLogger::logMessage(CLogger::LogLevelError, LogCategory,
-                            QStringLiteral("Replacing the project file %1 failed: %2"), {filePath, file.errorString()});
+    // Built in memory first: the file is replaced only once every byte of it is on disk.
+    const QByteArray data = toByteArray(project);
+    if (data.isEmpty() || !writeFileReplacing(filePath, data)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write the project file %1"),
+                            {filePath});
         return false;
     }
     return true;
@@ -443,21 +433,8 @@ SurveyVideoPtr CProjectXmlReader::readVideo()
 
 bool replaceFileContent(const QString &filePath, const QByteArray &content)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write %1: %2"),
-                            {filePath, file.errorString()});
-        return false;
-    }
-    if (file.write(content) != content.size()) {
-        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Writing %1 failed: %2"),
-                            {filePath, file.errorString()});
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Replacing %1 failed: %2"),
-                            {filePath, file.errorString()});
+    if (!writeFileReplacing(filePath, content)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write %1"), {filePath});
         return false;
     }
     return true;

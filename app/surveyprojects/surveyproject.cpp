@@ -1,6 +1,7 @@
 #include "surveyproject.h"
 
 #include "corehelpers.h"
+#include "runtime/appruntimedata.h"
 
 #include <QCryptographicHash>
 
@@ -10,6 +11,13 @@
 namespace {
 
 constexpr double NotSet = std::numeric_limits<double>::quiet_NaN();
+
+// The shell's runtime data cannot see inside a project; it lists the surveys through this.
+// Installed with the records themselves, so that every program holding a project has it.
+const bool SurveyListAccessorInstalled = [] {
+    CAppRuntimeData::setSurveyListAccessor([](const CSurveyProject &project) { return project.surveys(); });
+    return true;
+}();
 
 template<typename T>
 void removeFirst(QVector<std::shared_ptr<T>> &list, const std::shared_ptr<T> &item)

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes, in arbitrary pieces, to the control link's receive
 // path: the frame reader, the message parser and the payload readers.
-#include "communication/abstractvrocommunicator.h"
-#include "communication/vroframereader.h"
-#include "communication/vromessage.h"
+#include "families/vro/abstractvrocommunicator.h"
+#include "families/vro/vroframereader.h"
+#include "families/vro/vromessage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Feeds arbitrary status replies of a controller board to the three query logics, which decode
 // them into the capabilities and data storages. Input: a sequence of messages, each one byte of
 // id, one byte of payload length and the payload.
-#include "communication/vromessage.h"
-#include "communication/vroquerylogic.h"
-#include "core/istorageprovider.h"
-#include "core/ivromessagesender.h"
+#include "families/vro/ivromessagesender.h"
+#include "families/vro/vromessage.h"
+#include "families/vro/vroquerylogic.h"
+#include "frame/istorageprovider.h"
 #include "systemcontrol/systemcapsstorage.h"
 #include "systemcontrol/systemdatastorage.h"
 

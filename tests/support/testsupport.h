@@ -11,6 +11,9 @@
 
 #include <functional>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace GvTest {
 
 // Collects the logger's lines for as long as it lives.
@@ -68,5 +71,34 @@ QString binaryDir();
 
 // Writes data to path, creating folders; false on failure.
 bool writeFile(const QString &path, const QByteArray &data);
+
+// Lowers the largest file this process may write; a write beyond it fails (SIGXFSZ is ignored),
+// which is how a full disk looks to the program. Restored when the guard ends.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_savedHandler = nullptr;
+    bool m_active = false;
+};
 
 } // namespace GvTest

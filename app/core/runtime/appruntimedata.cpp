@@ -13,8 +13,19 @@ const QString CAppRuntimeData::GroupName = QStringLiteral("RuntimeData");
 
 namespace {
 
-QMutex s_accessorMutex;
-CAppRuntimeData::SurveyListAccessor s_surveyListAccessor;
+// Constructed on first use: the project store installs its accessor while static objects are
+// still being constructed, in an order between files that nothing guarantees.
+struct SurveyListAccess
+{
+    QMutex mutex;
+    CAppRuntimeData::SurveyListAccessor accessor;
+};
+
+SurveyListAccess &surveyListAccess()
+{
+    static SurveyListAccess access;
+    return access;
+}
 
 bool namesExistingFolder(const QString &path)
 {
@@ -33,8 +44,9 @@ void registerSurveyListType()
 
 void CAppRuntimeData::setSurveyListAccessor(SurveyListAccessor accessor)
 {
-    QMutexLocker locker(&s_accessorMutex);
-    s_surveyListAccessor = std::move(accessor);
+    SurveyListAccess &access = surveyListAccess();
+    QMutexLocker locker(&access.mutex);
+    access.accessor = std::move(accessor);
 }
 
 CAppRuntimeData::CAppRuntimeData()
@@ -183,8 +195,9 @@ QVector<SurveyPtr> CAppRuntimeData::currentSurveyList() const
 {
     SurveyListAccessor accessor;
     {
-        QMutexLocker locker(&s_accessorMutex);
-        accessor = s_surveyListAccessor;
+        SurveyListAccess &access = surveyListAccess();
+        QMutexLocker locker(&access.mutex);
+        accessor = access.accessor;
     }
     if (!m_currentProject || !accessor)
         return QVector<SurveyPtr>();

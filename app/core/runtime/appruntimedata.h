@@ -51,8 +51,8 @@ public:
     static const QString GroupName;        // "RuntimeData"
     static const int StoreVersion = 1;
 
-    // The survey list of a project. The project store installs it (it owns CSurveyProject);
-    // without it a project counts as having no surveys.
+    // The survey list of a project. The project store installs it when the program starts (it
+    // owns CSurveyProject); without it a project counts as having no surveys.
     using SurveyListAccessor = std::function<QVector<SurveyPtr>(const CSurveyProject &project)>;
     static void setSurveyListAccessor(SurveyListAccessor accessor);
 

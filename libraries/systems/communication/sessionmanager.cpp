@@ -3,10 +3,10 @@
 #include "communication/connectioncontroller.h"
 #include "communication/sessionmanagerprivate.h"
 #include "communication/sessionsystem.h"
-#include "communication/wlannetworkmanager.h"
-#include "communication/wlanpermissionchecker.h"
-#include "core/rynsystemslibraryprivate.h"
 #include "core/systemtables.h"
+#include "frame/isessionhost.h"
+#include "wlan/wlannetworkmanager.h"
+#include "wlan/wlanpermissionchecker.h"
 
 #include "logger.h"
 
@@ -21,21 +21,8 @@ namespace Communication {
 
 namespace {
 
-int s_hideIntervalMs = CSystemListMaintainer::DefaultHideIntervalMs;
 // How long a session still live at finalize may take to close its link and stream.
 constexpr int FinalShutdownLimitMs = 3000;
-
-CAbstractNetworkManager *libraryNetworkManager()
-{
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
-    return library ? library->networkManager() : nullptr;
-}
-
-CAbstractPermissionChecker *libraryPermissionChecker()
-{
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
-    return library ? library->permissionChecker() : nullptr;
-}
 
 void logInfo(const QString &text, const QList<QVariant> &arguments)
 {
@@ -44,86 +31,15 @@ void logInfo(const QString &text, const QList<QVariant> &arguments)
 
 } // namespace
 
-// ---- list of systems in range
-
-CSystemListMaintainer::CSystemListMaintainer(CAbstractNetworkManager *networkManager)
-    : m_networkManager(networkManager)
-    , m_hideIntervalMs(s_hideIntervalMs)
-{
-    if (m_networkManager)
-        connect(m_networkManager, &CAbstractNetworkManager::networkScanEnded, this,
-                &CSystemListMaintainer::onNetworkScanEnded);
-    updateList();
-}
-
-CSystemListMaintainer::~CSystemListMaintainer()
-{
-    for (int id : qAsConst(m_timerIds))
-        killTimer(id);
-}
-
-void CSystemListMaintainer::setHideInterval(int ms)
-{
-    s_hideIntervalMs = ms;
-}
-
-int CSystemListMaintainer::hideInterval()
-{
-    return s_hideIntervalMs;
-}
-
-void CSystemListMaintainer::onNetworkScanEnded()
-{
-    updateList();
-}
-
-void CSystemListMaintainer::updateList()
-{
-    QStringList names;
-    if (m_networkManager) {
-        const QStringList seen = m_networkManager->availableNetworkNames();
-        for (const QString &name : seen) {
-            if (m_hiddenNames.contains(name) || names.contains(name))
-                continue;
-            if (systemFamilyFromNetworkName(name) == CommunicationTypes::SystemFamilyUnknown)
-                continue;
-            names.append(name);
-        }
-    }
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    if (names == m_systems)
-        return;
-    m_systems = names;
-    emit availableSystemsChanged();
-}
-
-void CSystemListMaintainer::hideSystem(const QString &networkName)
-{
-    m_timerIds.append(startTimer(m_hideIntervalMs, Qt::CoarseTimer));
-    m_hiddenNames.append(networkName);
-    if (m_systems.removeOne(networkName))
-        emit availableSystemsChanged();
-}
-
-void CSystemListMaintainer::timerEvent(QTimerEvent *event)
-{
-    const int index = m_timerIds.indexOf(event->timerId());
-    if (index < 0)
-        return;
-    killTimer(m_timerIds.at(index));
-    m_timerIds.removeAt(index);
-    m_hiddenNames.removeAt(index);
-    updateList();
-}
-
 // ---- private part
 
-CSessionManagerPrivate::CSessionManagerPrivate(CSessionManager *owner)
+CSessionManagerPrivate::CSessionManagerPrivate(CSessionManager *owner, CAbstractNetworkManager *network,
+                                               CAbstractPermissionChecker *permissions, ISessionHost *sessionHost)
     : q(owner)
+    , networkManager(network)
+    , permissionChecker(permissions)
+    , host(sessionHost)
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
     maintainer = new CSystemListMaintainer(network);
     if (network) {
         connect(network, &CAbstractNetworkManager::networkScanEnabledChanged, q,
@@ -153,10 +69,9 @@ CSessionManagerPrivate::~CSessionManagerPrivate()
 
 bool CSessionManagerPrivate::createSession(const QString &networkName)
 {
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
-    if (!library)
+    if (!host)
         return false;
-    session = library->createSession(systemFamilyFromNetworkName(networkName));
+    session = host->createSession(systemFamilyFromNetworkName(networkName));
     if (!session)
         return false;
     connect(session, &CAbstractSystemSession::stateChanged, this, &CSessionManagerPrivate::onSessionStateChanged);
@@ -169,13 +84,12 @@ void CSessionManagerPrivate::onSessionStateChanged()
     auto *sender = qobject_cast<CAbstractSystemSession *>(QObject::sender());
     if (!sender || sender != session)
         return;
-    CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance();
     const CommunicationTypes::ConnectionState state = session->state();
     switch (state) {
     case CommunicationTypes::ConnectionOffline:
-        if (library) {
-            library->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
-            library->resetStorages();
+        if (host) {
+            host->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
+            host->resetStorages();
         }
         if (session->shutdownRequested())
             maintainer->hideSystem(session->networkName());
@@ -185,10 +99,10 @@ void CSessionManagerPrivate::onSessionStateChanged()
         session = nullptr;
         break;
     case CommunicationTypes::ConnectionOnline:
-        if (library)
-            library->setSessionLogics(session->remoteMediaCaptureLogic(), session->remoteMediaStorageLogic(),
-                                      session->videoStreamConfigLogic(), session->commandFactory(),
-                                      session->videoOverlayLogic());
+        if (host)
+            host->setSessionLogics(session->remoteMediaCaptureLogic(), session->remoteMediaStorageLogic(),
+                                   session->videoStreamConfigLogic(), session->commandFactory(),
+                                   session->videoOverlayLogic());
         break;
     default:
         break;
@@ -219,17 +133,18 @@ void CSessionManagerPrivate::endSessionNow()
     const QDeadlineTimer deadline(FinalShutdownLimitMs);
     while (ending->state() != CommunicationTypes::ConnectionOffline && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (CRynSystemsLibraryPrivate *library = CRynSystemsLibraryPrivate::instance()) {
-        library->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
-        library->resetStorages();
+    if (host) {
+        host->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
+        host->resetStorages();
     }
     delete ending;
 }
 
 // ---- session manager
 
-CSessionManager::CSessionManager()
-    : d(new CSessionManagerPrivate(this))
+CSessionManager::CSessionManager(CAbstractNetworkManager *networkManager, CAbstractPermissionChecker *permissionChecker,
+                                 ISessionHost *sessionHost)
+    : d(new CSessionManagerPrivate(this, networkManager, permissionChecker, sessionHost))
 {
 }
 
@@ -240,79 +155,79 @@ CSessionManager::~CSessionManager()
 
 QStringList CSessionManager::queryWifiInterfaces() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network ? network->queryWifiInterfaces() : QStringList();
 }
 
 QString CSessionManager::activeWifiInterface() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network ? network->activeWifiInterface() : QString();
 }
 
 void CSessionManager::setActiveWifiInterface(const QString &description)
 {
-    if (CAbstractNetworkManager *network = libraryNetworkManager())
+    if (CAbstractNetworkManager *network = d->networkManager)
         network->setActiveWifiInterface(description);
 }
 
 bool CSessionManager::isWifiSignalStrengthAvailable() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network && network->isWifiSignalStrengthAvailable();
 }
 
 int CSessionManager::wifiSignalStrength() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network ? network->wifiSignalStrength() : 0;
 }
 
 bool CSessionManager::wifiAccessRestricted() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network && network->wifiAccessRestricted();
 }
 
 bool CSessionManager::networkScanEnabled() const
 {
-    CAbstractNetworkManager *network = libraryNetworkManager();
+    CAbstractNetworkManager *network = d->networkManager;
     return network && network->networkScanEnabled();
 }
 
 void CSessionManager::setNetworkScanEnabled(bool enabled)
 {
-    if (CAbstractNetworkManager *network = libraryNetworkManager())
+    if (CAbstractNetworkManager *network = d->networkManager)
         network->setNetworkScanEnabled(enabled);
 }
 
 bool CSessionManager::permissionWriteExternalStorage()
 {
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
+    CAbstractPermissionChecker *permissions = d->permissionChecker;
     return permissions && permissions->permissionWriteExternalStorage();
 }
 
 bool CSessionManager::permissionAccessLocation()
 {
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
+    CAbstractPermissionChecker *permissions = d->permissionChecker;
     return permissions && permissions->permissionAccessLocation();
 }
 
 bool CSessionManager::allFilesAccessRestricted() const
 {
-    CAbstractPermissionChecker *permissions = libraryPermissionChecker();
+    CAbstractPermissionChecker *permissions = d->permissionChecker;
     return !(permissions && permissions->permissionAllFilesAccess());
 }
 
 void CSessionManager::openLocationSettings() const
 {
-    if (CAbstractPermissionChecker *permissions = libraryPermissionChecker())
+    if (CAbstractPermissionChecker *permissions = d->permissionChecker)
         permissions->openLocationSettings();
 }
 
 void CSessionManager::openManageAllFilesSettings() const
 {
-    if (CAbstractPermissionChecker *permissions = libraryPermissionChecker())
+    if (CAbstractPermissionChecker *permissions = d->permissionChecker)
         permissions->openManageAllFilesSettings();
 }
 

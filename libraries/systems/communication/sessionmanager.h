@@ -9,8 +9,13 @@
 #include <QStringList>
 
 namespace Ryn {
+
+class ISessionHost;
+
 namespace Communication {
 
+class CAbstractNetworkManager;
+class CAbstractPermissionChecker;
 class CSessionManagerPrivate;
 
 // The program's way to the inspection systems: the systems in WiFi range, connecting to one,
@@ -21,7 +26,10 @@ class RYNSYSTEMS_EXPORT CSessionManager : public QObject
     Q_OBJECT
 
 public:
-    CSessionManager();
+    // The WLAN manager, the permission checker and the host that makes sessions and takes over
+    // their logics all stay the library frame's.
+    CSessionManager(CAbstractNetworkManager *networkManager, CAbstractPermissionChecker *permissionChecker,
+                    ISessionHost *sessionHost);
     ~CSessionManager() override;
 
     QStringList queryWifiInterfaces() const;

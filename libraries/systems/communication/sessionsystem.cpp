@@ -1,11 +1,11 @@
 #include "communication/sessionsystem.h"
 
-#include "communication/wlanabstractnetworkmanager.h"
-#include "communication/wlanpermissionchecker.h"
 #include "core/systemtables.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "videooverlay/abstractvideooverlaylogic.h"
+#include "wlan/wlanabstractnetworkmanager.h"
+#include "wlan/wlanpermissionchecker.h"
 
 #include "logger.h"
 

@@ -10,6 +10,9 @@
 #include <QString>
 
 namespace Ryn {
+
+class IStorageProvider;
+
 namespace Multimedia {
 class CRTSPVideoStreamerLogic;
 class CAbstractVideoStreamConfigLogic;
@@ -27,6 +30,15 @@ namespace Communication {
 
 class CAbstractNetworkManager;
 class CAbstractPermissionChecker;
+
+// What the library lends every session it creates; none of it is owned by the session.
+struct SystemSessionContext
+{
+    CAbstractNetworkManager *networkManager = nullptr;
+    CAbstractPermissionChecker *permissionChecker = nullptr;
+    Multimedia::CRTSPVideoStreamerLogic *streamerLogic = nullptr;
+    IStorageProvider *storages = nullptr;
+};
 
 // Periods of a session's timers. Tests shorten them; the defaults are the field values.
 struct CSystemSessionTiming

@@ -1,5 +1,8 @@
 #include "core/systemtables.h"
 
+#include "families/kestro/kestrosession.h"
+#include "families/vro/vroconnectionsession.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -85,15 +88,19 @@ QList<SystemFamilyInfo> buildFamilyTable()
 {
     const SystemFamilyDisplayNames names = currentDisplayNames();
     const AccessSettings &access = accessSettings();
+    // One row per family, in the order names are matched; each names the session factory of
+    // its folder under families/.
     return {
         {CommunicationTypes::SystemFamilyPeerscope, QStringLiteral("Peerscope"), access.peerscopeWifiKey,
-         names.peerscope, &isPeerscopeNetworkName, &lastFiveCharacters, true},
+         names.peerscope, &isPeerscopeNetworkName, &lastFiveCharacters, true,
+         &Communication::CVROSystemSession::create},
         {CommunicationTypes::SystemFamilyRillcam, QStringLiteral("Rillcam"), access.rillcamWifiKey, names.rillcam,
-         &isRillcamNetworkName, &lastFiveCharacters, false},
+         &isRillcamNetworkName, &lastFiveCharacters, false, nullptr},
         {CommunicationTypes::SystemFamilyBurrowhelm, QStringLiteral("Burrow Helm"), access.burrowhelmWifiKey,
-         names.burrowhelm, &isBurrowhelmNetworkName, &lastFiveCharacters, true},
+         names.burrowhelm, &isBurrowhelmNetworkName, &lastFiveCharacters, true,
+         &Communication::CVROSystemSession::create},
         {CommunicationTypes::SystemFamilyKestro, QStringLiteral("Kestro"), QString(), names.kestro,
-         &isKestroNetworkName, &lastFourCharacters, true},
+         &isKestroNetworkName, &lastFourCharacters, true, &Communication::CKestroSystemSession::create},
     };
 }
 

@@ -12,6 +12,14 @@
 
 namespace Ryn {
 
+namespace Communication {
+class CAbstractSystemSession;
+struct SystemSessionContext;
+}
+
+// Makes a new session of one family from what the library lends it; the caller owns it.
+using SystemSessionFactory = Communication::CAbstractSystemSession *(*)(const Communication::SystemSessionContext &context);
+
 // What a WLAN network name says about a system, before any connection exists.
 struct SystemFamilyInfo
 {
@@ -22,6 +30,8 @@ struct SystemFamilyInfo
     bool (*networkNameMatcher)(const QString &networkName);
     QString (*serialNumberExtractor)(const QString &networkName);
     bool supportsSpectatorMode;
+    // The family's session; null while the family has none, and no session is created then.
+    SystemSessionFactory createSession;
 };
 
 // What the hardware id reported over the control link says about a system.

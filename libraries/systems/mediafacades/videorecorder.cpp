@@ -1,21 +1,12 @@
 #include "mediafacades/videorecorder.h"
 
-#include "core/rynsystemslibraryprivate.h"
 #include "multimedia/rtspvideorecorderlogic.h"
 
 namespace Ryn {
 namespace Multimedia {
 
-namespace {
-
-CRTSPVideoRecorderLogic *logic()
-{
-    return CRynSystemsLibraryPrivate::instance()->videoRecorderLogic();
-}
-
-} // namespace
-
-CVideoRecorder::CVideoRecorder()
+CVideoRecorder::CVideoRecorder(CRTSPVideoRecorderLogic *recorderLogic)
+    : m_logic(recorderLogic)
 {
     CRTSPVideoRecorderLogic *recorder = logic();
     connect(recorder, &CRTSPVideoRecorderLogic::stateChanged, this, &CVideoRecorder::stateChanged);

@@ -9,6 +9,8 @@
 namespace Ryn {
 namespace Multimedia {
 
+class CRTSPVideoRecorderLogic;
+
 // Local MP4 recording of the live video, for the program: every call goes to the one
 // recorder logic of the library, whose signals are passed on as they come.
 class RYNSYSTEMS_EXPORT CVideoRecorder : public QObject
@@ -16,7 +18,7 @@ class RYNSYSTEMS_EXPORT CVideoRecorder : public QObject
     Q_OBJECT
 
 public:
-    CVideoRecorder();
+    explicit CVideoRecorder(CRTSPVideoRecorderLogic *recorderLogic);
     ~CVideoRecorder() override;
 
     MultimediaTypes::RecordingState state() const;
@@ -33,6 +35,11 @@ signals:
     void stateChanged();
     void fileNameChanged();
     void errorOccurred(Ryn::MultimediaTypes::RecordingError errorCode);
+
+private:
+    CRTSPVideoRecorderLogic *logic() const { return m_logic; }
+
+    CRTSPVideoRecorderLogic *m_logic;
 };
 
 } // namespace Multimedia

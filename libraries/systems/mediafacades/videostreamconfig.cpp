@@ -1,6 +1,6 @@
 #include "mediafacades/videostreamconfig.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/ilogicprovider.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 
 namespace Ryn {
@@ -8,22 +8,23 @@ namespace Multimedia {
 
 namespace {
 
-CAbstractVideoStreamConfigLogic *logic()
-{
-    return CRynSystemsLibraryPrivate::instance()->videoStreamConfigLogic();
-}
-
 // A 720P and a 1080P configuration of the same frame rate are this far apart.
 constexpr int ResolutionStep = MultimediaTypes::VideoConfig1080P15FPS - MultimediaTypes::VideoConfig720P15FPS;
 
 } // namespace
 
-CVideoStreamConfig::CVideoStreamConfig()
+CVideoStreamConfig::CVideoStreamConfig(ILogicProvider *logics)
+    : m_logics(logics)
 {
     bindStreamConfigLogic();
 }
 
 CVideoStreamConfig::~CVideoStreamConfig() = default;
+
+CAbstractVideoStreamConfigLogic *CVideoStreamConfig::logic() const
+{
+    return m_logics->videoStreamConfigLogic();
+}
 
 void CVideoStreamConfig::bindStreamConfigLogic()
 {

@@ -6,7 +6,12 @@
 #include <QObject>
 
 namespace Ryn {
+
+class ILogicProvider;
+
 namespace Multimedia {
+
+class CAbstractVideoStreamConfigLogic;
 
 // The connected system's stream configuration, for the program: every call goes to the
 // stream configuration logic in charge, the session's or the default; its signals arrive
@@ -16,7 +21,8 @@ class RYNSYSTEMS_EXPORT CVideoStreamConfig : public QObject
     Q_OBJECT
 
 public:
-    CVideoStreamConfig();
+    // Every call asks the provider for the logic in charge at that moment.
+    explicit CVideoStreamConfig(ILogicProvider *logics);
     ~CVideoStreamConfig() override;
 
     bool configChangeInProgress() const;
@@ -41,6 +47,11 @@ signals:
     void configChangeInProgressChanged();
     void activeConfigChanged();
     void supportsConfigChangeChanged();
+
+private:
+    CAbstractVideoStreamConfigLogic *logic() const;
+
+    ILogicProvider *m_logics;
 };
 
 } // namespace Multimedia

@@ -1,21 +1,12 @@
 #include "mediafacades/videostreamer.h"
 
-#include "core/rynsystemslibraryprivate.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 
 namespace Ryn {
 namespace Multimedia {
 
-namespace {
-
-CRTSPVideoStreamerLogic *logic()
-{
-    return CRynSystemsLibraryPrivate::instance()->videoStreamerLogic();
-}
-
-} // namespace
-
-CVideoStreamer::CVideoStreamer()
+CVideoStreamer::CVideoStreamer(CRTSPVideoStreamerLogic *streamerLogic)
+    : m_logic(streamerLogic)
 {
     CRTSPVideoStreamerLogic *streamer = logic();
     connect(streamer, &CRTSPVideoStreamerLogic::videoSurfaceSinkChanged, this, &CVideoStreamer::videoSurfaceSinkChanged);

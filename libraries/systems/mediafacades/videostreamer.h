@@ -14,6 +14,7 @@ class CGstVideoSurfaceSink;
 namespace Multimedia {
 
 class CImageMetaData;
+class CRTSPVideoStreamerLogic;
 
 // The live video of the connected system, for the program: every call goes to the one
 // RTSP streamer logic of the library, whose signals are passed on as they come.
@@ -22,7 +23,7 @@ class RYNSYSTEMS_EXPORT CVideoStreamer : public QObject
     Q_OBJECT
 
 public:
-    CVideoStreamer();
+    explicit CVideoStreamer(CRTSPVideoStreamerLogic *streamerLogic);
     ~CVideoStreamer() override;
 
     MultimediaTypes::StreamingState state() const;
@@ -48,6 +49,11 @@ signals:
     void imageCaptured(QString fileName);
     void errorOccurred(Ryn::MultimediaTypes::StreamingError errorCode);
     void videoOutputEnabledChanged();
+
+private:
+    CRTSPVideoStreamerLogic *logic() const { return m_logic; }
+
+    CRTSPVideoStreamerLogic *m_logic;
 };
 
 } // namespace Multimedia

@@ -1,27 +1,15 @@
 #include "remotemedia/remotemediacapture.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/ilogicprovider.h"
 #include "remotemedia/abstractremotemediacapturelogic.h"
 #include "remotemedia/remotemediadatastorage.h"
 
 namespace Ryn {
 namespace Multimedia {
 
-namespace {
-
-CRemoteMediaDataStorage *storage()
-{
-    return CRynSystemsLibraryPrivate::instance()->remoteMediaDataStorage();
-}
-
-CAbstractRemoteMediaCaptureLogic *logic()
-{
-    return CRynSystemsLibraryPrivate::instance()->remoteMediaCaptureLogic();
-}
-
-} // namespace
-
-CRemoteMediaCapture::CRemoteMediaCapture()
+CRemoteMediaCapture::CRemoteMediaCapture(ILogicProvider *logics, CRemoteMediaDataStorage *dataStorage)
+    : m_logics(logics)
+    , m_storage(dataStorage)
 {
     CRemoteMediaDataStorage *data = storage();
     connect(data, &CRemoteMediaDataStorage::captureModeChanged, this, &CRemoteMediaCapture::captureModeChanged,
@@ -36,6 +24,11 @@ CRemoteMediaCapture::CRemoteMediaCapture()
 }
 
 CRemoteMediaCapture::~CRemoteMediaCapture() = default;
+
+CAbstractRemoteMediaCaptureLogic *CRemoteMediaCapture::logic() const
+{
+    return m_logics->remoteMediaCaptureLogic();
+}
 
 void CRemoteMediaCapture::bindCaptureLogic()
 {

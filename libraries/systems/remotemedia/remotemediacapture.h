@@ -8,7 +8,13 @@
 #include <QString>
 
 namespace Ryn {
+
+class ILogicProvider;
+
 namespace Multimedia {
+
+class CAbstractRemoteMediaCaptureLogic;
+class CRemoteMediaDataStorage;
 
 // Records videos and takes photos on the camera of the connected system. State comes from
 // the remote media data storage, requests go to the capture logic in charge; every signal
@@ -18,7 +24,8 @@ class RYNSYSTEMS_EXPORT CRemoteMediaCapture : public QObject
     Q_OBJECT
 
 public:
-    CRemoteMediaCapture();
+    // Every call asks the provider for the capture logic in charge at that moment.
+    CRemoteMediaCapture(ILogicProvider *logics, CRemoteMediaDataStorage *dataStorage);
     ~CRemoteMediaCapture() override;
 
     RemoteMediaTypes::CaptureState captureState() const;
@@ -45,6 +52,13 @@ signals:
     void videoRecordingStarted(QString fileName);
     void videoRecordingStopped();
     void photoCaptured(QString fileName);
+
+private:
+    CAbstractRemoteMediaCaptureLogic *logic() const;
+    CRemoteMediaDataStorage *storage() const { return m_storage; }
+
+    ILogicProvider *m_logics;
+    CRemoteMediaDataStorage *m_storage;
 };
 
 } // namespace Multimedia

@@ -1,6 +1,6 @@
 #include "remotemedia/remotemediastorage.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/ilogicprovider.h"
 #include "remotemedia/abstractmediadownload.h"
 #include "remotemedia/abstractremotemediastoragelogic.h"
 #include "remotemedia/remotemediadatastorage.h"
@@ -8,21 +8,9 @@
 namespace Ryn {
 namespace Multimedia {
 
-namespace {
-
-CRemoteMediaDataStorage *storage()
-{
-    return CRynSystemsLibraryPrivate::instance()->remoteMediaDataStorage();
-}
-
-CAbstractRemoteMediaStorageLogic *logic()
-{
-    return CRynSystemsLibraryPrivate::instance()->remoteMediaStorageLogic();
-}
-
-} // namespace
-
-CRemoteMediaStorage::CRemoteMediaStorage()
+CRemoteMediaStorage::CRemoteMediaStorage(ILogicProvider *logics, CRemoteMediaDataStorage *dataStorage)
+    : m_logics(logics)
+    , m_storage(dataStorage)
 {
     CRemoteMediaDataStorage *data = storage();
     connect(data, &CRemoteMediaDataStorage::mediaStorageStateChanged, this, &CRemoteMediaStorage::storageStateChanged,
@@ -41,6 +29,11 @@ CRemoteMediaStorage::CRemoteMediaStorage()
 }
 
 CRemoteMediaStorage::~CRemoteMediaStorage() = default;
+
+CAbstractRemoteMediaStorageLogic *CRemoteMediaStorage::logic() const
+{
+    return m_logics->remoteMediaStorageLogic();
+}
 
 void CRemoteMediaStorage::bindStorageLogic()
 {

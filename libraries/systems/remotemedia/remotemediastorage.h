@@ -13,9 +13,14 @@
 #include <memory>
 
 namespace Ryn {
+
+class ILogicProvider;
+
 namespace Multimedia {
 
 class CAbstractMediaDownload;
+class CAbstractRemoteMediaStorageLogic;
+class CRemoteMediaDataStorage;
 
 // The files on the camera of the connected system: state comes from the remote media data
 // storage, requests go to the storage logic in charge; every signal arrives from the event loop.
@@ -24,7 +29,8 @@ class RYNSYSTEMS_EXPORT CRemoteMediaStorage : public QObject
     Q_OBJECT
 
 public:
-    CRemoteMediaStorage();
+    // Every call asks the provider for the storage logic in charge at that moment.
+    CRemoteMediaStorage(ILogicProvider *logics, CRemoteMediaDataStorage *dataStorage);
     ~CRemoteMediaStorage() override;
 
     RemoteMediaTypes::MediaStorageState storageState() const;
@@ -58,6 +64,13 @@ signals:
     void activeDownloadChanged();
     void thumbnailReady(QString fileUrl, QImage image);
     void thumbnailRequestFailed(QString fileUrl);
+
+private:
+    CAbstractRemoteMediaStorageLogic *logic() const;
+    CRemoteMediaDataStorage *storage() const { return m_storage; }
+
+    ILogicProvider *m_logics;
+    CRemoteMediaDataStorage *m_storage;
 };
 
 } // namespace Multimedia

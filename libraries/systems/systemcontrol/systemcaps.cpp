@@ -1,21 +1,12 @@
 #include "systemcontrol/systemcaps.h"
 
-#include "core/rynsystemslibraryprivate.h"
 #include "systemcontrol/systemcapsstorage.h"
 
 namespace Ryn {
 namespace SystemControl {
 
-namespace {
-
-CSystemCapsStorage *storage()
-{
-    return CRynSystemsLibraryPrivate::instance()->systemCapsStorage();
-}
-
-} // namespace
-
-CSystemCaps::CSystemCaps()
+CSystemCaps::CSystemCaps(CSystemCapsStorage *capsStorage)
+    : m_storage(capsStorage)
 {
     CSystemCapsStorage *caps = storage();
     connect(caps, &CSystemCapsStorage::cameraTiltAvailableChanged, this, &CSystemCaps::cameraTiltAvailableChanged);

@@ -9,6 +9,8 @@
 namespace Ryn {
 namespace SystemControl {
 
+class CSystemCapsStorage;
+
 // What the connected system can do. Reads the capability storage on every call and passes
 // on its change signals; the same object for the whole run, whichever system is connected.
 class RYNSYSTEMS_EXPORT CSystemCaps : public QObject
@@ -16,7 +18,7 @@ class RYNSYSTEMS_EXPORT CSystemCaps : public QObject
     Q_OBJECT
 
 public:
-    CSystemCaps();
+    explicit CSystemCaps(CSystemCapsStorage *capsStorage);
     ~CSystemCaps() override;
 
     bool cameraTiltAvailable() const;
@@ -69,6 +71,11 @@ signals:
     void cameraAutoFocusAvailableChanged();
     void cameraManualFocusAvailableChanged();
     void remoteShutdownAvailableChanged();
+
+private:
+    CSystemCapsStorage *storage() const { return m_storage; }
+
+    CSystemCapsStorage *m_storage;
 };
 
 } // namespace SystemControl

@@ -1,6 +1,6 @@
 #include "systemcontrol/systemcontrol.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/ilogicprovider.h"
 #include "systemcontrol/abstractcommandfactory.h"
 #include "systemcontrol/systemdatastorage.h"
 
@@ -9,16 +9,11 @@ namespace SystemControl {
 
 namespace {
 
-CSystemDataStorage *storage()
-{
-    return CRynSystemsLibraryPrivate::instance()->systemDataStorage();
-}
-
 // The command is deleted also when execute() throws.
 template <typename Create>
-void runCommand(Create create)
+void runCommand(const ILogicProvider *logics, Create create)
 {
-    CAbstractCommandFactory *factory = CRynSystemsLibraryPrivate::instance()->commandFactory();
+    CAbstractCommandFactory *factory = logics->commandFactory();
     if (!factory)
         return;
     const CAbstractCommandFactory::CommandPtr command = create(*factory);
@@ -28,7 +23,9 @@ void runCommand(Create create)
 
 } // namespace
 
-CSystemControl::CSystemControl()
+CSystemControl::CSystemControl(ILogicProvider *logics, CSystemDataStorage *dataStorage)
+    : m_logics(logics)
+    , m_storage(dataStorage)
 {
     CSystemDataStorage *data = storage();
     connect(data, &CSystemDataStorage::autoFocusEnabledChanged, this, &CSystemControl::autoFocusEnabledChanged);
@@ -176,122 +173,122 @@ Ryn::SystemTypes::LocatorState CSystemControl::locatorState() const
 
 void CSystemControl::setAutoFocusEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createAutoFocusEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createAutoFocusEnabledCommand(value); });
 }
 
 void CSystemControl::setZoomSpeed(qint8 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createZoomSpeedCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createZoomSpeedCommand(value); });
 }
 
 void CSystemControl::setZoomPosition(quint8 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createZoomPositionCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createZoomPositionCommand(value); });
 }
 
 void CSystemControl::setFocusSpeed(qint8 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createFocusSpeedCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createFocusSpeedCommand(value); });
 }
 
 void CSystemControl::setCameraTiltSpeed(qint8 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createCameraTiltSpeedCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createCameraTiltSpeedCommand(value); });
 }
 
 void CSystemControl::setCameraPanSpeed(qint8 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createCameraPanSpeedCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createCameraPanSpeedCommand(value); });
 }
 
 void CSystemControl::setCameraTiltPosition(qint16 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createCameraTiltPositionCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createCameraTiltPositionCommand(value); });
 }
 
 void CSystemControl::setCameraPanPosition(qint16 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createCameraPanPositionCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createCameraPanPositionCommand(value); });
 }
 
 void CSystemControl::setLightIntensity(quint8 value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createLightIntensityCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createLightIntensityCommand(value); });
 }
 
 void CSystemControl::setActiveCamera(Ryn::SystemTypes::Camera value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createActiveCameraCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createActiveCameraCommand(value); });
 }
 
 void CSystemControl::setDistanceLaserEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createDistanceLaserEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createDistanceLaserEnabledCommand(value); });
 }
 
 void CSystemControl::setCameraDistanceMeasurementEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createCameraDistanceMeasurementEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createCameraDistanceMeasurementEnabledCommand(value); });
 }
 
 void CSystemControl::setCameraPowerOnline(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createCameraPowerOnlineCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createCameraPowerOnlineCommand(value); });
 }
 
 void CSystemControl::setDigitalZoomEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createDigitalZoomEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createDigitalZoomEnabledCommand(value); });
 }
 
 void CSystemControl::setAEAutoModeEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createAEAutoModeEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createAEAutoModeEnabledCommand(value); });
 }
 
 void CSystemControl::setDefogModeEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createDefogModeEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createDefogModeEnabledCommand(value); });
 }
 
 void CSystemControl::setPictureFlipEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createPictureFlipEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createPictureFlipEnabledCommand(value); });
 }
 
 void CSystemControl::setPictureStabilizerEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createPictureStabilizerEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createPictureStabilizerEnabledCommand(value); });
 }
 
 void CSystemControl::setPictureEnhancementEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createPictureEnhancementEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createPictureEnhancementEnabledCommand(value); });
 }
 
 void CSystemControl::setLightBoosterEnabled(bool value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createLightBoosterEnabledCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createLightBoosterEnabledCommand(value); });
 }
 
 void CSystemControl::setShutterPosition(int value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createShutterPositionCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createShutterPositionCommand(value); });
 }
 
 void CSystemControl::setDistanceCounter(double value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createDistanceCounterCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createDistanceCounterCommand(value); });
 }
 
 void CSystemControl::setLocatorState(Ryn::SystemTypes::LocatorState value)
 {
-    runCommand([value](CAbstractCommandFactory &factory) { return factory.createLocatorStateCommand(value); });
+    runCommand(m_logics, [value](CAbstractCommandFactory &factory) { return factory.createLocatorStateCommand(value); });
 }
 
 void CSystemControl::stopMovement()
 {
-    runCommand([](CAbstractCommandFactory &factory) { return factory.createStopMovementCommand(); });
+    runCommand(m_logics, [](CAbstractCommandFactory &factory) { return factory.createStopMovementCommand(); });
 }
 
 } // namespace SystemControl

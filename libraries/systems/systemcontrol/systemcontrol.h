@@ -7,7 +7,12 @@
 #include <QString>
 
 namespace Ryn {
+
+class ILogicProvider;
+
 namespace SystemControl {
+
+class CSystemDataStorage;
 
 // The connected system's controls: each getter reads the data storage, each setter has the
 // command factory in charge make a command and runs it once. Whether anything changes is the
@@ -17,7 +22,8 @@ class RYNSYSTEMS_EXPORT CSystemControl : public QObject
     Q_OBJECT
 
 public:
-    CSystemControl();
+    // Every setter asks the provider for the command factory in charge at that moment.
+    CSystemControl(ILogicProvider *logics, CSystemDataStorage *dataStorage);
     ~CSystemControl() override;
 
     bool autoFocusEnabled() const;
@@ -93,6 +99,12 @@ signals:
     void shutterPositionChanged();
     void distanceCounterChanged();
     void locatorStateChanged();
+
+private:
+    CSystemDataStorage *storage() const { return m_storage; }
+
+    ILogicProvider *m_logics;
+    CSystemDataStorage *m_storage;
 };
 
 } // namespace SystemControl

@@ -1,22 +1,15 @@
 #include "systemcontrol/systemreadouts.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/ilogicprovider.h"
 #include "systemcontrol/abstractcommandfactory.h"
 #include "systemcontrol/systemdatastorage.h"
 
 namespace Ryn {
 namespace SystemControl {
 
-namespace {
-
-CSystemDataStorage *storage()
-{
-    return CRynSystemsLibraryPrivate::instance()->systemDataStorage();
-}
-
-} // namespace
-
-CSystemReadouts::CSystemReadouts()
+CSystemReadouts::CSystemReadouts(ILogicProvider *logics, CSystemDataStorage *dataStorage)
+    : m_logics(logics)
+    , m_storage(dataStorage)
 {
     CSystemDataStorage *data = storage();
     connect(data, &CSystemDataStorage::softwareVersionChanged, this, &CSystemReadouts::softwareVersionChanged);
@@ -167,7 +160,7 @@ Ryn::SystemTypes::ErrorRecordList CSystemReadouts::errorLogData() const
 
 void CSystemReadouts::requestErrorLog()
 {
-    CAbstractCommandFactory *factory = CRynSystemsLibraryPrivate::instance()->commandFactory();
+    CAbstractCommandFactory *factory = m_logics->commandFactory();
     if (!factory)
         return;
     // Deleted also when execute() throws.

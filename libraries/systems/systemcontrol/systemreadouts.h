@@ -7,7 +7,12 @@
 #include <QString>
 
 namespace Ryn {
+
+class ILogicProvider;
+
 namespace SystemControl {
+
+class CSystemDataStorage;
 
 // Read-only values and the error log of the connected system, read from the data storage on
 // every call, with the storage's change signals passed on.
@@ -16,7 +21,8 @@ class RYNSYSTEMS_EXPORT CSystemReadouts : public QObject
     Q_OBJECT
 
 public:
-    CSystemReadouts();
+    // Error log requests go to the command factory the provider hands out at that moment.
+    CSystemReadouts(ILogicProvider *logics, CSystemDataStorage *dataStorage);
     ~CSystemReadouts() override;
 
     QString softwareVersion() const;
@@ -74,6 +80,12 @@ signals:
     // Never emitted: the value is constant.
     void systemTemperatureStateChanged();
     void errorLogDataChanged();
+
+private:
+    CSystemDataStorage *storage() const { return m_storage; }
+
+    ILogicProvider *m_logics;
+    CSystemDataStorage *m_storage;
 };
 
 } // namespace SystemControl

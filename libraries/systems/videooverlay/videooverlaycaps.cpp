@@ -1,21 +1,12 @@
 #include "videooverlay/videooverlaycaps.h"
 
-#include "core/rynsystemslibraryprivate.h"
 #include "videooverlay/videooverlaycapsstorage.h"
 
 namespace Ryn {
 namespace VideoOverlay {
 
-namespace {
-
-CVideoOverlayCapsStorage *storage()
-{
-    return CRynSystemsLibraryPrivate::instance()->videoOverlayCapsStorage();
-}
-
-} // namespace
-
-CVideoOverlayCaps::CVideoOverlayCaps()
+CVideoOverlayCaps::CVideoOverlayCaps(CVideoOverlayCapsStorage *capsStorage)
+    : m_storage(capsStorage)
 {
     CVideoOverlayCapsStorage *caps = storage();
     connect(caps, &CVideoOverlayCapsStorage::overlaySupportedChanged, this, &CVideoOverlayCaps::overlaySupportedChanged,

@@ -7,6 +7,8 @@
 namespace Ryn {
 namespace VideoOverlay {
 
+class CVideoOverlayCapsStorage;
+
 // What the connected device's overlay can do, read from the overlay capabilities storage;
 // its change signals arrive from the event loop.
 class RYNSYSTEMS_EXPORT CVideoOverlayCaps : public QObject
@@ -14,7 +16,7 @@ class RYNSYSTEMS_EXPORT CVideoOverlayCaps : public QObject
     Q_OBJECT
 
 public:
-    CVideoOverlayCaps();
+    explicit CVideoOverlayCaps(CVideoOverlayCapsStorage *capsStorage);
     ~CVideoOverlayCaps() override;
 
     bool overlaySupported() const;
@@ -33,6 +35,11 @@ signals:
     void maximumColumnCountChanged();
     void maximumRowCountChanged();
     void maximumTextLengthChanged();
+
+private:
+    CVideoOverlayCapsStorage *storage() const { return m_storage; }
+
+    CVideoOverlayCapsStorage *m_storage;
 };
 
 } // namespace VideoOverlay

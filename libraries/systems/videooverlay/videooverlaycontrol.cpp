@@ -1,29 +1,26 @@
 #include "videooverlay/videooverlaycontrol.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/ilogicprovider.h"
 #include "videooverlay/abstractvideooverlaylogic.h"
 #include "videooverlay/videooverlaydatastorage.h"
 
 namespace Ryn {
 namespace VideoOverlay {
 
-namespace {
-
-CAbstractVideoOverlayLogic *logic()
+CVideoOverlayControl::CVideoOverlayControl(ILogicProvider *logics, CVideoOverlayDataStorage *dataStorage)
+    : m_logics(logics)
+    , m_storage(dataStorage)
 {
-    return CRynSystemsLibraryPrivate::instance()->videoOverlayLogic();
-}
-
-} // namespace
-
-CVideoOverlayControl::CVideoOverlayControl()
-{
-    connect(CRynSystemsLibraryPrivate::instance()->videoOverlayDataStorage(),
-            &CVideoOverlayDataStorage::videoOverlayEnabledChanged, this,
+    connect(m_storage, &CVideoOverlayDataStorage::videoOverlayEnabledChanged, this,
             &CVideoOverlayControl::videoOverlayEnabledChanged);
 }
 
 CVideoOverlayControl::~CVideoOverlayControl() = default;
+
+CAbstractVideoOverlayLogic *CVideoOverlayControl::logic() const
+{
+    return m_logics->videoOverlayLogic();
+}
 
 void CVideoOverlayControl::beginUpdate()
 {
@@ -62,7 +59,7 @@ void CVideoOverlayControl::setScript(VideoOverlayTypes::Script script)
 
 bool CVideoOverlayControl::videoOverlayEnabled() const
 {
-    return CRynSystemsLibraryPrivate::instance()->videoOverlayDataStorage()->videoOverlayEnabled();
+    return m_storage->videoOverlayEnabled();
 }
 
 } // namespace VideoOverlay

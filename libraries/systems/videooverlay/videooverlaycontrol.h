@@ -7,7 +7,13 @@
 #include <QObject>
 
 namespace Ryn {
+
+class ILogicProvider;
+
 namespace VideoOverlay {
+
+class CAbstractVideoOverlayLogic;
+class CVideoOverlayDataStorage;
 
 // Draws into the connected device's overlay: every call goes to the overlay logic in
 // charge at that moment, the session's or the do-nothing default.
@@ -16,7 +22,8 @@ class RYNSYSTEMS_EXPORT CVideoOverlayControl : public QObject
     Q_OBJECT
 
 public:
-    CVideoOverlayControl();
+    // Every call asks the provider for the overlay logic in charge at that moment.
+    CVideoOverlayControl(ILogicProvider *logics, CVideoOverlayDataStorage *dataStorage);
     ~CVideoOverlayControl() override;
 
     void beginUpdate();
@@ -32,6 +39,12 @@ public:
 
 signals:
     void videoOverlayEnabledChanged();
+
+private:
+    CAbstractVideoOverlayLogic *logic() const;
+
+    ILogicProvider *m_logics;
+    CVideoOverlayDataStorage *m_storage;
 };
 
 } // namespace VideoOverlay

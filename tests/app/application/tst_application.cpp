@@ -5,7 +5,7 @@
 #include "uiengine.h"
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
 #include "simulatedpowerbackend.h"
 #include "logger.h"
@@ -13,6 +13,7 @@
 #include "projectservice.h"
 #include "queltowebapi.h"
 #include "runtime/appruntimedata.h"
+#include "services/serviceregistry.h"
 #include "settings/settings.h"
 #include "testsupport.h"
 #include "translator.h"
@@ -71,6 +72,7 @@ public:
 private slots:
     void initTestCase();
     void startUpCreatesServicesOnce();
+    void registryHoldsTheServices();
     void previousProjectsFolderIsTakenOver();
     void logGoesToProjectsRoot();
     void freshStartShowsInitialSetup();
@@ -138,6 +140,22 @@ void tst_Application::startUpCreatesServicesOnce()
     QCOMPARE(m_app->webApi(), webApi);
 
     QTRY_VERIFY(pageStack());
+}
+
+// Every part of the program finds the application's own services in the registry.
+void tst_Application::registryHoldsTheServices()
+{
+    for (const CServiceRegistry &services : {CServiceRegistry::current(), CUiEngine::instance()->services()}) {
+        QCOMPARE(services.settings, m_app->settings());
+        QCOMPARE(services.appRuntimeData, m_app->appRuntimeData());
+        QCOMPARE(services.mediaDirectories, m_app->mediaDirectories());
+        QCOMPARE(services.powerManager, m_app->powerManager());
+        QCOMPARE(services.geoPositionSourceManager, m_app->geoPositionSourceManager());
+        QCOMPARE(services.projectService, m_app->projectService());
+        QCOMPARE(services.drawingTemplateService, m_app->drawingTemplateService());
+        QVERIFY(services.drawingTemplateService);
+        QVERIFY(bool(services.terminate));
+    }
 }
 
 void tst_Application::previousProjectsFolderIsTakenOver()
@@ -331,18 +349,17 @@ int main(int argc, char *argv[])
     CApplication application(argc, argv);
     application.delayedInit();
 
-    // Screens whose features are not built yet are stood in for, so that the root window loads whole.
+    // Screens the root window shows whose features are not built yet are stood in for, so that it
+    // loads whole; a built screen takes its own place.
     QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
     QQmlComponent tableComponent(engine, QUrl(QStringLiteral("qrc:/applicationtest/ScreenTable.qml")));
     QScopedPointer<QObject> table(tableComponent.create());
     if (!table)
         qFatal("%s", qPrintable(tableComponent.errorString()));
-    QVariant keys;
-    QMetaObject::invokeMethod(table.data(), "keys", Q_RETURN_ARG(QVariant, keys));
-    for (const QString &key : keys.toStringList()) {
+    for (const QString &key : {QStringLiteral("InitialSetupScreen")}) {
         QVariant url;
         QMetaObject::invokeMethod(table.data(), "get", Q_RETURN_ARG(QVariant, url), Q_ARG(QVariant, key));
-        if (!QFile::exists(resourcePathOf(url.toString())))
+        if (url.toString().isEmpty() || !QFile::exists(resourcePathOf(url.toString())))
             QMetaObject::invokeMethod(table.data(), "register", Q_ARG(QVariant, key),
                                       Q_ARG(QVariant, QStringLiteral("qrc:/applicationtest/StandInScreen.qml")));
     }

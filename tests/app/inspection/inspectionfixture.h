@@ -1,12 +1,12 @@
 #pragma once
 
 #include "changesets.h"
-#include "core/rynsystemslibrary.h"
-#include "inspectionservices.h"
+#include "frame/rynsystemslibrary.h"
 #include "media/mediadirectories.h"
 #include "position/geopositionsourcemanager.h"
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
+#include "services/serviceregistry.h"
 #include "settings/settings.h"
 #include "surveyproject.h"
 #include "testsupport.h"
@@ -35,18 +35,18 @@ public:
         settings.setCommentPhotos(false);
         settings.setDistanceMeasurement(CSettings::DistanceMeasurementCamera);
         projectService = new CProjectService(&settings);
-        CInspectionServices services;
+        CServiceRegistry services;
         services.settings = &settings;
         services.appRuntimeData = &runtimeData;
         services.mediaDirectories = &mediaDirectories;
         services.geoPositionSourceManager = &positionManager;
         services.projectService = projectService;
-        CInspectionServices::setCurrent(services);
+        CServiceRegistry::install(services);
     }
 
     ~InspectionFixture()
     {
-        CInspectionServices::setCurrent(CInspectionServices());
+        CServiceRegistry::install(CServiceRegistry());
         delete projectService;
         Ryn::CRynSystemsLibrary::finalize();
     }

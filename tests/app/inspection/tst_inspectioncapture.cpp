@@ -1,15 +1,18 @@
 #include "framesurface.h"
 #include "inspectionfixture.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "gstvideosurfacesink.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "rtsptestserver.h"
+#include "files/filesystemhelpers.h"
+#include "messages/messagetables.h"
 #include "vroinspectionscreencontroller.h"
 
 #include <QAbstractVideoSurface>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QSet>
 #include <QVideoSurfaceFormat>
@@ -69,6 +72,17 @@ private slots:
     void videoIsFiledIntoTheSurvey();
     void failedRecordingStartIsAnErrorAndNotRegistered();
     void captureWithoutSurveyIsAnnouncedAndNotRegistered();
+    void captureGoesWhereTheWorkTypeSays_data();
+    void captureGoesWhereTheWorkTypeSays();
+    void doubleTapTakesOnePhotoAndLeavesNoEmptyFile();
+    void unansweredPhotoRemovesItsFile();
+    void refusedRecordingStartLeavesNoFile();
+    void recordingThatNeverRanLeavesNoFile_data();
+    void recordingThatNeverRanLeavesNoFile();
+    void recordedTimeStopsWhilePaused();
+    void failureReportedAfterTheStopWithdrawsAFileWithoutVideo();
+    void mp4MediaData_data();
+    void mp4MediaData();
 
 private:
     bool startStream();
@@ -105,6 +119,22 @@ void TestInspectionCapture::cleanup()
     m_fixture.reset();
     m_surface.reset();
 }
+
+namespace {
+
+// Every file below the folder with its size, relative paths sorted.
+QMap<QString, qint64> filesBelow(const QString &folder)
+{
+    QMap<QString, qint64> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.insert(QDir(folder).relativeFilePath(it.filePath()), it.fileInfo().size());
+    }
+    return files;
+}
+
+} // namespace
 
 bool TestInspectionCapture::startStream()
 {
@@ -209,6 +239,329 @@ void TestInspectionCapture::captureWithoutSurveyIsAnnouncedAndNotRegistered()
     QVERIFY(captured.wait(10000));
     QCOMPARE(controller.pendingTaskId(), 0u);
     QVERIFY(QFile::exists(path));
+}
+
+// Photo and Record decide the folder from the work type: the survey, the folder the work type
+// names, or a message that says what to choose first. Nothing is created when nothing is taken.
+void TestInspectionCapture::captureGoesWhereTheWorkTypeSays_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<int>("workType");
+    // "none", "project" (no survey), "survey"
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<bool>("lastProject");
+    QTest::addColumn<bool>("customFolders");
+    // The folder the file lands in ("root", "custom", "project"), or empty for a message.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("offerLastProject");
+
+    const int projects = CSettings::WorkWithProjects;
+    const int defaults = CSettings::WorkWithDefaultDirectories;
+    const int custom = CSettings::WorkWithCustomDirectories;
+    for (const bool video : {false, true}) {
+        const char *kind = video ? "video: " : "photo: ";
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "default folders, fresh start"))
+            << video << defaults << "none" << false << false << "root" << QString() << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "custom folders"))
+            << video << custom << "none" << false << true << "custom" << QString() << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "custom work type without folders"))
+            << video << custom << "none" << false << false << QString()
+            << "choose the photo and video folders in the settings" << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "custom work type without folders, survey open"))
+            << video << custom << "survey" << false << false << "project" << QString() << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "projects, none open"))
+            << video << projects << "none" << false << false << QString() << "open a project" << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "projects, none open, last one known"))
+            << video << projects << "none" << true << false << QString()
+            << "Continue with the last project \"Main Street\"?" << true;
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "projects, no survey"))
+            << video << projects << "project" << false << false << QString() << "select a survey" << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(kind) + "projects, survey open"))
+            << video << projects << "survey" << false << false << "project" << QString() << false;
+    }
+}
+
+void TestInspectionCapture::captureGoesWhereTheWorkTypeSays()
+{
+    QFETCH(bool, video);
+    QFETCH(int, workType);
+    QFETCH(QString, open);
+    QFETCH(bool, lastProject);
+    QFETCH(bool, customFolders);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QFETCH(bool, offerLastProject);
+
+    CSettings &settings = m_fixture->settings;
+    const QString customFolder = m_fixture->dir.path() + QStringLiteral("/custom/");
+    if (open != QLatin1String("none")) {
+        QVERIFY(m_fixture->openProjectWithSurvey());
+        if (open == QLatin1String("project"))
+            m_fixture->runtimeData.setCurrentSurvey(SurveyPtr());
+    } else if (lastProject) {
+        QVERIFY(m_fixture->openProjectWithSurvey());
+        m_fixture->runtimeData.setCurrentSurvey(SurveyPtr());
+        m_fixture->runtimeData.setCurrentProject(SurveyProjectPtr(), QString());
+        m_fixture->runtimeData.setLastProject(QStringLiteral("Main Street"), m_fixture->projectPath);
+    }
+    settings.setWorkType(workType);
+    settings.setPhotoFileFormat(CSettings::PhotoFileFormatJPEG);
+    settings.setCustomPhotoFolder(customFolders ? customFolder : QString());
+    settings.setCustomVideoFolder(customFolders ? customFolder : QString());
+    QVERIFY(QDir(projectRootPath()).removeRecursively() || !QDir(projectRootPath()).exists());
+    const QMap<QString, qint64> before = filesBelow(m_fixture->dir.path());
+
+    CVROInspectionScreenController controller;
+    QSignalSpy notPossible(&controller, &CBaseInspectionScreenController::captureNotPossible);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    QSignalSpy captured(&controller, &CBaseInspectionScreenController::photoCaptured);
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    if (video)
+        controller.startRecording();
+    else
+        controller.capturePhoto();
+
+    if (target.isEmpty()) {
+        // Told, and nothing taken or left behind.
+        QCOMPARE(notPossible.count(), 1);
+        const QString text = notPossible.first().at(0).toString();
+        QVERIFY2(text.contains(message), qPrintable(text));
+        QCOMPARE(notPossible.first().at(1).toBool(), offerLastProject);
+        QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped);
+        QVERIFY(!controller.photoPending());
+        QCOMPARE(filesBelow(m_fixture->dir.path()), before);
+        QVERIFY(!QDir(projectRootPath()).exists() || filesBelow(projectRootPath()).isEmpty());
+        return;
+    }
+
+    QString fileName;
+    if (video) {
+        QVERIFY(started.wait(10000));
+        fileName = started.first().first().toString();
+        controller.stopVideoRecording();
+        QVERIFY(stopped.wait(10000));
+    } else {
+        QVERIFY(captured.wait(10000));
+        fileName = captured.first().first().toString();
+    }
+    QCOMPARE(notPossible.count(), 0);
+    QCOMPARE(errors.count(), 0);
+    QString folder = target == QLatin1String("root") ? projectRootPath() : customFolder;
+    if (target == QLatin1String("project")) {
+        folder = video ? m_fixture->runtimeData.videoDirectory() : m_fixture->runtimeData.photoDirectory();
+        QVERIFY(m_fixture->projectXml().contains(fileName));
+    }
+    const QFileInfo file(folder + fileName);
+    QVERIFY2(file.isFile() && file.size() > 1000, qPrintable(file.filePath()));
+    QVERIFY(fileName.endsWith(video ? QStringLiteral(".mp4") : QStringLiteral(".jpg")));
+}
+
+// A second tap while the first photo is being written takes nothing and reserves nothing.
+void TestInspectionCapture::doubleTapTakesOnePhotoAndLeavesNoEmptyFile()
+{
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString photos = m_fixture->runtimeData.photoDirectory();
+    CVROInspectionScreenController controller;
+    QSignalSpy captured(&controller, &CBaseInspectionScreenController::photoCaptured);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    controller.capturePhoto();
+    QVERIFY(controller.photoPending());
+    controller.capturePhoto();
+    // The same through the file-name call: the name reserved for it goes again.
+    const QString reserved = createUniqueFileName(photos, QStringLiteral("jpg"), true);
+    QVERIFY(QFileInfo::exists(reserved));
+    controller.takePhoto(reserved);
+    QVERIFY(!QFileInfo::exists(reserved));
+    QVERIFY(captured.wait(10000));
+    QTRY_VERIFY(!controller.photoPending());
+    QCOMPARE(captured.count(), 1);
+    QCOMPARE(errors.count(), 0);
+    const QMap<QString, qint64> files = filesBelow(photos);
+    QCOMPARE(files.keys(), QStringList{captured.first().first().toString()});
+    QVERIFY(files.first() > 1000);
+}
+
+// Two screens at once: the streamer takes one photo at a time and drops the other request without
+// a word. The dropped one gives up, tells the user and removes its reserved file.
+void TestInspectionCapture::unansweredPhotoRemovesItsFile()
+{
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString photos = m_fixture->runtimeData.photoDirectory();
+    CVROInspectionScreenController first;
+    CVROInspectionScreenController second;
+    second.setPhotoTimeout(300);
+    QSignalSpy errors(&second, &CBaseInspectionScreenController::errorOccurred);
+    QSignalSpy captured(&first, &CBaseInspectionScreenController::photoCaptured);
+    first.capturePhoto();
+    second.capturePhoto();
+    QVERIFY(second.photoPending());
+    QVERIFY(errors.wait(5000));
+    QVERIFY(errors.first().first().toString().contains(QStringLiteral("0x10006")));
+    QVERIFY(!second.photoPending());
+    QTRY_VERIFY(captured.count() >= 1);
+    // Only the photo that was taken: no empty file of the dropped one.
+    const QMap<QString, qint64> files = filesBelow(photos);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first() > 1000);
+}
+
+// A start the recorder refuses (it is still busy with the last recording) leaves no file behind.
+void TestInspectionCapture::refusedRecordingStartLeavesNoFile()
+{
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString videos = m_fixture->runtimeData.videoDirectory();
+    CVROInspectionScreenController controller;
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    controller.startRecording();
+    QVERIFY(started.wait(10000));
+    const QString recording = started.first().first().toString();
+    controller.startRecording();
+    const QString reserved = createUniqueFileName(videos, QStringLiteral("mp4"), true);
+    controller.startVideoRecording(reserved);
+    QVERIFY(!QFileInfo::exists(reserved));
+    controller.stopVideoRecording();
+    QVERIFY(stopped.wait(10000));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(filesBelow(videos).keys(), QStringList{recording});
+}
+
+// A recording that ends before it ran, failed or not, got no video: its reserved file goes, the
+// survey does not list it, and the user is told once. The stream is held so that no frame reaches
+// the recorder.
+void TestInspectionCapture::recordingThatNeverRanLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("failure");
+    QTest::newRow("stopped at once") << false;
+    QTest::newRow("failed") << true;
+}
+
+void TestInspectionCapture::recordingThatNeverRanLeavesNoFile()
+{
+    QFETCH(bool, failure);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString videos = m_fixture->runtimeData.videoDirectory();
+    Ryn::Multimedia::CVideoStreamer *streamer = CRynSystemsLibrary::videoStreamer();
+    Ryn::Multimedia::CVideoRecorder *recorder = CRynSystemsLibrary::videoRecorder();
+    streamer->pause();
+    QTRY_VERIFY(streamer->state() != MultimediaTypes::StreamingRunning);
+    CVROInspectionScreenController controller;
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    controller.startRecording();
+    QCOMPARE(recorder->state(), MultimediaTypes::RecordingStarting);
+    const QString fileName = recorder->fileName();
+    QVERIFY(QFileInfo::exists(fileName));
+    if (failure)
+        emit recorder->errorOccurred(MultimediaTypes::RecordingErrorInternal);
+    controller.stopVideoRecording();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->state(), MultimediaTypes::RecordingStopped, 10000);
+    QVERIFY(!QFileInfo::exists(fileName));
+    QCOMPARE(filesBelow(videos), (QMap<QString, qint64>()));
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(stopped.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    if (!failure)
+        QCOMPARE(errors.first().first().toString(),
+                 recordingErrorMessage(MultimediaTypes::RecordingErrorNothingRecorded));
+    QVERIFY(!m_fixture->projectXml().contains(QStringLiteral(".mp4")));
+    streamer->resume();
+    QTRY_COMPARE_WITH_TIMEOUT(streamer->state(), MultimediaTypes::StreamingRunning, 10000);
+}
+
+// The recording time shown is the time recorded: it stands still while the recording is paused,
+// although the recorder's duration goes on.
+void TestInspectionCapture::recordedTimeStopsWhilePaused()
+{
+    m_fixture->settings.setWorkType(CSettings::WorkWithDefaultDirectories);
+    CVROInspectionScreenController controller;
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    Ryn::Multimedia::CVideoRecorder *recorder = CRynSystemsLibrary::videoRecorder();
+    controller.startRecording();
+    QVERIFY(started.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(controller.recordedSeconds() >= 1, 10000);
+    recorder->pause();
+    QCOMPARE(recorder->state(), MultimediaTypes::RecordingPaused);
+    const int atPause = controller.recordedSeconds();
+    const int durationAtPause = recorder->duration();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= durationAtPause + 2100, 10000);
+    QCOMPARE(controller.recordedSeconds(), atPause);
+    recorder->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.recordedSeconds() >= atPause + 1, 10000);
+    QVERIFY(controller.recordedSeconds() < recorder->duration() / 1000);
+    controller.stopVideoRecording();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->state(), MultimediaTypes::RecordingStopped, 10000);
+}
+
+// The recorder may tell only after it stopped that the file holds no video: the recording then
+// leaves the survey all the same. (The file is cut to its header here to stand for such a file.)
+void TestInspectionCapture::failureReportedAfterTheStopWithdrawsAFileWithoutVideo()
+{
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    CVROInspectionScreenController controller;
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    controller.startRecording();
+    QVERIFY(started.wait(10000));
+    controller.stopVideoRecording();
+    QVERIFY(stopped.wait(10000));
+    const QString fileName = started.first().first().toString();
+    const QString path = m_fixture->runtimeData.videoDirectory() + fileName;
+    QVERIFY(mp4HoldsMediaData(path));
+    QVERIFY(m_fixture->projectXml().contains(fileName));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(0));
+    QCOMPARE(file.write(QByteArray::fromHex("00000010") + "ftypisom" + QByteArray(4, '\0')
+                        + QByteArray::fromHex("00000008") + "mdat"),
+             qint64(24));
+    file.close();
+    QSignalSpy applied(m_fixture->projectService, &CProjectService::changeSetApplied);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    emit CRynSystemsLibrary::videoRecorder()->errorOccurred(MultimediaTypes::RecordingErrorInternal);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(applied.wait(5000));
+    QVERIFY(!m_fixture->projectXml().contains(fileName));
+    QVERIFY(!QFileInfo::exists(path));
+
+    // A later error, with no recording of this screen left, only tells.
+    emit CRynSystemsLibrary::videoRecorder()->errorOccurred(MultimediaTypes::RecordingErrorInternal);
+    QCOMPARE(errors.count(), 2);
+    QVERIFY(!applied.wait(300));
+}
+
+// What tells a recorded MP4 from one that never got a frame.
+void TestInspectionCapture::mp4MediaData_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("holdsMedia");
+    const QByteArray ftyp = QByteArray::fromHex("00000010") + "ftypisom" + QByteArray(4, '\0');
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("headers only") << ftyp << false;
+    QTest::newRow("empty mdat") << ftyp + QByteArray::fromHex("00000008") + "mdat" << false;
+    QTest::newRow("mdat with data") << ftyp + QByteArray::fromHex("0000000c") + "mdat" + "abcd" << true;
+    QTest::newRow("mdat to the end, empty") << ftyp + QByteArray::fromHex("00000000") + "mdat" << false;
+    QTest::newRow("mdat to the end") << ftyp + QByteArray::fromHex("00000000") + "mdat" + "ab" << true;
+    QTest::newRow("64-bit mdat") << ftyp + QByteArray::fromHex("00000001") + "mdat"
+                                        + QByteArray::fromHex("0000000000000012") + "ab" << true;
+    QTest::newRow("mdat cut short") << ftyp + QByteArray::fromHex("00001000") + "mdat" + "ab" << true;
+    QTest::newRow("box larger than the file") << QByteArray::fromHex("00100000") + "free" + "x" << false;
+    QTest::newRow("box size below its header") << QByteArray::fromHex("00000004") + "ftyp" + "mdat" << false;
+    QTest::newRow("not an MP4") << QByteArray("<html>hello</html>") << false;
+}
+
+void TestInspectionCapture::mp4MediaData()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, holdsMedia);
+    const QString path = m_fixture->dir.path() + QStringLiteral("/probe.mp4");
+    QVERIFY(GvTest::writeFile(path, content));
+    QCOMPARE(mp4HoldsMediaData(path), holdsMedia);
+    QVERIFY(!mp4HoldsMediaData(m_fixture->dir.path() + QStringLiteral("/missing.mp4")));
 }
 
 QTEST_MAIN(TestInspectionCapture)

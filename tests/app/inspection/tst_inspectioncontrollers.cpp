@@ -1,6 +1,6 @@
 #include "inspectionfixture.h"
 
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamer.h"
 #include "systemcontrol/systemcapsstorage.h"
@@ -16,11 +16,12 @@ using Ryn::MultimediaTypes;
 
 namespace {
 
-// Opens the metadata builder to the test.
+// Opens the metadata builder and the withdrawal of a failed recording to the test.
 class MetaDataController : public CVROInspectionScreenController
 {
 public:
     using CBaseInspectionScreenController::makePhotoMetaData;
+    using CBaseInspectionScreenController::withdrawVideo;
 };
 
 } // namespace
@@ -47,7 +48,13 @@ private slots:
     void recorderErrorsCarryTheirCode();
     void continueLastProjectThatCannotLoad();
     void continueLastProjectOpensLatestSurvey();
+    void continueLastProjectWarns_data();
+    void continueLastProjectWarns();
     void destructionResetsMediaFolders();
+    void withdrawnVideoLeavesSurveyAndDisk_data();
+    void withdrawnVideoLeavesSurveyAndDisk();
+    void withdrawnVideoOfRefusedRegistration_data();
+    void withdrawnVideoOfRefusedRegistration();
 
     void laserDistance_data();
     void laserDistance();
@@ -261,6 +268,137 @@ void TestInspectionControllers::continueLastProjectOpensLatestSurvey()
     QVERIFY(!controller.processing());
     QCOMPARE(surveySelected.count(), 1);
     QVERIFY(m_fixture->runtimeData.photoDirectory().endsWith(QStringLiteral("Photos/")));
+}
+
+void TestInspectionControllers::continueLastProjectWarns_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("photoError");
+    QTest::newRow("only the backup reads")
+        << "backup" << "The project \"Main Street\" was opened from its backup file" << QString();
+    QTest::newRow("written by a newer version")
+        << "newer" << "Error Code: 0x60006" << "could not be changed because it was saved by a newer version";
+}
+
+// A project that opens with a warning is open, and the user is told why it may lack something.
+void TestInspectionControllers::continueLastProjectWarns()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, warning);
+    QFETCH(QString, photoError);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString path = m_fixture->projectPath;
+    QSignalSpy closed(m_fixture->projectService, &CProjectService::projectClosed);
+    m_fixture->projectService->closeProject(m_fixture->project);
+    QVERIFY(closed.wait(5000));
+    m_fixture->runtimeData.setCurrentProject(SurveyProjectPtr(), QString());
+    const QString file = QDir(path).filePath(QStringLiteral("project.xml"));
+    QFile source(file);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray xml = source.readAll();
+    source.close();
+    QVERIFY(!xml.isEmpty());
+    if (damage == QLatin1String("backup")) {
+        QVERIFY(GvTest::writeFile(file + QStringLiteral("_bak"), xml));
+        QVERIFY(GvTest::writeFile(file, xml.left(xml.size() / 2)));
+    } else {
+        xml.replace("version=\"1\"", "version=\"3\"");
+        QVERIFY(xml.contains("version=\"3\""));
+        QVERIFY(GvTest::writeFile(file, xml));
+    }
+    m_fixture->runtimeData.setLastProject(QStringLiteral("Main Street"), path);
+
+    CVROInspectionScreenController controller;
+    QSignalSpy opened(&controller, &CBaseInspectionScreenController::projectOpened);
+    QSignalSpy warnings(&controller, &CBaseInspectionScreenController::warningOccurred);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    controller.continueLastProject();
+    QVERIFY(opened.wait(5000));
+    QCOMPARE(warnings.count(), 1);
+    QVERIFY2(warnings.first().first().toString().contains(warning), qPrintable(warnings.first().first().toString()));
+    QCOMPARE(errors.count(), 0);
+    if (photoError.isEmpty())
+        return;
+
+    // A photo cannot be filed into it; the message says why, not "folder not writable".
+    emit CRynSystemsLibrary::videoStreamer()->imageCaptured(m_fixture->runtimeData.photoDirectory()
+                                                             + QStringLiteral("IMG_0001.jpg"));
+    QVERIFY(errors.wait(5000));
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(photoError) && text.contains(QStringLiteral("0x60012")), qPrintable(text));
+}
+
+void TestInspectionControllers::withdrawnVideoLeavesSurveyAndDisk_data()
+{
+    QTest::addColumn<bool>("registrationBack");
+    QTest::newRow("registration answered") << true;
+    QTest::newRow("registration still out") << false;
+}
+
+// A recording registered when it ran and found without video afterwards leaves the survey, and
+// the project worker deletes its file; the registration's answer announces nothing then.
+void TestInspectionControllers::withdrawnVideoLeavesSurveyAndDisk()
+{
+    QFETCH(bool, registrationBack);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString path = m_fixture->runtimeData.videoDirectory() + QStringLiteral("VID_0001.mp4");
+    QVERIFY(GvTest::writeFile(path, QByteArray(600, 'x')));
+    MetaDataController controller;
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy created(m_fixture->projectService, &CProjectService::surveyVideoCreated);
+    QSignalSpy applied(m_fixture->projectService, &CProjectService::changeSetApplied);
+    controller.handleVideoRecordingStarted(path);
+    if (registrationBack) {
+        QVERIFY(started.wait(5000));
+        QVERIFY(m_fixture->projectXml().contains(QStringLiteral("VID_0001.mp4")));
+    }
+    controller.withdrawVideo(path);
+    QVERIFY(applied.wait(5000));
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(started.count(), registrationBack ? 1 : 0);
+    QVERIFY(!m_fixture->projectXml().contains(QStringLiteral("VID_0001.mp4")));
+    QVERIFY(m_fixture->survey->videos().isEmpty());
+    QVERIFY(!QFileInfo::exists(path));
+
+    // Without a registration (no survey open) only the file goes.
+    m_fixture->runtimeData.setCurrentSurvey(SurveyPtr());
+    QVERIFY(GvTest::writeFile(path, QByteArray(600, 'x')));
+    controller.handleVideoRecordingStarted(path);
+    controller.withdrawVideo(path);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// A registration the project refuses (written by a newer version) leaves no record to take out:
+// the withdrawn file goes all the same, whenever the refusal comes back.
+void TestInspectionControllers::withdrawnVideoOfRefusedRegistration_data()
+{
+    QTest::addColumn<bool>("refusalBack");
+    QTest::newRow("refusal answered") << true;
+    QTest::newRow("refusal still out") << false;
+}
+
+void TestInspectionControllers::withdrawnVideoOfRefusedRegistration()
+{
+    QFETCH(bool, refusalBack);
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    const QString path = m_fixture->runtimeData.videoDirectory() + QStringLiteral("VID_0002.mp4");
+    QVERIFY(GvTest::writeFile(path, QByteArray(600, 'x')));
+    MetaDataController controller;
+    QSignalSpy created(m_fixture->projectService, &CProjectService::surveyVideoCreated);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    // A survey of another project: the service answers with an error and no record.
+    auto stranger = std::make_shared<CSurveyProject>(QStringLiteral("Elsewhere"), QStringLiteral("en_US"), 1);
+    m_fixture->runtimeData.setCurrentProject(stranger, m_fixture->root + QStringLiteral("Elsewhere/"));
+    controller.handleVideoRecordingStarted(path);
+    if (refusalBack)
+        QVERIFY(created.wait(5000));
+    controller.withdrawVideo(path);
+    if (!refusalBack)
+        QVERIFY(created.wait(5000));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(created.first().at(2).value<SurveyVideoPtr>() == nullptr);
+    QCOMPARE(errors.count(), refusalBack ? 1 : 0);
 }
 
 void TestInspectionControllers::destructionResetsMediaFolders()

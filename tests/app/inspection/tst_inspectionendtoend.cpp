@@ -9,14 +9,15 @@
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "communication/sessionsystem.h"
-#include "communication/vroconnectioncontroller.h"
+#include "families/vro/vroconnectioncontroller.h"
 #include "controlboardsimulator.h"
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "gstvideosurfacesink.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "rtsptestserver.h"
+#include "inspectiontesting.h"
 #include "vroinspectionscreencontroller.h"
 #include "yqinspectionscreencontroller.h"
 
@@ -34,17 +35,6 @@ using CT = Ryn::CommunicationTypes;
 namespace {
 
 constexpr int Wait = 20000;
-
-
-QByteArray wlanScript()
-{
-    return QByteArrayLiteral(R"({ "interfaces": [ { "id": "sim0", "description": "Simulated WLAN",
-      "state": "disconnected", "networks": [
-        { "ssid": "Peerscope_SN12345", "authentication": "WPA2PSK", "cipher": "AES", "rssi": -48,
-          "joinDelayMs": 50, "key": "58206913" },
-        { "ssid": "Kestro-0815", "authentication": "OPEN", "cipher": "NONE", "rssi": -55, "joinDelayMs": 50 }
-      ] } ] })");
-}
 
 } // namespace
 
@@ -78,18 +68,10 @@ void TestInspectionEndToEnd::initTestCase()
     QString error;
     QVERIFY2(m_rtsp->start(&error), qPrintable(error));
 
-    Ryn::Communication::CSystemSessionTiming sessionTiming;
-    sessionTiming.retryIntervalMs = 300;
-    sessionTiming.giveUpIntervalMs = 2500;
-    sessionTiming.establishTimeoutMs = 12000;
-    Ryn::Communication::CAbstractSystemSession::setDefaultTiming(sessionTiming);
-    Ryn::Communication::CVROConnectionTiming controllerTiming;
-    controllerTiming.readyIntervalMs = 200;
-    controllerTiming.controlPollIntervalMs = 500;
-    Ryn::Communication::CVROConnectionController::setDefaultTiming(controllerTiming);
+    InspectionTesting::useQuickSessionTiming(12000);
 
     const QString script = m_dir.filePath(QStringLiteral("wlan.json"));
-    QVERIFY(GvTest::writeFile(script, wlanScript()));
+    QVERIFY(GvTest::writeFile(script, InspectionTesting::wlanScript()));
     qputenv("GV_WLAN_SIM", QFile::encodeName(script));
 }
 

@@ -5,14 +5,15 @@
 #include "inspectionfixture.h"
 
 #include "core/communicationtypes.h"
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "files/qmlfilesystemhelper.h"
 #include "inspectionqml.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/multimediatypes.h"
 #include "multimedia/rtspvideostreamerlogic.h"
-#include "qml/coreqmltypes.h"
+#include "helpers/qmlhelpertypes.h"
 #include "rtsptestserver.h"
+#include "inspectiontesting.h"
 #include "systemcontrol/systemcapsstorage.h"
 #include "translator.h"
 #include "uiqmlresources.h"
@@ -33,31 +34,7 @@
 using Ryn::CRynSystemsLibrary;
 using Ryn::CRynSystemsLibraryPrivate;
 using Gv::Simulators::RtspTestServer;
-
-namespace {
-
-QStringList s_warnings;
-QtMessageHandler s_previousHandler = nullptr;
-
-void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("inspection/ui/qml")))
-        s_warnings.append(message);
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
-
-// Distinct colours in a sample of the region: a live test picture has many, a blank area one.
-int distinctColours(const QImage &image, const QRect &region)
-{
-    QSet<QRgb> colours;
-    for (int y = region.top(); y < region.bottom(); y += 7)
-        for (int x = region.left(); x < region.right(); x += 7)
-            colours.insert(image.pixel(x, y) & 0xF0F0F0u);
-    return colours.size();
-}
-
-} // namespace
+using namespace InspectionTesting;
 
 class TestInspectionScreens : public QObject
 {
@@ -80,7 +57,7 @@ private:
 
 void TestInspectionScreens::initTestCase()
 {
-    s_previousHandler = qInstallMessageHandler(recordingHandler);
+    QmlWarnings::install(QStringLiteral("inspection/ui/qml"));
     RtspTestServer::Options options;
     options.width = 640;
     options.height = 480;
@@ -111,7 +88,7 @@ void TestInspectionScreens::initTestCase()
 
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
-    registerCoreQmlTypes();
+    registerQmlHelperTypes();
     const QString noReason;
     qmlRegisterUncreatableMetaObject(Ryn::CommunicationTypes::staticMetaObject, "Communication", 1, 0,
                                      "CommunicationTypes", noReason);
@@ -157,32 +134,44 @@ void TestInspectionScreens::cleanupTestCase()
     m_qmlObjects.reset();
     m_fixture.reset();
     m_server.reset();
-    qInstallMessageHandler(s_previousHandler);
+    QmlWarnings::uninstall();
 }
 
 void TestInspectionScreens::rendersLiveVideo_data()
 {
     QTest::addColumn<QString>("screen");
-    QTest::newRow("YQ") << QStringLiteral("YQInspectionScreen");
-    QTest::newRow("BH") << QStringLiteral("BHInspectionScreen");
-    QTest::newRow("Kestro") << QStringLiteral("KestroInspectionScreen");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("YQ") << QStringLiteral("YQInspectionScreen") << QSize(2560, 1600);
+    QTest::newRow("YQ 1280x800") << QStringLiteral("YQInspectionScreen") << QSize(1280, 800);
+    QTest::newRow("BH") << QStringLiteral("BHInspectionScreen") << QSize(2560, 1600);
+    QTest::newRow("Kestro") << QStringLiteral("KestroInspectionScreen") << QSize(2560, 1600);
 }
 
 void TestInspectionScreens::rendersLiveVideo()
 {
     QFETCH(QString, screen);
-    s_warnings.clear();
+    QFETCH(QSize, size);
+    QmlWarnings::take();
     QQmlComponent component(m_engine.get(),
                             QUrl(QStringLiteral("qrc:///inspection/ui/qml/") + screen + QStringLiteral(".qml")));
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     QQuickWindow window;
-    window.resize(2560, 1600);
+    window.resize(size);
     std::unique_ptr<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
     auto *item = qobject_cast<QQuickItem *>(object.get());
     QVERIFY(item);
     item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(2560, 1600));
+    item->setSize(QSizeF(size));
+    // The controls scale with the screen; the shell's root window sets this from its geometry.
+    QQmlComponent scaling(m_engine.get());
+    scaling.setData(QStringLiteral("import QtQuick 2.15\nimport controls 1.0\nQtObject { Component.onCompleted: "
+                                   "Design.scaleFactor = %1 }\n")
+                        .arg(qMin(size.width() / 2560.0, size.height() / 1600.0))
+                        .toUtf8(),
+                    QUrl());
+    std::unique_ptr<QObject> scaled(scaling.create());
+    QVERIFY2(scaled, qPrintable(scaling.errorString()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -191,7 +180,7 @@ void TestInspectionScreens::rendersLiveVideo()
     const QRect region = videoArea->mapRectToScene(QRectF(0, 0, videoArea->width(), videoArea->height()))
                              .toAlignedRect()
                              .adjusted(20, 20, -20, -20);
-    QVERIFY(region.width() > 1000 && region.height() > 800);
+    QVERIFY(region.width() > size.width() * 0.4 && region.height() > size.height() * 0.5);
 
     QImage image;
     const bool live = GvTest::waitUntil(
@@ -205,11 +194,19 @@ void TestInspectionScreens::rendersLiveVideo()
         QTest::qWait(1500);
         image = window.grabWindow();
     }
-    const QString folder = GvTest::binaryDir() + QStringLiteral("/inspection-screens/");
+    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots/");
     QDir().mkpath(folder);
-    QVERIFY(image.save(folder + screen + QStringLiteral(".png")));
+    QVERIFY(image.save(folder + QStringLiteral("inspection-standalone-%1-%2x%3.png")
+                                    .arg(screen)
+                                    .arg(size.width())
+                                    .arg(size.height())));
     QVERIFY2(live, "the video area stayed blank");
-    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    // Every control text on one line ("512 Hz" included).
+    QStringList wrapped;
+    collectWrappedButtonTexts(item, &wrapped);
+    QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 // Runs the test on its own X server with the OpenGL scene graph.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testsupport.h"
 #include "uiqmlresources.h"
 
 #include <QByteArray>
@@ -13,8 +14,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 namespace PhotoEditorTest {
 
@@ -120,35 +119,6 @@ inline ImageDifference compareImages(const QImage &a, const QImage &b, const QRe
     }
     return result;
 }
-
-// Lowers the largest file this process may write; a write beyond it fails (SIGXFSZ is ignored),
-// which is how a full disk looks to the program. Restored when the guard ends.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_savedHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-    bool isActive() const { return m_active; }
-
-private:
-    rlimit m_saved{};
-    sighandler_t m_savedHandler = nullptr;
-    bool m_active = false;
-};
 
 // The names in folder, hidden files and temporaries included.
 inline QStringList folderEntries(const QString &folder)

@@ -76,6 +76,7 @@ private slots:
     void missingFile();
     void writeFailures_data();
     void writeFailures();
+    void failedOverwriteKeepsOldFile_data();
     void failedOverwriteKeepsOldFile();
 
 private:
@@ -477,8 +478,17 @@ void TestDrawingTemplateFile::writeFailures()
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("folder"))).isDir());
 }
 
+void TestDrawingTemplateFile::failedOverwriteKeepsOldFile_data()
+{
+    QTest::addColumn<int>("textLength");
+    QTest::newRow("written past the buffer") << 20000;
+    // Small enough to sit in the file's write buffer until it is committed.
+    QTest::newRow("held in the write buffer") << 5000;
+}
+
 void TestDrawingTemplateFile::failedOverwriteKeepsOldFile()
 {
+    QFETCH(int, textLength);
     const QString path = m_dir->filePath(QStringLiteral("site.xml"));
     CDrawingTemplateData old{QStringLiteral("Site"), {object(CDrawingObject::Rectangle, 1)}};
     QVERIFY(writeDrawingTemplateFile(old, path));
@@ -486,10 +496,10 @@ void TestDrawingTemplateFile::failedOverwriteKeepsOldFile()
 
     CDrawingTemplateData larger = old;
     CDrawingObjectData text = object(CDrawingObject::Text, 2);
-    text.text = QString(20000, QLatin1Char('x'));
+    text.text = QString(textLength, QLatin1Char('x'));
     larger.objects.append(text);
     {
-        FileSizeLimit limit(4096);
+        GvTest::FileSizeLimit limit(4096);
         QVERIFY(limit.isActive());
         QVERIFY(!writeDrawingTemplateFile(larger, path));
     }

@@ -427,7 +427,7 @@ void TestDrawingTemplateRenderer::failedSaveKeepsThePhoto()
         shape(CDrawingObject::Rectangle, QRect(10, 10, 200, 200), 0, Qt::red, QColor(0, 0, 0, 0));
     {
         // The disk fills up while the stamped photo is written.
-        FileSizeLimit limit(16 * 1024);
+        GvTest::FileSizeLimit limit(16 * 1024);
         QVERIFY(limit.isActive());
         QVERIFY(!renderDrawingTemplate(path, path, QVector<CDrawingObjectData>{rectangle}, DynamicFieldData()));
     }

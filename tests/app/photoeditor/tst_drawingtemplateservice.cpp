@@ -424,7 +424,7 @@ void TestDrawingTemplateService::failedOverwriteKeepsTheTemplate()
     auto text = makeDrawingObject(CDrawingObject::Text, 2, 0, 0, 10, 10, 0, Qt::white, Qt::white, 0);
     std::static_pointer_cast<CDrawingText>(text)->setText(QString(50000, QLatin1Char('y')));
     {
-        FileSizeLimit limit(8192);
+        GvTest::FileSizeLimit limit(8192);
         QVERIFY(limit.isActive());
         QCOMPARE(errorOf(resultOf(saved, m_service->saveTemplate(templateOf(QStringLiteral("Kept"), {text})))),
                  DrawingTemplateTypes::DrawingTemplateErrorSaveFile);

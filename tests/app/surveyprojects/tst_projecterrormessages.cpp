@@ -13,6 +13,7 @@ private slots:
     void defaultTexts_data();
     void defaultTexts();
     void translatedText();
+    void loadedFromBackupNamesTheProject();
 };
 
 void TestProjectErrorMessages::defaultTexts_data()
@@ -21,13 +22,15 @@ void TestProjectErrorMessages::defaultTexts_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("code");
     QTest::newRow("none") << 0u << QString() << QString();
-    QTest::newRow("beyond the table") << 18u << QString() << QString();
+    QTest::newRow("beyond the table") << 19u << QString() << QString();
     QTest::newRow("internal") << 1u << "An internal error related to the project occurred" << "0x60001";
     QTest::newRow("rename of open project") << 11u << "An internal error related to the project occurred"
                                             << "0x6000B";
     QTest::newRow("too new") << 6u << "Some of the project's details might be lost" << "0x60006";
     QTest::newRow("manhole file invalid") << 17u << "The manhole data file could not be opened because it is either damaged"
                                           << "0x60011";
+    QTest::newRow("refused: newer version") << 18u << "The project could not be changed because it was saved by a newer"
+                                            << "0x60012";
     QTest::newRow("folder exists") << 9u << "The project could not be created because a folder with the name" << "0x60009";
 }
 
@@ -64,6 +67,14 @@ void TestProjectErrorMessages::translatedText()
     setErrorCodeTranslator(&translator);
     QVERIFY(projectErrorMessage(1).startsWith(QStringLiteral("Interner Fehler")));
     setErrorCodeTranslator(nullptr);
+}
+
+void TestProjectErrorMessages::loadedFromBackupNamesTheProject()
+{
+    const QString text = projectLoadedFromBackupMessage(QStringLiteral("Main {1} Street"), nullptr);
+    QVERIFY2(text.startsWith(QStringLiteral("The project \"Main {1} Street\" was opened from its backup file")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Error Code")));
 }
 
 QTEST_GUILESS_MAIN(TestProjectErrorMessages)

@@ -230,12 +230,22 @@ void TestProjectServiceWorker::loadFallsBackToBackup()
     QVERIFY(GvTest::writeFile(path + ProjectBackupFileName, good));
     QVERIFY(GvTest::writeFile(path + ProjectFileName, good.left(good.size() / 3)));
     GvTest::LogCapture log;
+    QSignalSpy fromBackup(m_worker, &CProjectServiceWorker::projectLoadedFromBackup);
+    QSignalSpy loaded(m_worker, &CProjectServiceWorker::projectLoaded);
+    connect(m_worker, &CProjectServiceWorker::projectLoadedFromBackup, this,
+            [&] { QVERIFY2(loaded.isEmpty(), "the backup is announced before the load result"); });
     ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorInternal;
     const SurveyProjectPtr project = load(path, &error);
     QVERIFY(project);
     QCOMPARE(error, ProjectTypes::ProjectErrorNone);
     QCOMPARE(project->surveys().size(), 2);
     QVERIFY(log.contains(QStringLiteral("opened from its backup")));
+    // The user is told too, with the task and the project's name.
+    QCOMPARE(fromBackup.count(), 1);
+    QCOMPARE(fromBackup.at(0).at(0).toUInt(), 8u);
+    QCOMPARE(fromBackup.at(0).at(1).toString(), path);
+    QCOMPARE(fromBackup.at(0).at(2).toString(), project->name());
+    disconnect(m_worker, &CProjectServiceWorker::projectLoadedFromBackup, this, nullptr);
 
     // The next save writes a whole project file and keeps the good backup.
     QSignalSpy saved(m_worker, &CProjectServiceWorker::projectSaved);
@@ -243,6 +253,10 @@ void TestProjectServiceWorker::loadFallsBackToBackup()
     QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
     QCOMPARE(readAll(path + ProjectFileName), good);
     QCOMPARE(readAll(path + ProjectBackupFileName), good);
+
+    // A project file that reads is no news.
+    QVERIFY(load(path));
+    QCOMPARE(fromBackup.count(), 1);
 }
 
 void TestProjectServiceWorker::loadErrors()
@@ -270,18 +284,18 @@ void TestProjectServiceWorker::newerVersionOpensReadOnly()
 
     QSignalSpy saved(m_worker, &CProjectServiceWorker::projectSaved);
     m_worker->saveProject(1, project);
-    QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteVersionTooNew);
 
     QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
     m_worker->createSurveyPhoto(2, project, survey, QStringLiteral("y.jpg"), QString(), 1, 2, 3);
-    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteVersionTooNew);
     QCOMPARE(survey->photos().size(), 1);
 
     auto set = std::make_shared<CSurveyMediaChangeSet>(project);
     set->removePhoto(survey, survey->photos().first());
     QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
     m_worker->applyChangeSet(3, set);
-    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteVersionTooNew);
     QVERIFY(QFile::exists(path + QStringLiteral("Photos/x.jpg")));
 
     QSignalSpy closed(m_worker, &CProjectServiceWorker::projectClosed);
@@ -289,7 +303,7 @@ void TestProjectServiceWorker::newerVersionOpensReadOnly()
     QCOMPARE(closed.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
     QSignalSpy renamed(m_worker, &CProjectServiceWorker::projectRenamed);
     m_worker->renameProject(5, path, QStringLiteral("Renamed"));
-    QCOMPARE(renamed.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorRenameFileAccess);
+    QCOMPARE(renamed.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteVersionTooNew);
     QCOMPARE(readAll(path + ProjectFileName), original);
     QVERIFY(!QFile::exists(path + ProjectBackupFileName));
 }

@@ -45,6 +45,7 @@ private slots:
     void missingFile();
     void writerRefusesNullProject();
     void saveTwiceRotatesBackup();
+    void fullDiskKeepsTheProjectFile();
     void saveFailures_data();
     void saveFailures();
     void damagedFileNeverReplacesGoodBackup_data();
@@ -271,6 +272,28 @@ void TestProjectXml::saveTwiceRotatesBackup()
     // Nothing but the two files is left behind.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              (QStringList{ProjectFileName, ProjectBackupFileName}));
+}
+
+// A disk that fills while the project file is written: the file as it was stays, and nothing
+// half-written is left beside it.
+void TestProjectXml::fullDiskKeepsTheProjectFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(ProjectFileName);
+    const QByteArray previous = fixture(QStringLiteral("project-v1.xml"));
+    QVERIFY(GvTest::writeFile(path, previous));
+    const QByteArray next = CProjectXmlWriter().toByteArray(mainStreetProject());
+    QVERIFY(next.size() > 1024);
+    {
+        GvTest::FileSizeLimit limit(1024);
+        QVERIFY(limit.isActive());
+        GvTest::LogCapture log;
+        QVERIFY(!CProjectXmlWriter().write(mainStreetProject(), path));
+    }
+    QFile current(path);
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QCOMPARE(current.readAll(), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ProjectFileName});
 }
 
 void TestProjectXml::saveFailures_data()

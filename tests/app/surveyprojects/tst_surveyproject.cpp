@@ -1,5 +1,8 @@
 #include "surveyproject.h"
 
+#include "runtime/appruntimedata.h"
+
+#include <QSequentialIterable>
 #include <QtTest>
 
 #include <cmath>
@@ -21,6 +24,7 @@ private slots:
     void mediaPathsAndLookup();
     void projectMediaPath_data();
     void projectMediaPath();
+    void runtimeDataListsTheProjectsSurveys();
 };
 
 void TestSurveyProject::newSurveyDefaults()
@@ -192,6 +196,29 @@ void TestSurveyProject::projectMediaPath()
     QFETCH(QString, path);
     QFETCH(bool, accepted);
     QCOMPARE(isProjectMediaPath(path), accepted);
+}
+
+// The shell's runtime data answers for the project records of the store, with no set-up by the caller.
+void TestSurveyProject::runtimeDataListsTheProjectsSurveys()
+{
+    auto first = std::make_shared<CSurvey>();
+    auto second = std::make_shared<CSurvey>();
+    auto project = std::make_shared<CSurveyProject>(QUuid::createUuid(), QVector<SurveyPtr>{first, second},
+                                                    QStringLiteral("Main Street"), QString(), QStringLiteral("en_US"),
+                                                    QDateTime::currentDateTimeUtc(), 1);
+    CAppRuntimeData data;
+    data.setCurrentProject(project, QStringLiteral("/p/"));
+    data.setCurrentSurvey(second);
+    QCOMPARE(data.queryCurrentSurveyIndex(), 1);
+    data.setCurrentSurvey(first);
+    QCOMPARE(data.queryCurrentSurveyIndex(), 0);
+
+    const QVariant list = data.querySurveyList();
+    QCOMPARE(list.value<QVector<SurveyPtr>>(), project->surveys());
+    QStringList ids;
+    for (const QVariant &element : list.value<QSequentialIterable>())
+        ids.append(element.value<SurveyPtr>()->id().toString());
+    QCOMPARE(ids, (QStringList{first->id().toString(), second->id().toString()}));
 }
 
 QTEST_GUILESS_MAIN(TestSurveyProject)

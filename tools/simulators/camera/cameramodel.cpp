@@ -1,6 +1,7 @@
 #include "cameramodel.h"
 
 #include "cameramedia.h"
+#include "simulatorprogram.h"
 
 #include <QXmlStreamWriter>
 
@@ -179,20 +180,15 @@ QString CameraModel::value(const QString &name) const
 
 bool CameraModel::setValue(const QString &name, const QString &value, QString *errorMessage)
 {
-    auto fail = [errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        return false;
-    };
     if (!hasValue(name))
-        return fail(QStringLiteral("unknown property %1").arg(name));
+        return failWith(errorMessage, QStringLiteral("unknown property %1").arg(name));
     if (name == TotalFiles || name == RecordTotal || name == LastFileName)
-        return fail(QStringLiteral("%1 follows from the camera's state").arg(name));
+        return failWith(errorMessage, QStringLiteral("%1 follows from the camera's state").arg(name));
     if (name == Alert || name == Remaining) {
         bool ok = false;
         const qint64 number = value.toLongLong(&ok);
         if (!ok || number < 0)
-            return fail(QStringLiteral("%1 takes a number of 0 or more").arg(name));
+            return failWith(errorMessage, QStringLiteral("%1 takes a number of 0 or more").arg(name));
         if (name == Alert)
             m_alertBits = int(number & ~qint64(AlertRecording));
         else

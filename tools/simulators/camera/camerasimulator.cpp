@@ -1,8 +1,9 @@
 #include "camerasimulator.h"
 
-#include "camerahttp.h"
 #include "cameramodel.h"
+#include "httpserver.h"
 #include "rtsptestserver.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -10,10 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextStream>
-#include <QTimer>
 #include <QUrl>
 
 namespace Gv {
@@ -27,8 +25,11 @@ const char *const FaultNames[CameraSimulator::FaultCount] = {
 };
 
 const QByteArray SessionCookie = "session";
+const QPair<QByteArray, QByteArray> ServerHeader{"Server", "gv-camera-sim"};
 const QString CameraHost = QStringLiteral("192.72.1.1");
-constexpr int MaxBufferedBytes = 1024 * 1024;
+// The camera's clients send short requests; its firmware takes no more.
+constexpr int MaxHeadBytes = 16 * 1024;
+constexpr qint64 MaxBodyBytes = 1024 * 1024;
 constexpr int DefaultSlowChunk = 1024;
 constexpr int DefaultSlowIntervalMs = 100;
 
@@ -98,7 +99,7 @@ QString maskedTarget(const QByteArray &target)
     return QString::fromLatin1(target.left(question + 1) + items.join('&'));
 }
 
-QString decodedTarget(const Http::Request &request)
+QString decodedTarget(const HttpRequest &request)
 {
     return QUrl::fromPercentEncoding(request.target);
 }
@@ -139,32 +140,6 @@ CameraSimulator::FileInfo toInfo(const CameraModel::File &file)
 
 } // namespace
 
-struct CameraSimulator::Connection
-{
-    QTcpSocket *socket = nullptr;
-    QByteArray buffer;
-    // An answer is on its way, or will never come: later requests wait in the buffer.
-    bool busy = false;
-    bool closeAfter = false;
-    QByteArray pending;
-    int chunkBytes = 0;
-    QTimer *timer = nullptr;
-};
-
-struct CameraSimulator::Response
-{
-    int status = 200;
-    Http::Headers headers;
-    QByteArray body;
-    bool hang = false;
-    bool headOnly = false;
-    qint64 cutAfter = -1;
-    int chunkBytes = 0;
-    int intervalMs = 0;
-
-    void addHeader(const QByteArray &name, const QByteArray &value) { headers.append(qMakePair(name, value)); }
-};
-
 CameraSimulator::CameraSimulator(QObject *parent)
     : CameraSimulator(Options(), parent)
 {
@@ -173,7 +148,6 @@ CameraSimulator::CameraSimulator(QObject *parent)
 CameraSimulator::CameraSimulator(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_server(new QTcpServer(this))
     , m_loginMode(options.loginMode)
 {
     qRegisterMetaType<Gv::Simulators::CameraSimulator::RequestRecord>(
@@ -182,7 +156,6 @@ CameraSimulator::CameraSimulator(const Options &options, QObject *parent)
         if (it.key() >= 0 && it.key() < FaultCount)
             m_faults[it.key()] = it.value();
     }
-    connect(m_server, &QTcpServer::newConnection, this, &CameraSimulator::onNewConnection);
 }
 
 CameraSimulator::~CameraSimulator()
@@ -216,11 +189,12 @@ bool CameraSimulator::start(QString *errorMessage)
     if (m_faults[FaultHostileNames].on)
         m_model->setHostileNames(true);
 
-    if (!m_server->listen(QHostAddress(m_options.address), m_options.port))
-        return fail(QStringLiteral("cannot listen on %1:%2: %3")
-                        .arg(m_options.address)
-                        .arg(m_options.port)
-                        .arg(m_server->errorString()));
+    HttpLimits limits;
+    limits.maxHeadSize = MaxHeadBytes;
+    limits.maxBodySize = MaxBodyBytes;
+    m_server = new HttpServer([this](HttpRequest &request) { return handle(request); }, limits, this);
+    if (!m_server->listenPlain(QHostAddress(m_options.address), m_options.port, &error))
+        return fail(error);
 
     if (m_options.rtsp) {
         RtspTestServer::Options rtsp;
@@ -242,13 +216,8 @@ bool CameraSimulator::start(QString *errorMessage)
 
 void CameraSimulator::stop()
 {
-    m_server->close();
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-        it.key()->abort();
-        it.key()->deleteLater();
-        delete it.value();
-    }
-    m_connections.clear();
+    delete m_server;
+    m_server = nullptr;
     if (m_rtsp)
         m_rtsp->stop();
     m_rtsp.reset();
@@ -257,12 +226,12 @@ void CameraSimulator::stop()
 
 bool CameraSimulator::isRunning() const
 {
-    return m_server->isListening();
+    return m_server && m_server->isListening();
 }
 
 quint16 CameraSimulator::port() const
 {
-    return m_server->serverPort();
+    return m_server ? m_server->plainPort() : 0;
 }
 
 QString CameraSimulator::baseUrl() const
@@ -421,76 +390,19 @@ bool CameraSimulator::addFile(bool video, FileInfo *added, QString *errorMessage
     return file != nullptr;
 }
 
-// ---- Connections ----
+// ---- Requests ----
 
-void CameraSimulator::onNewConnection()
-{
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto *connection = new Connection;
-        connection->socket = socket;
-        m_connections.insert(socket, connection);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (Connection *c = m_connections.value(socket))
-                onReadyRead(c);
-        });
-        // Queued: a close inside a handler must not delete the connection under it.
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onDisconnected(socket); },
-                Qt::QueuedConnection);
-    }
-}
-
-void CameraSimulator::onReadyRead(Connection *connection)
-{
-    connection->buffer.append(connection->socket->readAll());
-    if (connection->buffer.size() > MaxBufferedBytes) {
-        connection->socket->abort();
-        return;
-    }
-    processBuffer(connection);
-}
-
-void CameraSimulator::onDisconnected(QTcpSocket *socket)
-{
-    Connection *connection = m_connections.take(socket);
-    if (!connection)
-        return;
-    if (connection->timer)
-        connection->timer->stop();
-    delete connection;
-    socket->deleteLater();
-}
-
-void CameraSimulator::processBuffer(Connection *connection)
-{
-    while (!connection->busy) {
-        Http::Request request;
-        const Http::Parse parse = Http::takeRequest(connection->buffer, request);
-        if (parse == Http::Parse::Incomplete)
-            return;
-        if (parse != Http::Parse::Complete) {
-            Response refusal;
-            refusal.status = parse == Http::Parse::TooLarge ? 431 : 400;
-            refusal.body = Http::reasonPhrase(refusal.status) + '\n';
-            deliver(connection, refusal, false);
-            return;
-        }
-        handle(connection, request);
-    }
-}
-
-void CameraSimulator::handle(Connection *connection, const Http::Request &request)
+HttpResponse CameraSimulator::handle(HttpRequest &request)
 {
     const QString path = request.path();
+    HttpResponse response;
     if (path.startsWith(QLatin1String("/_sim/"))) {
-        Response response;
-        if (connection->socket->peerAddress().isLoopback()) {
+        if (request.peerAddress.isLoopback())
             response = answerAdmin(request);
-        } else {
-            response.status = 404;
-            response.body = "Not Found\n";
-        }
-        deliver(connection, response, request.keepAlive());
-        return;
+        else
+            response = HttpResponse::text(404, QByteArray(), "Not Found\n");
+        response.headers.prepend(ServerHeader);
+        return response;
     }
 
     RequestRecord record;
@@ -499,24 +411,33 @@ void CameraSimulator::handle(Connection *connection, const Http::Request &reques
     record.method = QString::fromLatin1(request.method);
     record.target = maskedTarget(request.target);
     record.path = path;
-    record.range = request.header("range");
+    record.range = request.header("Range");
     record.session = hasSession(request);
 
     const QString target = decodedTarget(request);
     m_currentTarget = target;
-    Response response;
     if (takeFault(FaultHang, target, record))
         response.hang = true;
     else
         response = answerCamera(request, record);
-    if (!response.hang && !response.body.isEmpty() && takeFault(FaultSlowBody, target, record))
-        readSlowBody(m_faults[FaultSlowBody].value, &response.chunkBytes, &response.intervalMs);
-    response.headOnly = request.method == "HEAD";
+    if (!response.hang && !response.body.isEmpty() && takeFault(FaultSlowBody, target, record)) {
+        int chunkBytes = 0;
+        int intervalMs = 0;
+        readSlowBody(m_faults[FaultSlowBody].value, &chunkBytes, &intervalMs);
+        response.throttleBytes = chunkBytes;
+        response.throttleIntervalMs = intervalMs;
+        response.throttleLeadingPause = true;
+    }
+    // The head of a file is never cut.
+    const bool headOnly = request.method == "HEAD";
+    if (headOnly)
+        response.dropAfterBytes = -1;
+    response.headers.prepend(ServerHeader);
 
     record.httpStatus = response.hang ? 0 : response.status;
-    if (!response.hang && !response.headOnly)
-        record.bodyBytes = response.cutAfter >= 0 ? qMin<qint64>(response.cutAfter, response.body.size())
-                                                  : response.body.size();
+    if (!response.hang && !headOnly)
+        record.bodyBytes = response.dropAfterBytes >= 0 ? qMin<qint64>(response.dropAfterBytes, response.body.size())
+                                                        : response.body.size();
     m_log.append(record);
     if (m_options.verbose) {
         QTextStream out(stdout);
@@ -527,74 +448,12 @@ void CameraSimulator::handle(Connection *connection, const Http::Request &reques
             << Qt::endl;
     }
     emit requestHandled(record);
-    deliver(connection, response, request.keepAlive());
-}
-
-void CameraSimulator::deliver(Connection *connection, const Response &response, bool keepAlive)
-{
-    QTcpSocket *socket = connection->socket;
-    if (response.hang) {
-        // Read and never answered; the connection stays open until the client gives up.
-        connection->busy = true;
-        return;
-    }
-    QByteArray body = response.headOnly ? QByteArray() : response.body;
-    const bool cut = response.cutAfter >= 0 && !response.headOnly;
-    const QByteArray head = Http::responseHead(response.status, response.headers, response.body.size(), keepAlive);
-    if (cut) {
-        socket->write(head + body.left(int(qMin<qint64>(response.cutAfter, body.size()))));
-        connection->busy = true;
-        socket->disconnectFromHost();
-        return;
-    }
-    connection->closeAfter = !keepAlive;
-    if (response.chunkBytes > 0 && !body.isEmpty()) {
-        socket->write(head);
-        connection->busy = true;
-        connection->pending = body;
-        connection->chunkBytes = response.chunkBytes;
-        if (!connection->timer) {
-            connection->timer = new QTimer(socket);
-            // Never early, so a client can rely on the pace.
-            connection->timer->setTimerType(Qt::PreciseTimer);
-            connect(connection->timer, &QTimer::timeout, this, [this, socket] {
-                if (Connection *c = m_connections.value(socket))
-                    sendNextChunk(c);
-            });
-        }
-        connection->timer->start(response.intervalMs);
-        return;
-    }
-    socket->write(head + body);
-    if (connection->closeAfter) {
-        connection->busy = true;
-        socket->disconnectFromHost();
-    }
-}
-
-void CameraSimulator::sendNextChunk(Connection *connection)
-{
-    connection->socket->write(connection->pending.left(connection->chunkBytes));
-    connection->pending.remove(0, connection->chunkBytes);
-    if (!connection->pending.isEmpty())
-        return;
-    connection->timer->stop();
-    finishResponse(connection);
-}
-
-void CameraSimulator::finishResponse(Connection *connection)
-{
-    if (connection->closeAfter) {
-        connection->socket->disconnectFromHost();
-        return;
-    }
-    connection->busy = false;
-    processBuffer(connection);
+    return response;
 }
 
 // ---- The camera's answers ----
 
-bool CameraSimulator::hasSession(const Http::Request &request) const
+bool CameraSimulator::hasSession(const HttpRequest &request) const
 {
     const QByteArray token = request.cookie(SessionCookie);
     return !token.isEmpty() && m_sessions.contains(token);
@@ -605,7 +464,7 @@ QString CameraSimulator::lineEnd(const QString &target, RequestRecord &record)
     return takeFault(FaultCrlf, target, record) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
-CameraSimulator::Response CameraSimulator::textReply(int status, const QString &reason, const QStringList &lines,
+HttpResponse CameraSimulator::textReply(int status, const QString &reason, const QStringList &lines,
                                                      RequestRecord &record)
 {
     const QString eol = lineEnd(m_currentTarget, record);
@@ -614,15 +473,15 @@ CameraSimulator::Response CameraSimulator::textReply(int status, const QString &
     for (const QString &line : lines)
         text += line + eol;
     record.cameraStatus = QString::number(status);
-    Response response;
+    HttpResponse response;
     response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
     response.body = text.toUtf8();
     return response;
 }
 
-CameraSimulator::Response CameraSimulator::answerCamera(const Http::Request &request, RequestRecord &record)
+HttpResponse CameraSimulator::answerCamera(const HttpRequest &request, RequestRecord &record)
 {
-    Response response;
+    HttpResponse response;
     if (request.method != "GET" && request.method != "HEAD") {
         response.status = 405;
         response.headers = {{"Allow", "GET, HEAD"}};
@@ -645,10 +504,10 @@ CameraSimulator::Response CameraSimulator::answerCamera(const Http::Request &req
     return response;
 }
 
-CameraSimulator::Response CameraSimulator::answerLogin(const Http::Request &request, RequestRecord &record)
+HttpResponse CameraSimulator::answerLogin(const HttpRequest &request, RequestRecord &record)
 {
     if (m_loginMode == LoginMode::Unavailable) {
-        Response response;
+        HttpResponse response;
         response.status = 404;
         response.body = "Not Found\n";
         return response;
@@ -667,8 +526,8 @@ CameraSimulator::Response CameraSimulator::answerLogin(const Http::Request &requ
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(token.data()), 4);
         token = token.toHex();
         m_sessions.insert(token);
-        Response response = textReply(CameraModel::StatusOk, QString(), {}, record);
-        response.addHeader("Set-Cookie", QByteArray(SessionCookie + '=' + token + "; Path=/; HttpOnly"));
+        HttpResponse response = textReply(CameraModel::StatusOk, QString(), {}, record);
+        response.setHeader("Set-Cookie", SessionCookie + '=' + token + "; Path=/; HttpOnly");
         return response;
     }
     if (action == QLatin1String("logout")) {
@@ -678,7 +537,7 @@ CameraSimulator::Response CameraSimulator::answerLogin(const Http::Request &requ
     return textReply(CameraModel::StatusError, QStringLiteral("Invalid action"), {}, record);
 }
 
-bool CameraSimulator::refuseCommand(RequestRecord &record, Response *refusal)
+bool CameraSimulator::refuseCommand(RequestRecord &record, HttpResponse *refusal)
 {
     // Without a session the reply-712 switch is not needed, and keeps its count.
     if ((m_loginMode == LoginMode::Required && !record.session) || takeFault(FaultReply712, m_currentTarget, record)) {
@@ -688,9 +547,9 @@ bool CameraSimulator::refuseCommand(RequestRecord &record, Response *refusal)
     return false;
 }
 
-CameraSimulator::Response CameraSimulator::answerConfig(const Http::Request &request, RequestRecord &record)
+HttpResponse CameraSimulator::answerConfig(const HttpRequest &request, RequestRecord &record)
 {
-    Response refusal;
+    HttpResponse refusal;
     if (refuseCommand(record, &refusal))
         return refusal;
 
@@ -722,7 +581,7 @@ CameraSimulator::Response CameraSimulator::answerConfig(const Http::Request &req
         return textReply(CameraModel::StatusOk, QString(), {}, record);
     }
     if (action == QLatin1String("dir")) {
-        Response response;
+        HttpResponse response;
         bool countOk = true;
         bool fromOk = true;
         const QString countText = query.queryItemValue(QStringLiteral("count"), QUrl::FullyDecoded);
@@ -750,9 +609,9 @@ CameraSimulator::Response CameraSimulator::answerConfig(const Http::Request &req
     return textReply(CameraModel::StatusError, QStringLiteral("Invalid action"), {}, record);
 }
 
-CameraSimulator::Response CameraSimulator::answerAlert(const Http::Request &request, RequestRecord &record)
+HttpResponse CameraSimulator::answerAlert(const HttpRequest &request, RequestRecord &record)
 {
-    Response refusal;
+    HttpResponse refusal;
     if (refuseCommand(record, &refusal))
         return refusal;
     const QUrlQuery query = request.query();
@@ -762,10 +621,10 @@ CameraSimulator::Response CameraSimulator::answerAlert(const Http::Request &requ
                      {QStringLiteral("Camera.Menu.Alert=") + QString::number(m_model->alert())}, record);
 }
 
-CameraSimulator::Response CameraSimulator::answerFile(const Http::Request &request, const QString &path,
+HttpResponse CameraSimulator::answerFile(const HttpRequest &request, const QString &path,
                                                       bool thumbnail, RequestRecord &record)
 {
-    Response response;
+    HttpResponse response;
     const CameraModel::File *file = m_model->findFile(path);
     // A listed path without a leading "/" still arrives with one.
     if (!file && path.startsWith(QLatin1Char('/')))
@@ -782,41 +641,27 @@ CameraSimulator::Response CameraSimulator::answerFile(const Http::Request &reque
         return response;
     }
 
-    const QByteArray &data = file->data;
-    response.addHeader("Accept-Ranges", "bytes");
-    response.body = data;
-    const QByteArray rangeHeader = request.header("range");
+    response.setHeader("Accept-Ranges", "bytes");
+    response.body = file->data;
+    const QByteArray rangeHeader = request.header("Range");
     if (!rangeHeader.isEmpty() && !takeFault(FaultIgnoreRange, m_currentTarget, record)) {
-        Http::Range range;
-        switch (Http::readRange(rangeHeader, data.size(), &range)) {
-        case Http::RangeAnswer::WholeBody:
-            break;
-        case Http::RangeAnswer::Partial:
-            response.status = 206;
-            response.addHeader("Content-Range", QByteArray("bytes " + QByteArray::number(range.first) + '-'
-                                                           + QByteArray::number(range.last) + '/'
-                                                           + QByteArray::number(data.size())));
-            response.body = data.mid(int(range.first), int(range.last - range.first + 1));
-            break;
-        case Http::RangeAnswer::Unsatisfiable:
-            response.status = 416;
-            response.addHeader("Content-Range", QByteArray("bytes */" + QByteArray::number(data.size())));
-            response.body.clear();
+        response.applyRange(rangeHeader);
+        if (response.status == 416)
             return response;
-        }
     }
     if (takeFault(FaultCutMidFile, m_currentTarget, record)) {
         const QString value = m_faults[FaultCutMidFile].value;
-        response.cutAfter = value.isEmpty() ? response.body.size() / 2 : qMin<qint64>(value.toLongLong(), response.body.size());
+        response.dropAfterBytes =
+            value.isEmpty() ? response.body.size() / 2 : qMin<qint64>(value.toLongLong(), response.body.size());
     }
     return response;
 }
 
 // ---- Routes for tests ----
 
-CameraSimulator::Response CameraSimulator::answerAdmin(const Http::Request &request)
+HttpResponse CameraSimulator::answerAdmin(const HttpRequest &request)
 {
-    Response response;
+    HttpResponse response;
     response.headers = {{"Content-Type", "application/json"}};
     auto json = [&response](const QJsonObject &object, int status = 200) {
         response.status = status;
@@ -997,102 +842,64 @@ struct OptionSet
     }
 };
 
-bool toInt(const QString &text, int minimum, int maximum, int &value)
-{
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    if (!ok || parsed < minimum || parsed > maximum)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool toSize(const QString &text, int maximumWidth, int maximumHeight, QSize &size)
-{
-    const QStringList parts = text.split(QLatin1Char('x'));
-    int width = 0;
-    int height = 0;
-    if (parts.size() != 2 || !toInt(parts.at(0), 16, maximumWidth, width) || !toInt(parts.at(1), 16, maximumHeight, height))
-        return false;
-    size = QSize(width, height);
-    return true;
-}
-
-QString sizeText(const QSize &size)
-{
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
 } // namespace
 
 bool CameraSimulator::parseArguments(const QStringList &arguments, Options &options, bool *helpRequested,
                                      QString *errorMessage)
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    auto fail = [errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
+    CommandLine<OptionSet> line;
+    if (!line.parse(QStringLiteral("gv-camera-sim"), arguments, helpRequested, errorMessage))
         return false;
-    };
-    if (!parser.parse(QStringList{QStringLiteral("gv-camera-sim")} + arguments))
-        return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
-    if (helpRequested)
-        *helpRequested = parser.isSet(set.help);
+    const OptionSet &set = line.options;
+    const QCommandLineParser &parser = line.parser;
 
     Options result;
     result.address = parser.value(set.address);
     if (!isLoopbackAddress(result.address))
-        return fail(QStringLiteral("not a loopback address: ") + result.address);
-    int value = 0;
-    if (!toInt(parser.value(set.port), 0, 65535, value))
-        return fail(QStringLiteral("bad port: ") + parser.value(set.port));
-    result.port = quint16(value);
+        return failWith(errorMessage, QStringLiteral("not a loopback address: ") + result.address);
+    if (!parsePortOption(parser.value(set.port), &result.port))
+        return failWith(errorMessage, QStringLiteral("bad port: ") + parser.value(set.port));
     result.userName = parser.value(set.user);
     if (parser.isSet(set.password))
         result.password = parser.value(set.password);
     else if (qEnvironmentVariableIsSet(PasswordVariable))
         result.password = qEnvironmentVariable(PasswordVariable);
     if (!loginModeFromName(parser.value(set.login), &result.loginMode))
-        return fail(QStringLiteral("bad login mode: ") + parser.value(set.login));
-    if (!toInt(parser.value(set.photos), 0, 1000, result.photos))
-        return fail(QStringLiteral("bad photo count: ") + parser.value(set.photos));
-    if (!toInt(parser.value(set.videos), 0, 1000, result.videos))
-        return fail(QStringLiteral("bad video count: ") + parser.value(set.videos));
-    if (!toSize(parser.value(set.photoSize), 4096, 3072, result.media.photo))
-        return fail(QStringLiteral("bad photo size: ") + parser.value(set.photoSize));
-    if (!toSize(parser.value(set.videoSize), 1920, 1080, result.media.video))
-        return fail(QStringLiteral("bad video size: ") + parser.value(set.videoSize));
-    if (!toInt(parser.value(set.videoSeconds), 1, 600, result.media.videoSeconds))
-        return fail(QStringLiteral("bad video length: ") + parser.value(set.videoSeconds));
+        return failWith(errorMessage, QStringLiteral("bad login mode: ") + parser.value(set.login));
+    if (!parseIntOption(parser.value(set.photos), 0, 1000, &result.photos))
+        return failWith(errorMessage, QStringLiteral("bad photo count: ") + parser.value(set.photos));
+    if (!parseIntOption(parser.value(set.videos), 0, 1000, &result.videos))
+        return failWith(errorMessage, QStringLiteral("bad video count: ") + parser.value(set.videos));
+    if (!parseSizeOption(parser.value(set.photoSize), QSize(4096, 3072), &result.media.photo))
+        return failWith(errorMessage, QStringLiteral("bad photo size: ") + parser.value(set.photoSize));
+    if (!parseSizeOption(parser.value(set.videoSize), QSize(1920, 1080), &result.media.video))
+        return failWith(errorMessage, QStringLiteral("bad video size: ") + parser.value(set.videoSize));
+    if (!parseIntOption(parser.value(set.videoSeconds), 1, 600, &result.media.videoSeconds))
+        return failWith(errorMessage, QStringLiteral("bad video length: ") + parser.value(set.videoSeconds));
     for (const QString &entry : parser.values(set.set)) {
         const int equals = entry.indexOf(QLatin1Char('='));
         if (equals <= 0 || !CameraModel::propertyNames().contains(entry.left(equals)))
-            return fail(QStringLiteral("bad --set: ") + entry);
+            return failWith(errorMessage, QStringLiteral("bad --set: ") + entry);
         result.values.insert(entry.left(equals), entry.mid(equals + 1));
     }
     for (const QString &entry : parser.values(set.fault)) {
         const int equals = entry.indexOf(QLatin1Char('='));
         Fault fault;
         if (!faultFromName(equals < 0 ? entry : entry.left(equals), &fault))
-            return fail(QStringLiteral("unknown fault: ") + entry);
+            return failWith(errorMessage, QStringLiteral("unknown fault: ") + entry);
         FaultSwitch state;
         state.on = true;
         state.value = equals < 0 ? QString() : entry.mid(equals + 1);
         const QString problem = checkFaultValue(fault, state.value);
         if (!problem.isEmpty())
-            return fail(problem);
+            return failWith(errorMessage, problem);
         result.faults.insert(fault, state);
     }
     result.rtsp = !parser.isSet(set.noRtsp);
-    if (!toInt(parser.value(set.rtspPort), 0, 65535, value))
-        return fail(QStringLiteral("bad RTSP port: ") + parser.value(set.rtspPort));
-    result.rtspPort = quint16(value);
-    if (!toSize(parser.value(set.rtspSize), 1920, 1080, result.rtspSize))
-        return fail(QStringLiteral("bad RTSP size: ") + parser.value(set.rtspSize));
+    if (!parsePortOption(parser.value(set.rtspPort), &result.rtspPort))
+        return failWith(errorMessage, QStringLiteral("bad RTSP port: ") + parser.value(set.rtspPort));
+    if (!parseSizeOption(parser.value(set.rtspSize), QSize(1920, 1080), &result.rtspSize))
+        return failWith(errorMessage, QStringLiteral("bad RTSP size: ") + parser.value(set.rtspSize));
     result.verbose = parser.isSet(set.verbose);
     options = result;
     return true;
@@ -1100,10 +907,7 @@ bool CameraSimulator::parseArguments(const QStringList &arguments, Options &opti
 
 QString CameraSimulator::helpText()
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    return parser.helpText();
+    return CommandLine<OptionSet>::helpText();
 }
 
 QStringList CameraSimulator::toArguments(const Options &options)
@@ -1114,11 +918,11 @@ QStringList CameraSimulator::toArguments(const Options &options)
                           QStringLiteral("--login"), loginModeName(options.loginMode),
                           QStringLiteral("--photos"), QString::number(options.photos),
                           QStringLiteral("--videos"), QString::number(options.videos),
-                          QStringLiteral("--photo-size"), sizeText(options.media.photo),
-                          QStringLiteral("--video-size"), sizeText(options.media.video),
+                          QStringLiteral("--photo-size"), sizeOptionText(options.media.photo),
+                          QStringLiteral("--video-size"), sizeOptionText(options.media.video),
                           QStringLiteral("--video-seconds"), QString::number(options.media.videoSeconds),
                           QStringLiteral("--rtsp-port"), QString::number(options.rtspPort),
-                          QStringLiteral("--rtsp-size"), sizeText(options.rtspSize)};
+                          QStringLiteral("--rtsp-size"), sizeOptionText(options.rtspSize)};
     for (auto it = options.values.cbegin(); it != options.values.cend(); ++it)
         arguments << QStringLiteral("--set") << it.key() + QLatin1Char('=') + it.value();
     for (auto it = options.faults.cbegin(); it != options.faults.cend(); ++it) {

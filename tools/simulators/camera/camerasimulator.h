@@ -3,7 +3,6 @@
 #include "cameramedia.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -13,17 +12,14 @@
 
 #include <memory>
 
-class QTcpServer;
-class QTcpSocket;
-
 namespace Gv {
 namespace Simulators {
 
 class CameraModel;
+class HttpServer;
 class RtspTestServer;
-namespace Http {
-struct Request;
-}
+struct HttpRequest;
+struct HttpResponse;
 
 // The camera of the second family as a tablet meets it at 192.72.1.1: CGI commands over plain HTTP
 // with a session cookie from its login, an XML list of the files on its card, thumbnails, file
@@ -186,38 +182,26 @@ signals:
     void requestHandled(const Gv::Simulators::CameraSimulator::RequestRecord &record);
 
 private:
-    struct Connection;
-    struct Response;
-
-    void onNewConnection();
-    void onReadyRead(Connection *connection);
-    void onDisconnected(QTcpSocket *socket);
-    void processBuffer(Connection *connection);
-    void handle(Connection *connection, const Http::Request &request);
-    void deliver(Connection *connection, const Response &response, bool keepAlive);
-    void sendNextChunk(Connection *connection);
-    void finishResponse(Connection *connection);
-
-    Response answerCamera(const Http::Request &request, RequestRecord &record);
-    Response answerLogin(const Http::Request &request, RequestRecord &record);
-    Response answerConfig(const Http::Request &request, RequestRecord &record);
-    Response answerAlert(const Http::Request &request, RequestRecord &record);
-    Response answerFile(const Http::Request &request, const QString &path, bool thumbnail, RequestRecord &record);
-    Response answerAdmin(const Http::Request &request);
-    Response textReply(int status, const QString &reason, const QStringList &lines, RequestRecord &record);
+    HttpResponse handle(HttpRequest &request);
+    HttpResponse answerCamera(const HttpRequest &request, RequestRecord &record);
+    HttpResponse answerLogin(const HttpRequest &request, RequestRecord &record);
+    HttpResponse answerConfig(const HttpRequest &request, RequestRecord &record);
+    HttpResponse answerAlert(const HttpRequest &request, RequestRecord &record);
+    HttpResponse answerFile(const HttpRequest &request, const QString &path, bool thumbnail, RequestRecord &record);
+    HttpResponse answerAdmin(const HttpRequest &request);
+    HttpResponse textReply(int status, const QString &reason, const QStringList &lines, RequestRecord &record);
 
     bool takeFault(Fault fault, const QString &target, RequestRecord &record);
     // A command without the session it needs, or one the reply-712 switch takes, is answered 712.
-    bool refuseCommand(RequestRecord &record, Response *refusal);
-    bool hasSession(const Http::Request &request) const;
+    bool refuseCommand(RequestRecord &record, HttpResponse *refusal);
+    bool hasSession(const HttpRequest &request) const;
     QString lineEnd(const QString &target, RequestRecord &record);
 
     Options m_options;
     std::unique_ptr<CameraMedia> m_media;
     std::unique_ptr<CameraModel> m_model;
     std::unique_ptr<RtspTestServer> m_rtsp;
-    QTcpServer *m_server = nullptr;
-    QHash<QTcpSocket *, Connection *> m_connections;
+    HttpServer *m_server = nullptr;
     FaultSwitch m_faults[FaultCount];
     LoginMode m_loginMode = LoginMode::Required;
     QSet<QByteArray> m_sessions;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "camerasimulator.h"
+#include "simulatorchild.h"
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 namespace Gv {
@@ -13,23 +13,17 @@ namespace Simulators {
 // Runs the gv-camera-sim program as a child process, for tests whose client must not share its
 // event loop (or its crashes) with the camera. start() returns once the child prints where it
 // listens; admin() reaches the routes below /_sim/ without running the caller's event loop.
-class CameraSimulatorProcess
+class CameraSimulatorProcess : private SimulatorChild
 {
 public:
     // program: path of gv-camera-sim; empty uses $GV_CAMERA_SIM, then the one built beside this
-    // library.
+    // library. The child is stopped when this object goes.
     explicit CameraSimulatorProcess(const QString &program = QString());
-    // Stops the child if it runs.
-    ~CameraSimulatorProcess();
-
-    CameraSimulatorProcess(const CameraSimulatorProcess &) = delete;
-    CameraSimulatorProcess &operator=(const CameraSimulatorProcess &) = delete;
 
     bool start(const CameraSimulator::Options &options, int timeoutMs = 30000, QString *errorMessage = nullptr);
-    // SIGTERM, then SIGKILL if it does not end within timeoutMs.
-    void stop(int timeoutMs = 5000);
-    bool isRunning() const;
-    qint64 processId() const;
+    using SimulatorChild::isRunning;
+    using SimulatorChild::processId;
+    using SimulatorChild::stop;
 
     quint16 port() const { return m_port; }
     QString baseUrl() const;
@@ -38,7 +32,7 @@ public:
     // The GV_PEER_MAP value the child printed.
     QString peerMap() const { return m_peerMap; }
     // What the child printed on standard output since it started (with --verbose, one line per request).
-    QByteArray output();
+    using SimulatorChild::output;
 
     // A GET of a route below /_sim/, e.g. admin("fault?name=hang&on=1"); the JSON answer, or an
     // empty object with a message when the route refused or the child did not answer. Values
@@ -50,9 +44,6 @@ public:
     static QString defaultProgram();
 
 private:
-    QString m_program;
-    QProcess m_process;
-    QByteArray m_output;
     quint16 m_port = 0;
     QString m_rtspUrl;
     QString m_peerMap;

@@ -96,11 +96,7 @@ bool readContent(const QJsonObject &object, const QString &where, const QString 
 
 QByteArray RequestRecord::header(const QByteArray &name) const
 {
-    for (const auto &entry : headers) {
-        if (qstricmp(entry.first.constData(), name.constData()) == 0)
-            return entry.second;
-    }
-    return {};
+    return headerValue(headers, name);
 }
 
 QJsonObject RequestRecord::toJson() const
@@ -762,8 +758,8 @@ HttpResponse CloudService::handle(HttpRequest &request)
     record.target = request.target;
     record.headers = request.headers;
     record.bodySize = request.bodySize;
-    context.path = QString::fromUtf8(QByteArray::fromPercentEncoding(request.rawPath()));
-    context.query.setQuery(QString::fromUtf8(request.rawQuery()));
+    context.path = request.path();
+    context.query = request.query();
     record.path = context.path;
     record.query = context.query.toString(QUrl::FullyDecoded);
 

@@ -70,12 +70,7 @@ private:
 
 inline HttpResponse reply(int status, const QByteArray &contentType, const QByteArray &body)
 {
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    if (!contentType.isEmpty())
-        response.setHeader("Content-Type", contentType);
-    return response;
+    return HttpResponse::text(status, contentType, body);
 }
 
 inline HttpResponse fileReply(const QString &file, qint64 size, const QByteArray &contentType)

@@ -1,23 +1,15 @@
 #pragma once
 
 #include "cloudservice.h"
+#include "hostedsimulator.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QObject>
 #include <QProcessEnvironment>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
-#include <memory>
-
-class QTemporaryDir;
-class QThread;
-
 namespace Gv {
 namespace Simulators {
-
-class CloudServer;
 
 struct CloudSimulatorOptions
 {
@@ -31,7 +23,8 @@ struct CloudSimulatorOptions
 // The cloud service simulator in the caller's process: web host and storage service over HTTPS on
 // 127.0.0.1 with a throw-away CA, plus plain HTTP for media links. It serves from a thread of its own,
 // so the caller's event loop may block; every function here may be called from the caller's thread.
-class CloudSimulator : public QObject
+// The CA, the knobs, the request log and requestHandled: see HostedSimulator.
+class CloudSimulator : public HostedSimulator<CloudService, RequestRecord>
 {
     Q_OBJECT
 
@@ -43,27 +36,16 @@ public:
     static const char *const StorageUrlVariable;
 
     explicit CloudSimulator(QObject *parent = nullptr);
-    ~CloudSimulator() override;
 
     bool start(const Options &options = Options(), QString *errorMessage = nullptr);
-    void stop();
-    bool isRunning() const { return m_server != nullptr; }
 
-    quint16 port() const { return m_port; }
-    quint16 plainPort() const { return m_plainPort; }
+    quint16 plainPort() const { return m_host.plainPort(); }
     // https://127.0.0.1:<port>/ and https://127.0.0.1:<port>/queltoservice/
     QString webBaseUrl() const;
     QString storageBaseUrl() const;
     QString plainBaseUrl() const;
 
-    QString caCertificatePath() const { return m_caPath; }
-    QByteArray caCertificatePem() const { return m_caPem; }
     QList<QSslCertificate> caCertificates() const;
-    // The default configuration plus this CA, for a test's own requests.
-    QSslConfiguration sslConfiguration() const;
-    // Adds the CA to QSslConfiguration's process-wide default, which every QNetworkAccessManager of
-    // the process, on any thread, takes for new requests.
-    void trustCertificateAuthority() const;
     // The two host override variables with this simulator's bases.
     QProcessEnvironment hostOverrideEnvironment() const;
     static QProcessEnvironment hostOverrideEnvironment(const QString &webBaseUrl, const QString &storageBaseUrl);
@@ -72,36 +54,12 @@ public:
     // Sets them in this process.
     void applyHostOverride() const;
 
-    bool setConfig(const QJsonObject &patch, QString *errorMessage = nullptr);
-    QJsonObject config() const;
-    // Default knobs, empty store, empty log.
-    void reset();
-
-    QList<RequestRecord> requests(quint64 sinceSequence = 0) const;
-    QList<RequestRecord> requestsFor(const QString &route) const;
-    QJsonArray requestLog() const;
-    void clearRequests();
-
     // Stored objects: byte-exact content as the service keeps it.
     bool hasObject(const QString &bucket, const QString &key) const;
     QString objectFilePath(const QString &bucket, const QString &key) const;
     QByteArray object(const QString &bucket, const QString &key) const;
     bool putObject(const QString &bucket, const QString &key, const QByteArray &data);
     QJsonObject state() const;
-
-signals:
-    // After every logged request, queued to this object's thread.
-    void requestHandled(quint64 sequence, const QString &route, int status);
-
-private:
-    std::unique_ptr<QTemporaryDir> m_tempDir;
-    std::unique_ptr<CloudService> m_service;
-    QThread *m_thread = nullptr;
-    CloudServer *m_server = nullptr;
-    quint16 m_port = 0;
-    quint16 m_plainPort = 0;
-    QString m_caPath;
-    QByteArray m_caPem;
 };
 
 } // namespace Simulators

@@ -1,28 +1,10 @@
 // gv-cloud-sim: the cloud web service (web host and storage service) on loopback, for tests and manual
 // runs. See --help and README.md.
 #include "cloudsimulator.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonDocument>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -37,87 +19,49 @@ int main(int argc, char *argv[])
         "Web base: https://127.0.0.1:<port>/  storage base: https://127.0.0.1:<port>/queltoservice/\n"
         "Knobs and admin routes (/_sim/...): see tools/simulators/cloud/README.md."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringList{QStringLiteral("p"), QStringLiteral("port")},
-                                        QStringLiteral("HTTPS port on 127.0.0.1 (0: any free port)."),
-                                        QStringLiteral("port"), QStringLiteral("0"));
+    const Gv::Simulators::HttpsProgramOptions common;
     const QCommandLineOption plainPortOption(QStringLiteral("http-port"),
                                              QStringLiteral("Plain HTTP port for media links (0: any free port)."),
                                              QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption configOption(QStringList{QStringLiteral("c"), QStringLiteral("config")},
-                                          QStringLiteral("JSON file of knobs applied at start."),
-                                          QStringLiteral("file"));
     const QCommandLineOption dataOption(QStringLiteral("data-dir"),
                                         QStringLiteral("Folder for stored objects (default: a temporary folder "
                                                        "removed at exit)."),
                                         QStringLiteral("folder"));
-    const QCommandLineOption caOption(QStringLiteral("ca-out"),
-                                      QStringLiteral("Also write the CA certificate (PEM) to this file."),
-                                      QStringLiteral("file"));
-    const QCommandLineOption verboseOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
-                                           QStringLiteral("Print one line per request."));
-    parser.addOptions({portOption, plainPortOption, configOption, dataOption, caOption, verboseOption});
+    parser.addOptions({common.port, plainPortOption, common.config, dataOption, common.caOut, common.verbose});
     parser.process(application);
 
-    auto port = [&parser](const QCommandLineOption &option, quint16 *out) {
-        bool ok = false;
-        const uint value = parser.value(option).toUInt(&ok);
-        *out = quint16(value);
-        return ok && value <= 65535;
-    };
     Gv::Simulators::CloudSimulator::Options options;
-    if (!port(portOption, &options.port) || !port(plainPortOption, &options.plainPort)) {
-        std::fprintf(stderr, "gv-cloud-sim: invalid port\n");
+    if (!Gv::Simulators::parsePortOption(parser.value(plainPortOption), &options.plainPort)) {
+        Gv::Simulators::printError("gv-cloud-sim", QStringLiteral("invalid port"));
         return 2;
     }
     options.dataDir = parser.value(dataOption);
-    options.caOutPath = parser.value(caOption);
-    if (parser.isSet(configOption)) {
-        QFile file(parser.value(configOption));
-        QJsonParseError error;
-        const QJsonDocument document =
-            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-        if (!document.isObject()) {
-            std::fprintf(stderr, "gv-cloud-sim: %s is not a JSON object\n", qPrintable(file.fileName()));
-            return 2;
-        }
-        options.config = document.object();
-    }
+    if (!common.read(parser, "gv-cloud-sim", &options))
+        return 2;
 
+    // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
+    Gv::Simulators::quitOnTerminationSignals(&application);
     Gv::Simulators::CloudSimulator simulator;
     QString error;
     if (!simulator.start(options, &error)) {
-        std::fprintf(stderr, "gv-cloud-sim: %s\n", qPrintable(error));
+        Gv::Simulators::printError("gv-cloud-sim", error);
         return 1;
     }
-    if (parser.isSet(verboseOption)) {
-        QObject::connect(&simulator, &Gv::Simulators::CloudSimulator::requestHandled, &application,
-                         [&simulator](quint64 sequence, const QString &, int) {
-                             for (const auto &record : simulator.requests(sequence - 1)) {
-                                 if (record.sequence != sequence)
-                                     continue;
-                                 std::printf("%llu %s %s -> %d %s%s%s\n", static_cast<unsigned long long>(sequence),
-                                             record.method.constData(), record.target.left(200).constData(),
-                                             record.status, qPrintable(record.route), record.note.isEmpty() ? "" : ": ",
-                                             qPrintable(record.note));
-                             }
-                             std::fflush(stdout);
-                         });
+    if (parser.isSet(common.verbose)) {
+        simulator.printEachRequest([](const Gv::Simulators::RequestRecord &record) -> QString {
+            return QString::number(record.sequence) + QLatin1Char(' ') + QString::fromLatin1(record.method)
+                + QLatin1Char(' ') + QString::fromLatin1(record.target.left(200)) + QStringLiteral(" -> ")
+                + QString::number(record.status) + QLatin1Char(' ') + record.route
+                + (record.note.isEmpty() ? QString() : QStringLiteral(": ") + record.note);
+        });
     }
 
-    std::printf("listening on %s\n", qPrintable(simulator.webBaseUrl()));
-    std::printf("storage base %s\n", qPrintable(simulator.storageBaseUrl()));
-    std::printf("media over plain http on %s\n", qPrintable(simulator.plainBaseUrl()));
-    std::printf("CA certificate %s\n", qPrintable(simulator.caCertificatePath()));
-    std::printf("ready\n");
-    std::fflush(stdout);
+    Gv::Simulators::printLines({QStringLiteral("listening on ") + simulator.webBaseUrl(),
+                                QStringLiteral("storage base ") + simulator.storageBaseUrl(),
+                                QStringLiteral("media over plain http on ") + simulator.plainBaseUrl(),
+                                QStringLiteral("CA certificate ") + simulator.caCertificatePath(),
+                                QStringLiteral("ready")});
 
-    // SIGTERM and SIGINT end the run cleanly, so the temporary folder goes too.
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
-    }
     const int result = application.exec();
     simulator.stop();
     return result;

@@ -1,13 +1,14 @@
 #include "controlboardprocess.h"
 
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 
 namespace GvSim {
 
-ControlBoardProcess::~ControlBoardProcess()
+ControlBoardProcess::ControlBoardProcess()
+    : SimulatorChild(programPath())
 {
-    stop();
+    // Frames of --verbose stay with the process for the caller to read.
+    setOutput(Output::Keep);
 }
 
 QString ControlBoardProcess::programPath()
@@ -18,38 +19,23 @@ QString ControlBoardProcess::programPath()
 bool ControlBoardProcess::start(const QStringList &arguments, int timeoutMs)
 {
     stop();
-    m_process.setProgram(programPath());
-    m_process.setArguments(arguments);
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start();
-    if (!m_process.waitForStarted(timeoutMs))
-        return false;
     const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QDeadlineTimer deadline(timeoutMs);
-    QByteArray output;
-    while (!deadline.hasExpired()) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            break;
-        output.append(m_process.readAll());
-        const QRegularExpressionMatch match = listening.match(QString::fromLatin1(output));
-        if (match.hasMatch()) {
+    const auto onLine = [&](const QString &line) {
+        const QRegularExpressionMatch match = listening.match(line);
+        if (match.hasMatch())
             m_port = static_cast<quint16>(match.captured(1).toUInt());
-            return m_port != 0;
-        }
+        return m_port != 0;
+    };
+    if (!SimulatorChild::start(arguments, timeoutMs, onLine, nullptr)) {
+        m_port = 0;
+        return false;
     }
-    stop();
-    return false;
+    return true;
 }
 
 void ControlBoardProcess::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    SimulatorChild::stop(3000);
     m_port = 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulatorchild.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -7,25 +9,21 @@ namespace GvSim {
 
 // Runs the simulator program as a child process, for tests that want the
 // board outside their own event loop. The port is read from its first line.
-class ControlBoardProcess
+class ControlBoardProcess : private Gv::Simulators::SimulatorChild
 {
 public:
-    ControlBoardProcess() = default;
-    ~ControlBoardProcess();
-    ControlBoardProcess(const ControlBoardProcess &) = delete;
-    ControlBoardProcess &operator=(const ControlBoardProcess &) = delete;
+    ControlBoardProcess();
 
     // Starts the program with extra arguments (see --help); false when it does
     // not report a port within timeoutMs.
     bool start(const QStringList &arguments = {}, int timeoutMs = 10000);
     void stop();
     quint16 port() const { return m_port; }
-    QProcess &process() { return m_process; }
+    using SimulatorChild::process;
 
     static QString programPath();
 
 private:
-    QProcess m_process;
     quint16 m_port = 0;
 };
 

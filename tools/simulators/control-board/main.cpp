@@ -1,6 +1,7 @@
 // Stand-alone controller-board simulator: serves the control protocol on the
 // loopback device so the application (through GV_PEER_MAP) or a test can use it.
 #include "controlboardsimulator.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,16 +45,14 @@ int main(int argc, char *argv[])
                        delayOption, keepClaimOption, verboseOption});
     parser.process(app);
 
-    bool portOk = false;
-    const uint port = parser.value(portOption).toUInt(&portOk);
+    quint16 port = 0;
     QTextStream err(stderr);
-    if (!portOk || port > 65535) {
+    if (!Gv::Simulators::parsePortOption(parser.value(portOption), &port)) {
         err << "Invalid port: " << parser.value(portOption) << '\n';
         return 2;
     }
-    bool delayOk = false;
-    const int delay = parser.value(delayOption).toInt(&delayOk);
-    if (!delayOk || delay < 0 || delay > 60000) {
+    int delay = 0;
+    if (!Gv::Simulators::parseIntOption(parser.value(delayOption), 0, 60000, &delay)) {
         err << "Invalid reply delay: " << parser.value(delayOption) << '\n';
         return 2;
     }
@@ -66,7 +65,7 @@ int main(int argc, char *argv[])
     board.setDynamicValues(!parser.isSet(staticOption));
     board.setReplyDelay(delay);
     board.setKeepClaimAfterDrop(parser.isSet(keepClaimOption));
-    if (!board.listen(static_cast<quint16>(port))) {
+    if (!board.listen(port)) {
         err << "Cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "encoderboardoptions.h"
 
 #include "encoderboardconfig.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -51,32 +52,6 @@ const FaultSwitch *findSwitch(const QString &name)
 QString boardName(EncoderBoardKind board)
 {
     return board == EncoderBoardKind::Json ? QStringLiteral("json") : QStringLiteral("cgi");
-}
-
-bool fail(QString *errorMessage, const QString &message)
-{
-    if (errorMessage)
-        *errorMessage = message;
-    return false;
-}
-
-bool toInt(const QString &text, int minimum, int maximum, int &value)
-{
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    if (!ok || parsed < minimum || parsed > maximum)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool toPort(const QString &text, quint16 &port)
-{
-    int value = 0;
-    if (!toInt(text, 0, 65535, value))
-        return false;
-    port = quint16(value);
-    return true;
 }
 
 bool readCredentials(const QString &text, EncoderBoardCredentials *credentials)
@@ -177,7 +152,7 @@ bool applyFaultArgument(const QString &argument, EncoderBoardOptions &options, Q
     } else {
         const FaultSwitch *fault = findSwitch(text.section(QLatin1Char('='), 0, 0));
         if (!fault)
-            return fail(errorMessage, QStringLiteral("unknown fault: ") + argument);
+            return failWith(errorMessage, QStringLiteral("unknown fault: ") + argument);
         if (fault->json)
             boards << EncoderBoardKind::Json;
         if (fault->cgi)
@@ -239,15 +214,15 @@ bool EncoderBoardFaults::merge(const QJsonObject &object, EncoderBoardKind board
     for (auto it = object.begin(); it != object.end(); ++it) {
         const FaultSwitch *fault = findSwitch(it.key());
         if (!fault || !applies(*fault, board))
-            return fail(errorMessage, QStringLiteral("the %1 board has no fault \"%2\"").arg(boardName(board), it.key()));
+            return failWith(errorMessage, QStringLiteral("the %1 board has no fault \"%2\"").arg(boardName(board), it.key()));
         if (fault->flag) {
             if (!it.value().isBool())
-                return fail(errorMessage, QStringLiteral("\"%1\" takes true or false").arg(it.key()));
+                return failWith(errorMessage, QStringLiteral("\"%1\" takes true or false").arg(it.key()));
             changed.*fault->flag = it.value().toBool();
         } else {
             const double value = it.value().toDouble(-1);
             if (!it.value().isDouble() || value < 0 || value > MaxDelayMs || int(value) != value)
-                return fail(errorMessage, QStringLiteral("\"%1\" takes milliseconds from 0 to %2")
+                return failWith(errorMessage, QStringLiteral("\"%1\" takes milliseconds from 0 to %2")
                                               .arg(it.key())
                                               .arg(MaxDelayMs));
             changed.*fault->milliseconds = int(value);
@@ -264,16 +239,16 @@ bool EncoderBoardFaults::set(const QString &nameAndValue, EncoderBoardKind board
     const QString value = nameAndValue.section(QLatin1Char('='), 1);
     const FaultSwitch *fault = findSwitch(name);
     if (!fault || !applies(*fault, board))
-        return fail(errorMessage, QStringLiteral("the %1 board has no fault \"%2\"").arg(boardName(board), name));
+        return failWith(errorMessage, QStringLiteral("the %1 board has no fault \"%2\"").arg(boardName(board), name));
     QJsonObject object;
     if (fault->flag) {
         if (hasValue && value != QLatin1String("true") && value != QLatin1String("false"))
-            return fail(errorMessage, QStringLiteral("\"%1\" takes true or false").arg(name));
+            return failWith(errorMessage, QStringLiteral("\"%1\" takes true or false").arg(name));
         object.insert(name, !hasValue || value == QLatin1String("true"));
     } else {
         int milliseconds = 0;
-        if (!hasValue || !toInt(value, 0, MaxDelayMs, milliseconds))
-            return fail(errorMessage, QStringLiteral("\"%1\" takes milliseconds from 0 to %2").arg(name).arg(MaxDelayMs));
+        if (!hasValue || !parseIntOption(value, 0, MaxDelayMs, &milliseconds))
+            return failWith(errorMessage, QStringLiteral("\"%1\" takes milliseconds from 0 to %2").arg(name).arg(MaxDelayMs));
         object.insert(name, milliseconds);
     }
     return merge(object, board, errorMessage);
@@ -314,15 +289,11 @@ bool cgiAcceptFromName(const QString &name, CgiAccept *accept)
 bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBoardOptions &options,
                                          bool *helpRequested, QString *errorMessage)
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    if (!parser.parse(QStringList{QStringLiteral("gv-encoder-board-sim")} + arguments))
-        return fail(errorMessage, parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(errorMessage, QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
-    if (helpRequested)
-        *helpRequested = parser.isSet(set.help);
+    CommandLine<OptionSet> line;
+    if (!line.parse(QStringLiteral("gv-encoder-board-sim"), arguments, helpRequested, errorMessage))
+        return false;
+    const OptionSet &set = line.options;
+    const QCommandLineParser &parser = line.parser;
 
     EncoderBoardOptions result;
     // Credentials never come from the command line; keep what the caller set.
@@ -339,13 +310,13 @@ bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBo
                  {set.cgiStreamPort, result.cgiStreamPort},
                  {set.adminPort, result.adminPort}};
     for (const auto &port : ports) {
-        if (!toPort(parser.value(port.option), port.port))
-            return fail(errorMessage, QStringLiteral("bad port: ") + parser.value(port.option));
+        if (!parsePortOption(parser.value(port.option), &port.port))
+            return failWith(errorMessage, QStringLiteral("bad port: ") + parser.value(port.option));
     }
     if (parser.isSet(set.only)) {
         const QString board = parser.value(set.only);
         if (board != QLatin1String("json") && board != QLatin1String("cgi"))
-            return fail(errorMessage, QStringLiteral("--only takes json or cgi, not ") + board);
+            return failWith(errorMessage, QStringLiteral("--only takes json or cgi, not ") + board);
         result.jsonBoard = board == QLatin1String("json");
         result.cgiBoard = board == QLatin1String("cgi");
     }
@@ -354,9 +325,9 @@ bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBo
     result.cgiFirmware = parser.value(set.cgiFirmware);
     result.cgiMode = parser.value(set.cgiMode);
     if (!cgiAcceptFromName(parser.value(set.cgiAccept), &result.cgiAccept))
-        return fail(errorMessage, QStringLiteral("--cgi-accept takes first, second, both or none"));
-    if (!toInt(parser.value(set.restartDelay), 0, MaxDelayMs, result.restartDelayMs))
-        return fail(errorMessage, QStringLiteral("bad --restart-delay: ") + parser.value(set.restartDelay));
+        return failWith(errorMessage, QStringLiteral("--cgi-accept takes first, second, both or none"));
+    if (!parseIntOption(parser.value(set.restartDelay), 0, MaxDelayMs, &result.restartDelayMs))
+        return failWith(errorMessage, QStringLiteral("bad --restart-delay: ") + parser.value(set.restartDelay));
     result.encoderPreset = parser.value(set.preset);
     result.verbose = parser.isSet(set.verbose);
     for (const QString &fault : parser.values(set.fault)) {
@@ -409,7 +380,7 @@ bool EncoderBoardOptions::applyEnvironment(const QProcessEnvironment &environmen
             continue;
         // The value holds a password: say which variable is wrong, never what it holds.
         if (!readCredentials(environment.value(name), &entry.credentials))
-            return fail(errorMessage, name + QStringLiteral(" must have the form user:password"));
+            return failWith(errorMessage, name + QStringLiteral(" must have the form user:password"));
     }
     return true;
 }
@@ -424,28 +395,25 @@ void EncoderBoardOptions::exportCredentials(const EncoderBoardOptions &options, 
 
 QString EncoderBoardOptions::helpText()
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    return parser.helpText();
+    return CommandLine<OptionSet>::helpText();
 }
 
 bool EncoderBoardOptions::validate(QString *errorMessage) const
 {
     if (!QHostAddress(address).isLoopback())
-        return fail(errorMessage, QStringLiteral("only loopback addresses are allowed, not ") + address);
+        return failWith(errorMessage, QStringLiteral("only loopback addresses are allowed, not ") + address);
     if (!jsonBoard && !cgiBoard)
-        return fail(errorMessage, QStringLiteral("no board to play"));
+        return failWith(errorMessage, QStringLiteral("no board to play"));
     if (!findEncoderVideoMode(jsonMode))
-        return fail(errorMessage, QStringLiteral("the JSON board has no mode ") + jsonMode);
+        return failWith(errorMessage, QStringLiteral("the JSON board has no mode ") + jsonMode);
     if (!cgiVideoModeNames().contains(cgiMode))
-        return fail(errorMessage, QStringLiteral("the CGI board has no mode ") + cgiMode);
+        return failWith(errorMessage, QStringLiteral("the CGI board has no mode ") + cgiMode);
     if (restartDelayMs < 0 || restartDelayMs > MaxDelayMs)
-        return fail(errorMessage, QStringLiteral("the restart delay must lie between 0 and %1 ms").arg(MaxDelayMs));
+        return failWith(errorMessage, QStringLiteral("the restart delay must lie between 0 and %1 ms").arg(MaxDelayMs));
     if (firstCredentials.user.isEmpty() || secondCredentials.user.isEmpty())
-        return fail(errorMessage, QStringLiteral("a credential pair has no user name"));
+        return failWith(errorMessage, QStringLiteral("a credential pair has no user name"));
     if (firstCredentials.user.contains(QLatin1Char(':')) || secondCredentials.user.contains(QLatin1Char(':')))
-        return fail(errorMessage, QStringLiteral("a user name cannot hold a colon"));
+        return failWith(errorMessage, QStringLiteral("a user name cannot hold a colon"));
     return true;
 }
 

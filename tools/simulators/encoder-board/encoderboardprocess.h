@@ -1,9 +1,9 @@
 #pragma once
 
 #include "encoderboardoptions.h"
+#include "simulatorchild.h"
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -12,27 +12,21 @@ namespace Simulators {
 
 // Runs gv-encoder-board-sim as a child process, for tests that want the boards outside their own
 // event loop. start() returns once the child has printed where it listens.
-class EncoderBoardProcess
+class EncoderBoardProcess : private SimulatorChild
 {
 public:
     // program: path of gv-encoder-board-sim; empty uses $GV_ENCODER_BOARD_SIM, then the one built
-    // beside this library.
+    // beside this library. The child is stopped when this object goes.
     explicit EncoderBoardProcess(const QString &program = QString());
-    // Stops the child if it runs.
-    ~EncoderBoardProcess();
-
-    EncoderBoardProcess(const EncoderBoardProcess &) = delete;
-    EncoderBoardProcess &operator=(const EncoderBoardProcess &) = delete;
 
     // The credentials travel in the child's environment, not on its command line.
     bool start(const EncoderBoardOptions &options, int timeoutMs = 15000, QString *errorMessage = nullptr);
     // Starts with raw arguments (see --help).
     bool startWithArguments(const QStringList &arguments, int timeoutMs = 15000, QString *errorMessage = nullptr,
                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
-    // SIGTERM, then SIGKILL if it does not end within timeoutMs.
-    void stop(int timeoutMs = 5000);
-    bool isRunning() const;
-    qint64 processId() const;
+    using SimulatorChild::isRunning;
+    using SimulatorChild::processId;
+    using SimulatorChild::stop;
 
     // What the child printed. Ports are 0 and URLs empty for what it does not serve.
     QStringList lines() const { return m_lines; }
@@ -56,8 +50,6 @@ public:
     static QString defaultProgram();
 
 private:
-    QString m_program;
-    QProcess m_process;
     QStringList m_lines;
     quint16 m_jsonPort = 0;
     quint16 m_cgiPort = 0;

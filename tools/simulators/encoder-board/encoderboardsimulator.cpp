@@ -1,9 +1,9 @@
 #include "encoderboardsimulator.h"
 
-#include "boardhttpserver.h"
 #include "boardstream.h"
 #include "encoderboardconfig.h"
 #include "encoderoverlay.h"
+#include "httpserver.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -15,10 +15,6 @@
 namespace Gv {
 namespace Simulators {
 
-using EncoderBoardHttp::Exchange;
-using EncoderBoardHttp::Request;
-using EncoderBoardHttp::Response;
-
 const char EncoderBoardSimulator::JsonBoardAddress[] = "192.168.16.254:5002";
 const char EncoderBoardSimulator::JsonStreamAddress[] = "192.168.16.254:9001";
 const char EncoderBoardSimulator::CgiBoardAddress[] = "192.168.16.1:80";
@@ -27,22 +23,31 @@ const char EncoderBoardSimulator::CgiStreamAddress[] = "192.168.16.1:554";
 namespace {
 
 const QByteArray kRealm = QByteArrayLiteral("Encoder");
+// Enough for the boards' clients: an overlay picture is the largest body they send.
+constexpr qint64 MaxBodyBytes = 64 * 1024 * 1024;
 
-Response jsonError(int status, const QString &message)
+HttpResponse jsonReply(int status, const QJsonValue &value)
 {
-    return Response::json(status, QJsonObject{{QStringLiteral("error"), message}});
+    return HttpResponse::text(status, QByteArrayLiteral("application/json"),
+                              value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                              : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
+HttpResponse jsonError(int status, const QString &message)
+{
+    return jsonReply(status, QJsonObject{{QStringLiteral("error"), message}});
 }
 
 // The media type of a request without its parameters ("application/json; charset=utf-8").
-bool hasContentType(const Request &request, const char *type)
+bool hasContentType(const HttpRequest &request, const char *type)
 {
-    return request.header("content-type").split(';').first().trimmed().toLower() == type;
+    return request.header("Content-Type").split(';').first().trimmed().toLower() == type;
 }
 
-Response htmlPage(int status, const QByteArray &body)
+HttpResponse htmlPage(int status, const QByteArray &body)
 {
-    return Response::text(status, QByteArrayLiteral("text/html"),
-                          "<html><head><title>Encoder</title></head><body>" + body + "</body></html>\n");
+    return HttpResponse::text(status, QByteArrayLiteral("text/html"),
+                              "<html><head><title>Encoder</title></head><body>" + body + "</body></html>\n");
 }
 
 // Which of the CGI board's pairs a request's credentials are.
@@ -66,29 +71,20 @@ struct Authorization
     QString user;
 };
 
-Authorization readAuthorization(const Request &request, const EncoderBoardOptions &options)
+Authorization readAuthorization(const HttpRequest &request, const EncoderBoardOptions &options)
 {
     Authorization result;
-    const QByteArray header = request.header("authorization");
-    if (header.isEmpty())
+    const HttpAuthorization sent = request.authorization();
+    // No header, or an empty one.
+    if (sent.scheme.isEmpty())
         return result;
     result.presented = Presented::Other;
-    const int blank = header.indexOf(' ');
-    result.scheme = QString::fromLatin1(blank < 0 ? header : header.left(blank));
-    if (result.scheme.compare(QLatin1String("Basic"), Qt::CaseInsensitive) != 0 || blank < 0)
+    result.scheme = sent.scheme;
+    if (!sent.basic)
         return result;
-    const auto decoded = QByteArray::fromBase64Encoding(header.mid(blank + 1).trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return result;
-    const QString pair = QString::fromUtf8(*decoded);
-    const int colon = pair.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return result;
-    result.user = pair.left(colon);
-    const QString password = pair.mid(colon + 1);
+    result.user = sent.user;
     auto matches = [&](const EncoderBoardCredentials &credentials) {
-        return credentials.user == result.user && credentials.password == password;
+        return credentials.user == sent.user && credentials.password == sent.password;
     };
     if (matches(options.firstCredentials))
         result.presented = Presented::First;
@@ -110,20 +106,21 @@ bool accepts(CgiAccept accept, Presented presented)
 
 // The request as the log keeps it. Credentials are never kept: an Authorization header becomes its
 // scheme, the user name and which pair it was.
-QJsonObject logEntry(int sequence, qint64 timeMs, const QString &board, const Request &request)
+QJsonObject logEntry(int sequence, qint64 timeMs, const QString &board, const HttpRequest &request)
 {
     QJsonObject headers;
     for (const auto &header : request.headers) {
-        if (header.first == "authorization")
+        const QByteArray name = header.first.toLower();
+        if (name == "authorization")
             continue;
-        headers.insert(QString::fromLatin1(header.first), QString::fromUtf8(header.second));
+        headers.insert(QString::fromLatin1(name), QString::fromUtf8(header.second));
     }
     QJsonObject entry{{QStringLiteral("seq"), sequence},
                       {QStringLiteral("time_ms"), timeMs},
                       {QStringLiteral("board"), board},
                       {QStringLiteral("method"), QString::fromLatin1(request.method)},
-                      {QStringLiteral("path"), request.path},
-                      {QStringLiteral("query"), request.query},
+                      {QStringLiteral("path"), request.path()},
+                      {QStringLiteral("query"), QString::fromLatin1(request.rawQuery())},
                       {QStringLiteral("headers"), headers},
                       {QStringLiteral("body"), QString::fromUtf8(request.body)}};
     QJsonParseError error{};
@@ -168,7 +165,6 @@ bool EncoderBoardSimulator::start(QString *errorMessage)
     if (!m_options.validate(&error))
         return fail(error);
 
-    const QHostAddress address(m_options.address);
     m_jsonMode = m_options.jsonMode;
     CgiCodes codes;
     cgiCodesForMode(CgiFirmware::fromText(m_options.cgiFirmware), m_options.cgiMode, &codes);
@@ -176,22 +172,31 @@ bool EncoderBoardSimulator::start(QString *errorMessage)
     m_cgiImageSizeCode = codes.imageSize;
     m_overlay->reset();
 
-    m_adminServer = new EncoderBoardHttp::Server([this](Exchange *exchange) { handleAdmin(exchange); }, this);
-    if (!m_adminServer->listen(address, m_options.adminPort))
-        return fail(QStringLiteral("admin port %1: %2").arg(m_options.adminPort).arg(m_adminServer->errorString()));
+    // One server per port; each hands its requests to the handler of its board.
+    auto serve = [this, &error](HttpResponse (EncoderBoardSimulator::*handler)(HttpRequest &), quint16 port) {
+        HttpLimits limits;
+        limits.maxBodySize = MaxBodyBytes;
+        auto *server = new HttpServer([this, handler](HttpRequest &request) { return (this->*handler)(request); },
+                                      limits, this);
+        server->listenPlain(QHostAddress(m_options.address), port, &error);
+        return server;
+    };
+    m_adminServer = serve(&EncoderBoardSimulator::handleAdmin, m_options.adminPort);
+    if (!m_adminServer->isListening())
+        return fail(QStringLiteral("admin port: ") + error);
 
     if (m_options.jsonBoard) {
-        m_jsonServer = new EncoderBoardHttp::Server([this](Exchange *exchange) { handleJson(exchange); }, this);
-        if (!m_jsonServer->listen(address, m_options.jsonPort))
-            return fail(QStringLiteral("JSON board port %1: %2").arg(m_options.jsonPort).arg(m_jsonServer->errorString()));
+        m_jsonServer = serve(&EncoderBoardSimulator::handleJson, m_options.jsonPort);
+        if (!m_jsonServer->isListening())
+            return fail(QStringLiteral("JSON board port: ") + error);
         m_jsonStream = new BoardStream(m_options.address, QStringLiteral("/stream"), m_options.encoderPreset, this);
         if (!m_jsonStream->start(*findEncoderVideoMode(m_jsonMode), m_options.jsonStreamPort, m_options.streams, &error))
             return fail(QStringLiteral("JSON board stream: ") + error);
     }
     if (m_options.cgiBoard) {
-        m_cgiServer = new EncoderBoardHttp::Server([this](Exchange *exchange) { handleCgi(exchange); }, this);
-        if (!m_cgiServer->listen(address, m_options.cgiPort))
-            return fail(QStringLiteral("CGI board port %1: %2").arg(m_options.cgiPort).arg(m_cgiServer->errorString()));
+        m_cgiServer = serve(&EncoderBoardSimulator::handleCgi, m_options.cgiPort);
+        if (!m_cgiServer->isListening())
+            return fail(QStringLiteral("CGI board port: ") + error);
         m_cgiStream = new BoardStream(m_options.address, QStringLiteral("/cam0_0"), m_options.encoderPreset, this);
         if (!m_cgiStream->start(*findEncoderVideoMode(m_options.cgiMode), m_options.cgiStreamPort, m_options.streams,
                                 &error))
@@ -204,7 +209,7 @@ bool EncoderBoardSimulator::start(QString *errorMessage)
 void EncoderBoardSimulator::stop()
 {
     // Servers first, so nothing new arrives while the streams wind down.
-    for (EncoderBoardHttp::Server **server : {&m_jsonServer, &m_cgiServer, &m_adminServer}) {
+    for (HttpServer **server : {&m_jsonServer, &m_cgiServer, &m_adminServer}) {
         delete *server;
         *server = nullptr;
     }
@@ -217,17 +222,17 @@ void EncoderBoardSimulator::stop()
 
 quint16 EncoderBoardSimulator::jsonPort() const
 {
-    return m_jsonServer ? m_jsonServer->port() : 0;
+    return m_jsonServer ? m_jsonServer->plainPort() : 0;
 }
 
 quint16 EncoderBoardSimulator::cgiPort() const
 {
-    return m_cgiServer ? m_cgiServer->port() : 0;
+    return m_cgiServer ? m_cgiServer->plainPort() : 0;
 }
 
 quint16 EncoderBoardSimulator::adminPort() const
 {
-    return m_adminServer ? m_adminServer->port() : 0;
+    return m_adminServer ? m_adminServer->plainPort() : 0;
 }
 
 QString EncoderBoardSimulator::jsonStreamUrl() const
@@ -330,12 +335,8 @@ QJsonObject EncoderBoardSimulator::cgiState() const
                        {QStringLiteral("faults"), m_options.cgiFaults.toJson(EncoderBoardKind::Cgi)}};
 }
 
-namespace {
-
-// Logs the request, then answers it as the faults say: not at all, by closing the connection, late
-// or at once. after runs once the answer is on its way (or would have been).
-void deliver(Exchange *exchange, QJsonObject entry, const Response &response, const EncoderBoardFaults &faults,
-             QJsonArray &log, const std::function<void(const QJsonObject &)> &announce)
+// Not at all, by closing the connection, late or at once.
+HttpResponse EncoderBoardSimulator::deliver(QJsonObject entry, HttpResponse response, const EncoderBoardFaults &faults)
 {
     QString answer = QStringLiteral("sent");
     if (faults.noAnswer)
@@ -350,46 +351,43 @@ void deliver(Exchange *exchange, QJsonObject entry, const Response &response, co
     entry.insert(QStringLiteral("reply"), answered ? QString::fromUtf8(response.body) : QString());
     if (faults.slowAnswerMs > 0 && answered)
         entry.insert(QStringLiteral("delay_ms"), faults.slowAnswerMs);
-    log.append(entry);
-    announce(entry);
-    if (faults.noAnswer)
-        return;
-    if (faults.drop)
-        exchange->dropConnection();
-    else
-        exchange->respondAfter(response, faults.slowAnswerMs);
+    m_log.append(entry);
+    emit requestLogged(entry);
+    response.hang = faults.noAnswer;
+    response.drop = faults.drop;
+    if (answered)
+        response.delayMs = faults.slowAnswerMs;
+    return response;
 }
 
-} // namespace
-
-void EncoderBoardSimulator::handleJson(Exchange *exchange)
+HttpResponse EncoderBoardSimulator::handleJson(HttpRequest &request)
 {
-    const Request &request = exchange->request();
+    const QString path = request.path();
     const EncoderBoardFaults faults = m_options.jsonFaults;
     QJsonObject entry = logEntry(m_nextSequence++, m_clock.elapsed(), QStringLiteral("json"), request);
     const bool unanswered = faults.noAnswer || faults.drop;
     std::function<void()> after;
-    Response response = jsonError(404, QStringLiteral("no such route"));
+    HttpResponse response = jsonError(404, QStringLiteral("no such route"));
 
     if (unanswered) {
         // A hung or broken board does nothing with what it receives.
-    } else if (request.path == QLatin1String("/api/version")) {
+    } else if (path == QLatin1String("/api/version")) {
         if (request.method != "GET") {
             response = jsonError(405, QStringLiteral("GET only"));
         } else {
             // A board without API 1 lists the number 1 and a "2": only the text "1" names the API.
             const QJsonArray versions = faults.noApiVersion1 ? QJsonArray{1, QStringLiteral("2")}
                                                              : QJsonArray{QStringLiteral("1")};
-            response = Response::json(200, QJsonObject{{QStringLiteral("platform"), QStringLiteral("TVX-E2")},
-                                                       {QStringLiteral("platform_version"), QStringLiteral("3.4.1")},
-                                                       {QStringLiteral("api_revision"), QStringLiteral("12")},
-                                                       {QStringLiteral("supported_api_versions"), versions}});
+            response = jsonReply(200, QJsonObject{{QStringLiteral("platform"), QStringLiteral("TVX-E2")},
+                                                  {QStringLiteral("platform_version"), QStringLiteral("3.4.1")},
+                                                  {QStringLiteral("api_revision"), QStringLiteral("12")},
+                                                  {QStringLiteral("supported_api_versions"), versions}});
         }
-    } else if (request.path.startsWith(QLatin1String("/api/1/")) && faults.noApiVersion1) {
+    } else if (path.startsWith(QLatin1String("/api/1/")) && faults.noApiVersion1) {
         response = jsonError(404, QStringLiteral("API 1 is not supported"));
-    } else if (request.path == QLatin1String("/api/1/videostream/settings")) {
+    } else if (path == QLatin1String("/api/1/videostream/settings")) {
         if (request.method == "GET") {
-            response = Response::json(200, QJsonObject{{QStringLiteral("current_config"), m_jsonMode}});
+            response = jsonReply(200, QJsonObject{{QStringLiteral("current_config"), m_jsonMode}});
         } else if (request.method == "PUT" && !hasContentType(request, "application/json")) {
             response = jsonError(415, QStringLiteral("the body must be sent as application/json"));
         } else if (request.method == "PUT") {
@@ -400,13 +398,13 @@ void EncoderBoardSimulator::handleJson(Exchange *exchange)
                 response = jsonError(400, QStringLiteral("unknown configuration \"%1\"").arg(newConfig.toString()));
             } else {
                 m_jsonMode = newConfig.toString();
-                response = Response::json(200, QJsonObject{{QStringLiteral("current_config"), m_jsonMode}});
+                response = jsonReply(200, QJsonObject{{QStringLiteral("current_config"), m_jsonMode}});
                 after = [this, faults] { restartStream(m_jsonStream, m_jsonMode, faults); };
             }
         } else {
             response = jsonError(405, QStringLiteral("GET or PUT only"));
         }
-    } else if (request.path == QLatin1String("/api/1/videooverlay")) {
+    } else if (path == QLatin1String("/api/1/videooverlay")) {
         const QJsonValue commands = entry.value(QLatin1String("json")).toObject().value(QLatin1String("commands"));
         if (request.method != "POST") {
             response = jsonError(405, QStringLiteral("POST only"));
@@ -428,19 +426,20 @@ void EncoderBoardSimulator::handleJson(Exchange *exchange)
             }
             if (faults.overlayShortResults && !results.isEmpty())
                 results.removeLast();
-            response = Response::json(200, QJsonObject{{QStringLiteral("results"), results}});
+            response = jsonReply(200, QJsonObject{{QStringLiteral("results"), results}});
         }
     }
     if (faults.notJson)
         response = htmlPage(response.status, QByteArrayLiteral("Service temporarily unavailable"));
-    deliver(exchange, entry, response, faults, m_log, [this](const QJsonObject &e) { emit requestLogged(e); });
+    // The restart comes once the answer is on its way.
     if (after)
         QTimer::singleShot(0, this, after);
+    return deliver(entry, response, faults);
 }
 
-void EncoderBoardSimulator::handleCgi(Exchange *exchange)
+HttpResponse EncoderBoardSimulator::handleCgi(HttpRequest &request)
 {
-    const Request &request = exchange->request();
+    const QString path = request.path();
     const EncoderBoardFaults faults = m_options.cgiFaults;
     QJsonObject entry = logEntry(m_nextSequence++, m_clock.elapsed(), QStringLiteral("cgi"), request);
     const Authorization authorization = readAuthorization(request, m_options);
@@ -453,15 +452,15 @@ void EncoderBoardSimulator::handleCgi(Exchange *exchange)
     const bool accepted = !faults.unauthorizedLoop && accepts(m_options.cgiAccept, authorization.presented);
     entry.insert(QStringLiteral("auth_accepted"), accepted);
     std::function<void()> after;
-    Response response = htmlPage(404, QByteArrayLiteral("Not Found"));
+    HttpResponse response = htmlPage(404, QByteArrayLiteral("Not Found"));
     const CgiFirmware firmware = CgiFirmware::fromText(m_options.cgiFirmware);
 
     if (unanswered) {
         // Nothing happens on a board that does not answer.
     } else if (!accepted) {
         response = htmlPage(401, QByteArrayLiteral("Unauthorized"));
-        response.headers.append({QByteArrayLiteral("WWW-Authenticate"), "Basic realm=\"" + kRealm + '"'});
-    } else if (request.path == QLatin1String("/index_multi.asp")) {
+        response.setHeader("WWW-Authenticate", "Basic realm=\"" + kRealm + '"');
+    } else if (path == QLatin1String("/index_multi.asp")) {
         if (request.method != "GET") {
             response = htmlPage(405, QByteArrayLiteral("Method Not Allowed"));
         } else {
@@ -469,23 +468,24 @@ void EncoderBoardSimulator::handleCgi(Exchange *exchange)
             if (!m_options.cgiFirmware.isEmpty())
                 script += "var SYS_VER = \"" + m_options.cgiFirmware.toUtf8() + "\";\n";
             script += "var CHANNELS = 1;\n";
-            response = Response::text(200, QByteArrayLiteral("text/html"),
-                                      "<html><head><title>Encoder</title>\n<script language=\"javascript\">\n" + script
-                                          + "</script></head><body><div id=\"main\"></div></body></html>\n");
+            response = HttpResponse::text(200, QByteArrayLiteral("text/html"),
+                                          "<html><head><title>Encoder</title>\n<script language=\"javascript\">\n"
+                                              + script
+                                              + "</script></head><body><div id=\"main\"></div></body></html>\n");
         }
-    } else if (request.path == QLatin1String("/asp-get/fwvmdget.asp")) {
+    } else if (path == QLatin1String("/asp-get/fwvmdget.asp")) {
         if (request.method != "GET") {
             response = htmlPage(405, QByteArrayLiteral("Method Not Allowed"));
-        } else if (QUrlQuery(request.query).queryItemValue(QStringLiteral("FwModId")) != QLatin1String("0")) {
+        } else if (request.query().queryItemValue(QStringLiteral("FwModId")) != QLatin1String("0")) {
             response = htmlPage(400, QByteArrayLiteral("FwModId must be 0"));
         } else {
             const QString page = QStringLiteral("FwModId=0;CODECTYPE0=2;IMGSIZE0=%1;FRAMERATE0=%2;BITRATE0=4096;GOP0=30;"
                                                 "AudioInstalled=0;OsdTimeStamp=0;")
                                      .arg(m_cgiImageSizeCode)
                                      .arg(m_cgiFrameRateCode);
-            response = Response::text(200, QByteArrayLiteral("text/plain"), page.toUtf8());
+            response = HttpResponse::text(200, QByteArrayLiteral("text/plain"), page.toUtf8());
         }
-    } else if (request.path == QLatin1String("/cgi-bin/admin/fwvmdset.cgi")) {
+    } else if (path == QLatin1String("/cgi-bin/admin/fwvmdset.cgi")) {
         const QUrlQuery form(QString::fromUtf8(request.body));
         QJsonObject fields;
         for (const auto &item : form.queryItems(QUrl::FullyDecoded))
@@ -510,9 +510,9 @@ void EncoderBoardSimulator::handleCgi(Exchange *exchange)
             after = [this, faults] { restartStream(m_cgiStream, cgiMode(), faults); };
         }
     }
-    deliver(exchange, entry, response, faults, m_log, [this](const QJsonObject &e) { emit requestLogged(e); });
     if (after)
         QTimer::singleShot(0, this, after);
+    return deliver(entry, response, faults);
 }
 
 void EncoderBoardSimulator::restartStream(BoardStream *stream, const QString &mode, const EncoderBoardFaults &faults)
@@ -524,11 +524,10 @@ void EncoderBoardSimulator::restartStream(BoardStream *stream, const QString &mo
         stream->restart(*videoMode, m_options.restartDelayMs, faults.restartNeverReturns);
 }
 
-void EncoderBoardSimulator::handleAdmin(Exchange *exchange)
+HttpResponse EncoderBoardSimulator::handleAdmin(HttpRequest &request)
 {
-    const Request &request = exchange->request();
     const QByteArray &method = request.method;
-    const QString &path = request.path;
+    const QString path = request.path();
     QJsonParseError parseError{};
     const QJsonObject body = QJsonDocument::fromJson(request.body, &parseError).object();
     auto faultsJson = [this] {
@@ -536,20 +535,22 @@ void EncoderBoardSimulator::handleAdmin(Exchange *exchange)
                            {QStringLiteral("cgi"), m_options.cgiFaults.toJson(EncoderBoardKind::Cgi)}};
     };
 
-    if (path == QLatin1String("/admin/state") && method == "GET") {
-        exchange->respond(Response::json(200, state()));
-    } else if (path == QLatin1String("/admin/log") && method == "GET") {
-        exchange->respond(Response::json(200, m_log));
-    } else if (path == QLatin1String("/admin/log") && method == "DELETE") {
+    if (path == QLatin1String("/admin/state") && method == "GET")
+        return jsonReply(200, state());
+    if (path == QLatin1String("/admin/log") && method == "GET")
+        return jsonReply(200, m_log);
+    if (path == QLatin1String("/admin/log") && method == "DELETE") {
         clearRequestLog();
-        exchange->respond(Response::json(200, QJsonObject()));
-    } else if (path == QLatin1String("/admin/faults") && method == "GET") {
-        exchange->respond(Response::json(200, faultsJson()));
-    } else if (path == QLatin1String("/admin/faults") && method == "DELETE") {
+        return jsonReply(200, QJsonObject());
+    }
+    if (path == QLatin1String("/admin/faults") && method == "GET")
+        return jsonReply(200, faultsJson());
+    if (path == QLatin1String("/admin/faults") && method == "DELETE") {
         m_options.jsonFaults = EncoderBoardFaults();
         m_options.cgiFaults = EncoderBoardFaults();
-        exchange->respond(Response::json(200, faultsJson()));
-    } else if (path == QLatin1String("/admin/faults") && method == "POST") {
+        return jsonReply(200, faultsJson());
+    }
+    if (path == QLatin1String("/admin/faults") && method == "POST") {
         EncoderBoardFaults json = m_options.jsonFaults;
         EncoderBoardFaults cgi = m_options.cgiFaults;
         QString error;
@@ -566,24 +567,20 @@ void EncoderBoardSimulator::handleAdmin(Exchange *exchange)
                 error = QStringLiteral("no board \"%1\"").arg(it.key());
             }
         }
-        if (!ok) {
-            exchange->respond(jsonError(400, error));
-            return;
-        }
+        if (!ok)
+            return jsonError(400, error);
         m_options.jsonFaults = json;
         m_options.cgiFaults = cgi;
-        exchange->respond(Response::json(200, faultsJson()));
-    } else if (path == QLatin1String("/admin/cgi/accept") && method == "PUT") {
-        CgiAccept accept;
-        if (!cgiAcceptFromName(body.value(QLatin1String("accept")).toString(), &accept)) {
-            exchange->respond(jsonError(400, QStringLiteral("\"accept\" takes first, second, both or none")));
-            return;
-        }
-        m_options.cgiAccept = accept;
-        exchange->respond(Response::json(200, QJsonObject{{QStringLiteral("accept"), cgiAcceptName(accept)}}));
-    } else {
-        exchange->respond(jsonError(404, QStringLiteral("no such admin route")));
+        return jsonReply(200, faultsJson());
     }
+    if (path == QLatin1String("/admin/cgi/accept") && method == "PUT") {
+        CgiAccept accept;
+        if (!cgiAcceptFromName(body.value(QLatin1String("accept")).toString(), &accept))
+            return jsonError(400, QStringLiteral("\"accept\" takes first, second, both or none"));
+        m_options.cgiAccept = accept;
+        return jsonReply(200, QJsonObject{{QStringLiteral("accept"), cgiAcceptName(accept)}});
+    }
+    return jsonError(404, QStringLiteral("no such admin route"));
 }
 
 } // namespace Simulators

@@ -13,12 +13,10 @@
 namespace Gv {
 namespace Simulators {
 
-namespace EncoderBoardHttp {
-class Exchange;
-class Server;
-} // namespace EncoderBoardHttp
-
 class BoardStream;
+class HttpServer;
+struct HttpRequest;
+struct HttpResponse;
 class EncoderOverlay;
 
 // The encoder boards of the inspection systems, on loopback, for tests and manual runs:
@@ -93,9 +91,11 @@ signals:
     void requestLogged(const QJsonObject &entry);
 
 private:
-    void handleJson(EncoderBoardHttp::Exchange *exchange);
-    void handleCgi(EncoderBoardHttp::Exchange *exchange);
-    void handleAdmin(EncoderBoardHttp::Exchange *exchange);
+    HttpResponse handleJson(HttpRequest &request);
+    HttpResponse handleCgi(HttpRequest &request);
+    HttpResponse handleAdmin(HttpRequest &request);
+    // Logs the request, then answers it as the board's faults say.
+    HttpResponse deliver(QJsonObject entry, HttpResponse response, const EncoderBoardFaults &faults);
     QJsonObject jsonState() const;
     QJsonObject cgiState() const;
     void restartStream(BoardStream *stream, const QString &mode, const EncoderBoardFaults &faults);
@@ -103,9 +103,9 @@ private:
     EncoderBoardOptions m_options;
     bool m_running = false;
     QElapsedTimer m_clock;
-    EncoderBoardHttp::Server *m_jsonServer = nullptr;
-    EncoderBoardHttp::Server *m_cgiServer = nullptr;
-    EncoderBoardHttp::Server *m_adminServer = nullptr;
+    HttpServer *m_jsonServer = nullptr;
+    HttpServer *m_cgiServer = nullptr;
+    HttpServer *m_adminServer = nullptr;
     BoardStream *m_jsonStream = nullptr;
     BoardStream *m_cgiStream = nullptr;
     std::unique_ptr<EncoderOverlay> m_overlay;

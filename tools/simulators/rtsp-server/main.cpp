@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include "rtsptestserver.h"
+#include "simulatorprogram.h"
 
 #include <QCoreApplication>
 
@@ -51,23 +52,18 @@ int main(int argc, char *argv[])
     RtspTestServer::Options options;
     bool help = false;
     QString error;
-    if (!RtspTestServer::parseArguments(application.arguments().mid(1), options, &help, &error)) {
-        std::fprintf(stderr, "gv-rtsp-server: %s\n\n%s", qPrintable(error), qPrintable(RtspTestServer::helpText()));
-        return 2;
-    }
-    if (help) {
-        std::fputs(qPrintable(RtspTestServer::helpText()), stdout);
-        return 0;
-    }
+    int exitCode = 0;
+    const bool parsed = RtspTestServer::parseArguments(application.arguments().mid(1), options, &help, &error);
+    if (!Gv::Simulators::carryOnAfterCommandLine("gv-rtsp-server", parsed, help, error, RtspTestServer::helpText(),
+                                                 &exitCode))
+        return exitCode;
 
     RtspTestServer server(options);
     if (!server.start(&error)) {
         std::fprintf(stderr, "gv-rtsp-server: %s\n", qPrintable(error));
         return 1;
     }
-    for (const QString &url : server.urls())
-        std::printf("%s\n", qPrintable(url));
-    std::fflush(stdout);
+    Gv::Simulators::printLines(server.urls());
 
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
     Control control{loop, &server};

@@ -4,6 +4,7 @@
 #include "rtsptestserver.h"
 
 #include "logger.h"
+#include "simulatorprogram.h"
 
 #include <QCommandLineParser>
 #include <QMutex>
@@ -534,61 +535,42 @@ struct OptionSet
     }
 };
 
-bool toInt(const QString &text, int minimum, int maximum, int &value)
-{
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    if (!ok || parsed < minimum || parsed > maximum)
-        return false;
-    value = parsed;
-    return true;
-}
-
 } // namespace
 
 bool RtspTestServer::parseArguments(const QStringList &arguments, Options &options, bool *helpRequested,
                                     QString *errorMessage)
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    auto fail = [errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
+    CommandLine<OptionSet> line;
+    if (!line.parse(QStringLiteral("gv-rtsp-server"), arguments, helpRequested, errorMessage))
         return false;
-    };
-    if (!parser.parse(QStringList{QStringLiteral("gv-rtsp-server")} + arguments))
-        return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
-    if (helpRequested)
-        *helpRequested = parser.isSet(set.help);
+    const OptionSet &set = line.options;
+    const QCommandLineParser &parser = line.parser;
 
     Options result;
     result.address = parser.value(set.address);
-    int value = 0;
-    if (!toInt(parser.value(set.port), 0, 65535, value))
-        return fail(QStringLiteral("bad port: ") + parser.value(set.port));
-    result.port = static_cast<quint16>(value);
+    if (!parsePortOption(parser.value(set.port), &result.port))
+        return failWith(errorMessage, QStringLiteral("bad port: ") + parser.value(set.port));
     if (parser.isSet(set.mount))
         result.mountPaths = parser.values(set.mount);
-    const QStringList size = parser.value(set.size).split(QLatin1Char('x'));
-    if (size.size() != 2 || !toInt(size.at(0), 16, 1920, result.width) || !toInt(size.at(1), 16, 1080, result.height))
-        return fail(QStringLiteral("bad size: ") + parser.value(set.size));
-    if (!toInt(parser.value(set.rate), 1, 60, result.frameRate))
-        return fail(QStringLiteral("bad frame rate: ") + parser.value(set.rate));
-    if (!toInt(parser.value(set.keyInterval), 0, 100000, result.keyFrameInterval))
-        return fail(QStringLiteral("bad key interval: ") + parser.value(set.keyInterval));
-    if (!toInt(parser.value(set.bitrate), 0, 100000, result.bitrateKbps))
-        return fail(QStringLiteral("bad bit rate: ") + parser.value(set.bitrate));
+    QSize size;
+    if (!parseSizeOption(parser.value(set.size), QSize(1920, 1080), &size))
+        return failWith(errorMessage, QStringLiteral("bad size: ") + parser.value(set.size));
+    result.width = size.width();
+    result.height = size.height();
+    if (!parseIntOption(parser.value(set.rate), 1, 60, &result.frameRate))
+        return failWith(errorMessage, QStringLiteral("bad frame rate: ") + parser.value(set.rate));
+    if (!parseIntOption(parser.value(set.keyInterval), 0, 100000, &result.keyFrameInterval))
+        return failWith(errorMessage, QStringLiteral("bad key interval: ") + parser.value(set.keyInterval));
+    if (!parseIntOption(parser.value(set.bitrate), 0, 100000, &result.bitrateKbps))
+        return failWith(errorMessage, QStringLiteral("bad bit rate: ") + parser.value(set.bitrate));
     result.encoderPreset = parser.value(set.preset);
     result.pattern = parser.value(set.pattern);
     result.userName = parser.value(set.user);
     result.password = parser.isSet(set.password) ? parser.value(set.password)
                                                   : QString::fromLocal8Bit(qgetenv("GV_RTSP_PASSWORD"));
     result.tcpOnly = parser.isSet(set.tcpOnly);
-    if (!toInt(parser.value(set.cutAfter), 0, 86400, result.cutAfterSeconds))
-        return fail(QStringLiteral("bad --cut-after: ") + parser.value(set.cutAfter));
+    if (!parseIntOption(parser.value(set.cutAfter), 0, 86400, &result.cutAfterSeconds))
+        return failWith(errorMessage, QStringLiteral("bad --cut-after: ") + parser.value(set.cutAfter));
     result.corruptPayload = parser.isSet(set.corrupt);
     options = result;
     return true;
@@ -596,17 +578,14 @@ bool RtspTestServer::parseArguments(const QStringList &arguments, Options &optio
 
 QString RtspTestServer::helpText()
 {
-    OptionSet set;
-    QCommandLineParser parser;
-    set.addTo(parser);
-    return parser.helpText();
+    return CommandLine<OptionSet>::helpText();
 }
 
 QStringList RtspTestServer::toArguments(const Options &options)
 {
     QStringList arguments{QStringLiteral("--address"), options.address,
                           QStringLiteral("--port"), QString::number(options.port),
-                          QStringLiteral("--size"), QStringLiteral("%1x%2").arg(options.width).arg(options.height),
+                          QStringLiteral("--size"), sizeOptionText(QSize(options.width, options.height)),
                           QStringLiteral("--framerate"), QString::number(options.frameRate),
                           QStringLiteral("--key-interval"), QString::number(options.keyFrameInterval),
                           QStringLiteral("--bitrate"), QString::number(options.bitrateKbps),

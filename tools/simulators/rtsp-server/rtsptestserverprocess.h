@@ -1,8 +1,8 @@
 #pragma once
 
 #include "rtsptestserver.h"
+#include "simulatorchild.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +11,7 @@ namespace Simulators {
 
 // Runs the gv-rtsp-server program as a child process, for tests that want the server's CPU, crashes
 // or signals apart from their own process. start() returns once the child prints where it listens.
-class RtspTestServerProcess
+class RtspTestServerProcess : private SimulatorChild
 {
 public:
     // program: path of gv-rtsp-server; empty uses $GV_RTSP_SERVER, then the one built beside this
@@ -20,14 +20,11 @@ public:
     // Stops the child if it runs.
     ~RtspTestServerProcess();
 
-    RtspTestServerProcess(const RtspTestServerProcess &) = delete;
-    RtspTestServerProcess &operator=(const RtspTestServerProcess &) = delete;
-
     bool start(const RtspTestServer::Options &options, int timeoutMs = 10000, QString *errorMessage = nullptr);
     // SIGTERM, then SIGKILL if it does not end within timeoutMs.
     void stop(int timeoutMs = 5000);
-    bool isRunning() const;
-    qint64 processId() const;
+    using SimulatorChild::isRunning;
+    using SimulatorChild::processId;
 
     quint16 port() const;
     // The URLs the child printed, one per mount, in mount order.
@@ -44,8 +41,8 @@ public:
     static QString defaultProgram();
 
 private:
-    QString m_program;
-    QProcess m_process;
+    void sendSignal(int signalNumber);
+
     QStringList m_urls;
     quint16 m_port = 0;
 };

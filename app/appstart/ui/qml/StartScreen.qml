@@ -43,29 +43,13 @@ StandardScreen {
         value: !controller.processing
     }
 
-    function inspectionScreenKey(systemType) {
-        switch (systemType) {
-        case CommunicationTypes.SystemTypeYQA:
-        case CommunicationTypes.SystemTypeYQB:
-        case CommunicationTypes.SystemTypeYQB2:
-            return "YQInspectionScreen"
-        case CommunicationTypes.SystemTypeRillcam:
-            return "XWInspectionScreen"
-        case CommunicationTypes.SystemTypeBurrowhelm:
-            return "BHInspectionScreen"
-        case CommunicationTypes.SystemTypeKestro:
-            return "KestroInspectionScreen"
-        }
-        return ""
-    }
-
     function handleConnectionState() {
         switch (connectionState) {
         case CommunicationTypes.ConnectionOnline:
             controller.networkScanEnabled = false
             if (screen.visible) {
                 // Without a screen for the system the user could neither work with it nor leave it.
-                var key = inspectionScreenKey(connection.connectedSystemType)
+                var key = controller.inspectionScreenKey(connection.connectedSystemType)
                 if (key === "" || !screenManager.show(key)) {
                     console.warn("StartScreen: no inspection screen for system type " + connection.connectedSystemType)
                     // Later: the connection must finish announcing this state first.

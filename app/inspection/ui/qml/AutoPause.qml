@@ -2,11 +2,13 @@ import QtQuick 2.15
 import controls 1.0
 import utils 1.0
 import Multimedia 1.0
+import Communication 1.0
 
 // Pauses the inspection after the configured time without a touch: the video output goes off, a
 // running recording pauses and the light goes off. Any touch brings all three back.
 Item {
     id: autoPause
+    objectName: "autoPause"
     anchors.fill: parent
 
     readonly property int delaySeconds: settings.autoPauseDelay
@@ -20,7 +22,7 @@ Item {
     }
 
     function pause() {
-        if (paused)
+        if (paused || !armed)
             return
         paused = true
         liveVideo.stream.videoOutputEnabled = false
@@ -41,14 +43,33 @@ Item {
             liveVideo.recorder.resume()
         if (lightIntensity > 0)
             system.control.lightIntensity = lightIntensity
-        idleTimer.restart()
     }
+
+    // The idle time counts only with a delay set and the system online under control: a delay of 0
+    // (the value of a missing setting) switches the pause off. Every touch starts it anew.
+    readonly property bool online: typeof system !== "undefined"
+                                   && system.connection.state === CommunicationTypes.ConnectionOnline
+                                   && system.connection.controlOnline
+    readonly property bool armed: delaySeconds > 0 && !paused && online
+
+    function restartIdleTime() {
+        if (armed)
+            idleTimer.restart()
+        else
+            idleTimer.stop()
+    }
+
+    onArmedChanged: restartIdleTime()
+    onDelaySecondsChanged: restartIdleTime()
 
     Timer {
         id: idleTimer
+        objectName: "idleTimer"
         interval: Math.max(1, autoPause.delaySeconds) * 1000
-        running: autoPause.delaySeconds > 0 && !autoPause.paused && system.connection.controlOnline
-        onTriggered: autoPause.pause()
+        onTriggered: {
+            if (autoPause.armed)
+                autoPause.pause()
+        }
     }
 
     // Sees every touch without taking it from the controls below.
@@ -57,10 +78,12 @@ Item {
         enabled: !autoPause.paused
         propagateComposedEvents: true
         onPressed: function(mouse) {
-            idleTimer.restart()
+            autoPause.restartIdleTime()
             mouse.accepted = false
         }
     }
+
+    Component.onCompleted: restartIdleTime()
 
     Rectangle {
         objectName: "autoPauseOverlay"

@@ -13,6 +13,9 @@ BaseScreen {
     property QtObject controller
     default property alias viewData: content.data
 
+    readonly property bool recording: typeof liveVideo !== "undefined"
+                                      && liveVideo.recorder.state !== MultimediaTypes.RecordingStopped
+
     Translator {
         id: tr
         translationClassName: "Halvorstead.Peerscope.App.InspectionScreen"
@@ -31,15 +34,20 @@ BaseScreen {
                tr.txt("DisconnectOnly", "Disconnect only"))
             return
         }
-        MessageBox.confirmation(question, tr.txt("Disconnect", "Disconnect"), function(result) {
+        MessageBox.question(question, tr.txt("Disconnect", "Disconnect"), function(result) {
             if (MessageBox.action(result) === MessageBox.Action.Yes)
                 system.connection.close(false)
         })
     }
 
     function stopRecording() {
-        if (typeof liveVideo !== "undefined" && liveVideo.recorder.state !== MultimediaTypes.RecordingStopped)
+        if (recording)
             liveVideo.recorder.stop()
+    }
+
+    // Locked while recording: the recording is stopped first (Disconnect or the Record button).
+    function isLocked() {
+        return recording
     }
 
     property bool _pausedRecording: false
@@ -59,15 +67,24 @@ BaseScreen {
         stopRecording()
     }
 
+    // Without its connection the screen can do nothing: it goes, with whatever covers it, whenever
+    // that happens; boxes that tell why stay on top of the start screen.
+    function closeIfOffline() {
+        if (typeof system === "undefined" || system.connection.state !== CommunicationTypes.ConnectionOffline
+                || typeof screenManager === "undefined")
+            return
+        stopRecording()
+        screenManager.dismiss(screen)
+    }
+
     Connections {
         target: typeof system !== "undefined" ? system.connection : null
         function onStateChanged() {
-            if (system.connection.state === CommunicationTypes.ConnectionOffline && screen._entered) {
-                screen.stopRecording()
-                screenManager.close()
-            }
+            screen.closeIfOffline()
         }
     }
+
+    Component.onCompleted: Qt.callLater(closeIfOffline)
 
     Item {
         id: content

@@ -13,6 +13,7 @@ import Multimedia 1.0
 // its family's controller; everything else comes from "system", "liveVideo" and "settings".
 Item {
     id: view
+    objectName: "inspectionView"
 
     // The screen around this view (for its raster and its message boxes).
     property BaseScreen screen
@@ -30,7 +31,8 @@ Item {
     readonly property var caps: typeof system !== "undefined" ? system.caps : null
     readonly property var control: typeof system !== "undefined" ? system.control : null
     readonly property var readouts: typeof system !== "undefined" ? system.readouts : null
-    property int recordingSeconds: 0
+    // The time recorded, without pauses.
+    readonly property int recordingSeconds: controller ? controller.recordedSeconds : 0
 
     function s(px) { return Design.px(px) }
 
@@ -39,57 +41,24 @@ Item {
         translationClassName: "Halvorstead.Peerscope.App.InspectionScreen"
     }
 
-    // --- Media: file names and the questions before a capture -------------------------------
-
-    function worksWithProjects() {
-        return settings.workType === 0 || settings.workType === 1
-    }
-
-    // The folder a new photo or video goes to, or "" when the capture cannot start now.
-    function mediaFolder(video) {
-        if (worksWithProjects()) {
-            if (!appRuntimeData.projectSelected) {
-                MessageBox.question(tr.txt("NoProjectOpen", "No project is open. Continue with the last project?"),
-                                    tr.txt("CaptionProject", "Project"), function(result) {
-                                        if (MessageBox.action(result) === MessageBox.Action.Yes)
-                                            controller.continueLastProject()
-                                    })
-                return ""
-            }
-            if (!appRuntimeData.surveySelected) {
-                MessageBox.error(tr.txt("NoSurveySelected", "No survey is selected. Please select a survey first."),
-                                 tr.txt("CaptionSurvey", "Survey"))
-                return ""
-            }
-            return video ? appRuntimeData.videoDirectory : appRuntimeData.photoDirectory
-        }
-        if (settings.workType === 3) {
-            var custom = video ? settings.customVideoFolder : settings.customPhotoFolder
-            if (custom !== "")
-                return custom
-        }
-        var last = video ? appRuntimeData.lastVideoFolder : appRuntimeData.lastPhotoFolder
-        return last
-    }
+    // --- Media: the controller decides where a capture goes and says when it cannot ----------
 
     function takePhoto() {
-        var folder = mediaFolder(false)
-        if (folder === "")
-            return
-        fileSystemHelper.createDirectory(folder)
-        controller.takePhoto(fileSystemHelper.createUniquePhotoFileName(folder, settings.photoFileFormat, true))
+        controller.capturePhoto()
     }
 
     function toggleRecording() {
-        if (recording) {
+        if (recording)
             controller.stopVideoRecording()
-            return
-        }
-        var folder = mediaFolder(true)
-        if (folder === "")
-            return
-        fileSystemHelper.createDirectory(folder)
-        controller.startVideoRecording(fileSystemHelper.createUniqueVideoFileName(folder, true))
+        else
+            controller.startRecording()
+    }
+
+    function togglePause() {
+        if (recorderState === MultimediaTypes.RecordingPaused)
+            liveVideo.recorder.resume()
+        else if (recorderState === MultimediaTypes.RecordingRunning)
+            liveVideo.recorder.pause()
     }
 
     function formatTime(seconds) {
@@ -97,14 +66,6 @@ Item {
         var m = Math.floor(seconds / 60) % 60
         var sec = seconds % 60
         return (h > 0 ? h + ":" : "") + (m < 10 ? "0" : "") + m + ":" + (sec < 10 ? "0" : "") + sec
-    }
-
-    Timer {
-        interval: 500
-        repeat: true
-        running: view.recording
-        onTriggered: view.recordingSeconds = Math.floor(liveVideo.recorder.duration / 1000)
-        onRunningChanged: if (running) view.recordingSeconds = 0
     }
 
     // --- Announcements ----------------------------------------------------------------------
@@ -135,6 +96,19 @@ Item {
         }
         function onErrorOccurred(errorMessage) {
             MessageBox.error(errorMessage)
+        }
+        function onWarningOccurred(message) {
+            MessageBox.info(message, tr.txt("CaptionProject", "Project"))
+        }
+        function onCaptureNotPossible(message, offerLastProject) {
+            if (!offerLastProject) {
+                MessageBox.info(message, "")
+                return
+            }
+            MessageBox.question(message, tr.txt("CaptionProject", "Project"), function(result) {
+                if (MessageBox.action(result) === MessageBox.Action.Yes)
+                    view.controller.continueLastProject()
+            })
         }
     }
 
@@ -414,7 +388,9 @@ Item {
 
                 Label { text: tr.txt("Sonde", "Sonde"); color: Design.secondaryTextColor
                         visible: view.caps !== null && (view.caps.locator512HzAvailable || view.caps.locator640HzAvailable || view.caps.locator33kHzAvailable) }
-                Row {
+                // Two to a row: a frequency and its unit on one line.
+                Grid {
+                    columns: 2
                     spacing: s(16)
                     visible: view.caps !== null && (view.caps.locator512HzAvailable || view.caps.locator640HzAvailable || view.caps.locator33kHzAvailable)
                     Repeater {
@@ -426,7 +402,7 @@ Item {
                         ]
                         CheckButton {
                             visible: modelData.available
-                            width: (controls.width - s(48)) / 4
+                            width: (controls.width - s(16)) / 2
                             text: modelData.text
                             checked: view.control !== null && view.control.locatorState === modelData.state
                             onClicked: view.control.locatorState = modelData.state
@@ -497,7 +473,7 @@ Item {
             return
         }
         if (resolution === MultimediaTypes.VideoResolution1080P) {
-            MessageBox.confirmation(tr.txt("Confirm1080P", "Switch the video to 1080P?"), "", function(result) {
+            MessageBox.question(tr.txt("Confirm1080P", "Switch the video to 1080P?"), "", function(result) {
                 if (MessageBox.action(result) === MessageBox.Action.Yes)
                     liveVideo.config.changeActiveResolution(resolution)
             })
@@ -525,29 +501,46 @@ Item {
 
         Item {
             id: bottomExtra
-            anchors { left: disconnectButton.right; right: photoButton.left; margins: s(24)
+            anchors { left: disconnectButton.right; right: mediaButtons.left; margins: s(24)
                       top: parent.top; bottom: parent.bottom }
         }
 
-        Button {
-            id: photoButton
-            objectName: "photoButton"
-            anchors { right: recordButton.left; rightMargin: s(24); verticalCenter: parent.verticalCenter }
-            width: s(320); height: s(120)
-            enabled: view.streaming
-            text: tr.txt("Photo", "Photo")
-            onClicked: view.takePhoto()
-        }
-        Button {
-            id: recordButton
-            objectName: "recordButton"
+        // Photo, and while a video is recorded its pause and resume beside Stop.
+        Row {
+            id: mediaButtons
             anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
-            width: s(320); height: s(120)
-            enabled: view.streaming || view.recording
-            checked: view.recording
-            text: view.recording ? tr.txt("Stop", "Stop") + "  " + view.formatTime(view.recordingSeconds)
-                                 : tr.txt("Record", "Record")
-            onClicked: view.toggleRecording()
+            spacing: s(24)
+
+            Button {
+                id: photoButton
+                objectName: "photoButton"
+                width: s(300); height: s(120)
+                enabled: view.streaming
+                text: tr.txt("Photo", "Photo")
+                onClicked: view.takePhoto()
+            }
+            Button {
+                id: pauseButton
+                objectName: "pauseButton"
+                width: s(300); height: s(120)
+                visible: view.recording
+                enabled: view.recorderState === MultimediaTypes.RecordingRunning
+                         || view.recorderState === MultimediaTypes.RecordingPaused
+                checked: view.recorderState === MultimediaTypes.RecordingPaused
+                text: view.recorderState === MultimediaTypes.RecordingPaused ? tr.txt("Resume", "Resume")
+                                                                             : tr.txt("Pause", "Pause")
+                onClicked: view.togglePause()
+            }
+            Button {
+                id: recordButton
+                objectName: "recordButton"
+                width: s(300); height: s(120)
+                enabled: view.streaming || view.recording
+                checked: view.recording
+                text: view.recording ? tr.txt("Stop", "Stop") + "  " + view.formatTime(view.recordingSeconds)
+                                     : tr.txt("Record", "Record")
+                onClicked: view.toggleRecording()
+            }
         }
     }
 }

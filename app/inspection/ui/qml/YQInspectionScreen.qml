@@ -21,13 +21,16 @@ InspectionScreenBase {
         controller: yqController
 
         bottomBarData: [
+            // Follows the distance measurement the settings choose (camera or laser): shown while
+            // the system measures that way, whatever the video overlay shows.
             Item {
                 objectName: "distanceScaleArea"
                 anchors.fill: parent
-                visible: settings.showDistanceMeasurement && yqController.maximumDistanceMeasurementRange > 0
+                visible: yqController.maximumDistanceMeasurementRange > 0
 
                 DistanceScale {
                     id: scale
+                    objectName: "distanceScale"
                     anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: Design.px(16) }
                     height: parent.height * 0.55
                     minimumRange: 0
@@ -35,6 +38,8 @@ InspectionScreenBase {
                     tickRange: maximumRange / 20
                     textTickRange: maximumRange / 5
                     color: Design.textColor
+                    font.family: Design.fontFamily
+                    font.pixelSize: Design.fontPx(Design.fontSizeSmall)
                     unit: settings.useImperialUnits ? "ft" : "m"
                 }
                 // The measured range on the scale.

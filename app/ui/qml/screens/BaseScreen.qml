@@ -11,6 +11,8 @@ FocusScope {
     property string caption
     property var result
     property var screenCallback: null
+    // Stays on the stack when the screen manager dismisses a screen below it.
+    property bool keptOnDismiss: false
     // Kept by the screen manager: true between entering and leaving.
     property bool _entered: false
 

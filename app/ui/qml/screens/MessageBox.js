@@ -1,8 +1,9 @@
 .pragma library
 
 // Message boxes over the current screen. The callback receives one of Action's values, with
-// Remember or'ed in when the "Do Not Show Again" button was down, or nothing when the box was
-// closed without a button (Back key).
+// Remember or'ed in when the "Do Not Show Again" button was down. A question or confirmation that
+// closes without a button (Back key, or another screen shown over it) answers Cancel: only the
+// user answers Yes. An information or error box closed that way gives nothing.
 var Action = {
     Yes: 0,
     No: 1,
@@ -16,8 +17,10 @@ function init(screenManager) {
     _screenManager = screenManager;
 }
 
-// The action of a result without the Remember flag.
+// The action of a result without the Remember flag; Cancel for a result that is no answer.
 function action(result) {
+    if (typeof result !== "number")
+        return Action.Cancel;
     return (result & 0x7fffffff) >>> 0;
 }
 
@@ -41,23 +44,25 @@ function _open(properties) {
     return _screenManager._show("MessageBoxScreen", properties);
 }
 
+// Information and error boxes outlive the screen below them being dismissed: they tell why.
 function error(msg, caption, callback) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
-                   captionError: true });
+                   captionError: true, keptOnDismiss: true });
 }
 
 function info(msg, caption, callback) {
-    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback) });
+    return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
+                   keptOnDismiss: true });
 }
 
 function question(msg, caption, callback, cancelButton, rememberButton, yesButtonText, noButtonText, cancelButtonText) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
                    questionButtons: true, cancelButton: !!cancelButton, rememberButton: !!rememberButton,
                    yesButtonText: _text(yesButtonText), noButtonText: _text(noButtonText),
-                   cancelButtonText: _text(cancelButtonText), autoCloseOnLeave: true });
+                   cancelButtonText: _text(cancelButtonText), autoCloseOnLeave: true, result: Action.Cancel });
 }
 
 function confirmation(msg, caption, callback, rememberButton) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
-                   rememberButton: !!rememberButton, autoCloseOnLeave: true });
+                   rememberButton: !!rememberButton, autoCloseOnLeave: true, result: Action.Cancel });
 }

@@ -27,6 +27,39 @@ QtObject {
         _closeTop(true)
     }
 
+    // Closes the screen and every screen shown over it, locked or not: the work they served has
+    // ended (an inspection screen whose connection is gone). Screens kept on dismiss (message
+    // boxes that only inform) stay, in their order, on top of what remains, so that the user still
+    // reads them. Nothing happens to the bottom screen or to a screen not on the stack.
+    function dismiss(screen) {
+        var index = _indexOf(screen)
+        if (index < 1)
+            return
+        var kept = []
+        while (stackView.depth > index) {
+            var top = stackView.currentItem
+            if (top !== screen && top.keptOnDismiss) {
+                _leave(top)
+                stackView.pop()
+                kept.unshift(top)
+            } else {
+                _closeTop(false)
+            }
+        }
+        for (var i = 0; i < kept.length; ++i)
+            stackView.push(kept[i])
+        if (stackView.currentItem)
+            _enter(stackView.currentItem)
+    }
+
+    function _indexOf(screen) {
+        for (var i = 0; i < stackView.depth; ++i) {
+            if (stackView.get(i) === screen)
+                return i
+        }
+        return -1
+    }
+
     function _show(key, args) {
         var screen = _create(key, args)
         if (!screen)

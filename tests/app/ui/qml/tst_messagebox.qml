@@ -154,16 +154,44 @@ Item {
             compare(pageStack.depth, 1)
         }
 
-        function test_closedWithoutButtonGivesNoValue() {
-            MessageBox.question("Text", "Caption", record)
+        // Back key: a question never reads as Yes; an information box gives no value.
+        function test_closedWithoutButton_data() {
+            return [
+                { tag: "question", kind: "question", answer: MessageBox.Action.Cancel },
+                { tag: "question with cancel", kind: "question", cancel: true, answer: MessageBox.Action.Cancel },
+                { tag: "question with remember", kind: "question", remember: true, answer: MessageBox.Action.Cancel },
+                { tag: "confirmation", kind: "confirmation", answer: MessageBox.Action.Cancel },
+                { tag: "info", kind: "info", answer: undefined },
+                { tag: "error", kind: "error", answer: undefined }
+            ]
+        }
+
+        function test_closedWithoutButton(data) {
+            open(data)
             screenManager.close()
-            compare(answers.length, 1)
-            compare(answers[0], undefined)
+            compare(pageStack.depth, 1)
+            compare(answers, [data.answer])
+            compare(MessageBox.remembered(answers[0]), false)
+        }
+
+        function test_actionOfNoAnswerIsCancel_data() {
+            return [
+                { tag: "undefined", value: undefined },
+                { tag: "null", value: null },
+                { tag: "text", value: "0" },
+                { tag: "object", value: {} }
+            ]
+        }
+
+        function test_actionOfNoAnswerIsCancel(data) {
+            compare(MessageBox.action(data.value), MessageBox.Action.Cancel)
         }
 
         function test_questionClosesWhenScreenShownOver_data() {
             return [
                 { tag: "question", kind: "question", closes: true },
+                { tag: "question with cancel", kind: "question", cancel: true, closes: true },
+                { tag: "question with remember", kind: "question", remember: true, closes: true },
                 { tag: "confirmation", kind: "confirmation", closes: true },
                 { tag: "info", kind: "info", closes: false },
                 { tag: "error", kind: "error", closes: false }
@@ -175,7 +203,10 @@ Item {
             var screen = screenManager.show("TestA")
             compare(pageStack.currentItem, screen)
             compare(pageStack.depth, data.closes ? 2 : 3)
-            compare(answers, data.closes ? [undefined] : [])
+            // A covered question answers Cancel: an error box arriving over "Disconnect?" must not
+            // read as the user's Yes.
+            compare(answers, data.closes ? [MessageBox.Action.Cancel] : [])
+            verify(MessageBox.action(answers[0]) !== MessageBox.Action.Yes)
         }
 
         function test_messageBoxesStack() {

@@ -206,6 +206,60 @@ Item {
             compare(keysOnStack(), ["TestBottom", "TestA"])
         }
 
+        // An inspection screen whose connection ended goes, with what covers it; boxes that only
+        // inform stay on top of what remains.
+        function test_dismiss_data() {
+            return [
+                { tag: "top screen", over: [], expected: ["TestBottom"] },
+                { tag: "under a question", over: ["question"], expected: ["TestBottom"], callbacks: ["TestB"] },
+                { tag: "under an information box", over: ["info"], expected: ["TestBottom", "Info1"] },
+                { tag: "under a locked screen and boxes", over: ["locked", "info", "question", "info"],
+                  expected: ["TestBottom", "Info1", "Info2"], callbacks: ["TestB", "TestC"] }
+            ]
+        }
+
+        function test_dismiss(data) {
+            var callbacks = []
+            var screen = screenManager.show("TestA", { journal: journal, locked: true })
+            var infos = 0
+            for (var i = 0; i < data.over.length; ++i) {
+                var kind = data.over[i]
+                if (kind === "info") {
+                    ++infos
+                    screenManager._show("TestBottom", { journal: journal, keptOnDismiss: true, caption: "Info" + infos })
+                } else {
+                    var key = kind === "locked" ? "TestB" : "TestC"
+                    if (kind === "question" && data.over.indexOf("locked") < 0)
+                        key = "TestB"
+                    screenManager._show(key, { journal: journal, locked: kind === "locked",
+                                               screenCallback: function(k) { return function() { callbacks.push(k) } }(key) })
+                }
+            }
+            var top = pageStack.currentItem
+            journal.length = 0
+            screenManager.dismiss(screen)
+            var shown = []
+            for (var j = 0; j < pageStack.depth; ++j)
+                shown.push(j === 0 ? pageStack.get(j)._key : pageStack.get(j).caption)
+            compare(shown, data.expected)
+            compare(callbacks.sort(), (data.callbacks || []).sort())
+            verify(journal.indexOf("TestA:deinit") >= 0)
+            // Only the new top is shown, once.
+            for (var k = 0; k < pageStack.depth; ++k)
+                compare(pageStack.get(k).visible, k === pageStack.depth - 1)
+            compare(journal.filter(function(e) { return e.endsWith(":enter") }).length, 1)
+            if (data.over.length > 0 && top.keptOnDismiss)
+                compare(pageStack.currentItem, top)
+        }
+
+        function test_dismissLeavesBottomAndStrangers() {
+            var bottom = pageStack.currentItem
+            screenManager.dismiss(bottom)
+            screenManager.dismiss(null)
+            compare(pageStack.depth, 1)
+            verify(bottom.visible)
+        }
+
         function test_resultHelpers() {
             var screen = screenManager.show("TestA", { journal: journal })
             compare(screen.result, undefined)

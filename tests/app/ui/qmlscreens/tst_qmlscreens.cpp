@@ -1,6 +1,6 @@
 // Runs the QML test cases of qml/ against the shell's QML modules from the resource library.
 
-#include "qml/coreqmltypes.h"
+#include "helpers/qmlhelpertypes.h"
 #include "translator.h"
 #include "uiqmlresources.h"
 
@@ -52,7 +52,7 @@ public slots:
     void applicationAvailable()
     {
         gvInitUiQmlResources();
-        registerCoreQmlTypes();
+        registerQmlHelperTypes();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

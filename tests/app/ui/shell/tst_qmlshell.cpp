@@ -1,7 +1,8 @@
 // The root window "main.qml" with stand-ins for the C++ services, and every screen of the screen
 // table whose file is built in, loaded under the offscreen platform. Any warning fails the test.
 
-#include "qml/coreqmltypes.h"
+#include "applicationtesting.h"
+#include "helpers/qmlhelpertypes.h"
 #include "testsupport.h"
 #include "translator.h"
 #include "uiqmlresources.h"
@@ -116,6 +117,7 @@ public:
     Q_INVOKABLE void disconnectFromSystem() {}
     Q_INVOKABLE void closeProject() {}
     Q_INVOKABLE void terminateApp() {}
+    Q_INVOKABLE QString inspectionScreenKey(int) const { return QString(); }
 
 private:
     QStandardItemModel m_model;
@@ -133,17 +135,7 @@ void recordingHandler(QtMsgType type, const QMessageLogContext &context, const Q
         s_previousHandler(type, context, message);
 }
 
-// Delegates of views are found through the visual item tree, not the object tree.
-QQuickItem *findItem(QQuickItem *parent, const QString &objectName)
-{
-    for (QQuickItem *child : parent->childItems()) {
-        if (child->objectName() == objectName)
-            return child;
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
+using ApplicationTesting::findItem;
 
 QString resourcePathOf(const QString &url)
 {
@@ -172,9 +164,11 @@ public:
 
         QQmlComponent tableComponent(&engine, QUrl(QStringLiteral("qrc:/test/ScreenTable.qml")));
         table.reset(tableComponent.create());
-        // Screens of features that are not built into this test are replaced by a stand-in.
-        for (const QString &key : keys()) {
-            if (!QFile::exists(resourcePathOf(screenUrl(key))))
+        // Screens of features that are not built into this test are replaced by a stand-in, and so
+        // are those the root window shows that are not built yet.
+        for (const QString &key : keys() + QStringList{QStringLiteral("InitialSetupScreen")}) {
+            const QString url = screenUrl(key);
+            if (url.isEmpty() || !QFile::exists(resourcePathOf(url)))
                 QMetaObject::invokeMethod(table.data(), "register", Q_ARG(QVariant, key),
                                           Q_ARG(QVariant, QStringLiteral("qrc:/test/StubScreen.qml")));
         }
@@ -268,7 +262,7 @@ private slots:
 void tst_QmlShell::initTestCase()
 {
     gvInitUiQmlResources();
-    registerCoreQmlTypes();
+    registerQmlHelperTypes();
     qmlRegisterUncreatableMetaObject(StubCommunicationTypes::staticMetaObject, "Communication", 1, 0,
                                      "CommunicationTypes", QString());
     qmlRegisterType<StubStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/rynsystemslibrary.h"
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibrary.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "core/rynsystemslibrary.h"
+#include "frame/rynsystemslibrary.h"
 #include "communication/sessionsystem.h"
-#include "core/rynsystemslibraryprivate.h"
+#include "frame/rynsystemslibraryprivate.h"
 #include "flavors/vendordata.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
@@ -310,6 +310,8 @@ void TestRynSystemsLibrary::unknownFamilyHasNoSession_data()
 {
     QTest::addColumn<int>("family");
     QTest::newRow("unknown") << int(CommunicationTypes::SystemFamilyUnknown);
+    // Its row in the family table names no session factory yet.
+    QTest::newRow("Rillcam") << int(CommunicationTypes::SystemFamilyRillcam);
     QTest::newRow("out of range") << 99;
 }
 

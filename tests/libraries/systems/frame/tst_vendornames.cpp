@@ -2,9 +2,9 @@
 // table copies them once per process, so this suite holds a single case.
 
 #include "communication/sessionmanager.h"
-#include "core/rynsystemslibrary.h"
 #include "core/systemtables.h"
 #include "flavors/vendordata.h"
+#include "frame/rynsystemslibrary.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "communication/wlannetworkmanager.h"
-#include "communication/wlannotificationevents.h"
+#include "wlan/wlannetworkmanager.h"
+#include "wlan/wlannotificationevents.h"
 
 #include "testsupport.h"
 #include "wlansimulatedbackend.h"

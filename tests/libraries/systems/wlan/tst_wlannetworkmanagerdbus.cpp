@@ -1,4 +1,4 @@
-#include "communication/wlannetworkmanager.h"
+#include "wlan/wlannetworkmanager.h"
 
 #include "mocknetworkmanager.h"
 #include "testsupport.h"

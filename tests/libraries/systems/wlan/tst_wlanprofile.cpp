@@ -1,5 +1,5 @@
-#include "communication/wlanpermissionchecker.h"
-#include "communication/wlanprofile.h"
+#include "wlan/wlanpermissionchecker.h"
+#include "wlan/wlanprofile.h"
 
 #include "wlanprofilereader.h"
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes data as the file path through a temporary file beside it, which replaces the file only
+// once every byte is on disk; otherwise the temporary file is removed and the old file stays as it
+// was. QSaveFile alone does not do this: Qt 5.15 commits a file whose buffered tail could not be
+// written (a full disk) as if it were complete.
+bool writeFileReplacing(const QString &path, const QByteArray &data);

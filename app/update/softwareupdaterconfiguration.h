@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QUrl>
+#include <QVersionNumber>
+
+class QSettings;
+
+// Where the software updater looks for updates and how it logs in. Deployment configuration: nothing of
+// it is built in, and without it the updater is off.
+//
+// The deployment puts it into the system-wide settings of the program (on Debian
+// /etc/xdg/Quelto/Gullyvane.conf), group "Update", keys "BaseUrl" (an https URL), "UserName" and
+// "Password". GV_UPDATE_CONFIG names another file of that form instead; GV_UPDATE_URL replaces the base
+// URL alone (tests point it at a simulator).
+struct SoftwareUpdaterConfiguration
+{
+    static const char *const UrlVariable; // GV_UPDATE_URL
+    static const char *const ConfigFileVariable; // GV_UPDATE_CONFIG
+
+    QUrl baseUrl; // https, no trailing slash
+    QString userName;
+    QString password;
+    // The running program's version, which an update must exceed.
+    QVersionNumber applicationVersion;
+    // Where packages are saved; empty: the user's download folder.
+    QString downloadFolder;
+
+    // On only with an https base URL that names a host (and carries no credentials, query or fragment),
+    // both credentials and the program's version.
+    bool isEnabled() const;
+    // Why it is off, for the log; empty when on.
+    QString disabledReason() const;
+
+    // Group "Update" of settings; the base URL loses a trailing slash.
+    static SoftwareUpdaterConfiguration fromSettings(QSettings &settings, const QVersionNumber &applicationVersion);
+    // The deployment's configuration, with the two environment variables applied.
+    static SoftwareUpdaterConfiguration fromDeployment(
+        const QVersionNumber &applicationVersion,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+};

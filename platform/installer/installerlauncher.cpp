@@ -1,0 +1,17 @@
+#include "installerlauncher.h"
+
+#include "desktopinstallerlauncher.h"
+#include "simulatedinstallerlauncher.h"
+
+namespace Gv {
+namespace Installer {
+
+std::unique_ptr<CAbstractInstallerLauncher> createInstallerLauncher()
+{
+    if (qgetenv("GV_INSTALLER_BACKEND").toLower() == "simulated")
+        return std::make_unique<CSimulatedInstallerLauncher>();
+    return std::make_unique<CDesktopInstallerLauncher>();
+}
+
+} // namespace Installer
+} // namespace Gv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace Gv {
+namespace Installer {
+
+// Hands a downloaded package to the desktop's package installer. Lives on the GUI thread.
+class CAbstractInstallerLauncher : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~CAbstractInstallerLauncher() override = default;
+
+    // Opens the package, an absolute path of an existing file. Exactly one packageOpened follows each
+    // call, always from the event loop, never before this returns.
+    virtual void openPackage(const QString &packagePath) = 0;
+    virtual QString name() const = 0;
+
+signals:
+    // launched: the installer has the package; false when nothing could be started or it refused.
+    void packageOpened(const QString &packagePath, bool launched);
+};
+
+// The launcher the environment asks for: GV_INSTALLER_BACKEND=simulated gives the simulated one (which
+// only records), anything else the desktop's (xdg-open).
+std::unique_ptr<CAbstractInstallerLauncher> createInstallerLauncher();
+
+} // namespace Installer
+} // namespace Gv

@@ -1,0 +1,590 @@
+// The inspection screens as a user meets them: the whole application on a virtual X display,
+// simulated systems in WLAN range behind the peer map (the controller-board simulator and the
+// RTSP test server in this process), connected from the start screen. Questions, link losses,
+// the automatic pause, captures and the media bar, driven through the shell's screen manager and
+// the mouse; the screens are rendered at 1280 x 800 and 2560 x 1600 into <build>/screenshots.
+
+#include "application.h"
+#include "applicationtesting.h"
+#include "startscreencontroller.h"
+#include "uiengine.h"
+
+#include "communication/peeraddress.h"
+#include "communication/sessionmanager.h"
+#include "controlboardsimulator.h"
+#include "frame/rynsystemslibrary.h"
+#include "files/filesystemhelpers.h"
+#include "mediafacades/videorecorder.h"
+#include "mediafacades/videostreamconfig.h"
+#include "mediafacades/videostreamer.h"
+#include "rtsptestserver.h"
+#include "runtime/appruntimedata.h"
+#include "inspectiontesting.h"
+#include "settings/settings.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+
+using Ryn::CRynSystemsLibrary;
+using Ryn::MultimediaTypes;
+using CT = Ryn::CommunicationTypes;
+using namespace InspectionTesting;
+
+namespace {
+
+constexpr int Wait = 30000;
+const QString Peerscope = QStringLiteral("Peerscope_SN12345");
+const QString Kestro = QStringLiteral("Kestro-0815");
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()) + QLatin1Char(':') + QString::number(it.fileInfo().size()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class tst_InspectionUserFlows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void disconnectQuestionCanBeDeclined_data();
+    void disconnectQuestionCanBeDeclined();
+    void questionCoveredByAnErrorIsNoYes();
+    void resolutionQuestionCanBeDeclined();
+    void linkLossLandsOnStartScreen_data();
+    void linkLossLandsOnStartScreen();
+    void autoPause_data();
+    void autoPause();
+    void captureIsFiledOrExplained_data();
+    void captureIsFiledOrExplained();
+    void mediaBarPausesAndResumes();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    QQuickWindow *window() const
+    {
+        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
+        return engine && !engine->rootObjects().isEmpty()
+                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
+                   : nullptr;
+    }
+    QQuickItem *pageStack() const
+    {
+        return window() ? window()->findChild<QQuickItem *>(QStringLiteral("pageStack")) : nullptr;
+    }
+    QObject *screenManager() const
+    {
+        return window() ? window()->findChild<QObject *>(QStringLiteral("screenManager")) : nullptr;
+    }
+    int depth() const { return pageStack()->property("depth").toInt(); }
+    QQuickItem *screenAt(int index) const
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
+        return result.value<QQuickItem *>();
+    }
+    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
+    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
+    QStringList stackKeys() const
+    {
+        QStringList keys;
+        for (int i = 0; i < depth(); ++i)
+            keys.append(screenAt(i)->property("_key").toString());
+        return keys;
+    }
+    CStartScreenController *startController() const
+    {
+        return screenAt(0) ? screenAt(0)->findChild<CStartScreenController *>() : nullptr;
+    }
+    Ryn::Communication::CSessionManager *sessions() const { return CRynSystemsLibrary::sessionManager(); }
+    CSettings *settings() const { return CApplication::instance()->settings(); }
+    CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
+
+    void click(QQuickItem *item)
+    {
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+    QQuickItem *topButton(const QString &name) { return findItem(top(), name); }
+    QString boxText() const { return top() ? top()->property("text").toString() : QString(); }
+
+    bool connectTo(const QString &networkName);
+    bool backToStartScreen();
+    void resize(const QSize &size);
+    void saveScreenshot(const QString &name);
+
+    std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
+    std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
+    quint16 m_boardPort = 0;
+    QString m_connectedTo;
+};
+
+void tst_InspectionUserFlows::initTestCase()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
+    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
+    QTRY_VERIFY(pageStack() && depth() >= 1);
+    while (depth() > 1)
+        QMetaObject::invokeMethod(screenManager(), "close");
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+
+    Gv::Simulators::RtspTestServer::Options options;
+    options.mountPaths = QStringList{QStringLiteral("/stream"), QStringLiteral("/cam0_0"), QStringLiteral("/0")};
+    options.width = 640;
+    options.height = 480;
+    options.keyFrameInterval = 15;
+    m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
+    QString error;
+    QVERIFY2(m_rtsp->start(&error), qPrintable(error));
+    m_board = std::make_unique<GvSim::ControlBoardSimulator>();
+    m_board->setHardwareId(QStringLiteral("YQB_2.0 V01"));
+    QVERIFY(m_board->listen());
+    m_boardPort = m_board->port();
+    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
+        QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
+                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+            .arg(m_boardPort)
+            .arg(m_rtsp->port())));
+    QTRY_VERIFY_WITH_TIMEOUT(startController() && startController()->inspectionSystemModel()->rowCount() >= 2, Wait);
+    resize(QSize(2560, 1600));
+}
+
+void tst_InspectionUserFlows::init()
+{
+    settings()->setAutoPauseDelay(0);
+    settings()->setWorkType(CSettings::WorkWithDefaultDirectories);
+    settings()->setPhotoFileFormat(CSettings::PhotoFileFormatJPEG);
+    settings()->setShowDistanceMeasurement(false);
+}
+
+void tst_InspectionUserFlows::cleanup()
+{
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    if (CRynSystemsLibrary::videoRecorder()->state() != MultimediaTypes::RecordingStopped) {
+        CRynSystemsLibrary::videoRecorder()->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped,
+                                  Wait);
+    }
+    // The next test starts from the inspection screen it finds, or from the start screen.
+    const int bottom = stackKeys().indexOf(QRegularExpression(QStringLiteral(".*InspectionScreen")));
+    while (depth() > (bottom < 0 ? 1 : bottom + 1)) {
+        const int before = depth();
+        QMetaObject::invokeMethod(screenManager(), "close");
+        QVERIFY(depth() < before);
+    }
+    if (bottom < 0)
+        QVERIFY(backToStartScreen());
+}
+
+void tst_InspectionUserFlows::cleanupTestCase()
+{
+    Ryn::Communication::CPeerAddress::clearPeerMap();
+    m_board.reset();
+    m_rtsp.reset();
+}
+
+bool tst_InspectionUserFlows::connectTo(const QString &networkName)
+{
+    const QString key = networkName == Kestro ? QStringLiteral("KestroInspectionScreen")
+                                              : QStringLiteral("YQInspectionScreen");
+    // Still connected from the test before: its screen, fresh, serves as well.
+    if (topKey() == key && sessions()->state() == CT::ConnectionOnline && m_connectedTo == networkName)
+        return true;
+    if (!backToStartScreen())
+        return false;
+    m_connectedTo = networkName;
+    startController()->connectToSystem(networkName, false);
+    if (!GvTest::waitUntil(
+            [&] {
+                return topKey() == key && sessions()->controlOnline()
+                       && CRynSystemsLibrary::videoStreamer()->state() == MultimediaTypes::StreamingRunning;
+            },
+            Wait))
+        return false;
+    // A user taps once the picture is there.
+    QQuickItem *video = findItem(top(), QStringLiteral("videoArea"));
+    return video && GvTest::waitUntil(
+                        [&] {
+                            const QRect area = video->mapRectToScene(QRectF(0, 0, video->width(), video->height()))
+                                                   .toAlignedRect()
+                                                   .adjusted(10, 10, -10, -10);
+                            return distinctColours(window()->grabWindow(), area) >= 6;
+                        },
+                        Wait);
+}
+
+bool tst_InspectionUserFlows::backToStartScreen()
+{
+    if (CRynSystemsLibrary::videoRecorder()->state() != MultimediaTypes::RecordingStopped)
+        CRynSystemsLibrary::videoRecorder()->stop();
+    if (sessions()->state() != CT::ConnectionOffline)
+        sessions()->disconnectFromSystem(false);
+    if (!GvTest::waitUntil([&] { return sessions()->state() == CT::ConnectionOffline; }, Wait))
+        return false;
+    // Boxes that tell why a connection ended stay over the start screen until read.
+    while (depth() > 1) {
+        const int before = depth();
+        QMetaObject::invokeMethod(screenManager(), "close");
+        if (depth() == before)
+            return false;
+    }
+    if (!m_board->port() && !m_board->listen(m_boardPort))
+        return false;
+    return topKey() == QLatin1String("StartScreen");
+}
+
+void tst_InspectionUserFlows::resize(const QSize &size)
+{
+    QQuickWindow *w = window();
+    w->showNormal();
+    w->setGeometry(QRect(QPoint(0, 0), size));
+    QTRY_COMPARE(w->size(), size);
+}
+
+void tst_InspectionUserFlows::saveScreenshot(const QString &name)
+{
+    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    const QImage image = window()->grabWindow();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(folder + QStringLiteral("/inspection-") + name + QStringLiteral(".png")));
+}
+
+// A yes/no decision offers both: with remote shutdown there are three answers, without it two.
+void tst_InspectionUserFlows::disconnectQuestionCanBeDeclined_data()
+{
+    QTest::addColumn<QString>("networkName");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("with remote shutdown") << Peerscope << "tripleCancel";
+    QTest::newRow("without remote shutdown") << Kestro << "dual";
+}
+
+void tst_InspectionUserFlows::disconnectQuestionCanBeDeclined()
+{
+    QFETCH(QString, networkName);
+    QFETCH(QString, layout);
+    QVERIFY(connectTo(networkName));
+    const QString inspectionKey = topKey();
+    click(findItem(top(), QStringLiteral("disconnectButton")));
+    QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    QCOMPARE(top()->property("buttonLayout").toString(), layout);
+    QVERIFY(isShown(topButton(QStringLiteral("leftButton"))));
+    // The right button declines: the connection stays.
+    click(topButton(QStringLiteral("rightButton")));
+    QCOMPARE(topKey(), inspectionKey);
+    QCOMPARE(sessions()->state(), CT::ConnectionOnline);
+    QVERIFY(!m_board->poweredOff());
+
+    // Yes disconnects (and with remote shutdown shuts the system down).
+    click(findItem(top(), QStringLiteral("disconnectButton")));
+    click(topButton(layout == QLatin1String("dual") ? QStringLiteral("leftButton") : QStringLiteral("centerButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("StartScreen"), Wait);
+    QCOMPARE(depth(), 1);
+    QVERIFY(!m_board->poweredOff());
+}
+
+// An error box shown over "Disconnect from the system?" closes the question; that is no answer,
+// so nothing is disconnected and nothing is shut down.
+void tst_InspectionUserFlows::questionCoveredByAnErrorIsNoYes()
+{
+    QVERIFY(connectTo(Peerscope));
+    QSignalSpy shutdown(m_board.get(), &GvSim::ControlBoardSimulator::shutdownRequested);
+    click(findItem(top(), QStringLiteral("disconnectButton")));
+    QCOMPARE(top()->property("buttonLayout").toString(), QStringLiteral("tripleCancel"));
+    emit CApplication::instance()->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
+    QCOMPARE(stackKeys(), (QStringList{"StartScreen", "YQInspectionScreen", "MessageBoxScreen"}));
+    QVERIFY(boxText().contains(QStringLiteral("permissions")));
+    click(topButton(QStringLiteral("rightButton")));
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    // Give a wrongly sent shutdown time to arrive.
+    QVERIFY(!GvTest::waitUntil([&] { return !shutdown.isEmpty() || sessions()->state() != CT::ConnectionOnline; }, 1500));
+    QVERIFY(!m_board->poweredOff());
+}
+
+// Switching to 1080P asks, and No keeps the resolution.
+void tst_InspectionUserFlows::resolutionQuestionCanBeDeclined()
+{
+    QVERIFY(connectTo(Peerscope));
+    QQuickItem *view = findItem(top(), QStringLiteral("inspectionView"));
+    QVERIFY(view);
+    QMetaObject::invokeMethod(view, "changeResolution", Q_ARG(QVariant, int(MultimediaTypes::VideoResolution1080P)));
+    QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    QCOMPARE(top()->property("buttonLayout").toString(), QStringLiteral("dual"));
+    QCOMPARE(topButton(QStringLiteral("rightButton"))->property("text").toString(), QStringLiteral("No"));
+    click(topButton(QStringLiteral("rightButton")));
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    QVERIFY(!CRynSystemsLibrary::videoStreamConfig()->configChangeInProgress());
+}
+
+// However the link ends, and whatever covers the inspection screen then, the user lands on the
+// start screen with the reason shown once, and can connect again.
+void tst_InspectionUserFlows::linkLossLandsOnStartScreen_data()
+{
+    QTest::addColumn<QString>("cover");
+    QTest::newRow("nothing open") << "";
+    QTest::newRow("disconnect question open") << "question";
+    QTest::newRow("information box open") << "info";
+    QTest::newRow("recording") << "record";
+}
+
+void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
+{
+    QFETCH(QString, cover);
+    QVERIFY(connectTo(Peerscope));
+    QSignalSpy errors(CUiEngine::instance(), &CUiEngine::applicationErrorOccurred);
+    if (cover == QLatin1String("question")) {
+        click(findItem(top(), QStringLiteral("disconnectButton")));
+        QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    } else if (cover == QLatin1String("info")) {
+        emit CApplication::instance()->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
+        QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+        errors.clear();
+    } else if (cover == QLatin1String("record")) {
+        click(findItem(top(), QStringLiteral("recordButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning, Wait);
+    }
+
+    m_board->close();
+    m_board->dropConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(sessions()->state(), CT::ConnectionOffline, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!stackKeys().contains(QStringLiteral("YQInspectionScreen")), 5000);
+    QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped);
+    // The reason of the loss, once, over the start screen (after a box that was open before).
+    QStringList expected{"StartScreen"};
+    if (cover == QLatin1String("info"))
+        expected << "MessageBoxScreen";
+    for (int i = 0; i < errors.count(); ++i)
+        expected << "MessageBoxScreen";
+    QCOMPARE(stackKeys(), expected);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(boxText(), errors.first().first().toString());
+    QVERIFY(isShown(top()));
+    saveScreenshot(QStringLiteral("link-lost-") + (cover.isEmpty() ? QStringLiteral("plain") : cover));
+    click(topButton(QStringLiteral("rightButton")));
+    if (cover == QLatin1String("info"))
+        click(topButton(QStringLiteral("rightButton")));
+    QCOMPARE(stackKeys(), QStringList{"StartScreen"});
+    QVERIFY(isShown(top()));
+
+    QVERIFY(m_board->listen(m_boardPort));
+    QVERIFY(connectTo(Peerscope));
+}
+
+// The pause after a while without a touch: never with a delay of 0 (whatever restarts it), only
+// while the system is online, and any touch brings the screen back.
+void tst_InspectionUserFlows::autoPause_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::newRow("delay 0: off") << 0;
+    QTest::newRow("delay 1 s") << 1;
+}
+
+void tst_InspectionUserFlows::autoPause()
+{
+    QFETCH(int, delay);
+    settings()->setAutoPauseDelay(delay);
+    QVERIFY(connectTo(Peerscope));
+    QQuickItem *pause = findItem(top(), QStringLiteral("autoPause"));
+    QVERIFY(pause);
+    auto *timer = pause->findChild<QObject *>(QStringLiteral("idleTimer"));
+    QVERIFY(timer);
+    QQuickItem *video = findItem(top(), QStringLiteral("videoArea"));
+    click(video);
+    click(video);
+    if (delay == 0) {
+        QVERIFY(!timer->property("running").toBool());
+        QVERIFY(!pause->property("paused").toBool());
+        QVERIFY(CRynSystemsLibrary::videoStreamer()->videoOutputEnabled());
+        return;
+    }
+    QVERIFY(timer->property("running").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(pause->property("paused").toBool(), 5000);
+    QVERIFY(!CRynSystemsLibrary::videoStreamer()->videoOutputEnabled());
+    saveScreenshot(QStringLiteral("auto-paused"));
+    click(video);
+    QVERIFY(!pause->property("paused").toBool());
+    QVERIFY(CRynSystemsLibrary::videoStreamer()->videoOutputEnabled());
+    QVERIFY(timer->property("running").toBool());
+    // Switched off while it counts: it stops, and touches do not start it.
+    settings()->setAutoPauseDelay(0);
+    QVERIFY(!timer->property("running").toBool());
+    click(video);
+    QVERIFY(!timer->property("running").toBool());
+}
+
+// Photo and Record file where the work type says, or say what to choose first.
+void tst_InspectionUserFlows::captureIsFiledOrExplained_data()
+{
+    QTest::addColumn<int>("workType");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("default folders: photo") << int(CSettings::WorkWithDefaultDirectories) << "photoButton" << QString();
+    QTest::newRow("projects without a project: photo")
+        << int(CSettings::WorkWithProjects) << "photoButton" << "No project is open.";
+    QTest::newRow("projects without a project: record")
+        << int(CSettings::WorkWithProjects) << "recordButton" << "No project is open.";
+    QTest::newRow("custom folders not chosen: photo")
+        << int(CSettings::WorkWithCustomDirectories) << "photoButton" << "choose the photo and video folders";
+}
+
+void tst_InspectionUserFlows::captureIsFiledOrExplained()
+{
+    QFETCH(int, workType);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    QVERIFY(connectTo(Peerscope));
+    settings()->setWorkType(workType);
+    settings()->setCustomPhotoFolder(QString());
+    settings()->setCustomVideoFolder(QString());
+    QDir(projectRootPath()).removeRecursively();
+    runtimeData()->setLastPhotoFolder(QString());
+
+    QQuickItem *toast = findItem(top(), QStringLiteral("announcement"));
+    QVERIFY(toast);
+    // A double tap.
+    QQuickItem *pressed = findItem(top(), button);
+    click(pressed);
+    if (message.isEmpty())
+        click(pressed);
+
+    if (!message.isEmpty()) {
+        QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+        QVERIFY2(boxText().contains(message), qPrintable(boxText()));
+        QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped);
+        QVERIFY(!QDir(projectRootPath()).exists() || filesBelow(projectRootPath()).isEmpty());
+        click(topButton(QStringLiteral("rightButton")));
+        QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+        return;
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(toast->property("text").toString().startsWith(QStringLiteral("Saved photo to: ")),
+                              qPrintable(topKey() + QLatin1Char(' ') + boxText() + QLatin1Char(' ')
+                                         + toast->property("text").toString()),
+                              Wait);
+    // Each tap that took a photo left a whole one; none left an empty file.
+    const QStringList files = filesBelow(projectRootPath());
+    QVERIFY(!files.isEmpty() && files.size() <= 2);
+    for (const QString &entry : files) {
+        const QString file = projectRootPath() + entry.section(QLatin1Char(':'), 0, 0);
+        QVERIFY2(file.endsWith(QStringLiteral(".jpg")) && QFileInfo(file).size() > 1000, qPrintable(entry));
+    }
+}
+
+// While recording the media bar offers pause and resume, and the time shown stands still while paused.
+void tst_InspectionUserFlows::mediaBarPausesAndResumes()
+{
+    QVERIFY(connectTo(Peerscope));
+    QQuickItem *record = findItem(top(), QStringLiteral("recordButton"));
+    QQuickItem *pauseButton = findItem(top(), QStringLiteral("pauseButton"));
+    QVERIFY(record && pauseButton);
+    QVERIFY(!isShown(pauseButton));
+    click(record);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(pauseButton) && pauseButton->isEnabled(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(record->property("text").toString().endsWith(QStringLiteral("00:01")), Wait);
+    QCOMPARE(pauseButton->property("text").toString(), QStringLiteral("Pause"));
+    // The screen is locked while it records: Back does not close it.
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+
+    click(pauseButton);
+    QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingPaused);
+    QCOMPARE(pauseButton->property("text").toString(), QStringLiteral("Resume"));
+    const QString shown = record->property("text").toString();
+    const int duration = CRynSystemsLibrary::videoRecorder()->duration();
+    QTRY_VERIFY_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->duration() > duration + 2100, Wait);
+    QCOMPARE(record->property("text").toString(), shown);
+    saveScreenshot(QStringLiteral("recording-paused-2560x1600"));
+
+    click(pauseButton);
+    QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(record->property("text").toString() != shown, Wait);
+    click(record);
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped, Wait);
+    QVERIFY(!isShown(pauseButton));
+}
+
+// The screen at both reference sizes: control texts on one line, a distance scale to read.
+void tst_InspectionUserFlows::screenshots_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("1280x800") << QSize(1280, 800) << false;
+    QTest::newRow("1280x800 recording") << QSize(1280, 800) << true;
+    QTest::newRow("2560x1600") << QSize(2560, 1600) << false;
+    QTest::newRow("2560x1600 recording") << QSize(2560, 1600) << true;
+}
+
+void tst_InspectionUserFlows::screenshots()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, recording);
+    resize(size);
+    settings()->setDistanceMeasurement(CSettings::DistanceMeasurementLaser);
+    QVERIFY(connectTo(Peerscope));
+    if (recording) {
+        click(findItem(top(), QStringLiteral("recordButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(top(), QStringLiteral("pauseButton"))), Wait);
+    }
+    QQuickItem *scale = findItem(top(), QStringLiteral("distanceScale"));
+    QVERIFY(scale);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(scale), Wait);
+    const double factor = qMin(size.width() / 2560.0, size.height() / 1600.0);
+    QVERIFY(scale->property("font").value<QFont>().pixelSize() >= qRound(32 * factor));
+    QTest::qWait(500);
+    saveScreenshot(QStringLiteral("YQInspectionScreen-%1x%2%3")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(recording ? QStringLiteral("-recording") : QString()));
+    QStringList wrapped;
+    collectWrappedButtonTexts(top(), &wrapped);
+    QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
+
+    click(findItem(top(), QStringLiteral("disconnectButton")));
+    QTest::qWait(200);
+    saveScreenshot(QStringLiteral("disconnect-question-%1x%2").arg(size.width()).arg(size.height()));
+    click(topButton(QStringLiteral("rightButton")));
+    resize(QSize(2560, 1600));
+}
+
+int main(int argc, char *argv[])
+{
+    GvTest::TemporaryHome home;
+    if (!home.isValid())
+        qFatal("No temporary home folder");
+    ApplicationTesting::storeEarlierStart();
+    const QString script = home.path() + QStringLiteral("/wlan.json");
+    if (!GvTest::writeFile(script, wlanScript()))
+        qFatal("No WLAN script");
+    qputenv("GV_WLAN_SIM", QFile::encodeName(script));
+
+    // A lost link is given up after 2.5 s instead of 10 s.
+    useQuickSessionTiming(20000);
+    QmlWarnings::install(QStringLiteral("qrc:/"));
+    CApplication application(argc, argv);
+    tst_InspectionUserFlows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_inspectionuserflows.moc"
