@@ -258,7 +258,7 @@ void TstWebApiLogin::expiryThenNewLogin()
                         QJsonArray{QJsonObject{{QStringLiteral("userName"), User},
                                                {QStringLiteral("password"), Password},
                                                {QStringLiteral("tokenLifetimeSeconds"),
-                                                WebCommunicator::LoginExpiryMarginSeconds + 3}}}}}));
+                                                WebCommunicator::LoginExpiryMarginSeconds + 6}}}}}));
     QSignalSpy expired(m_api.get(), &QueltoWebApi::loginExpired);
     QCOMPARE(logIn(), LoginResult::LoginResultSuccess);
     QCOMPARE(m_api->loginStatus(), LoginStatus::LoginStatusLoggedIn);

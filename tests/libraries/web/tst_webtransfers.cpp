@@ -413,19 +413,18 @@ void TstWebTransfers::downloadSinglePhoto()
                  header.first.constData());
 }
 
+// Each file is held a while by the service, and the abort goes when the service has the 20th: the
+// upload is midway whatever the machine's load.
 void TstWebTransfers::abortUploadMidwayThenUploadAgain()
 {
+    QVERIFY(routeFault(QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
     TransferWatch watch(m_api.get(), true);
     const uint id = upload(m_project);
-    bool aborted = false;
-    connect(m_api.get(), &QueltoWebApi::completedUploadFilesChanged, this, [&](uint upload, int count) {
-        if (upload == id && count >= 20 && !aborted) {
-            aborted = true;
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("putFile") && m_sim.requestsFor(route).size() == 20)
             m_api->abortUpload(id);
-        }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(aborted, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 60000);
     QTRY_VERIFY(!m_api->anyUploadActive());
     // Nothing announces an abort, and the project was never reported uploaded.
     QVERIFY(!watch.finishedWith(id));
@@ -435,6 +434,7 @@ void TstWebTransfers::abortUploadMidwayThenUploadAgain()
     QVERIFY(sentBefore < Photos + Videos);
 
     // Sent again, the files already there are left out.
+    QVERIFY(routeFault(QStringLiteral("putFile"), {}));
     TransferWatch again(m_api.get(), true);
     const uint second = upload(m_project);
     QVERIFY(again.wait(second));
@@ -471,24 +471,23 @@ void TstWebTransfers::abortMultipartFileMidwayThenUploadAgain()
 
 void TstWebTransfers::pauseAndResumeUpload()
 {
+    QVERIFY(routeFault(QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
     TransferWatch watch(m_api.get(), true);
     QSignalSpy current(m_api.get(), &QueltoWebApi::currentUploadFilesChanged);
     const uint id = upload(m_project);
-    bool paused = false;
-    connect(m_api.get(), &QueltoWebApi::completedUploadFilesChanged, this, [&](uint upload, int count) {
-        if (upload == id && count >= 20 && !paused) {
-            paused = true;
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("putFile") && m_sim.requestsFor(route).size() == 20)
             m_api->pauseUpload(id);
-        }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(paused, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.requestsFor(QStringLiteral("putFile")).size() >= 20, 60000);
     // Files under way run to their end; then nothing new starts.
-    QTRY_VERIFY_WITH_TIMEOUT(current.last().at(1).toStringList().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!current.isEmpty() && current.last().at(1).toStringList().isEmpty(), 30000);
     const int sent = m_sim.requestsFor(QStringLiteral("putFile")).size();
     QTest::qWait(300);
     QCOMPARE(m_sim.requestsFor(QStringLiteral("putFile")).size(), sent);
     QVERIFY(!watch.finishedWith(id));
     QVERIFY(m_api->anyUploadActive());
+    QVERIFY(routeFault(QStringLiteral("putFile"), {}));
     m_api->resumeUpload(id);
     QVERIFY(watch.wait(id));
     QCOMPARE(int(watch.firstError()), int(ErrorNone));
@@ -502,11 +501,12 @@ void TstWebTransfers::abortDownloadMidwayThenDownloadAgain()
     // What was there before the download stays, whatever becomes of it.
     QVERIFY(GvTest::writeFile(target + QStringLiteral("/notes.txt"), "my notes"));
     QVERIFY(GvTest::writeFile(target + QStringLiteral("/Picture/Sec/old.jpg"), "an older photo"));
+    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
     TransferWatch watch(m_api.get(), false);
     const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
     bool aborted = false;
-    connect(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged, this, [&](uint download, int count) {
-        if (download == id && count >= 20 && !aborted) {
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("webdavDownload") && m_sim.requestsFor(route).size() == 20 && !aborted) {
             aborted = true;
             m_api->abortDownload(id);
         }
@@ -519,6 +519,7 @@ void TstWebTransfers::abortDownloadMidwayThenDownloadAgain()
     QVERIFY(!QDir(target + QStringLiteral("/Video")).exists());
     QCOMPARE(readFile(target + QStringLiteral("/notes.txt")), QByteArray("my notes"));
 
+    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {}));
     TransferWatch again(m_api.get(), false);
     const uint second = m_api->downloadProject(ProjectId, Bucket, target, 2);
     QVERIFY(again.wait(second));
@@ -535,10 +536,11 @@ void TstWebTransfers::pauseAndResumeDownload()
     TransferWatch watch(m_api.get(), false);
     QSignalSpy current(m_api.get(), &QueltoWebApi::currentDownloadFilesChanged);
     QSignalSpy completed(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged);
+    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
     const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
     bool paused = false;
-    connect(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged, this, [&](uint download, int count) {
-        if (download == id && count >= 10 && !paused) {
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("webdavDownload") && m_sim.requestsFor(route).size() == 10 && !paused) {
             paused = true;
             m_api->pauseDownload(id);
         }
@@ -549,6 +551,7 @@ void TstWebTransfers::pauseAndResumeDownload()
     for (const QString &file : filesBelow(target))
         QVERIFY2(!file.endsWith(QLatin1String(".download")), qPrintable(file));
     QVERIFY(!watch.finishedWith(id));
+    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {}));
     m_api->resumeDownload(id);
     QVERIFY(watch.wait(id));
     QCOMPARE(int(watch.firstError()), int(ErrorNone));
@@ -560,7 +563,7 @@ void TstWebTransfers::pauseAndResumeDownload()
 // on: its events are handled and the getters answer.
 void TstWebTransfers::guiThreadRunsWhileTheWorkerWaits()
 {
-    QVERIFY(routeFault(QStringLiteral("uploadInit"), {{QStringLiteral("delayMs"), 2000}}));
+    QVERIFY(routeFault(QStringLiteral("uploadInit"), {{QStringLiteral("delayMs"), 4000}}));
     TransferWatch watch(m_api.get(), true);
     QSignalSpy received(&m_sim, &CloudSimulator::requestHandled);
     const uint id = upload(m_project);
