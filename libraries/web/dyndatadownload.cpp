@@ -1,6 +1,7 @@
 #include "dyndatadownload.h"
 
 #include "logger.h"
+#include "projectdownload.h"
 #include "transferprogress.h"
 #include "webcommunicator.h"
 
@@ -16,6 +17,7 @@ using Logging::CLogger;
 namespace {
 
 const char Category[] = "QueltoWeb";
+const char *const PartialSuffix = ProjectDownload::PartialSuffix;
 
 Error errorOfFailedReply(const QNetworkReply *reply)
 {
@@ -67,7 +69,10 @@ bool DynDataDownload::prepare(const QString &outputFilePath, const QString &proj
         emit errorOccurred(m_downloadId, ErrorDownloadPath);
         return false;
     }
-    m_outputFile.setFileName(outputFilePath);
+    // Written under a temporary name: a failed or interrupted download leaves the file as it was.
+    const QString partial = outputFilePath + QLatin1String(PartialSuffix);
+    QFile::remove(partial);
+    m_outputFile.setFileName(partial);
     if (!m_outputFile.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
         CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
                             QStringLiteral("Could not open output file: \"") + outputFilePath + QLatin1Char('"'));
@@ -134,20 +139,31 @@ void DynDataDownload::onNetworkReplyFinished()
     finished->deleteLater();
     m_reply = nullptr;
     m_outputFile.close();
-    if (m_paused || m_aborted) {
-        QFile::remove(m_outputFilePath);
+    if (m_paused || m_aborted || m_writeFailed) {
+        m_outputFile.remove();
         return;
     }
-    if (m_writeFailed)
-        return;
     if (!WebCommunicator::hasSuccessStatus(finished)) {
         const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
                             QStringLiteral("Download of \"") + m_outputFilePath
                                 + QStringLiteral("\" failed, HTTP status: ") + status.toString());
+        m_outputFile.remove();
         emit errorOccurred(m_downloadId, errorOfFailedReply(finished));
+    } else if (!replaceOutputFile()) {
+        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
+                            QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
+        m_outputFile.remove();
+        emit errorOccurred(m_downloadId, ErrorFileWrite);
     }
     emit downloadCompleted(m_downloadId);
+}
+
+bool DynDataDownload::replaceOutputFile()
+{
+    if (QFileInfo(m_outputFilePath).isFile())
+        QFile::remove(m_outputFilePath);
+    return m_outputFile.rename(m_outputFilePath);
 }
 
 void DynDataDownload::abort()

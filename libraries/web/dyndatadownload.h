@@ -15,9 +15,10 @@ namespace Web {
 class WebCommunicator;
 
 // Streams the body of one GET into one local file: a data document of a project, or the file behind a
-// media link. Only the body of a successful (2xx) answer is written; any other answer is an error. A
-// failed reply reports its error and then completion. Pause and abort delete the partial file; resume
-// fetches the whole file again. Lives on the web worker thread.
+// media link. The body goes into a temporary file beside it, which takes the file's name once the
+// answer is complete and successful (2xx); any other answer is an error and leaves the file as it was.
+// A failed reply reports its error and then completion. Pause and abort delete the partial file;
+// resume fetches the whole file again. Lives on the web worker thread.
 class QZQUELTOWEB_EXPORT DynDataDownload : public AbstractDownload
 {
     Q_OBJECT
@@ -44,6 +45,8 @@ protected:
 
 private:
     void reportProgress();
+    // Gives the complete temporary file the output file's name.
+    bool replaceOutputFile();
 
     QString m_outputFilePath;
     QString m_projectId;

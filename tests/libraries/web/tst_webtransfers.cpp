@@ -767,13 +767,16 @@ void TstWebTransfers::answersThatAreNoFileAreNotWritten()
     GvTest::HttpResponse response = GvTest::HttpResponse::withStatus(status, "<html>no file here</html>");
     response.headers.append({"Location", stub.baseUrl().toUtf8() + "elsewhere"});
     stub.enqueue(response);
+    // A file of that name that was there stays as it was.
     const QString path = m_dir->filePath(QStringLiteral("doc/file.bin"));
+    QVERIFY(GvTest::writeFile(path, "the photo taken before"));
     TransferWatch watch(m_api.get(), false);
     const uint id = m_api->downloadSingleProjectFile(path, stub.baseUrl() + QStringLiteral("file.bin"));
     // The error comes first, then the download's end.
     QTRY_VERIFY_WITH_TIMEOUT(watch.finishedWith(id), 20000);
     QCOMPARE(int(watch.firstError()), error);
-    QCOMPARE(readFile(path), QByteArray());
+    QCOMPARE(readFile(path), QByteArray("the photo taken before"));
+    QCOMPARE(filesBelow(m_dir->filePath(QStringLiteral("doc"))), QStringList{QStringLiteral("file.bin")});
     QCOMPARE(stub.requestCount(), 1);
 }
 
