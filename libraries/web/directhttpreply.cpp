@@ -10,8 +10,6 @@ namespace Web {
 
 namespace {
 
-// A head this long without its end is no HTTP answer.
-const int MaxHeadSize = 64 * 1024;
 // A body goes to the socket in pieces, the next one when this little is left to send: its encryption
 // runs alongside the sending instead of all before it.
 const qint64 BodyPiece = 128 * 1024;
@@ -131,6 +129,7 @@ DirectHttpReply::DirectHttpReply(DirectHttpConnections *connections, QNetworkAcc
     : QNetworkReply(parent)
     , m_connections(connections)
     , m_requestBody(body)
+    , m_parser(operation == QNetworkAccessManager::HeadOperation)
 {
     setRequest(request);
     setUrl(request.url());
@@ -277,147 +276,37 @@ void DirectHttpReply::onReadyRead()
     if (data.isEmpty())
         return;
     m_answered = true;
-    // Taken over whole when nothing is left over from before: a body is copied as little as it can be.
-    if (m_input.isEmpty())
-        m_input = data;
-    else
-        m_input.append(data);
-    while (m_state != State::Done) {
-        if (m_state == State::Waiting) {
-            if (!parseHead())
-                return;
-            continue;
-        }
-        if (!parseBody())
-            return;
-    }
-}
-
-bool DirectHttpReply::parseHead()
-{
-    const int end = m_input.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (m_input.size() > MaxHeadSize)
-            fail(ProtocolFailure, QStringLiteral("Answer head too long"));
-        return false;
-    }
-    const QList<QByteArray> lines = m_input.left(end).split('\n');
-    m_input.remove(0, end + 4);
-    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
-    bool ok = false;
-    const int status = statusLine.value(1).toInt(&ok);
-    if (statusLine.size() < 2 || !statusLine.first().startsWith("HTTP/1.") || !ok) {
-        fail(ProtocolFailure, QStringLiteral("Not an HTTP answer"));
-        return false;
-    }
-    // An interim answer (100 Continue) is followed by the real one.
-    if (status < 200)
-        return true;
-    m_status = status;
-    const bool http10 = statusLine.first() == "HTTP/1.0";
-    bool keepAlive = !http10;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i).trimmed();
-        const int colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        const QByteArray lower = name.toLower();
-        if (lower == "content-length")
-            m_contentLength = value.toLongLong();
-        else if (lower == "transfer-encoding")
-            m_chunked = value.toLower().contains("chunked");
-        else if (lower == "connection")
-            keepAlive = value.toLower().contains("keep-alive") || (!http10 && !value.toLower().contains("close"));
-        const QByteArray earlier = rawHeader(name);
-        setRawHeader(name, earlier.isEmpty() ? value : earlier + ", " + value);
-    }
-    m_closeAfter = !keepAlive;
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
-                 QString::fromLatin1(statusLine.mid(2).join(' ')));
-    emit metaDataChanged();
-    const bool noBody =
-        operation() == QNetworkAccessManager::HeadOperation || status == 204 || status == 304 || m_contentLength == 0;
-    if (noBody) {
+    const bool wellFormed = m_parser.feed(data);
+    takeAnswer();
+    if (!wellFormed)
+        fail(ProtocolFailure, m_parser.errorText());
+    else if (m_parser.isComplete())
         complete();
-    } else if (m_chunked) {
-        m_state = State::ChunkSize;
-    } else {
-        // Without a length the body ends when the connection does.
-        if (m_contentLength < 0)
-            m_closeAfter = true;
-        m_state = State::Body;
-    }
-    return true;
 }
 
-bool DirectHttpReply::parseBody()
+void DirectHttpReply::takeAnswer()
 {
-    switch (m_state) {
-    case State::Body: {
-        const qint64 take = m_contentLength < 0 ? m_input.size() : qMin<qint64>(m_input.size(), m_contentLength - m_received);
-        takeBody(take);
-        if (m_contentLength >= 0 && m_received >= m_contentLength) {
-            complete();
-            return true;
+    if (!m_headReported && m_parser.headComplete()) {
+        m_headReported = true;
+        for (const auto &field : m_parser.headers()) {
+            const QByteArray earlier = rawHeader(field.first);
+            setRawHeader(field.first, earlier.isEmpty() ? field.second : earlier + ", " + field.second);
         }
-        return false;
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_parser.status());
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, m_parser.reasonPhrase());
+        emit metaDataChanged();
     }
-    case State::ChunkSize:
-    case State::ChunkEnd:
-    case State::Trailer: {
-        const int end = m_input.indexOf("\r\n");
-        if (end < 0)
-            return false;
-        const QByteArray line = m_input.left(end);
-        m_input.remove(0, end + 2);
-        if (m_state == State::ChunkEnd) {
-            m_state = State::ChunkSize;
-        } else if (m_state == State::Trailer) {
-            if (line.isEmpty())
-                complete();
+    const QByteArray body = m_parser.takeBody();
+    if (!body.isEmpty()) {
+        if (m_readPosition == m_readBuffer.size()) {
+            m_readBuffer = body;
+            m_readPosition = 0;
         } else {
-            bool ok = false;
-            m_chunkRemaining = line.split(';').first().trimmed().toLongLong(&ok, 16);
-            if (!ok || m_chunkRemaining < 0) {
-                fail(ProtocolFailure, QStringLiteral("Bad chunk size"));
-                return false;
-            }
-            m_state = m_chunkRemaining == 0 ? State::Trailer : State::ChunkData;
+            m_readBuffer.append(body);
         }
-        return true;
+        emit readyRead();
+        emit downloadProgress(m_parser.bodyReceived(), m_parser.contentLength());
     }
-    case State::ChunkData: {
-        const qint64 take = qMin<qint64>(m_input.size(), m_chunkRemaining);
-        takeBody(take);
-        m_chunkRemaining -= take;
-        if (m_chunkRemaining > 0)
-            return false;
-        m_state = State::ChunkEnd;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-void DirectHttpReply::takeBody(qint64 size)
-{
-    if (size <= 0)
-        return;
-    const QByteArray body = size == m_input.size() ? m_input : m_input.left(int(size));
-    m_input = size == m_input.size() ? QByteArray() : m_input.mid(int(size));
-    if (m_readPosition == m_readBuffer.size()) {
-        m_readBuffer = body;
-        m_readPosition = 0;
-    } else {
-        m_readBuffer.append(body);
-    }
-    m_received += size;
-    emit readyRead();
-    emit downloadProgress(m_received, m_contentLength);
 }
 
 qint64 DirectHttpReply::bytesAvailable() const
@@ -443,7 +332,7 @@ void DirectHttpReply::complete()
 {
     m_state = State::Done;
     if (m_socket) {
-        if (!m_closeAfter && m_connections && m_input.isEmpty()) {
+        if (m_parser.keepAlive() && m_connections && !m_parser.hasLeftover()) {
             QSslSocket *socket = m_socket;
             m_socket = nullptr;
             disconnect(socket, nullptr, this, nullptr);
@@ -452,8 +341,8 @@ void DirectHttpReply::complete()
             dropSocket();
         }
     }
-    if (m_status >= 400) {
-        const NetworkError error = errorFromStatus(m_status);
+    if (m_parser.status() >= 400) {
+        const NetworkError error = errorFromStatus(m_parser.status());
         setError(error, attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         emit errorOccurred(error);
     }
@@ -464,7 +353,8 @@ void DirectHttpReply::onSocketClosed()
 {
     if (m_state == State::Done)
         return;
-    if (m_state == State::Body && m_contentLength < 0 && !m_chunked) {
+    if (m_parser.headComplete() && m_parser.closed()) {
+        takeAnswer();
         complete();
         return;
     }
@@ -474,6 +364,7 @@ void DirectHttpReply::onSocketClosed()
         dropSocket();
         m_state = State::Connecting;
         m_headSent = false;
+        m_parser = HttpAnswerParser(operation() == QNetworkAccessManager::HeadOperation);
         auto *socket = new QSslSocket;
         socket->setSslConfiguration(request().sslConfiguration());
         useSocket(socket, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "httpanswerparser.h"
 #include "qzqueltoweb_global.h"
 
 #include <QHash>
@@ -66,7 +67,7 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    enum class State { Connecting, Waiting, Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
+    enum class State { Connecting, Waiting, Done };
 
     void start();
     void useSocket(QSslSocket *socket, bool reused);
@@ -76,10 +77,8 @@ private:
     void onBytesWritten(qint64 bytes);
     void onSocketClosed();
     void onSslErrors(const QList<QSslError> &errors);
-    bool parseHead();
-    bool parseBody();
-    // Moves size bytes from the front of the input to what the reply's reader gets.
-    void takeBody(qint64 size);
+    // Hands what the parser has of the answer on: the head once, then the body as it comes.
+    void takeAnswer();
     void complete();
     void fail(NetworkError error, const QString &text);
     void finishReply();
@@ -89,18 +88,13 @@ private:
     QByteArray m_requestBody;
     QPointer<QSslSocket> m_socket;
     State m_state = State::Connecting;
-    QByteArray m_input;
+    HttpAnswerParser m_parser;
     QByteArray m_readBuffer;
     qint64 m_readPosition = 0;
     qint64 m_headSize = 0;
     qint64 m_written = 0;
     qint64 m_bodyFed = 0;
-    qint64 m_contentLength = -1;
-    qint64 m_received = 0;
-    qint64 m_chunkRemaining = 0;
-    int m_status = 0;
-    bool m_chunked = false;
-    bool m_closeAfter = false;
+    bool m_headReported = false;
     bool m_reused = false;
     bool m_resent = false;
     bool m_answered = false;

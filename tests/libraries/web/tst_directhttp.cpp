@@ -4,6 +4,7 @@
 // request whose kept-alive connection the server closed sent once more.
 #include "cloudsimulator.h"
 #include "directhttpreply.h"
+#include "httpanswerparser.h"
 #include "httpstub.h"
 #include "testsupport.h"
 
@@ -16,6 +17,7 @@
 
 using Quelto::Web::DirectHttpConnections;
 using Quelto::Web::DirectHttpReply;
+using Quelto::Web::HttpAnswerParser;
 using GvTest::HttpResponse;
 using GvTest::HttpStub;
 
@@ -64,6 +66,9 @@ private Q_SLOTS:
     void initTestCase();
     void init();
 
+    void answersParse_data();
+    void answersParse();
+
     void bodiesArrive_data();
     void bodiesArrive();
     void requestBodyIsSentWhole();
@@ -91,6 +96,76 @@ void TstDirectHttp::init()
 {
     m_stub = std::make_unique<HttpStub>(true);
     QVERIFY(m_stub->start());
+}
+
+void TstDirectHttp::answersParse_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("closeAfter");   // the connection closes once the bytes are through
+    QTest::addColumn<int>("status");        // 0: malformed
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("keepAlive");
+    QTest::newRow("with its length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello") << false << 200
+                                     << QByteArray("hello") << true;
+    QTest::newRow("chunks, extension, trailer")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nhel\r\n2\r\nlo\r\n0\r\nT: 1\r\n\r\n")
+        << false << 200 << QByteArray("hello") << true;
+    QTest::newRow("up to the close") << QByteArray("HTTP/1.1 200 OK\r\n\r\nhello") << true << 200 << QByteArray("hello") << false;
+    QTest::newRow("interim answer first")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok") << false << 201
+        << QByteArray("ok") << true;
+    QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\n") << false << 204
+                                << QByteArray() << true;
+    QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok") << false << 200
+                              << QByteArray("ok") << false;
+    QTest::newRow("closing") << QByteArray("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 1\r\n\r\nx")
+                             << false << 404 << QByteArray("x") << false;
+    QTest::newRow("no status") << QByteArray("HTTP/1.1 OK\r\n\r\n") << false << 0 << QByteArray() << false;
+    QTest::newRow("other protocol") << QByteArray("SSH-2.0-x\r\n\r\n") << false << 0 << QByteArray() << false;
+    QTest::newRow("bad length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello") << false << 0
+                                << QByteArray() << false;
+    QTest::newRow("conflicting lengths")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello") << false << 0 << QByteArray()
+        << false;
+    QTest::newRow("bad chunk size") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello")
+                                    << false << 0 << QByteArray() << false;
+    QTest::newRow("chunk not closed")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nokXX\r\n0\r\n\r\n") << false << 0
+        << QByteArray("ok") << false;
+    QTest::newRow("cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello") << true << 0
+                               << QByteArray("hello") << false;
+    QTest::newRow("endless head") << QByteArray("HTTP/1.1 200 OK\r\nX: ") + QByteArray(70000, 'a') << false << 0
+                                  << QByteArray() << false;
+}
+
+// The same answer in one piece and byte by byte: the same outcome.
+void TstDirectHttp::answersParse()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, closeAfter);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, keepAlive);
+    for (int pieceSize : {answer.size(), 1, 7}) {
+        HttpAnswerParser parser;
+        QByteArray received;
+        for (int offset = 0; offset < answer.size() && !parser.hasError(); offset += pieceSize) {
+            parser.feed(answer.mid(offset, pieceSize));
+            received += parser.takeBody();
+        }
+        if (closeAfter && !parser.hasError())
+            parser.closed();
+        received += parser.takeBody();
+        QCOMPARE(received, body);
+        if (status == 0) {
+            QVERIFY(parser.hasError());
+            QVERIFY(!parser.isComplete());
+            continue;
+        }
+        QVERIFY2(parser.isComplete(), qPrintable(parser.errorText()));
+        QCOMPARE(parser.status(), status);
+        QCOMPARE(parser.keepAlive(), keepAlive);
+    }
 }
 
 QNetworkRequest TstDirectHttp::requestTo(const QString &url) const
