@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "projectdownload.h"
+#include "response.h"
 #include "transferprogress.h"
 #include "webcommunicator.h"
 
@@ -19,23 +20,14 @@ namespace {
 const char Category[] = "QueltoWeb";
 const char *const PartialSuffix = ProjectDownload::PartialSuffix;
 
+// The responses' mapping, but for two answers: one without content (a redirect) and an unknown
+// network error both count as network errors here.
 Error errorOfFailedReply(const QNetworkReply *reply)
 {
-    switch (reply->error()) {
-    case QNetworkReply::NoError:
-        // A redirect or another answer without content.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError || error == QNetworkReply::UnknownNetworkError)
         return ErrorNetwork;
-    case QNetworkReply::TimeoutError:
-        return ErrorTimeOut;
-    case QNetworkReply::OperationCanceledError:
-        return ErrorCancelled;
-    case QNetworkReply::AuthenticationRequiredError:
-        return ErrorAuthentication;
-    case QNetworkReply::InternalServerError:
-        return ErrorServer;
-    default:
-        return ErrorNetwork;
-    }
+    return Response::errorFromNetworkError(error);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // fails, a logout while the login waits for the service, the password kept only as long as it is
 // needed, the project list, media links and upload states.
 #include "cloudsimulator.h"
+#include "simulatorknobs.h"
 #include "networkrequestbuilder.h"
 #include "queltowebapi.h"
 #include "queltowebapiworker.h"
@@ -72,7 +73,6 @@ private Q_SLOTS:
     void uploadStates();
 
 private:
-    bool configure(const QJsonObject &patch);
     LoginResult logIn(const QString &user = User, const QString &password = Password);
     QList<RequestRecord> tokenRequests() const { return m_sim.requestsFor(QStringLiteral("token")); }
 
@@ -106,7 +106,7 @@ void TstWebApiLogin::init()
                               {QStringLiteral("projectDate"), QStringLiteral("2024-03-05T14:03:09")},
                               {QStringLiteral("projectFolderName"), Bucket},
                               {QStringLiteral("diskUsage"), 1048576 * 3}};
-    QVERIFY(configure({{QStringLiteral("accounts"), QJsonArray{plain, twoStep}},
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("accounts"), QJsonArray{plain, twoStep}},
                        {QStringLiteral("projects"), QJsonArray{project}}}));
     QVERIFY(m_sim.putObject(Bucket, QStringLiteral("Picture/Sec/a.jpg"), "photo a"));
     m_api = std::make_unique<QueltoWebApi>();
@@ -115,15 +115,6 @@ void TstWebApiLogin::init()
 void TstWebApiLogin::cleanup()
 {
     m_api.reset();
-}
-
-bool TstWebApiLogin::configure(const QJsonObject &patch)
-{
-    QString error;
-    const bool applied = m_sim.setConfig(patch, &error);
-    if (!applied)
-        qWarning() << "knobs refused:" << error;
-    return applied;
 }
 
 LoginResult TstWebApiLogin::logIn(const QString &user, const QString &password)
@@ -220,7 +211,7 @@ void TstWebApiLogin::wrongCredentials()
 
 void TstWebApiLogin::cancelWhileTokenRequestRuns()
 {
-    QVERIFY(configure({{QStringLiteral("routes"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("routes"),
                         QJsonObject{{QStringLiteral("token"), QJsonObject{{QStringLiteral("delayMs"), 5000}}}}}}));
     QSignalSpy results(m_api.get(), &QueltoWebApi::loginResult);
     connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [this](quint64, const QString &route) {
@@ -236,7 +227,7 @@ void TstWebApiLogin::cancelWhileTokenRequestRuns()
 
 void TstWebApiLogin::cancelAtTwoStepCheck()
 {
-    QVERIFY(configure({{QStringLiteral("routes"), QJsonObject{{QStringLiteral("twoStepCheck"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("routes"), QJsonObject{{QStringLiteral("twoStepCheck"),
                                                                 QJsonObject{{QStringLiteral("delayMs"), 1500}}}}}}));
     QSignalSpy results(m_api.get(), &QueltoWebApi::loginResult);
     QSignalSpy checks(&m_sim, &CloudSimulator::requestHandled);
@@ -254,7 +245,7 @@ void TstWebApiLogin::cancelAtTwoStepCheck()
 
 void TstWebApiLogin::expiryThenNewLogin()
 {
-    QVERIFY(configure({{QStringLiteral("accounts"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("accounts"),
                         QJsonArray{QJsonObject{{QStringLiteral("userName"), User},
                                                {QStringLiteral("password"), Password},
                                                {QStringLiteral("tokenLifetimeSeconds"),
@@ -265,7 +256,7 @@ void TstWebApiLogin::expiryThenNewLogin()
     QVERIFY(expired.wait(15000));
     QCOMPARE(m_api->loginStatus(), LoginStatus::LoginStatusLoggedOut);
     // Nothing is renewed by itself; a new login works.
-    QVERIFY(configure({{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("userName"), User},
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("accounts"), QJsonArray{QJsonObject{{QStringLiteral("userName"), User},
                                                                            {QStringLiteral("password"), Password}}}}}));
     QCOMPARE(logIn(), LoginResult::LoginResultSuccess);
     QCOMPARE(m_api->loginStatus(), LoginStatus::LoginStatusLoggedIn);
@@ -273,7 +264,7 @@ void TstWebApiLogin::expiryThenNewLogin()
 
 void TstWebApiLogin::failedCredentialsFailTheLogin()
 {
-    QVERIFY(configure({{QStringLiteral("routes"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("routes"),
                         QJsonObject{{QStringLiteral("credentials"), QJsonObject{{QStringLiteral("status"), 500}}}}}}));
     QSignalSpy results(m_api.get(), &QueltoWebApi::loginResult);
     m_api->login(User, Password);
@@ -295,7 +286,7 @@ void TstWebApiLogin::logoutDuringLoginWaitLeavesNoKey_data()
 void TstWebApiLogin::logoutDuringLoginWaitLeavesNoKey()
 {
     QFETCH(QString, route);
-    QVERIFY(configure({{QStringLiteral("routes"), QJsonObject{{route, QJsonObject{{QStringLiteral("delayMs"), 1500}}}}}}));
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("routes"), QJsonObject{{route, QJsonObject{{QStringLiteral("delayMs"), 1500}}}}}}));
     m_api.reset();
     QueltoWebApiWorker worker;
     worker.initialize();
@@ -378,7 +369,7 @@ void TstWebApiLogin::projectList()
 void TstWebApiLogin::projectListError()
 {
     QCOMPARE(logIn(), LoginResult::LoginResultSuccess);
-    QVERIFY(configure({{QStringLiteral("routes"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("routes"),
                         QJsonObject{{QStringLiteral("projects"), QJsonObject{{QStringLiteral("status"), 500}}}}}}));
     QSignalSpy projects(m_api.get(), &QueltoWebApi::projectInfoReceived);
     QSignalSpy errors(m_api.get(), &QueltoWebApi::queryRemoteProjectsError);
@@ -428,7 +419,7 @@ void TstWebApiLogin::allMediaLinks()
 void TstWebApiLogin::failedAllMediaLinksIsAnError()
 {
     QCOMPARE(logIn(), LoginResult::LoginResultSuccess);
-    QVERIFY(configure({{QStringLiteral("routes"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("routes"),
                         QJsonObject{{QStringLiteral("allMediaLinks"), QJsonObject{{QStringLiteral("status"), 500}}}}}}));
     QSignalSpy links(m_api.get(), &QueltoWebApi::allProjectsMediaDownloadLinkReceived);
     QSignalSpy errors(m_api.get(), &QueltoWebApi::errorOccurred);
@@ -447,7 +438,7 @@ void TstWebApiLogin::uploadStates()
     QVERIFY(states.wait(10000));
     QCOMPARE(states.first().first().value<QList<UploadStatusInfo>>(), (QList<UploadStatusInfo>{{ProjectId, 2}}));
     // A failed request answers with an empty list.
-    QVERIFY(configure({{QStringLiteral("routes"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("routes"),
                         QJsonObject{{QStringLiteral("uploadStatuses"), QJsonObject{{QStringLiteral("status"), 500}}}}}}));
     m_api->queryUploadProjectStatus({ProjectId});
     QVERIFY(states.wait(10000));

@@ -6,6 +6,7 @@
 // not be walked, links in a project, progress without a known length, answers that are no file, and
 // the GUI thread left free while the worker waits.
 #include "cloudsimulator.h"
+#include "simulatorknobs.h"
 #include "downloadpaths.h"
 #include "httpstub.h"
 #include "queltowebapi.h"
@@ -146,8 +147,6 @@ private Q_SLOTS:
     void answersThatAreNoFileAreNotWritten();
 
 private:
-    bool configure(const QJsonObject &patch);
-    bool routeFault(const QString &route, const QJsonObject &fault);
     void makeProject(const QString &folder);
     void seedBucket(const QString &folder);
     uint upload(const QString &folder);
@@ -176,7 +175,7 @@ void TstWebTransfers::init()
                               {QStringLiteral("projectName"), ProjectName},
                               {QStringLiteral("projectDate"), QStringLiteral("2024-03-05T14:03:09")},
                               {QStringLiteral("projectFolderName"), Bucket}};
-    QVERIFY(configure({{QStringLiteral("projects"), QJsonArray{project}}}));
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("projects"), QJsonArray{project}}}));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_project = m_dir->filePath(QStringLiteral("projects/North Sewer"));
@@ -193,20 +192,6 @@ void TstWebTransfers::cleanup()
 {
     m_api.reset();
     m_dir.reset();
-}
-
-bool TstWebTransfers::configure(const QJsonObject &patch)
-{
-    QString error;
-    const bool applied = m_sim.setConfig(patch, &error);
-    if (!applied)
-        qWarning() << "knobs refused:" << error;
-    return applied;
-}
-
-bool TstWebTransfers::routeFault(const QString &route, const QJsonObject &fault)
-{
-    return configure({{QStringLiteral("routes"), QJsonObject{{route, fault}}}});
 }
 
 // 196 photos and 4 videos (one sent in parts), the project and manhole documents.
@@ -417,7 +402,7 @@ void TstWebTransfers::downloadSinglePhoto()
 // upload is midway whatever the machine's load.
 void TstWebTransfers::abortUploadMidwayThenUploadAgain()
 {
-    QVERIFY(routeFault(QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
     TransferWatch watch(m_api.get(), true);
     const uint id = upload(m_project);
     connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
@@ -434,7 +419,7 @@ void TstWebTransfers::abortUploadMidwayThenUploadAgain()
     QVERIFY(sentBefore < Photos + Videos);
 
     // Sent again, the files already there are left out.
-    QVERIFY(routeFault(QStringLiteral("putFile"), {}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}));
     TransferWatch again(m_api.get(), true);
     const uint second = upload(m_project);
     QVERIFY(again.wait(second));
@@ -448,7 +433,7 @@ void TstWebTransfers::abortMultipartFileMidwayThenUploadAgain()
     const QString folder = m_dir->filePath(QStringLiteral("big"));
     const QByteArray video = content(77, 3 * 4194304 + 99);
     QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Videos/big.mp4"), video));
-    QVERIFY(routeFault(QStringLiteral("multipartUpload"), {{QStringLiteral("delayMs"), 300}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("multipartUpload"), {{QStringLiteral("delayMs"), 300}}));
     TransferWatch watch(m_api.get(), true);
     const uint id = upload(folder);
     connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
@@ -461,7 +446,7 @@ void TstWebTransfers::abortMultipartFileMidwayThenUploadAgain()
     QVERIFY(watch.errors.isEmpty());
     QVERIFY(!watch.finishedWith(id));
 
-    QVERIFY(routeFault(QStringLiteral("multipartUpload"), {}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("multipartUpload"), {}));
     TransferWatch again(m_api.get(), true);
     const uint second = upload(folder);
     QVERIFY(again.wait(second));
@@ -471,7 +456,7 @@ void TstWebTransfers::abortMultipartFileMidwayThenUploadAgain()
 
 void TstWebTransfers::pauseAndResumeUpload()
 {
-    QVERIFY(routeFault(QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
     TransferWatch watch(m_api.get(), true);
     QSignalSpy current(m_api.get(), &QueltoWebApi::currentUploadFilesChanged);
     const uint id = upload(m_project);
@@ -487,7 +472,7 @@ void TstWebTransfers::pauseAndResumeUpload()
     QCOMPARE(m_sim.requestsFor(QStringLiteral("putFile")).size(), sent);
     QVERIFY(!watch.finishedWith(id));
     QVERIFY(m_api->anyUploadActive());
-    QVERIFY(routeFault(QStringLiteral("putFile"), {}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}));
     m_api->resumeUpload(id);
     QVERIFY(watch.wait(id));
     QCOMPARE(int(watch.firstError()), int(ErrorNone));
@@ -501,7 +486,7 @@ void TstWebTransfers::abortDownloadMidwayThenDownloadAgain()
     // What was there before the download stays, whatever becomes of it.
     QVERIFY(GvTest::writeFile(target + QStringLiteral("/notes.txt"), "my notes"));
     QVERIFY(GvTest::writeFile(target + QStringLiteral("/Picture/Sec/old.jpg"), "an older photo"));
-    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
     TransferWatch watch(m_api.get(), false);
     const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
     bool aborted = false;
@@ -519,7 +504,7 @@ void TstWebTransfers::abortDownloadMidwayThenDownloadAgain()
     QVERIFY(!QDir(target + QStringLiteral("/Video")).exists());
     QCOMPARE(readFile(target + QStringLiteral("/notes.txt")), QByteArray("my notes"));
 
-    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {}));
     TransferWatch again(m_api.get(), false);
     const uint second = m_api->downloadProject(ProjectId, Bucket, target, 2);
     QVERIFY(again.wait(second));
@@ -536,7 +521,7 @@ void TstWebTransfers::pauseAndResumeDownload()
     TransferWatch watch(m_api.get(), false);
     QSignalSpy current(m_api.get(), &QueltoWebApi::currentDownloadFilesChanged);
     QSignalSpy completed(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged);
-    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
     const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
     bool paused = false;
     connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
@@ -551,7 +536,7 @@ void TstWebTransfers::pauseAndResumeDownload()
     for (const QString &file : filesBelow(target))
         QVERIFY2(!file.endsWith(QLatin1String(".download")), qPrintable(file));
     QVERIFY(!watch.finishedWith(id));
-    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {}));
     m_api->resumeDownload(id);
     QVERIFY(watch.wait(id));
     QCOMPARE(int(watch.firstError()), int(ErrorNone));
@@ -563,7 +548,7 @@ void TstWebTransfers::pauseAndResumeDownload()
 // on: its events are handled and the getters answer.
 void TstWebTransfers::guiThreadRunsWhileTheWorkerWaits()
 {
-    QVERIFY(routeFault(QStringLiteral("uploadInit"), {{QStringLiteral("delayMs"), 4000}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadInit"), {{QStringLiteral("delayMs"), 4000}}));
     TransferWatch watch(m_api.get(), true);
     QSignalSpy received(&m_sim, &CloudSimulator::requestHandled);
     const uint id = upload(m_project);
@@ -582,7 +567,7 @@ void TstWebTransfers::guiThreadRunsWhileTheWorkerWaits()
 
 void TstWebTransfers::destroyingTheFacadeDuringATransfer()
 {
-    QVERIFY(routeFault(QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 1000}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 1000}}));
     upload(m_project);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("putFile")).isEmpty(), 20000);
     // Returns once the worker thread has ended; the transfer goes with it.
@@ -596,7 +581,7 @@ void TstWebTransfers::failedUploadedStepIsNoFinish()
     const QString folder = m_dir->filePath(QStringLiteral("small"));
     QVERIFY(GvTest::writeFile(folder + QStringLiteral("/project.xml"), "<project/>"));
     QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Photos/a.jpg"), content(1, 5000)));
-    QVERIFY(routeFault(QStringLiteral("uploadFinished"), {{QStringLiteral("status"), 500}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadFinished"), {{QStringLiteral("status"), 500}}));
     TransferWatch watch(m_api.get(), true);
     const uint id = upload(folder);
     QVERIFY(watch.wait(id));
@@ -613,7 +598,7 @@ void TstWebTransfers::unreadableFileIsAFileError()
     const QString folder = m_dir->filePath(QStringLiteral("vanishing"));
     for (int i = 0; i < 5; ++i)
         QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Photos/p%1.jpg").arg(i), content(i, 3000)));
-    QVERIFY(routeFault(QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 500}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 500}}));
     connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [folder](quint64, const QString &route) {
         if (route == QLatin1String("putFile"))
             QDir(folder + QStringLiteral("/Photos")).removeRecursively();
@@ -631,7 +616,7 @@ void TstWebTransfers::unreadableFileIsAFileError()
 void TstWebTransfers::failedFileIsNeverCountedComplete()
 {
     QVERIFY(m_sim.putObject(QStringLiteral("one-file"), QStringLiteral("Docs/a.txt"), "the only file"));
-    QVERIFY(routeFault(QStringLiteral("webdavDownload"), {{QStringLiteral("status"), 404}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {{QStringLiteral("status"), 404}}));
     const QString target = m_dir->filePath(QStringLiteral("target"));
     TransferWatch watch(m_api.get(), false);
     QSignalSpy completed(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged);
@@ -648,7 +633,7 @@ void TstWebTransfers::failedFileIsNeverCountedComplete()
 void TstWebTransfers::failedListingIsNoFinishedDownload()
 {
     seedBucket(m_project);
-    QVERIFY(routeFault(QStringLiteral("listFiles"), {{QStringLiteral("status"), 500}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("listFiles"), {{QStringLiteral("status"), 500}}));
     TransferWatch watch(m_api.get(), false);
     const uint id = m_api->downloadProject(ProjectId, Bucket, m_dir->filePath(QStringLiteral("target")));
     QVERIFY(watch.wait(id));
@@ -661,7 +646,7 @@ void TstWebTransfers::listingKeysStayInsideTheFolder()
 {
     const QString target = m_dir->filePath(QStringLiteral("a/b/target"));
     const QString absolute = m_dir->filePath(QStringLiteral("absolute-escape.txt"));
-    QVERIFY(configure({{QStringLiteral("hostileListingKeys"),
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("hostileListingKeys"),
                         QJsonArray{QStringLiteral("../escape.txt"), QStringLiteral("Docs/../../../escape2.txt"), absolute,
                                    QStringLiteral("Picture/Sec/web/../../../../escape3.txt")}}}));
     QVERIFY(m_sim.putObject(QStringLiteral("plain"), QStringLiteral("Docs/good.txt"), "good"));
@@ -692,7 +677,7 @@ void TstWebTransfers::refusedProjectPaths()
     QFETCH(QString, path);
     QFETCH(int, error);
     path.replace(QLatin1String("<dir>"), m_dir->path());
-    QVERIFY(routeFault(QStringLiteral("uploadInit"), {{QStringLiteral("status"), 500}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadInit"), {{QStringLiteral("status"), 500}}));
     TransferWatch watch(m_api.get(), true);
     const uint id = upload(path);
     QVERIFY(id > 0);
@@ -754,6 +739,7 @@ void TstWebTransfers::answersThatAreNoFileAreNotWritten_data()
     QTest::addColumn<int>("error");
     QTest::newRow("not found") << 404 << int(ErrorNetwork);
     QTest::newRow("server error") << 500 << int(ErrorServer);
+    QTest::newRow("no access") << 401 << int(ErrorAuthentication);
     QTest::newRow("redirect") << 302 << int(ErrorNetwork);
 }
 
