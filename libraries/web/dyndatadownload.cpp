@@ -1,6 +1,6 @@
 #include "dyndatadownload.h"
 
-#include "logger.h"
+#include "weblog.h"
 #include "projectdownload.h"
 #include "response.h"
 #include "transferprogress.h"
@@ -13,11 +13,8 @@
 namespace Quelto {
 namespace Web {
 
-using Logging::CLogger;
-
 namespace {
 
-const char Category[] = "QueltoWeb";
 const char *const PartialSuffix = ProjectDownload::PartialSuffix;
 
 // The responses' mapping, but for two answers: one without content (a redirect) and an unknown
@@ -56,8 +53,7 @@ bool DynDataDownload::prepare(const QString &outputFilePath, const QString &proj
     m_reportedPercent = -1;
     const QString folder = QFileInfo(outputFilePath).absolutePath();
     if (!QDir().mkpath(folder)) {
-        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
-                            QStringLiteral("Could not create download path: \"") + folder + QLatin1Char('"'));
+        logWebError(QStringLiteral("Could not create download path: \"") + folder + QLatin1Char('"'));
         emit errorOccurred(m_downloadId, ErrorDownloadPath);
         return false;
     }
@@ -66,8 +62,7 @@ bool DynDataDownload::prepare(const QString &outputFilePath, const QString &proj
     QFile::remove(partial);
     m_outputFile.setFileName(partial);
     if (!m_outputFile.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
-                            QStringLiteral("Could not open output file: \"") + outputFilePath + QLatin1Char('"'));
+        logWebError(QStringLiteral("Could not open output file: \"") + outputFilePath + QLatin1Char('"'));
         emit errorOccurred(m_downloadId, ErrorFileAccess);
         return false;
     }
@@ -95,8 +90,7 @@ void DynDataDownload::onNetworkReplyReadyRead()
     while (written < chunk.size()) {
         const qint64 count = m_outputFile.write(chunk.constData() + written, chunk.size() - written);
         if (count < 0) {
-            CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
-                                QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
+            logWebError(QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
             m_writeFailed = true;
             emit errorOccurred(m_downloadId, ErrorFileWrite);
             abort();
@@ -137,14 +131,12 @@ void DynDataDownload::onNetworkReplyFinished()
     }
     if (!WebCommunicator::hasSuccessStatus(finished)) {
         const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
-                            QStringLiteral("Download of \"") + m_outputFilePath
+        logWebError(QStringLiteral("Download of \"") + m_outputFilePath
                                 + QStringLiteral("\" failed, HTTP status: ") + status.toString());
         m_outputFile.remove();
         emit errorOccurred(m_downloadId, errorOfFailedReply(finished));
     } else if (!replaceOutputFile()) {
-        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
-                            QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
+        logWebError(QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
         m_outputFile.remove();
         emit errorOccurred(m_downloadId, ErrorFileWrite);
     }

@@ -1,7 +1,7 @@
 #include "projectdownload.h"
 
 #include "downloadpaths.h"
-#include "logger.h"
+#include "weblog.h"
 #include "transferhandles.h"
 #include "transferprogress.h"
 #include "webcommunicator.h"
@@ -15,19 +15,6 @@
 
 namespace Quelto {
 namespace Web {
-
-using Logging::CLogger;
-
-namespace {
-
-const char Category[] = "QueltoWeb";
-
-void logError(const QString &text)
-{
-    CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category), text);
-}
-
-} // namespace
 
 ProjectDownload::ProjectDownload(WebCommunicator *communicator, uint downloadId, QObject *parent)
     : AbstractDownload(parent)
@@ -52,7 +39,7 @@ bool ProjectDownload::setup(const QString &downloadPath, const QString &projectI
     recordFoldersToMake(downloadPath);
     if (QDir().mkpath(downloadPath))
         return true;
-    logError(QStringLiteral("Couldn't create download path: \"") + downloadPath + QStringLiteral("\"\nFor bucket: ")
+    logWebError(QStringLiteral("Couldn't create download path: \"") + downloadPath + QStringLiteral("\"\nFor bucket: ")
              + webProjectFolderName);
     fail(ErrorDownloadPath);
     return false;
@@ -80,7 +67,7 @@ void ProjectDownload::gotListFileResults(ListOfFilesFromLocationResponse respons
         return;
     if (!response.isSuccess()) {
         // Without the listing nothing is known to be fetched: that is no finished download.
-        logError(QStringLiteral("The bucket of project ") + m_projectId + QStringLiteral(" could not be listed."));
+        logWebError(QStringLiteral("The bucket of project ") + m_projectId + QStringLiteral(" could not be listed."));
         fail(response.error());
         return;
     }
@@ -96,7 +83,7 @@ void ProjectDownload::gotListFileResults(ListOfFilesFromLocationResponse respons
         const QString relative = DownloadPaths::relativePathFromKey(object.key, true);
         const QString target = DownloadPaths::pathBelow(m_downloadPath, relative);
         if (target.isEmpty()) {
-            logError(QStringLiteral("A listed key does not name a file inside the download folder, left out: \"")
+            logWebError(QStringLiteral("A listed key does not name a file inside the download folder, left out: \"")
                      + object.key + QLatin1Char('"'));
             continue;
         }
@@ -176,7 +163,7 @@ void ProjectDownload::fileDownloadFinished(DownloadFileResponse response)
     if (existed && QFileInfo(running.file.target).isFile())
         QFile::remove(running.file.target);
     if (!QFile::rename(partial, running.file.target)) {
-        logError(QStringLiteral("Couldn't write downloaded file: \"") + running.file.target + QLatin1Char('"'));
+        logWebError(QStringLiteral("Couldn't write downloaded file: \"") + running.file.target + QLatin1Char('"'));
         QFile::remove(partial);
         fail(ErrorFileWrite);
         return;
@@ -279,7 +266,7 @@ void ProjectDownload::abort()
         QDir().rmdir(folder);
     m_createdFolders.clear();
     if (!removed)
-        logError(QStringLiteral("Error while trying to abort download. Couldn't remove downloaded files."));
+        logWebError(QStringLiteral("Error while trying to abort download. Couldn't remove downloaded files."));
 }
 
 void ProjectDownload::recordFoldersToMake(const QString &folder)

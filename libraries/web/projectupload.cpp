@@ -1,6 +1,6 @@
 #include "projectupload.h"
 
-#include "logger.h"
+#include "weblog.h"
 #include "transferhandles.h"
 #include "transferprogress.h"
 #include "uploadfiledata.h"
@@ -12,16 +12,7 @@
 namespace Quelto {
 namespace Web {
 
-using Logging::CLogger;
-
 namespace {
-
-const char Category[] = "QueltoWeb";
-
-void logError(const QString &text)
-{
-    CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category), text);
-}
 
 bool suffixIn(const QString &relativePath, std::initializer_list<const char *> suffixes)
 {
@@ -83,16 +74,16 @@ Error ProjectUpload::checkProjectFolder(const QString &path)
 {
     const QString folder = QDir::fromNativeSeparators(path);
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
-        logError(QStringLiteral("Project path must be absolute: \"") + path + QLatin1Char('"'));
+        logWebError(QStringLiteral("Project path must be absolute: \"") + path + QLatin1Char('"'));
         return ErrorInvalidParameter;
     }
     const QFileInfo info(folder);
     if (!info.isDir()) {
-        logError(QStringLiteral("Project folder not found: \"") + path + QLatin1Char('"'));
+        logWebError(QStringLiteral("Project folder not found: \"") + path + QLatin1Char('"'));
         return ErrorFileAccess;
     }
     if (info.canonicalFilePath() == QDir::rootPath()) {
-        logError(QStringLiteral("The root folder is no project folder."));
+        logWebError(QStringLiteral("The root folder is no project folder."));
         return ErrorInvalidParameter;
     }
     return ErrorNone;
@@ -169,7 +160,7 @@ void ProjectUpload::start()
         }
     }
     if (!m_projectCreationDate.isValid()) {
-        logError(QStringLiteral("Project creation date cannot be null."));
+        logWebError(QStringLiteral("Project creation date cannot be null."));
         reportFailure(ErrorProjectCreationDate);
         return;
     }
@@ -264,7 +255,7 @@ bool ProjectUpload::startFileUpload(UploadFileEntry *entry)
     }
     if (!handle) {
         // The file could not be read: the project would arrive incomplete.
-        logError(QStringLiteral("Upload stopped, file not readable: \"") + entry->absoluteFilePath() + QLatin1Char('"'));
+        logWebError(QStringLiteral("Upload stopped, file not readable: \"") + entry->absoluteFilePath() + QLatin1Char('"'));
         reportFailure(ErrorFileAccess);
         return false;
     }
@@ -343,7 +334,7 @@ void ProjectUpload::completeUpload()
             if (m_aborted)
                 return;
             if (error != ErrorNone) {
-                logError(QStringLiteral("The web host did not accept the finished upload of project ") + m_projectId);
+                logWebError(QStringLiteral("The web host did not accept the finished upload of project ") + m_projectId);
                 reportFailure(error);
                 return;
             }

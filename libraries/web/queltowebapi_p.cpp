@@ -1,6 +1,6 @@
 #include "queltowebapi_p.h"
 
-#include "logger.h"
+#include "weblog.h"
 #include "queltowebapisignals_p.h"
 #include "queltowebapiworker.h"
 #include "workerthread.h"
@@ -11,11 +11,8 @@
 namespace Quelto {
 namespace Web {
 
-using Logging::CLogger;
-
 namespace {
 
-const char Category[] = "QueltoWeb";
 const char DownloadHeader[] = "Invalid parameter. Values passed in:\n";
 const char UploadHeader[] = "Invalid parameter(s). Values passed in: \n";
 
@@ -38,8 +35,7 @@ QueltoWebApiPrivate::QueltoWebApiPrivate()
     m_workerRunning = m_workerThread->blockingStart();
     if (!m_workerRunning) {
         // Nothing can run then; calls are posted to a thread that never takes them.
-        CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category),
-                            QStringLiteral("Failed to start WebApi worker thread."));
+        logWebError(QStringLiteral("Failed to start WebApi worker thread."));
         return;
     }
     QMetaObject::invokeMethod(m_worker, "initialize", Qt::BlockingQueuedConnection);
@@ -78,7 +74,7 @@ uint QueltoWebApiPrivate::refuse(const char *header, const QList<QPair<const cha
     QString message = QLatin1String(header);
     for (const auto &argument : arguments)
         message += QStringLiteral("%1: %2\n").arg(QLatin1String(argument.first), argument.second.toString());
-    CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category), message);
+    logWebError(message);
     emit errorOccurred(ErrorInvalidParameter);
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "queltowebapiworker.h"
 
 #include "dyndatadownload.h"
-#include "logger.h"
+#include "weblog.h"
 #include "projectdownload.h"
 #include "projectupload.h"
 #include "requesthandle.h"
@@ -15,16 +15,7 @@
 namespace Quelto {
 namespace Web {
 
-using Logging::CLogger;
-
 namespace {
-
-const char Category[] = "QueltoWeb";
-
-void logError(const QString &text, const QList<QVariant> &arguments = QList<QVariant>())
-{
-    CLogger::logMessage(CLogger::LogLevelError, QLatin1String(Category), text, arguments);
-}
 
 // Overwrites the characters before letting the text go, so no copy of a secret lingers in this buffer.
 void wipe(QString &text)
@@ -299,7 +290,7 @@ void QueltoWebApiWorker::handleLoginResponse(LoginResponse response)
             return;
         if (!credentials) {
             // Without the signing credentials nothing can be uploaded or downloaded.
-            logError(QStringLiteral("Login failed: the storage-service credentials could not be fetched."));
+            logWebError(QStringLiteral("Login failed: the storage-service credentials could not be fetched."));
             setCurrentUser(QString());
             result = QueltoWebApi::LoginResult::LoginResultTimeOut;
         }
@@ -534,7 +525,7 @@ void QueltoWebApiWorker::dropDownload(uint downloadId)
 
 void QueltoWebApiWorker::logUnknownId(const char *text, uint id)
 {
-    logError(QLatin1String(text), {id});
+    logWebError(QLatin1String(text), {id});
     emit errorOccurred(ErrorInvalidParameter);
 }
 
