@@ -1,10 +1,10 @@
 #include "dyndatadownload.h"
 
-#include "weblog.h"
 #include "projectdownload.h"
 #include "response.h"
 #include "transferprogress.h"
 #include "webcommunicator.h"
+#include "weblog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "projectdownload.h"
 
 #include "downloadpaths.h"
-#include "weblog.h"
 #include "transferhandles.h"
 #include "transferprogress.h"
 #include "webcommunicator.h"
+#include "weblog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "projectupload.h"
 
-#include "weblog.h"
 #include "transferhandles.h"
 #include "transferprogress.h"
 #include "uploadfiledata.h"
 #include "webcommunicator.h"
+#include "weblog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,49 +113,45 @@ void ProjectUpload::setup(const QString &projectId, const QString &projectName, 
     m_manholesMedia = manholesMedia;
 }
 
+// Waits for the answer to one synchronous request of the upload road; the handle goes afterwards.
+template<typename Handle>
+auto ProjectUpload::answerOf(Handle *handle) -> decltype(handle->waitForResponse(0))
+{
+    WaitScope wait(this);
+    const auto response = handle->waitForResponse(RoadTimeoutMs);
+    handle->deleteLater();
+    return response;
+}
+
 void ProjectUpload::start()
 {
-    {
-        WaitScope wait(this);
-        const auto handle = m_communicator->beginUploadProject(m_projectId, m_projectName, m_projectCreationDate);
-        const BeginUploadProjectResponse response = handle->waitForResponse(10000);
-        handle->deleteLater();
-        m_begun = response.isSuccess();
-        if (m_aborted) {
-            // Aborted while the web host was asked: it learns of the abort now.
-            if (m_begun)
-                sendCancel();
-            return;
-        }
-        if (!response.isSuccess()) {
-            reportFailure(response.error());
-            return;
-        }
-        m_bucketName = response.bucketName();
+    const BeginUploadProjectResponse begin =
+        answerOf(m_communicator->beginUploadProject(m_projectId, m_projectName, m_projectCreationDate));
+    m_begun = begin.isSuccess();
+    if (m_aborted) {
+        // Aborted while the web host was asked: it learns of the abort now.
+        if (m_begun)
+            sendCancel();
+        return;
     }
-    bool exists = false;
-    {
-        WaitScope wait(this);
-        const auto handle = m_communicator->getBucket(m_bucketName);
-        const BucketGetResponse response = handle->waitForResponse(10000);
-        handle->deleteLater();
+    if (!m_begun) {
+        reportFailure(begin.error());
+        return;
+    }
+    m_bucketName = begin.bucketName();
+    const BucketGetResponse bucket = answerOf(m_communicator->getBucket(m_bucketName));
+    if (m_aborted)
+        return;
+    if (!bucket.isSuccess()) {
+        reportFailure(bucket.error());
+        return;
+    }
+    if (!bucket.bucketExists()) {
+        const BucketCreateResponse created = answerOf(m_communicator->createBucket(m_bucketName));
         if (m_aborted)
             return;
-        if (!response.isSuccess()) {
-            reportFailure(response.error());
-            return;
-        }
-        exists = response.bucketExists();
-    }
-    if (!exists) {
-        WaitScope wait(this);
-        const auto handle = m_communicator->createBucket(m_bucketName);
-        const BucketCreateResponse response = handle->waitForResponse(10000);
-        handle->deleteLater();
-        if (m_aborted)
-            return;
-        if (!response.isSuccess()) {
-            reportFailure(response.error());
+        if (!created.isSuccess()) {
+            reportFailure(created.error());
             return;
         }
     }

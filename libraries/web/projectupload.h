@@ -54,6 +54,8 @@ class QZQUELTOWEB_EXPORT ProjectUpload : public QObject
 public:
     // Files up to this size go in one request.
     static constexpr qint64 SinglePartLimit = 4194304;
+    // The longest wait for each synchronous request of the upload road.
+    static constexpr int RoadTimeoutMs = 10000;
     // A multipart upload paused longer than this is started over on resume.
     static constexpr qint64 MultipartMaxAgeSeconds = 129600;
 
@@ -98,6 +100,8 @@ public Q_SLOTS:
 private:
     class WaitScope;
 
+    template<typename Handle>
+    auto answerOf(Handle *handle) -> decltype(handle->waitForResponse(0));
     void addLocalFiles(const QString &folder, const QString &relativeFolder);
     void uploadNextFiles();
     void prepareNextFile();

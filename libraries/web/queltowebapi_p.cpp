@@ -1,8 +1,8 @@
 #include "queltowebapi_p.h"
 
-#include "weblog.h"
 #include "queltowebapisignals_p.h"
 #include "queltowebapiworker.h"
+#include "weblog.h"
 #include "workerthread.h"
 
 #include <QCryptographicHash>

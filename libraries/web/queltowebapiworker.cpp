@@ -1,11 +1,11 @@
 #include "queltowebapiworker.h"
 
 #include "dyndatadownload.h"
-#include "weblog.h"
 #include "projectdownload.h"
 #include "projectupload.h"
 #include "requesthandle.h"
 #include "webcommunicator.h"
+#include "weblog.h"
 
 #include <QDir>
 #include <QMutexLocker>
