@@ -314,6 +314,8 @@ void TstWebTransfers::downloadIntoFreshProjectsRoot()
     QSignalSpy totals(m_api.get(), &QueltoWebApi::filesToDownloadTotalChanged);
     QSignalSpy progress(m_api.get(), &QueltoWebApi::downloadTotalProgressChanged);
     QSignalSpy neverFired(m_api.get(), &QueltoWebApi::downloadErrorOccurred);
+    QSignalSpy neverFired2(m_api.get(), &QueltoWebApi::downloadActiveChanged);
+    QSignalSpy neverFired3(m_api.get(), &QueltoWebApi::anyDownloadActiveChanged);
     const uint id = m_api->downloadProject(ProjectId, Bucket, target, 3);
     QCOMPARE(id, 1u);
     QVERIFY(watch.wait(id));
@@ -322,7 +324,7 @@ void TstWebTransfers::downloadIntoFreshProjectsRoot()
     QCOMPARE(totals.last().at(1).toInt(), Photos + Videos + 2);
     QCOMPARE(completed.last().at(1).toInt(), Photos + Videos + 2);
     QCOMPARE(progress.last().at(1).toInt(), 100);
-    QCOMPARE(neverFired.count(), 0);
+    QCOMPARE(neverFired.count() + neverFired2.count() + neverFired3.count(), 0);
     QTRY_VERIFY(!m_api->anyDownloadActive());
 
     // Everything is current now: a second download fetches nothing and completes at once.
