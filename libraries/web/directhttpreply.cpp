@@ -298,12 +298,9 @@ void DirectHttpReply::takeAnswer()
     }
     const QByteArray body = m_parser.takeBody();
     if (!body.isEmpty()) {
-        if (m_readPosition == m_readBuffer.size()) {
-            m_readBuffer = body;
-            m_readPosition = 0;
-        } else {
-            m_readBuffer.append(body);
-        }
+        // Kept as the pieces arrived; the reader's read is the one copy.
+        m_readPieces.append(body);
+        m_readAvailable += body.size();
         emit readyRead();
         emit downloadProgress(m_parser.bodyReceived(), m_parser.contentLength());
     }
@@ -311,20 +308,26 @@ void DirectHttpReply::takeAnswer()
 
 qint64 DirectHttpReply::bytesAvailable() const
 {
-    return QNetworkReply::bytesAvailable() + (m_readBuffer.size() - m_readPosition);
+    return QNetworkReply::bytesAvailable() + m_readAvailable;
 }
 
 qint64 DirectHttpReply::readData(char *data, qint64 maxSize)
 {
-    const qint64 count = qMin<qint64>(maxSize, m_readBuffer.size() - m_readPosition);
-    if (count <= 0)
-        return m_state == State::Done ? -1 : 0;
-    std::memcpy(data, m_readBuffer.constData() + m_readPosition, size_t(count));
-    m_readPosition += count;
-    if (m_readPosition == m_readBuffer.size()) {
-        m_readBuffer.clear();
-        m_readPosition = 0;
+    qint64 count = 0;
+    while (count < maxSize && !m_readPieces.isEmpty()) {
+        const QByteArray &piece = m_readPieces.first();
+        const qint64 take = qMin<qint64>(maxSize - count, piece.size() - m_readPosition);
+        std::memcpy(data + count, piece.constData() + m_readPosition, size_t(take));
+        count += take;
+        m_readPosition += take;
+        if (m_readPosition == piece.size()) {
+            m_readPieces.removeFirst();
+            m_readPosition = 0;
+        }
     }
+    m_readAvailable -= count;
+    if (count == 0 && m_state == State::Done)
+        return -1;
     return count;
 }
 

@@ -89,8 +89,9 @@ private:
     QPointer<QSslSocket> m_socket;
     State m_state = State::Connecting;
     HttpAnswerParser m_parser;
-    QByteArray m_readBuffer;
+    QList<QByteArray> m_readPieces;
     qint64 m_readPosition = 0;
+    qint64 m_readAvailable = 0;
     qint64 m_headSize = 0;
     qint64 m_written = 0;
     qint64 m_bodyFed = 0;
