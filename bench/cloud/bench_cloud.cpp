@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -203,6 +204,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench_cloud"));
+    // The figures only: no debug lines of the libraries in between.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     const QStringList args = app.arguments();
     const qint64 totalBytes = qint64(args.value(1, QStringLiteral("1000")).toDouble() * 1e6);
     const qint64 photoBytes = qint64(args.value(2, QStringLiteral("4")).toDouble() * 1e6);
