@@ -62,9 +62,17 @@ struct MediaFile
     qint64 size = 0;
 };
 
+// The simulator and the work folder of the run, taken down also when the run gives up.
+Gv::Simulators::CloudSimulatorProcess *s_simulator = nullptr;
+QTemporaryDir *s_work = nullptr;
+
 [[noreturn]] void die(const QString &message)
 {
     std::fprintf(stderr, "bench_cloud: %s\n", qPrintable(message));
+    if (s_simulator)
+        s_simulator->stop();
+    if (s_work)
+        s_work->remove();
     std::exit(1);
 }
 
@@ -216,7 +224,9 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     if (!work.isValid())
         die(QStringLiteral("no temporary folder"));
+    s_work = &work;
     Gv::Simulators::CloudSimulatorProcess sim;
+    s_simulator = &sim;
     QString error;
     if (!sim.start({QStringLiteral("--data-dir"), work.filePath(QStringLiteral("simulator"))}, 15000, &error))
         die(error);
