@@ -9,6 +9,7 @@
 #include "families/rillcam/vexacommand.h"
 #include "families/rillcam/vexacommands.h"
 #include "remotemedia/remotemediadatastorage.h"
+#include "systemcontrol/systemdatastorage.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -98,7 +99,13 @@ public:
     // Finishes the last command handed over: from a reply body when one is given, else with result.
     void finishLast(CAbstractVexaCommand::Result result, const QByteArray &body = QByteArray())
     {
-        CAbstractVexaCommand *command = last();
+        finish(count() - 1, result, body);
+    }
+
+    // The same for the command handed over as index-th (from 0).
+    void finish(int index, CAbstractVexaCommand::Result result, const QByteArray &body = QByteArray())
+    {
+        CAbstractVexaCommand *command = at(index);
         QVERIFY(command);
         if (!body.isEmpty())
             command->readReply(body);
@@ -117,13 +124,15 @@ class StorageProvider : public Ryn::IStorageProvider
 public:
     Ryn::Multimedia::CRemoteMediaDataStorage *remoteMediaDataStorage() const override { return m_data.get(); }
     Ryn::SystemControl::CSystemCapsStorage *systemCapsStorage() const override { return nullptr; }
-    Ryn::SystemControl::CSystemDataStorage *systemDataStorage() const override { return nullptr; }
+    Ryn::SystemControl::CSystemDataStorage *systemDataStorage() const override { return m_system.get(); }
     Ryn::VideoOverlay::CVideoOverlayCapsStorage *videoOverlayCapsStorage() const override { return nullptr; }
     Ryn::VideoOverlay::CVideoOverlayDataStorage *videoOverlayDataStorage() const override { return nullptr; }
 
 private:
     std::unique_ptr<Ryn::Multimedia::CRemoteMediaDataStorage> m_data =
         std::make_unique<Ryn::Multimedia::CRemoteMediaDataStorage>();
+    std::unique_ptr<Ryn::SystemControl::CSystemDataStorage> m_system =
+        std::make_unique<Ryn::SystemControl::CSystemDataStorage>();
 };
 
 } // namespace VexaTest
