@@ -58,6 +58,18 @@ inline QStringList cameraRequests(const CameraSimulator &camera, int since = 0)
     return requests;
 }
 
+// The camera CGI names of the requests (script and action), in arrival order.
+inline QStringList scripts(const CameraSimulator &camera, int since = 0)
+{
+    QStringList names;
+    for (const QString &path : cameraRequests(camera, since)) {
+        const QString script = path.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
+        const QString action = path.section(QStringLiteral("action="), 1).section(QLatin1Char('&'), 0, 0);
+        names << (action.isEmpty() ? script : script + QLatin1Char(' ') + action);
+    }
+    return names;
+}
+
 // A command in a few words: its type and, for a request, what follows "property=" or the
 // script's name.
 inline QString describe(const CAbstractVexaCommand *command)
