@@ -123,11 +123,11 @@ QString CXWInspectionScreenController::recordingTimeText(int milliseconds)
 {
     if (milliseconds <= 0)
         return QString();
-    const qint64 t = milliseconds;
-    const qint64 hours = t / 3600000;
-    const qint64 minutes = (t % 3600000) / 60000;
-    // Whole seconds, halves up.
-    const qint64 seconds = ((t % 60000) + 500) / 1000;
+    // Whole seconds, halves up, before the split: 59.5 s show as a minute, never as 60 seconds.
+    const qint64 total = (qint64(milliseconds) + 500) / 1000;
+    const qint64 hours = total / 3600;
+    const qint64 minutes = (total % 3600) / 60;
+    const qint64 seconds = total % 60;
     return QStringLiteral("REC %1:").arg(twoDigits(hours)) + QStringLiteral("%1.").arg(twoDigits(minutes))
            + QStringLiteral("%1").arg(twoDigits(seconds));
 }
