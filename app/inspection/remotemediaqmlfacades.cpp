@@ -60,6 +60,7 @@ CQmlRemoteMediaStorage::CQmlRemoteMediaStorage(CRemoteMediaStorage *facade)
     connect(facade, &CRemoteMediaStorage::remainingVideoRecordingTimeChanged, this,
             &CQmlRemoteMediaStorage::remainingVideoRecordingTimeChanged);
     connect(facade, &CRemoteMediaStorage::fileListStateChanged, this, &CQmlRemoteMediaStorage::fileListStateChanged);
+    connect(facade, &CRemoteMediaStorage::fileListChanged, this, &CQmlRemoteMediaStorage::fileListChanged);
 }
 
 RemoteMediaTypes::MediaStorageState CQmlRemoteMediaStorage::storageState() const
@@ -85,6 +86,11 @@ qlonglong CQmlRemoteMediaStorage::remainingSize() const
 bool CQmlRemoteMediaStorage::storageReady() const
 {
     return m_facade->storageState() < RemoteMediaTypes::MediaStorageFull;
+}
+
+int CQmlRemoteMediaStorage::fileCount() const
+{
+    return m_facade->fileList().size();
 }
 
 void CQmlRemoteMediaStorage::requestFileList()

@@ -57,6 +57,8 @@ class CQmlRemoteMediaStorage : public QObject
     Q_PROPERTY(qlonglong remainingSize READ remainingSize NOTIFY remainingSizeChanged)
     // The card takes photos and videos: ready or almost full.
     Q_PROPERTY(bool storageReady READ storageReady NOTIFY storageStateChanged)
+    // Files on the card as last listed (requestFileList); 0 while a list is being read.
+    Q_PROPERTY(int fileCount READ fileCount NOTIFY fileListChanged)
 
 public:
     explicit CQmlRemoteMediaStorage(Ryn::Multimedia::CRemoteMediaStorage *facade);
@@ -66,6 +68,7 @@ public:
     Ryn::RemoteMediaTypes::RecordingTime remainingVideoRecordingTime() const;
     qlonglong remainingSize() const;
     bool storageReady() const;
+    int fileCount() const;
 
     Q_INVOKABLE void requestFileList();
 
@@ -74,6 +77,7 @@ signals:
     void remainingSizeChanged();
     void remainingVideoRecordingTimeChanged();
     void fileListStateChanged();
+    void fileListChanged();
 
 private:
     Ryn::Multimedia::CRemoteMediaStorage *m_facade;

@@ -187,11 +187,16 @@ void CXWInspectionScreenController::checkCameraTemperatureState()
 void CXWInspectionScreenController::onConnectionStateChanged()
 {
     switch (CRynSystemsLibrary::sessionManager()->state()) {
-    case CommunicationTypes::ConnectionOffline:
-    case CommunicationTypes::ConnectionShuttingDown:
     case CommunicationTypes::ConnectionReestablishing:
+        // Whatever the card says once the camera is back is worth a warning.
         m_temperatureWarningGiven = false;
         m_lastMediaStorageState = RemoteMediaTypes::MediaStorageReady;
+        break;
+    case CommunicationTypes::ConnectionOffline:
+    case CommunicationTypes::ConnectionShuttingDown:
+        // A closed connection leaves the card "not available": that is no news about the card.
+        m_temperatureWarningGiven = false;
+        m_lastMediaStorageState = RemoteMediaTypes::MediaStorageNotAvailable;
         break;
     default:
         break;

@@ -136,7 +136,7 @@ private slots:
     }
 
     // One warning per change of the card's state; a screen opened while the camera reports no
-    // card stays silent, and after a loss of the connection any state but ready warns again.
+    // card stays silent, and so does the end of the connection.
     void storageWarnings()
     {
         CXWInspectionScreenController controller;
@@ -158,10 +158,15 @@ private slots:
         // No error code on these.
         QVERIFY(!warnings.at(0).first().toString().contains(QStringLiteral("0x")));
 
-        media()->setMediaStorageState(RemoteMediaTypes::MediaStorageNotAvailable);
+        // The connection ends: the card's "not available" that follows is no news.
         controller.onConnectionStateChanged();
+        media()->setMediaStorageState(RemoteMediaTypes::MediaStorageNotAvailable);
+        QCoreApplication::processEvents();
+        controller.checkMediaStorageState();
+        QCOMPARE(warnings.count(), 2);
+        media()->setMediaStorageState(RemoteMediaTypes::MediaStorageError);
         QTRY_COMPARE(warnings.count(), 3);
-        QVERIFY(warnings.last().first().toString().startsWith(QStringLiteral("There is currently no SD card")));
+        QVERIFY(warnings.last().first().toString().startsWith(QStringLiteral("The camera could not access the SD card")));
     }
 
     void temperatureWarningOncePerConnection()

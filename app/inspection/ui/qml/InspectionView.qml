@@ -41,7 +41,8 @@ Item {
     readonly property var control: typeof system !== "undefined" ? system.control : null
     readonly property var readouts: typeof system !== "undefined" ? system.readouts : null
     // The time recorded, without pauses.
-    readonly property int recordingSeconds: controller ? controller.recordedSeconds : 0
+    readonly property int recordingSeconds: controller && controller.recordedSeconds !== undefined
+                                                ? controller.recordedSeconds : 0
 
     function s(px) { return Design.px(px) }
 

@@ -57,6 +57,40 @@ InspectionScreenBase {
         return cameraRecording
     }
 
+    // Files on the card as last listed; -1 before the first list.
+    property int fileCount: -1
+    // The card's list is read when the camera is there and after each photo or recording (the
+    // storage logic asks the camera only when its content may have changed).
+    function refreshFiles() {
+        if (!online || storage === null)
+            return
+        storage.requestFileList()
+        // Nothing new to read: the list at hand is the card's.
+        if (storage.fileListState === RemoteMediaTypes.FileListStateReady)
+            fileCount = storage.fileCount
+    }
+    onOnlineChanged: {
+        fileCount = -1
+        refreshFiles()
+    }
+    Component.onCompleted: refreshFiles()
+
+    Connections {
+        target: screen.capture
+        function onCaptureStateChanged() {
+            if (screen.capture.captureState === RemoteMediaTypes.CaptureStopped)
+                screen.refreshFiles()
+        }
+    }
+
+    Connections {
+        target: screen.storage
+        function onFileListStateChanged() {
+            if (screen.storage.fileListState === RemoteMediaTypes.FileListStateReady)
+                screen.fileCount = screen.storage.fileCount
+        }
+    }
+
     XWInspectionScreenController {
         id: xwController
     }
@@ -179,11 +213,21 @@ InspectionScreenBase {
                                                                                                 : Design.textColor
             },
             Label {
-                objectName: "remainingSpaceLabel"
+                objectName: "fileCountLabel"
                 width: parent.width
+                visible: screen.online && screen.fileCount >= 0
+                text: xtr.txt("FileCount", "{0} files on the card", [screen.fileCount])
+            }
+        ]
+
+        // The space left on the card, as recording time.
+        bottomBarData: [
+            Label {
+                objectName: "remainingSpaceLabel"
+                anchors.fill: parent
                 visible: screen.online
-                wrapMode: Text.WordWrap
-                pixelSizeReference: Design.fontSizeSmall
+                horizontalAlignment: Text.AlignHCenter
+                color: screen.storage !== null && !screen.storage.storageReady ? Design.warningColor : Design.textColor
                 text: xwController.remainingSpace
             }
         ]

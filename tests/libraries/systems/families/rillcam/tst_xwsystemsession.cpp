@@ -183,7 +183,8 @@ void TestXWSystemSession::connectCaptureAndDisconnect()
 
     // A camera setting: the video resolution. The session stays online while the camera changes it.
     QList<int> states;
-    connect(manager(), &CSessionManager::stateChanged, this, [&] { states << int(manager()->state()); });
+    QObject watch;
+    connect(manager(), &CSessionManager::stateChanged, &watch, [&] { states << int(manager()->state()); });
     capture->setVideoCaptureConfig(MultimediaTypes::VideoConfig720P30FPS);
     QTRY_COMPARE_WITH_TIMEOUT(capture->videoCaptureConfig(), MultimediaTypes::VideoConfig720P30FPS, Wait);
     QTRY_VERIFY_WITH_TIMEOUT(!capture->configChangeInProgress(), Wait);
@@ -269,7 +270,8 @@ void TestXWSystemSession::silentCameraIsRecovered()
     startCamera();
     QVERIFY(connectOnline());
     QList<int> states;
-    connect(manager(), &CSessionManager::stateChanged, this, [&] { states << int(manager()->state()); });
+    QObject watch;
+    connect(manager(), &CSessionManager::stateChanged, &watch, [&] { states << int(manager()->state()); });
     m_camera->setFault(CameraSimulator::FaultHang, faultSwitch(1, QStringLiteral("Alert.cgi")));
     QTRY_VERIFY_WITH_TIMEOUT(states.contains(CT::ConnectionReestablishing), Wait);
     QTRY_COMPARE_WITH_TIMEOUT(manager()->state(), CT::ConnectionOnline, Wait);
@@ -292,7 +294,8 @@ void TestXWSystemSession::cameraThatGoesAwayEndsTheSession()
     startCamera();
     QVERIFY(connectOnline());
     QList<int> states;
-    connect(manager(), &CSessionManager::stateChanged, this, [&] { states << int(manager()->state()); });
+    QObject watch;
+    connect(manager(), &CSessionManager::stateChanged, &watch, [&] { states << int(manager()->state()); });
     QElapsedTimer clock;
     clock.start();
     if (how == QLatin1String("hang"))
