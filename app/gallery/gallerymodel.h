@@ -54,7 +54,8 @@ private:
 };
 
 using GalleryDataProviderPtr = std::shared_ptr<CAbstractGalleryModelDataProvider>;
-Q_DECLARE_METATYPE(GalleryDataProviderPtr)
+// Named as QML and the meta-type system know it.
+Q_DECLARE_METATYPE(std::shared_ptr<CAbstractGalleryModelDataProvider>)
 
 // The provider as QML carries it between screens; an empty provider gives an invalid value.
 QVariant galleryDataProviderToVariant(const GalleryDataProviderPtr &provider);
