@@ -14,6 +14,7 @@
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
+#include "videoplayer.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 
@@ -64,6 +65,7 @@ CApplication::~CApplication()
     m_services = CServiceRegistry();
     delete services.drawingTemplateService;
     delete services.projectService;
+    delete services.videoPlayer;
     delete services.powerManager;
     delete services.geoPositionSourceManager;
     delete services.mediaDirectories;
@@ -201,6 +203,7 @@ void CApplication::setUpWifiInterface()
 void CApplication::createServices()
 {
     m_services.powerManager = new CLinuxPowerManager;
+    m_services.videoPlayer = new CVideoPlayer;
     m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
@@ -220,6 +223,7 @@ void CApplication::connectSignals()
     if (Ryn::Multimedia::CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage())
         connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
                 &CApplication::requestCurrentProjectSizeUpdate);
+    connect(m_services.videoPlayer, &CVideoPlayer::stateChanged, this, &CApplication::updateSleepPermission);
 }
 
 void CApplication::onSessionManagerStateChanged()
@@ -227,7 +231,7 @@ void CApplication::onSessionManagerStateChanged()
     updateSleepPermission();
 }
 
-// Sleep only while nothing is shown live: no session beyond shutting down.
+// Sleep only while nothing is shown live and no video plays: no session beyond shutting down.
 void CApplication::updateSleepPermission()
 {
     const Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager();
@@ -235,8 +239,12 @@ void CApplication::updateSleepPermission()
         sessionManager ? sessionManager->state() : Ryn::CommunicationTypes::ConnectionOffline;
     const bool sessionIdle = state == Ryn::CommunicationTypes::ConnectionOffline
                              || state == Ryn::CommunicationTypes::ConnectionShuttingDown;
+    const Ryn::MultimediaTypes::PlaybackState playback =
+        m_services.videoPlayer ? m_services.videoPlayer->state() : Ryn::MultimediaTypes::PlaybackStopped;
+    const bool playing = playback == Ryn::MultimediaTypes::PlaybackRunning
+                         || playback == Ryn::MultimediaTypes::PlaybackBuffering;
     if (m_services.powerManager)
-        m_services.powerManager->setSleepAllowed(sessionIdle);
+        m_services.powerManager->setSleepAllowed(sessionIdle && !playing);
 }
 
 void CApplication::onApplicationSettingsUseSoftwareDecodingChanged()
@@ -251,6 +259,8 @@ void CApplication::onApplicationSettingsPhotoFileFormatChanged()
                             : Ryn::MultimediaTypes::ImageOutputFormatPNG;
     if (Ryn::Multimedia::CVideoStreamer *streamer = Ryn::CRynSystemsLibrary::videoStreamer())
         streamer->setImageOutputFormat(format);
+    if (m_services.videoPlayer)
+        m_services.videoPlayer->setImageOutputFormat(format);
 }
 
 void CApplication::requestCurrentProjectSizeUpdate()
