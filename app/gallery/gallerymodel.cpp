@@ -66,11 +66,15 @@ void CAbstractGalleryModelDataProvider::endRemoveRows()
 
 void CAbstractGalleryModelDataProvider::notifyAllDataChanged()
 {
+    // The file roles are named: a view tells this from a change of the selection, which names
+    // none, and asks for the thumbnails again only here.
+    const QVector<int> roles = {CGalleryModel::FileTypeRole, CGalleryModel::FileNameRole, CGalleryModel::FileUrlRole,
+                                CGalleryModel::FileStateRole};
     for (CGalleryModel *model : qAsConst(m_models)) {
         const int rows = count(model->modelId());
         // An empty partition has no index to name.
         if (rows > 0)
-            emit model->dataChanged(model->index(0, 0), model->index(rows - 1, 0), QVector<int>());
+            emit model->dataChanged(model->index(0, 0), model->index(rows - 1, 0), roles);
     }
 }
 

@@ -46,7 +46,7 @@ protected:
     void endRemoveRows();
 
 public:
-    // Every row of every attached model reports changed data (thumbnails are requested again).
+    // Every row of every attached model reports changed file data (thumbnails are requested again).
     void notifyAllDataChanged();
 
 private:

@@ -54,7 +54,12 @@ bool startScreenOnly(const QSize &size)
     }
     if (!waitUntil([] { return pageStack() && pageStack()->property("depth").toInt() >= 1; }))
         return false;
-    // The warning shown at every start and whatever else is open go.
+    // The warning shown at every start and whatever else is open go, locked or not.
+    if (pageStack()->property("depth").toInt() > 1) {
+        QVariant second;
+        QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, second), Q_ARG(QVariant, 1));
+        QMetaObject::invokeMethod(screenManager(), "dismiss", Q_ARG(QVariant, second));
+    }
     while (pageStack()->property("depth").toInt() > 1) {
         const int depth = pageStack()->property("depth").toInt();
         QMetaObject::invokeMethod(screenManager(), "close");

@@ -26,6 +26,16 @@ Item {
         image.source = Qt.binding(function() { return thumbnail.imageSource })
     }
 
+    // Whether a change of model data with these roles names the file: a change of the selection
+    // names none and leaves the picture alone.
+    function fileChanged(roles) {
+        for (var i = 0; i < roles.length; ++i) {
+            if (roles[i] === 259 /* modelData_FileUrl */)
+                return true
+        }
+        return false
+    }
+
     readonly property string imageSource: picture.toString() !== "" ? picture.toString()
                                          : fileUrl.toString() !== "" ? "image://Thumbnail/" + fileUrl.toString() : ""
     readonly property real margin: Design.px(12)

@@ -1,6 +1,8 @@
 import QtQuick 2.15
 import QtQuick.Templates 2.15 as T
 import QtMultimedia 5.15
+// After QtQuick: its Binding knows restoreMode.
+import QtQml 2.15
 import Gullyvane.Models 1.0
 import Multimedia 1.0
 import ScreenControllers 1.0
@@ -312,8 +314,8 @@ FullScreen {
             onClicked: screen.showItem(index, modelData_FileUrl, video)
             Connections {
                 target: strip.model
-                function onDataChanged(topLeft, bottomRight) {
-                    if (index >= topLeft.row && index <= bottomRight.row)
+                function onDataChanged(topLeft, bottomRight, roles) {
+                    if (index >= topLeft.row && index <= bottomRight.row && stripItem.fileChanged(roles))
                         stripItem.reload()
                 }
             }
@@ -339,7 +341,7 @@ FullScreen {
                 objectName: "rewindButton"
                 width: height * 1.4
                 height: parent.height
-                text: "\u23EE"
+                text: "\u25C0\u25C0"
                 onClicked: videoPlayer.seek(0)
             }
             Button {

@@ -288,12 +288,12 @@ FullScreen {
                     controller.downloadFile(modelData_FileName)
             }
 
-            // Every change of the row's data asks for the thumbnail again: a stamped or edited
-            // photo keeps its name.
+            // A change of the row's file asks for the thumbnail again: a stamped or edited photo
+            // keeps its name.
             Connections {
                 target: grid.model
-                function onDataChanged(topLeft, bottomRight) {
-                    if (index >= topLeft.row && index <= bottomRight.row)
+                function onDataChanged(topLeft, bottomRight, roles) {
+                    if (index >= topLeft.row && index <= bottomRight.row && item.fileChanged(roles))
                         item.reload()
                 }
             }
