@@ -3,6 +3,7 @@
 #include "drawingobjects.h"
 #include "drawingtemplateerrormessages.h"
 #include "drawingtemplateservice.h"
+#include "mediadownloadhandler.h"
 #include "projecterrormessages.h"
 #include "projectservice.h"
 
@@ -14,7 +15,12 @@
 CBaseGalleryScreenController::CBaseGalleryScreenController(const CServiceRegistry &services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_downloadHandler(new CMediaDownloadHandler)
 {
+    connect(m_downloadHandler, &CMediaDownloadHandler::downloadStarted, this,
+            &CBaseGalleryScreenController::downloadStarted);
+    connect(m_downloadHandler, &CMediaDownloadHandler::errorOccurred, this,
+            &CBaseGalleryScreenController::errorOccurred);
     const SurveyProjectPtr project =
         m_services.appRuntimeData ? m_services.appRuntimeData->currentProject() : SurveyProjectPtr();
     m_changeSet = std::make_shared<CSurveyMediaChangeSet>(project);
@@ -31,7 +37,10 @@ CBaseGalleryScreenController::CBaseGalleryScreenController(const CServiceRegistr
         connect(projects, &CProjectService::changeSetApplied, this, &CBaseGalleryScreenController::onChangeSetApplied);
 }
 
-CBaseGalleryScreenController::~CBaseGalleryScreenController() = default;
+CBaseGalleryScreenController::~CBaseGalleryScreenController()
+{
+    delete m_downloadHandler;
+}
 
 bool CBaseGalleryScreenController::loadingTemplateList() const
 {

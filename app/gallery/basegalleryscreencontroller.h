@@ -10,6 +10,8 @@
 
 #include <QObject>
 #include <QStringList>
+
+class CMediaDownloadHandler;
 #include <QVariant>
 
 // What the galleries of project media share: one media change set of the project open when the
@@ -41,6 +43,9 @@ public:
     virtual QVariant modelDataProvider() const = 0;
 
     std::shared_ptr<CSurveyMediaChangeSet> changeSet() const { return m_changeSet; }
+    // Starts downloads of camera files; its start and failure become downloadStarted and
+    // errorOccurred.
+    CMediaDownloadHandler *downloadHandler() const { return m_downloadHandler; }
 
     // The data-field texts of the photo with that file name, from the survey that holds it.
     Q_INVOKABLE DynamicFieldData queryDynamicFieldData(const QString &fileName) const;
@@ -63,6 +68,7 @@ signals:
     void saveFailedChanged();
     void changesSaved();
     void errorOccurred(QString errorMessage);
+    void downloadStarted();
     void loadingTemplateListChanged();
     void templateListChanged();
 
@@ -92,4 +98,5 @@ private:
     bool m_projectModified = false;
     bool m_saveFailed = false;
     std::shared_ptr<CSurveyMediaChangeSet> m_changeSet;
+    CMediaDownloadHandler *m_downloadHandler = nullptr;
 };

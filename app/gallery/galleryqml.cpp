@@ -2,7 +2,9 @@
 
 #include "gallerytypes.h"
 #include "graphicsresources.h"
+#include "mediadownloadscreencontroller.h"
 #include "mediaviewscreencontroller.h"
+#include "remotegalleryscreencontroller.h"
 #include "simplegalleryscreencontroller.h"
 #include "surveygalleryscreencontroller.h"
 #include "videoplayer.h"
@@ -33,8 +35,10 @@ void registerGalleryQmlTypes()
     registered = true;
     qmlRegisterUncreatableMetaObject(GalleryTypes::staticMetaObject, "Gullyvane.Models", 1, 0, "GalleryTypes",
                                      QString());
+    qmlRegisterType<CRemoteGalleryScreenController>("ScreenControllers", 1, 0, "RemoteGalleryScreenController");
     qmlRegisterType<CMediaViewScreenController>("ScreenControllers", 1, 0, "MediaViewScreenController");
     qmlRegisterType<CSurveyGalleryScreenController>("ScreenControllers", 1, 0, "SurveyGalleryScreenController");
+    qmlRegisterType<CMediaDownloadScreenController>("ScreenControllers", 1, 0, "MediaDownloadScreenController");
     qmlRegisterType<CSimpleGalleryScreenController>("ScreenControllers", 1, 0, "SimpleGalleryScreenController");
     qRegisterMetaType<CVideoPlayer *>("CVideoPlayer*");
 }

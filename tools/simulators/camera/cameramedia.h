@@ -21,6 +21,12 @@ public:
         QSize video{320, 240};
         int videoSeconds = 2;
         int videoFrameRate = 15;
+        // Photos and videos padded to at least this many bytes (JPEG: after its end marker,
+        // MP4: a trailing "free" box), so that a card can hold large files cheaply.
+        qint64 minimumFileBytes = 0;
+        // Videos whose track headers carry this rotation (0, 90, 180 or 270 degrees) in their
+        // display matrix, as a camera held sideways writes them.
+        int videoRotation = 0;
     };
 
     CameraMedia();
@@ -35,6 +41,10 @@ public:
     QByteArray video(int seed, QString *errorMessage = nullptr);
 
     const Sizes &sizes() const { return m_sizes; }
+
+    // The rotation of the first track header's display matrix: 0, 90, 180, 270, or -1 when
+    // the file has no track header or another matrix.
+    static int videoRotation(const QByteArray &mp4);
 
 private:
     QByteArray run(const QString &launchLine, QString *errorMessage);

@@ -806,6 +806,13 @@ struct OptionSet
     QCommandLineOption videoSeconds{QStringLiteral("video-seconds"),
                                     QStringLiteral("Length of every video file in seconds (default 2)."),
                                     QStringLiteral("seconds"), QStringLiteral("2")};
+    QCommandLineOption fileSize{QStringLiteral("file-size"),
+                                QStringLiteral("Pad every photo and video to at least this many bytes (default 0)."),
+                                QStringLiteral("bytes"), QStringLiteral("0")};
+    QCommandLineOption videoRotation{QStringLiteral("video-rotation"),
+                                     QStringLiteral("Rotation in the videos' track headers: 0, 90, 180 or 270 "
+                                                    "(default 0)."),
+                                     QStringLiteral("degrees"), QStringLiteral("0")};
     QCommandLineOption set{QStringLiteral("set"),
                            QStringLiteral("A camera value at start, e.g. Camera.Menu.UIMode=CAMERA or "
                                           "Camera.Menu.Alert=2; repeat for several."),
@@ -838,7 +845,7 @@ struct OptionSet
             "fault?name=N&on=1&count=C&match=T&value=V, clear-faults, set?NAME=VALUE, "
             "login?mode=M, expire-sessions, add-file?type=photo|video."));
         parser.addOptions({address, port, user, password, login, photos, videos, photoSize, videoSize, videoSeconds,
-                           set, fault, noRtsp, rtspPort, rtspSize, verbose, help});
+                           fileSize, videoRotation, set, fault, noRtsp, rtspPort, rtspSize, verbose, help});
     }
 };
 
@@ -876,6 +883,14 @@ bool CameraSimulator::parseArguments(const QStringList &arguments, Options &opti
         return failWith(errorMessage, QStringLiteral("bad video size: ") + parser.value(set.videoSize));
     if (!parseIntOption(parser.value(set.videoSeconds), 1, 600, &result.media.videoSeconds))
         return failWith(errorMessage, QStringLiteral("bad video length: ") + parser.value(set.videoSeconds));
+    bool sizeOk = false;
+    result.media.minimumFileBytes = parser.value(set.fileSize).toLongLong(&sizeOk);
+    if (!sizeOk || result.media.minimumFileBytes < 0 || result.media.minimumFileBytes > (qint64(1) << 30))
+        return failWith(errorMessage, QStringLiteral("bad file size: ") + parser.value(set.fileSize));
+    const QString rotation = parser.value(set.videoRotation);
+    if (!QStringList{"0", "90", "180", "270"}.contains(rotation))
+        return failWith(errorMessage, QStringLiteral("bad video rotation: ") + rotation);
+    result.media.videoRotation = rotation.toInt();
     for (const QString &entry : parser.values(set.set)) {
         const int equals = entry.indexOf(QLatin1Char('='));
         if (equals <= 0 || !CameraModel::propertyNames().contains(entry.left(equals)))
@@ -921,6 +936,8 @@ QStringList CameraSimulator::toArguments(const Options &options)
                           QStringLiteral("--photo-size"), sizeOptionText(options.media.photo),
                           QStringLiteral("--video-size"), sizeOptionText(options.media.video),
                           QStringLiteral("--video-seconds"), QString::number(options.media.videoSeconds),
+                          QStringLiteral("--file-size"), QString::number(options.media.minimumFileBytes),
+                          QStringLiteral("--video-rotation"), QString::number(options.media.videoRotation),
                           QStringLiteral("--rtsp-port"), QString::number(options.rtspPort),
                           QStringLiteral("--rtsp-size"), sizeOptionText(options.rtspSize)};
     for (auto it = options.values.cbegin(); it != options.values.cend(); ++it)

@@ -3,6 +3,7 @@
 #include "frame/istorageprovider.h"
 #include "families/rillcam/vexacommands.h"
 #include "families/rillcam/vexatables.h"
+#include "families/rillcam/xwmediadownload.h"
 #include "remotemedia/abstractmediadownload.h"
 #include "remotemedia/remotemediadatastorage.h"
 
@@ -176,6 +177,15 @@ void CXWRemoteMediaStorageLogic::onDownloadFinished()
 void CXWRemoteMediaStorageLogic::markFileListOutdated()
 {
     m_fileListOutdated = true;
+}
+
+CXWRemoteMediaStorageLogic::DownloadFactory CXWRemoteMediaStorageLogic::httpDownloadFactory()
+{
+    return [](const QVector<CRemoteFileInfo> &files, const QVector<QString> &targets) {
+        auto download = std::make_shared<CXWMediaDownload>(files, targets);
+        CXWMediaDownload *running = download.get();
+        return PreparedDownload{download, [running] { running->start(); }};
+    };
 }
 
 void CXWRemoteMediaStorageLogic::setDownloadFactory(DownloadFactory factory)

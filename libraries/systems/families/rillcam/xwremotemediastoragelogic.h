@@ -62,6 +62,8 @@ public:
     void setDownloadFactory(DownloadFactory factory);
 
     static bool isSafeDownloadTarget(const QString &target);
+    // Downloads over HTTP from the camera (CXWMediaDownload), started at once.
+    static DownloadFactory httpDownloadFactory();
 
 public slots:
     void onFileCountCommandFinished();

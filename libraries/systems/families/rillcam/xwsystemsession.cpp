@@ -61,6 +61,7 @@ void CXWSystemSession::createLogics()
         return;
     m_streamConfigLogic = new Multimedia::CXWVideoStreamConfigLogic;
     m_storageLogic = new Multimedia::CXWRemoteMediaStorageLogic(m_storages, m_controller->commandRunner());
+    m_storageLogic->setDownloadFactory(Multimedia::CXWRemoteMediaStorageLogic::httpDownloadFactory());
     m_captureLogic = new Multimedia::CXWRemoteMediaCaptureLogic(m_storages, m_controller->commandRunner(),
                                                                  streamerLogic(), m_storageLogic);
 }

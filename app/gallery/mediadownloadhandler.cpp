@@ -1,0 +1,228 @@
+#include "mediadownloadhandler.h"
+
+#include "files/filesystemhelpers.h"
+#include "files/mediafiles.h"
+#include "frame/rynsystemslibrary.h"
+#include "messages/errorcode.h"
+#include "remotemedia/abstractmediadownload.h"
+#include "remotemedia/remotemediastorage.h"
+#include "translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+using Ryn::Multimedia::CRemoteMediaStorage;
+namespace RemoteMediaTypes = Ryn::RemoteMediaTypes;
+
+namespace {
+
+struct MessageEntry
+{
+    int value;
+    const char *key;
+    const char *text;
+};
+
+// translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
+const MessageEntry MediaDownloadErrors[] = {
+    {MediaDownloadErrorInternal, "MediaDownloadErrorInternal",
+     "An unknown internal error related to the media download occurred.\n\n"
+     "Please notify your service station about this error."},
+    {MediaDownloadErrorInsufficientFreeSpace, "MediaDownloadErrorInsufficientFreeSpace",
+     "The download could not be started because there is insufficient free space on your tablet.\n\n"
+     "Please free up some space and try again."},
+    {MediaDownloadErrorOverwriteFileFailed, "MediaDownloadErrorOverwriteFileFailed",
+     "The download could not be started because the file {0} on your tablet could not be overwritten.\n\n"
+     "Please remove the file manually and try again."},
+    {MediaDownloadErrorTransmissionFailed, "MediaDownloadErrorTransmissionFailed",
+     "Failed to download the file {0} from the camera.\n\n"
+     "Please check the Wifi connectivity to the camera and try again."},
+    {MediaDownloadErrorFileWriteFailed, "MediaDownloadErrorFileWriteFailed",
+     "Failed to save the file {0} to your tablet.\n\n"
+     "Please verify that the file download folder is not write-protected and try again."},
+};
+
+bool isCameraMedia(const Ryn::Multimedia::CRemoteFileInfo &file)
+{
+    return file.fileType() == RemoteMediaTypes::FileTypePhoto || file.fileType() == RemoteMediaTypes::FileTypeVideo;
+}
+
+// A file that a rename can replace: a plain file in a folder this user may write.
+bool isReplaceable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    const QFileInfo folder(info.absolutePath());
+    return folder.isDir() && folder.isWritable();
+}
+
+} // namespace
+
+QString mediaDownloadErrorMessage(int error, const QString &fileName)
+{
+    for (const MessageEntry &entry : MediaDownloadErrors) {
+        if (entry.value != error)
+            continue;
+        QString text = translatedErrorMessage(QString::fromLatin1(entry.key), QString::fromLatin1(entry.text));
+        Quelto::Translation::CTranslator::processParameters(text, {fileName});
+        return appendErrorCode(text, ErrorCategoryMediaDownload, quint32(error));
+    }
+    return QString();
+}
+
+CMediaDownloadHandler::CMediaDownloadHandler(QObject *parent)
+    : QObject(parent)
+    , m_volumeLookup(&FileSystemHelpersPrivate::volumeOf)
+{
+}
+
+CMediaDownloadHandler::~CMediaDownloadHandler() = default;
+
+CRemoteMediaStorage *CMediaDownloadHandler::storage() const
+{
+    return m_storage ? m_storage : Ryn::CRynSystemsLibrary::remoteMediaStorage();
+}
+
+QString CMediaDownloadHandler::destinationPath(const QString &fileUrl, const QString &photoDirectory,
+                                               const QString &videoDirectory)
+{
+    const QString name = fileNameFromUrl(fileUrl);
+    if (name.isEmpty())
+        return QString();
+    switch (mediaFileType(name)) {
+    case MediaFileTypePng:
+    case MediaFileTypeJpeg:
+        return photoDirectory + name;
+    case MediaFileTypeMp4:
+        return videoDirectory + name;
+    default:
+        return QString();
+    }
+}
+
+QStringList CMediaDownloadHandler::queryFilesToBeOverwritten(const QStringList &fileUrls,
+                                                             const QString &photoDirectory,
+                                                             const QString &videoDirectory)
+{
+    QStringList existing;
+    for (const QString &url : fileUrls) {
+        const QString path = destinationPath(url, photoDirectory, videoDirectory);
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            existing << url;
+    }
+    return existing;
+}
+
+bool CMediaDownloadHandler::hasEnoughFreeSpaceForDownload(const QVector<CRemoteFileInfo> &files,
+                                                          const QStringList &destinations,
+                                                          const QStringList &replaced,
+                                                          const FileSystemHelpersPrivate::VolumeLookup &lookup)
+{
+    const QSet<QString> replacedPaths(replaced.cbegin(), replaced.cend());
+    QHash<QString, qint64> available;
+    QHash<QString, qint64> used;
+    QHash<QString, qint64> peak;
+    const int count = qMin(files.size(), destinations.size());
+    for (int i = 0; i < count; ++i) {
+        const QString &destination = destinations.at(i);
+        const FileSystemHelpersPrivate::VolumeInfo volume = lookup(QFileInfo(destination).absolutePath());
+        available.insert(volume.key, volume.bytesAvailable);
+        const qint64 size = qMax<qint64>(0, files.at(i).fileSize());
+        // While the new file is written the old one is still there.
+        qint64 &current = used[volume.key];
+        peak[volume.key] = qMax(peak.value(volume.key), current + size);
+        current += size;
+        if (replacedPaths.contains(destination))
+            current -= QFileInfo(destination).size();
+    }
+    for (auto it = peak.constBegin(); it != peak.constEnd(); ++it) {
+        if (available.value(it.key()) < it.value())
+            return false;
+    }
+    return true;
+}
+
+CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QVector<CRemoteFileInfo> &files,
+                                                                        const QStringList &overwritableFileUrls,
+                                                                        const QStringList &skippedFileUrls,
+                                                                        const QString &photoDirectory,
+                                                                        const QString &videoDirectory)
+{
+    QVector<CRemoteFileInfo> remaining = files;
+    for (const QString &url : skippedFileUrls) {
+        for (int i = 0; i < remaining.size(); ++i) {
+            if (remaining.at(i).fileUrl() == url) {
+                remaining.removeAt(i);
+                break;
+            }
+        }
+    }
+    QVector<CRemoteFileInfo> chosen;
+    QStringList destinations;
+    QStringList replaced;
+    const QSet<QString> overwritable(overwritableFileUrls.cbegin(), overwritableFileUrls.cend());
+    for (const CRemoteFileInfo &file : remaining) {
+        if (!isCameraMedia(file))
+            continue;
+        const QString destination = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
+        if (destination.isEmpty() || destinations.contains(destination))
+            continue;
+        if (QFileInfo::exists(destination)) {
+            // Only files the user agreed to lose are replaced.
+            if (!overwritable.contains(file.fileUrl()))
+                continue;
+            replaced << destination;
+        }
+        chosen << file;
+        destinations << destination;
+    }
+    if (chosen.isEmpty())
+        return {};
+
+    if (!hasEnoughFreeSpaceForDownload(chosen, destinations, replaced, m_volumeLookup)) {
+        queueError(MediaDownloadErrorInsufficientFreeSpace);
+        return {};
+    }
+    for (const QString &path : replaced) {
+        if (!isReplaceable(path)) {
+            queueError(MediaDownloadErrorOverwriteFileFailed, fileNameFromPath(path));
+            return {};
+        }
+    }
+
+    CRemoteMediaStorage *cameraStorage = storage();
+    DownloadPtr download = cameraStorage ? cameraStorage->downloadFiles(chosen, destinations.toVector()) : DownloadPtr();
+    if (download)
+        QMetaObject::invokeMethod(this, "downloadStarted", Qt::QueuedConnection);
+    else
+        queueError(MediaDownloadErrorInternal);
+    return download;
+}
+
+CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QString &cameraFileName,
+                                                                        const QStringList &overwritableFileUrls,
+                                                                        const QStringList &skippedFileUrls,
+                                                                        const QString &photoDirectory,
+                                                                        const QString &videoDirectory)
+{
+    QVector<CRemoteFileInfo> files;
+    if (CRemoteMediaStorage *cameraStorage = storage()) {
+        for (const CRemoteFileInfo &file : cameraStorage->fileList()) {
+            if (file.fileName() == cameraFileName) {
+                files << file;
+                break;
+            }
+        }
+    }
+    return startDownload(files, overwritableFileUrls, skippedFileUrls, photoDirectory, videoDirectory);
+}
+
+void CMediaDownloadHandler::queueError(int error, const QString &fileName)
+{
+    QMetaObject::invokeMethod(this, "errorOccurred", Qt::QueuedConnection,
+                              Q_ARG(QString, mediaDownloadErrorMessage(error, fileName)));
+}

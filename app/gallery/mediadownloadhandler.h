@@ -1,0 +1,85 @@
+#pragma once
+
+#include "files/filesystemhelpers_p.h"
+#include "remotemedia/remotefileinfo.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+namespace Ryn {
+namespace Multimedia {
+class CAbstractMediaDownload;
+class CRemoteMediaStorage;
+} // namespace Multimedia
+} // namespace Ryn
+
+// The numbers of the camera download messages; shown as error codes 0x70001 to 0x70005.
+enum MediaDownloadError {
+    MediaDownloadErrorNone = 0,
+    MediaDownloadErrorInternal = 1,
+    MediaDownloadErrorInsufficientFreeSpace = 2,
+    MediaDownloadErrorOverwriteFileFailed = 3,
+    MediaDownloadErrorTransmissionFailed = 4,
+    MediaDownloadErrorFileWriteFailed = 5,
+};
+
+// The translated message with its error-code line (category 7); the file name, where the message
+// names one, replaces its placeholder. Empty for other numbers.
+QString mediaDownloadErrorMessage(int error, const QString &fileName = QString());
+
+// Checks a planned download of camera files (files that would be overwritten, free space on the
+// tablet) and starts it through the camera storage. Files the user agreed to overwrite stay
+// until their new copy is complete; an existing file the user was not asked about is left alone.
+// Start and failure are announced from the event loop.
+class CMediaDownloadHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    using CRemoteFileInfo = Ryn::Multimedia::CRemoteFileInfo;
+    using DownloadPtr = std::shared_ptr<Ryn::Multimedia::CAbstractMediaDownload>;
+
+    explicit CMediaDownloadHandler(QObject *parent = nullptr);
+    ~CMediaDownloadHandler() override;
+
+    // Where a camera file goes: the photo folder for png and jpeg, the video folder for mp4;
+    // empty for any other name.
+    static QString destinationPath(const QString &fileUrl, const QString &photoDirectory,
+                                   const QString &videoDirectory);
+    // The URLs, in their order, whose destination file exists already.
+    static QStringList queryFilesToBeOverwritten(const QStringList &fileUrls, const QString &photoDirectory,
+                                                 const QString &videoDirectory);
+    // Whether every volume can take the files, written one after the other: each new file is
+    // complete before the older file it replaces goes.
+    static bool hasEnoughFreeSpaceForDownload(const QVector<CRemoteFileInfo> &files, const QStringList &destinations,
+                                              const QStringList &replaced,
+                                              const FileSystemHelpersPrivate::VolumeLookup &lookup);
+
+    // Empty when nothing was started (nothing to fetch, or a failure that errorOccurred tells).
+    DownloadPtr startDownload(const QVector<CRemoteFileInfo> &files, const QStringList &overwritableFileUrls,
+                              const QStringList &skippedFileUrls, const QString &photoDirectory,
+                              const QString &videoDirectory);
+    // The first file of the camera's list with that name.
+    DownloadPtr startDownload(const QString &cameraFileName, const QStringList &overwritableFileUrls,
+                              const QStringList &skippedFileUrls, const QString &photoDirectory,
+                              const QString &videoDirectory);
+
+    // Tests: where the volumes of the destinations come from, and the storage used.
+    void setVolumeLookup(FileSystemHelpersPrivate::VolumeLookup lookup) { m_volumeLookup = std::move(lookup); }
+    void setStorage(Ryn::Multimedia::CRemoteMediaStorage *storage) { m_storage = storage; }
+
+signals:
+    void downloadStarted();
+    void errorOccurred(QString errorMessage);
+
+private:
+    Ryn::Multimedia::CRemoteMediaStorage *storage() const;
+    void queueError(int error, const QString &fileName = QString());
+
+    FileSystemHelpersPrivate::VolumeLookup m_volumeLookup;
+    Ryn::Multimedia::CRemoteMediaStorage *m_storage = nullptr;
+};

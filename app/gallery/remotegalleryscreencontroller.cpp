@@ -1,0 +1,313 @@
+#include "remotegalleryscreencontroller.h"
+
+#include "mediadownloadhandler.h"
+
+#include "files/filesystemhelpers.h"
+#include "files/mediafiles.h"
+#include "media/mediadirectories.h"
+#include "messages/errorcode.h"
+#include "runtime/appruntimedata.h"
+#include "translator.h"
+
+#include "frame/rynsystemslibrary.h"
+#include "remotemedia/abstractmediadownload.h"
+#include "remotemedia/remotemediastorage.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <algorithm>
+
+using Ryn::Multimedia::CAbstractMediaDownload;
+using Ryn::Multimedia::CRemoteMediaStorage;
+
+const QString CRemoteGalleryScreenController::TranslationContext =
+    QStringLiteral("Halvorstead.Peerscope.App.RemoteGalleryScreen");
+
+namespace {
+
+CRemoteMediaStorage *cameraStorage()
+{
+    return Ryn::CRynSystemsLibrary::remoteMediaStorage();
+}
+
+struct TextEntry
+{
+    const char *key;
+    const char *text;
+};
+
+// translation-table: Msg Halvorstead.Peerscope.App.RemoteGalleryScreen
+const TextEntry DeletionTexts[] = {
+    {"DeleteFilesRefused", "The camera cannot delete files while it downloads files or reads its file list.\n\n"
+                           "Please try again in a moment."},
+    {"DeleteFilesFailed", "The camera did not delete these files:\n{0}"},
+};
+
+enum DeletionText { DeleteFilesRefused, DeleteFilesFailed };
+
+QString deletionText(DeletionText which, const QString &parameter = QString())
+{
+    QString text = QString::fromUtf8(DeletionTexts[which].text);
+    if (const Quelto::Translation::CTranslator *translator = messageTranslator())
+        text = translator->msg(CRemoteGalleryScreenController::TranslationContext,
+                               QString::fromLatin1(DeletionTexts[which].key), text);
+    Quelto::Translation::CTranslator::processParameters(text, {parameter});
+    return text;
+}
+
+QStringList plainFilesIn(const QString &folder, const QStringList &filters)
+{
+    QStringList paths;
+    if (folder.isEmpty())
+        return paths;
+    const QStringList names = QDir(folder).entryList(filters, QDir::Files, QDir::Unsorted);
+    for (const QString &name : names)
+        paths << folder + name;
+    return paths;
+}
+
+} // namespace
+
+CRemoteGalleryScreenController::CRemoteGalleryScreenController(QObject *parent)
+    : CRemoteGalleryScreenController(CServiceRegistry::current(), parent)
+{
+}
+
+CRemoteGalleryScreenController::CRemoteGalleryScreenController(const CServiceRegistry &services, QObject *parent)
+    : CBaseGalleryScreenController(services, parent)
+    , m_provider(std::make_shared<CRemoteGalleryModelDataProvider>())
+{
+    m_sectionModel = new CRemoteGallerySectionModel(m_provider);
+    m_provider->setSectionModel(m_sectionModel);
+    connect(m_sectionModel, &CRemoteGallerySectionModel::selectionCountChanged, this,
+            &CRemoteGalleryScreenController::selectionCountChanged);
+    if (CRemoteMediaStorage *storage = cameraStorage()) {
+        connect(storage, &CRemoteMediaStorage::fileListChanged, this,
+                &CRemoteGalleryScreenController::onRemoteFileListChanged);
+        connect(storage, &CRemoteMediaStorage::fileListStateChanged, this,
+                &CRemoteGalleryScreenController::onFileListStateChanged);
+    }
+    updateFileList();
+}
+
+CRemoteGalleryScreenController::~CRemoteGalleryScreenController()
+{
+    m_provider->setSectionModel(nullptr);
+    delete m_sectionModel;
+}
+
+QAbstractListModel *CRemoteGalleryScreenController::galleryModel() const
+{
+    return m_sectionModel;
+}
+
+int CRemoteGalleryScreenController::selectionCount() const
+{
+    return m_sectionModel->selectionCount();
+}
+
+QVariant CRemoteGalleryScreenController::modelDataProvider() const
+{
+    return galleryDataProviderToVariant(m_provider);
+}
+
+SurveyProjectPtr CRemoteGalleryScreenController::currentProject() const
+{
+    return services().appRuntimeData ? services().appRuntimeData->currentProject() : SurveyProjectPtr();
+}
+
+void CRemoteGalleryScreenController::onRemoteFileListChanged()
+{
+    updateFileList();
+}
+
+void CRemoteGalleryScreenController::updateFileList()
+{
+    CRemoteMediaStorage *storage = cameraStorage();
+    QVector<CRemoteFileInfo> files = storage ? storage->fileList() : QVector<CRemoteFileInfo>();
+    std::stable_sort(files.begin(), files.end(), [](const CRemoteFileInfo &a, const CRemoteFileInfo &b) {
+        return a.creationTime() > b.creationTime();
+    });
+    m_provider->setFileList(files, computeFileStates(localMediaPaths(), files, !currentProject()));
+}
+
+void CRemoteGalleryScreenController::onFileListStateChanged()
+{
+    // A deletion ends with the camera's new list: what is still listed was kept.
+    CRemoteMediaStorage *storage = cameraStorage();
+    if (m_deletingUrls.isEmpty() || !storage
+        || storage->fileListState() == Ryn::RemoteMediaTypes::FileListStateUpdating)
+        return;
+    QStringList kept;
+    for (const CRemoteFileInfo &file : storage->fileList()) {
+        if (m_deletingUrls.contains(file.fileUrl()))
+            kept << file.fileName();
+    }
+    m_deletingUrls.clear();
+    if (!kept.isEmpty())
+        emit errorOccurred(deletionText(DeleteFilesFailed, kept.join(QLatin1Char('\n'))));
+}
+
+QStringList CRemoteGalleryScreenController::localMediaPaths() const
+{
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    if (!runtime)
+        return {};
+    if (const SurveyProjectPtr project = runtime->currentProject())
+        return projectMediaFilePaths(project, runtime->currentProjectPath());
+    return plainFilesIn(runtime->photoDirectory(), mediaNameFilters(true, false))
+           + plainFilesIn(runtime->videoDirectory(), mediaNameFilters(false, true));
+}
+
+QVector<int> CRemoteGalleryScreenController::computeFileStates(const QStringList &localPaths,
+                                                              const QVector<CRemoteFileInfo> &files, bool noProject)
+{
+    const QStringList localNames = fileNamesFromPaths(localPaths);
+    QVector<int> states;
+    states.reserve(files.size());
+    for (const CRemoteFileInfo &file : files) {
+        const int i = localNames.indexOf(file.fileName());
+        if (i < 0)
+            states << (noProject ? GalleryTypes::FileStateStoredRemotely : GalleryTypes::FileStateNotAvailable);
+        else
+            states << (QFile::exists(localPaths.at(i)) ? GalleryTypes::FileStateStoredLocally
+                                                       : GalleryTypes::FileStateStoredRemotely);
+    }
+    return states;
+}
+
+QStringList CRemoteGalleryScreenController::filterForeignFiles(const QStringList &urls, const SurveyProjectPtr &project)
+{
+    QStringList foreign;
+    if (!project)
+        return foreign;
+    for (const QString &url : urls) {
+        if (!projectHasMediaFile(project, fileNameFromUrl(url)))
+            foreign << url;
+    }
+    return foreign;
+}
+
+bool CRemoteGalleryScreenController::queryForeignFilesSelected() const
+{
+    return !filterForeignFiles(m_provider->selectedFileUrls(), currentProject()).isEmpty();
+}
+
+QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(const QString &destPath) const
+{
+    QStringList urls = m_provider->selectedFileUrls();
+    for (const QString &foreign : filterForeignFiles(urls, currentProject()))
+        urls.removeOne(foreign);
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    const QString photoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->photoDirectory() : QString();
+    const QString videoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->videoDirectory() : QString();
+    return CMediaDownloadHandler::queryFilesToBeOverwritten(urls, photoFolder, videoFolder);
+}
+
+void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
+                                                   const QStringList &skippedFileUrls)
+{
+    const QVector<CRemoteFileInfo> files = m_provider->selectedFiles();
+    const QStringList skipped = skippedFileUrls + filterForeignFiles(m_provider->selectedFileUrls(), currentProject());
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    const QString photoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->photoDirectory() : QString();
+    const QString videoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->videoDirectory() : QString();
+    const CMediaDownloadHandler::DownloadPtr download =
+        downloadHandler()->startDownload(files, overwritableFileUrls, skipped, photoFolder, videoFolder);
+    if (download)
+        connect(download.get(), &CAbstractMediaDownload::finished, this,
+                &CRemoteGalleryScreenController::onDownloadFinished);
+}
+
+void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)
+{
+    startDownload(destPath, overwritableFileUrls, QStringList());
+}
+
+void CRemoteGalleryScreenController::startDownload(const QString &destPath)
+{
+    startDownload(destPath, QStringList(), QStringList());
+}
+
+void CRemoteGalleryScreenController::onDownloadFinished()
+{
+    m_provider->setFileStates(computeFileStates(localMediaPaths(), m_provider->files(), !currentProject()));
+    m_sectionModel->notifyAllDataChanged();
+}
+
+void CRemoteGalleryScreenController::notifyPhotoCreated(const QString &filePath)
+{
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    const SurveyPtr survey = runtime ? runtime->currentSurvey() : SurveyPtr();
+    if (!survey)
+        return;
+    setProjectModified(true);
+    const QString relative = relativePath(filePath, runtime->currentProjectPath());
+    if (relative.isEmpty())
+        return;
+    if (const SurveyPhotoPtr photo = changeSet()->addPhoto(survey))
+        photo->setPath(relative);
+}
+
+void CRemoteGalleryScreenController::clearSelection()
+{
+    m_sectionModel->clearSelection();
+}
+
+void CRemoteGalleryScreenController::selectAll()
+{
+    m_sectionModel->selectAll();
+}
+
+void CRemoteGalleryScreenController::selectAllFromCurrentProject()
+{
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    const SurveyProjectPtr project = currentProject();
+    if (!project)
+        return;
+    const QStringList names = fileNamesFromPaths(projectMediaFilePaths(project, runtime->currentProjectPath()));
+    const QSet<QString> nameSet(names.cbegin(), names.cend());
+    const QVector<CRemoteFileInfo> files = m_provider->files();
+    QSet<int> indices;
+    for (int i = 0; i < files.size(); ++i) {
+        if (nameSet.contains(files.at(i).fileName()))
+            indices.insert(i);
+    }
+    m_sectionModel->setSelectedFileIndices(indices);
+}
+
+void CRemoteGalleryScreenController::selectAllFromToday()
+{
+    m_sectionModel->selectFilesOfDate(QDate::currentDate());
+}
+
+bool CRemoteGalleryScreenController::deleteFiles(const QStringList &urls)
+{
+    if (urls.isEmpty())
+        return false;
+    CRemoteMediaStorage *storage = cameraStorage();
+    if (!storage || !storage->deleteFiles(urls)) {
+        emit errorOccurred(deletionText(DeleteFilesRefused));
+        return false;
+    }
+    m_deletingUrls = urls;
+    return true;
+}
+
+bool CRemoteGalleryScreenController::deleteSelectedFiles()
+{
+    return deleteFiles(m_provider->selectedFileUrls());
+}
+
+bool CRemoteGalleryScreenController::deletePendingFiles()
+{
+    return deleteFiles(m_provider->pendingDeletionUrls());
+}
+
+void CRemoteGalleryScreenController::setupMediaDirectories()
+{
+    if (services().mediaDirectories)
+        services().mediaDirectories->update();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "basegalleryscreencontroller.h"
+#include "remotegallerymodel.h"
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QVector>
+
+// The camera gallery: the photos and videos on the connected camera's card by day, marked when a
+// copy is on the tablet. Files are selected (all, of today, of the open project), downloaded to
+// the tablet (never files of other projects; existing files only when the user agrees) and
+// deleted on the camera. A photo made from a camera file goes into the current survey through the
+// base's change set.
+class CRemoteGalleryScreenController : public CBaseGalleryScreenController
+{
+    Q_OBJECT
+    Q_PROPERTY(QAbstractListModel *galleryModel READ galleryModel CONSTANT)
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionCountChanged)
+
+public:
+    using CRemoteFileInfo = Ryn::Multimedia::CRemoteFileInfo;
+
+    explicit CRemoteGalleryScreenController(QObject *parent = nullptr);
+    explicit CRemoteGalleryScreenController(const CServiceRegistry &services, QObject *parent = nullptr);
+    ~CRemoteGalleryScreenController() override;
+
+    QAbstractListModel *galleryModel() const;
+    CRemoteGallerySectionModel *sectionModel() const { return m_sectionModel; }
+    RemoteGalleryDataProviderPtr provider() const { return m_provider; }
+    int selectionCount() const;
+    QVariant modelDataProvider() const override;
+
+    // True when a selected file is no medium of the open project.
+    Q_INVOKABLE bool queryForeignFilesSelected() const;
+    // The selected files of the project (all without one) whose copy on the tablet exists; an
+    // empty destination means the runtime photo and video folders.
+    Q_INVOKABLE QStringList queryFilesToBeOverwrittenByDownload(const QString &destPath) const;
+    Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
+                                   const QStringList &skippedFileUrls);
+    Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls);
+    Q_INVOKABLE void startDownload(const QString &destPath);
+    // A photo derived from a camera file: recorded in the current survey when it lies in the
+    // project's folder.
+    Q_INVOKABLE void notifyPhotoCreated(const QString &filePath);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void selectAllFromCurrentProject();
+    Q_INVOKABLE void selectAllFromToday();
+    // False (with errorOccurred) when the camera refused: a download runs or the list updates.
+    Q_INVOKABLE bool deleteSelectedFiles();
+    // The files the media view removed from the gallery.
+    Q_INVOKABLE bool deletePendingFiles();
+    Q_INVOKABLE void setupMediaDirectories();
+
+    // Per camera file in table order: on the tablet, only on the camera, or (with a project) no
+    // medium of the project.
+    static QVector<int> computeFileStates(const QStringList &localPaths, const QVector<CRemoteFileInfo> &files,
+                                          bool noProject);
+    // The URLs, in order, whose file is no medium of the project; none without a project.
+    static QStringList filterForeignFiles(const QStringList &urls, const SurveyProjectPtr &project);
+
+    static const QString TranslationContext; // "Halvorstead.Peerscope.App.RemoteGalleryScreen"
+
+signals:
+    void selectionCountChanged();
+
+public slots:
+    void onDownloadFinished();
+    void onRemoteFileListChanged();
+
+private:
+    void updateFileList();
+    QStringList localMediaPaths() const;
+    SurveyProjectPtr currentProject() const;
+    bool deleteFiles(const QStringList &urls);
+    void onFileListStateChanged();
+
+    RemoteGalleryDataProviderPtr m_provider;
+    CRemoteGallerySectionModel *m_sectionModel = nullptr;
+    // The URLs asked to be deleted, until the camera's next list tells which went.
+    QStringList m_deletingUrls;
+};

@@ -1,0 +1,344 @@
+#include "families/rillcam/xwmediadownload.h"
+
+#include "communication/peeraddress.h"
+#include "logger.h"
+#include "mp4videoorientationpatcher.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace Ryn {
+namespace Multimedia {
+
+namespace {
+
+const QString LogCategory = QStringLiteral("RynSystemsLibrary");
+
+// Errors of the connection itself, after which the rest of the file may still come.
+bool isConnectionError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error != QNetworkReply::OperationCanceledError
+           && int(error) < int(QNetworkReply::ProxyConnectionRefusedError);
+}
+
+} // namespace
+
+CXWMediaDownload::CXWMediaDownload(const QVector<CRemoteFileInfo> &files, const QVector<QString> &targets,
+                                   QObject *parent)
+    : CAbstractMediaDownload(parent)
+    , m_files(files)
+    , m_targets(targets)
+    , m_network(new QNetworkAccessManager(this))
+{
+    for (const CRemoteFileInfo &file : files)
+        m_totalSize += qMax<qint64>(0, file.fileSize());
+}
+
+CXWMediaDownload::~CXWMediaDownload()
+{
+    dropReply();
+    // The partial data goes with the temporary file.
+    delete m_temporaryFile;
+}
+
+QByteArray CXWMediaDownload::rangeHeaderValue(qint64 offset, qint64 size)
+{
+    return "bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(size);
+}
+
+int CXWMediaDownload::percent(qint64 done, qint64 size, bool complete)
+{
+    if (size <= 0)
+        return complete ? 100 : 0;
+    return int(qBound(0.0, double(done) / double(size) * 100.0, 100.0));
+}
+
+void CXWMediaDownload::start()
+{
+    if (m_state != StateIdle || m_result != ResultNone)
+        return;
+    m_state = StateRunning;
+    nextFile();
+}
+
+void CXWMediaDownload::pause()
+{
+    QMetaObject::invokeMethod(this, "deferredPause", Qt::QueuedConnection);
+}
+
+void CXWMediaDownload::resume()
+{
+    QMetaObject::invokeMethod(this, "deferredResume", Qt::QueuedConnection);
+}
+
+void CXWMediaDownload::deferredPause()
+{
+    if (m_state != StateRunning)
+        return;
+    m_state = StatePaused;
+    // The partial temporary file and the counters stay for the resume.
+    dropReply();
+}
+
+void CXWMediaDownload::deferredResume()
+{
+    if (m_state != StatePaused)
+        return;
+    m_state = StateRunning;
+    m_retriesWithoutProgress = 0;
+    sendRequest();
+}
+
+void CXWMediaDownload::cancel()
+{
+    if (m_state != StateRunning && m_state != StatePaused)
+        return;
+    m_state = StateCancelled;
+    dropReply();
+    dropTemporaryFile();
+    finish(ResultCancelled);
+}
+
+void CXWMediaDownload::nextFile()
+{
+    ++m_index;
+    if (m_index >= m_files.size()) {
+        m_index = -1;
+        m_state = StateIdle;
+        m_totalProgress = percent(m_totalBytes, m_totalSize, true);
+        emit totalProgressChanged();
+        finish(ResultSuccess);
+        return;
+    }
+    const CRemoteFileInfo &file = m_files.at(m_index);
+    if (m_currentFileUrl != file.fileUrl()) {
+        m_currentFileUrl = file.fileUrl();
+        emit currentFileUrlChanged();
+    }
+    m_currentFileBytes = 0;
+    m_currentFileSize = qMax<qint64>(0, file.fileSize());
+    m_currentFileProgress = 0;
+    m_retriesWithoutProgress = 0;
+    emit currentFileSizeChanged();
+    emit currentFileProgressChanged();
+
+    m_temporaryFile = new QTemporaryFile(m_targets.at(m_index));
+    if (!m_temporaryFile->open()) {
+        dropTemporaryFile();
+        --m_index;
+        m_state = StateIdle;
+        finish(ResultFileError);
+        return;
+    }
+    sendRequest();
+}
+
+void CXWMediaDownload::sendRequest()
+{
+    QNetworkRequest request(Communication::CPeerAddress::resolveUrl(QUrl(m_currentFileUrl)));
+    // The bytes as stored: a compressed answer would not count against the file's size.
+    request.setRawHeader("Accept-Encoding", "identity");
+    m_requestOffset = m_currentFileBytes;
+    if (m_requestOffset > 0)
+        request.setRawHeader("Range", rangeHeaderValue(m_requestOffset, m_currentFileSize));
+    m_replyChecked = false;
+    m_replyRefused = false;
+    m_replyBytes = 0;
+    QNetworkReply *reply = m_network->get(request);
+    m_reply = reply;
+    const QPointer<QNetworkReply> guard(reply);
+    connect(reply, &QNetworkReply::readyRead, this, [this, guard] { onReplyReadyRead(guard.data()); },
+            Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::finished, this, [this, guard] { onReplyFinished(guard.data()); },
+            Qt::QueuedConnection);
+}
+
+bool CXWMediaDownload::acceptReplyStatus(QNetworkReply *reply)
+{
+    if (m_replyChecked)
+        return !m_replyRefused;
+    const QVariant attribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!attribute.isValid())
+        return true; // no answer yet: the error decides
+    m_replyChecked = true;
+    const int status = attribute.toInt();
+    if (m_requestOffset > 0 && status == 206) {
+        // The rest must begin where the file stands, or it would be spliced in at the wrong place.
+        const QByteArray range = reply->rawHeader("Content-Range");
+        const QByteArray expected = "bytes " + QByteArray::number(m_requestOffset) + '-';
+        m_replyRefused = !range.startsWith(expected);
+    } else if (status == 200) {
+        // The whole file, also when the rest was asked for: start the file over.
+        if (m_requestOffset > 0)
+            rewindCurrentFile();
+    } else {
+        m_replyRefused = true;
+    }
+    return !m_replyRefused;
+}
+
+void CXWMediaDownload::rewindCurrentFile()
+{
+    m_totalBytes -= m_currentFileBytes;
+    m_currentFileBytes = 0;
+    m_requestOffset = 0;
+    if (!m_temporaryFile->resize(0) || !m_temporaryFile->seek(0))
+        m_state = StateFailed;
+}
+
+void CXWMediaDownload::onReplyReadyRead(QNetworkReply *reply)
+{
+    if (m_state != StateRunning || !reply || reply != m_reply)
+        return;
+    if (!acceptReplyStatus(reply) || m_state != StateRunning) {
+        reply->abort();
+        return;
+    }
+    const QByteArray data = reply->readAll();
+    qint64 written = 0;
+    while (written < data.size()) {
+        const qint64 result = m_temporaryFile->write(data.constData() + written, data.size() - written);
+        if (result <= 0) {
+            m_state = StateFailed;
+            reply->abort();
+            break;
+        }
+        written += result;
+    }
+    m_replyBytes += written;
+    addWritten(written);
+}
+
+void CXWMediaDownload::addWritten(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    m_currentFileBytes += bytes;
+    const int fileProgress = percent(m_currentFileBytes, m_currentFileSize, false);
+    if (fileProgress != m_currentFileProgress) {
+        m_currentFileProgress = fileProgress;
+        emit currentFileProgressChanged();
+    }
+    m_totalBytes += bytes;
+    const int totalProgress = percent(m_totalBytes, m_totalSize, false);
+    if (totalProgress != m_totalProgress) {
+        m_totalProgress = totalProgress;
+        emit totalProgressChanged();
+    }
+}
+
+void CXWMediaDownload::onReplyFinished(QNetworkReply *reply)
+{
+    if (!reply || reply != m_reply)
+        return;
+    // What is still buffered belongs to the file too.
+    if (m_state == StateRunning && reply->bytesAvailable() > 0)
+        onReplyReadyRead(reply);
+    m_reply = nullptr;
+    reply->deleteLater();
+
+    if (m_state == StateFailed) {
+        dropTemporaryFile();
+        finish(ResultFileError);
+        return;
+    }
+    if (m_state != StateRunning)
+        return;
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool statusAccepted = acceptReplyStatus(reply);
+    if (m_state == StateFailed) {
+        dropTemporaryFile();
+        finish(ResultFileError);
+        return;
+    }
+    bool lengthKnown = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+    const bool whole = !lengthKnown || m_replyBytes >= announced;
+    if (statusAccepted && error == QNetworkReply::NoError && whole) {
+        if (!completeCurrentFile()) {
+            finish(ResultFileError);
+            return;
+        }
+        nextFile();
+        return;
+    }
+    // A connection cut short: ask for the rest, as long as the camera keeps sending.
+    const bool cut = statusAccepted && (error == QNetworkReply::NoError || isConnectionError(error));
+    if (cut) {
+        m_retriesWithoutProgress = m_replyBytes > 0 ? 0 : m_retriesWithoutProgress + 1;
+        if (m_retriesWithoutProgress <= MaxRetriesWithoutProgress) {
+            sendRequest();
+            return;
+        }
+    }
+    dropTemporaryFile();
+    m_state = StateFailed;
+    finish(ResultNetworkError);
+}
+
+bool CXWMediaDownload::completeCurrentFile()
+{
+    const CRemoteFileInfo &file = m_files.at(m_index);
+    const QString target = m_targets.at(m_index);
+    if (file.fileType() == RemoteMediaTypes::FileTypeVideo) {
+        m_temporaryFile->flush();
+        CMP4VideoOrientationPatcher patcher(*m_temporaryFile);
+        if (!patcher.run())
+            Quelto::Logging::CLogger::logMessage(Quelto::Logging::CLogger::LogLevelInformation, LogCategory,
+                                                 QStringLiteral("Failed to patch video orientation."),
+                                                 {m_temporaryFile->fileName()});
+    }
+    m_temporaryFile->setAutoRemove(false);
+    const QString temporaryName = m_temporaryFile->fileName();
+    const bool flushed = m_temporaryFile->flush();
+    m_temporaryFile->close();
+    delete m_temporaryFile;
+    m_temporaryFile = nullptr;
+    // rename() replaces a file the user agreed to overwrite in one step, only now that the new
+    // one is complete.
+    if (!flushed || std::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(target).constData())
+                        != 0) {
+        QFile::remove(temporaryName);
+        m_state = StateFailed;
+        return false;
+    }
+    m_downloaded.append(target);
+    if (m_currentFileProgress != 100) {
+        m_currentFileProgress = 100;
+        emit currentFileProgressChanged();
+    }
+    return true;
+}
+
+void CXWMediaDownload::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void CXWMediaDownload::dropTemporaryFile()
+{
+    delete m_temporaryFile;
+    m_temporaryFile = nullptr;
+}
+
+void CXWMediaDownload::finish(int result)
+{
+    m_result = result;
+    QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
+}
+
+} // namespace Multimedia
+} // namespace Ryn

@@ -1,0 +1,599 @@
+// The camera gallery and the camera download against the camera simulator: the card's files
+// through the Rillcam storage logic and its command runner, a project of the real project
+// service on a temporary root. File states, selections, downloads into the survey's folders
+// (videos with their rotation reset), replaced files, free space, the progress screen's
+// controller, and deletions on the camera, refused or failed.
+
+#include "gallerytesting.h"
+#include "mediadownloadhandler.h"
+#include "mediadownloadscreencontroller.h"
+#include "remotegalleryscreencontroller.h"
+
+#include "cameramedia.h"
+#include "camerasimulator.h"
+#include "communication/peeraddress.h"
+#include "families/rillcam/vexacommandrunner.h"
+#include "families/rillcam/xwremotemediastoragelogic.h"
+#include "frame/rynsystemslibrary.h"
+#include "frame/rynsystemslibraryprivate.h"
+#include "projectservice.h"
+#include "projectxml.h"
+#include "remotemedia/abstractmediadownload.h"
+#include "remotemedia/remotemediastorage.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace GalleryTesting;
+using Gv::Simulators::CameraMedia;
+using Gv::Simulators::CameraSimulator;
+using Ryn::CRynSystemsLibrary;
+using Ryn::CRynSystemsLibraryPrivate;
+using Ryn::Multimedia::CAbstractMediaDownload;
+using Ryn::Multimedia::CRemoteFileInfo;
+using Ryn::Multimedia::CRemoteMediaStorage;
+namespace RemoteMediaTypes = Ryn::RemoteMediaTypes;
+
+namespace {
+
+constexpr int Wait = 30000;
+
+CameraSimulator::FaultSwitch faultSwitch(const QString &value = QString())
+{
+    CameraSimulator::FaultSwitch state;
+    state.on = true;
+    state.value = value;
+    return state;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+CRemoteFileInfo cameraFile(const QString &name, qint64 size, RemoteMediaTypes::FileType type)
+{
+    return CRemoteFileInfo(name, QStringLiteral("http://192.72.1.1/SD/DCIM/100MEDIA/") + name,
+                           QDateTime::currentDateTime(), size, type);
+}
+
+// One volume per folder, with the free bytes the test gives.
+FileSystemHelpersPrivate::VolumeLookup volumes(const QHash<QString, qint64> &freeByFolder)
+{
+    return [freeByFolder](const QString &path) {
+        FileSystemHelpersPrivate::VolumeInfo volume;
+        const QString folder = QDir::cleanPath(path);
+        volume.key = freeByFolder.contains(folder) ? folder : QStringLiteral("other");
+        volume.bytesAvailable = freeByFolder.value(folder, 0);
+        return volume;
+    };
+}
+
+} // namespace
+
+class tst_CameraGallery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void fileStates_data();
+    void fileStates();
+    void foreignFilesAreNeverDownloaded();
+    void listsTheCardWithStates();
+    void selectsByProjectAndToday();
+    void downloadsIntoTheSurveyFolders();
+    void cancelledDownloadKeepsReplacedFile();
+    void cutConnectionIsResumed();
+    void freeSpace_data();
+    void freeSpace();
+    void tooLittleSpaceIsTold();
+    void fileThatCannotBeReplacedIsTold();
+    void unknownAndSkippedFilesStartNothing();
+    void destinationsBySuffix();
+    void progressScreenWithoutDownload();
+    void progressScreenTellsTransmissionFailure();
+    void deletesOnTheCamera();
+    void failedDeletionIsShown();
+    void refusedDeletionIsShown();
+    void notifyPhotoCreatedRecordsInTheSurvey();
+
+private:
+    CServiceRegistry services() const;
+    bool loadProject();
+    bool listCard(CRemoteGalleryScreenController &controller);
+    QString selectByName(CRemoteGalleryScreenController &controller, const QStringList &names);
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_projectPath;
+    CSettings *m_settings = nullptr;
+    CAppRuntimeData *m_runtime = nullptr;
+    CProjectService *m_projects = nullptr;
+    SurveyProjectPtr m_project;
+    std::unique_ptr<CameraSimulator> m_camera;
+    Ryn::Communication::CVexaCommandRunner *m_runner = nullptr;
+    Ryn::Multimedia::CXWRemoteMediaStorageLogic *m_storageLogic = nullptr;
+};
+
+void tst_CameraGallery::initTestCase()
+{
+    CRynSystemsLibrary::initialize();
+}
+
+void tst_CameraGallery::cleanupTestCase()
+{
+    CRynSystemsLibrary::finalize();
+}
+
+void tst_CameraGallery::init()
+{
+    CameraSimulator::Options options;
+    options.photos = 2;
+    options.videos = 1;
+    options.media.minimumFileBytes = 2000000;
+    options.media.videoRotation = 90;
+    m_camera = std::make_unique<CameraSimulator>(options);
+    QString error;
+    QVERIFY2(m_camera->start(&error), qPrintable(error));
+    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(m_camera->peerMap()));
+
+    m_runner = new Ryn::Communication::CVexaCommandRunner;
+    m_storageLogic = new Ryn::Multimedia::CXWRemoteMediaStorageLogic(CRynSystemsLibraryPrivate::instance(), m_runner);
+    m_storageLogic->setDownloadFactory(Ryn::Multimedia::CXWRemoteMediaStorageLogic::httpDownloadFactory());
+    CRynSystemsLibraryPrivate::instance()->setSessionLogics(nullptr, m_storageLogic, nullptr, nullptr, nullptr);
+
+    // The survey holds the names the camera reported for two of its files, as the Rillcam
+    // inspection files them; the card's third file belongs to no project.
+    m_dir = new QTemporaryDir;
+    const QString root = m_dir->path() + QStringLiteral("/root/");
+    m_projectPath = root + QStringLiteral("Elm Road/");
+    QVERIFY(QDir().mkpath(m_projectPath + QStringLiteral("Photos")));
+    QVERIFY(QDir().mkpath(m_projectPath + QStringLiteral("Videos")));
+    const SurveyProjectPtr written = project(
+        QStringLiteral("Elm Road"),
+        {survey(QStringLiteral("MH1"), {QStringLiteral("IMG_0001.JPG")}, {QStringLiteral("VID_0003.MP4")},
+                QStringLiteral("Anna"), QDateTime(QDate(2024, 5, 6), QTime(8, 30), Qt::LocalTime))});
+    QVERIFY(CProjectXmlWriter().write(written, m_projectPath + QStringLiteral("project.xml")));
+    m_settings = new CSettings;
+    m_settings->setCustomProjectFolder(root);
+    m_settings->setWorkType(CSettings::WorkWithProjectsCustomRoot);
+    m_settings->setStorageMigrationDone(true);
+    m_runtime = new CAppRuntimeData;
+    m_projects = new CProjectService(m_settings);
+    QVERIFY(loadProject());
+    m_runtime->setCurrentProject(m_project, m_projectPath);
+    m_runtime->setCurrentSurvey(m_project->surveys().first(), true);
+    m_runtime->setPhotoDirectory(m_projectPath + QStringLiteral("Photos/"));
+    m_runtime->setVideoDirectory(m_projectPath + QStringLiteral("Videos/"));
+}
+
+void tst_CameraGallery::cleanup()
+{
+    CRynSystemsLibraryPrivate::instance()->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
+    // A download still running ends with its logic.
+    CRynSystemsLibraryPrivate::instance()->resetStorages();
+    delete m_storageLogic;
+    m_storageLogic = nullptr;
+    delete m_runner;
+    m_runner = nullptr;
+    m_runtime->setCurrentProject(nullptr, QString());
+    m_project.reset();
+    delete m_projects;
+    delete m_runtime;
+    delete m_settings;
+    delete m_dir;
+    m_camera.reset();
+    Ryn::Communication::CPeerAddress::clearPeerMap();
+}
+
+CServiceRegistry tst_CameraGallery::services() const
+{
+    CServiceRegistry services;
+    services.settings = m_settings;
+    services.appRuntimeData = m_runtime;
+    services.projectService = m_projects;
+    return services;
+}
+
+bool tst_CameraGallery::loadProject()
+{
+    QSignalSpy loaded(m_projects, &CProjectService::projectLoaded);
+    const uint task = m_projects->loadProject(m_projectPath);
+    if (!loaded.wait(10000) || loaded.first().at(0).toUInt() != task) {
+        qWarning() << "load" << loaded.count() << (loaded.isEmpty() ? QVariantList() : loaded.first());
+        return false;
+    }
+    m_project = loaded.first().at(2).value<SurveyProjectPtr>();
+    if (!m_project)
+        qWarning() << "project not loaded:" << loaded.first().at(3).toInt();
+    return m_project != nullptr;
+}
+
+bool tst_CameraGallery::listCard(CRemoteGalleryScreenController &controller)
+{
+    CRemoteMediaStorage *storage = CRynSystemsLibrary::remoteMediaStorage();
+    m_storageLogic->markFileListOutdated();
+    storage->requestFileList();
+    return GvTest::waitUntil([&] { return storage->fileListState() == RemoteMediaTypes::FileListStateReady
+                                          && controller.provider()->files().size() == m_camera->files().size(); },
+                             Wait);
+}
+
+QString tst_CameraGallery::selectByName(CRemoteGalleryScreenController &controller, const QStringList &names)
+{
+    QSet<int> indices;
+    const QVector<CRemoteFileInfo> files = controller.provider()->files();
+    for (int i = 0; i < files.size(); ++i) {
+        if (names.contains(files.at(i).fileName()))
+            indices.insert(i);
+    }
+    controller.sectionModel()->clearSelection();
+    controller.sectionModel()->setSelectedFileIndices(indices);
+    return QString();
+}
+
+void tst_CameraGallery::fileStates_data()
+{
+    QTest::addColumn<bool>("noProject");
+    QTest::addColumn<QStringList>("localNames");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QVector<int>>("states");
+    const int local = GalleryTypes::FileStateStoredLocally;
+    const int remote = GalleryTypes::FileStateStoredRemotely;
+    const int none = GalleryTypes::FileStateNotAvailable;
+    QTest::newRow("project: listed and there, listed and gone, foreign")
+        << false << QStringList{"IMG_1.JPG", "VID_2.MP4"} << QStringList{"IMG_1.JPG"} << QVector<int>{local, remote, none};
+    QTest::newRow("project: names compare by case") << false << QStringList{"img_1.jpg"} << QStringList{"img_1.jpg"}
+                                                    << QVector<int>{none, none, none};
+    QTest::newRow("no project: in the folder or only on the camera")
+        << true << QStringList{"VID_2.MP4"} << QStringList{"VID_2.MP4"} << QVector<int>{remote, local, remote};
+}
+
+void tst_CameraGallery::fileStates()
+{
+    QFETCH(bool, noProject);
+    QFETCH(QStringList, localNames);
+    QFETCH(QStringList, existing);
+    QTemporaryDir folder;
+    QStringList paths;
+    for (const QString &name : localNames) {
+        paths << folder.filePath(name);
+        if (existing.contains(name))
+            QVERIFY(GvTest::writeFile(paths.last(), "x"));
+    }
+    const QVector<CRemoteFileInfo> files{cameraFile("IMG_1.JPG", 1, RemoteMediaTypes::FileTypePhoto),
+                                         cameraFile("VID_2.MP4", 1, RemoteMediaTypes::FileTypeVideo),
+                                         cameraFile("IMG_3.JPG", 1, RemoteMediaTypes::FileTypePhoto)};
+    QTEST(CRemoteGalleryScreenController::computeFileStates(paths, files, noProject), "states");
+}
+
+void tst_CameraGallery::foreignFilesAreNeverDownloaded()
+{
+    const QStringList urls{cameraFile("IMG_0001.JPG", 1, {}).fileUrl(), cameraFile("IMG_0002.JPG", 1, {}).fileUrl()};
+    QCOMPARE(CRemoteGalleryScreenController::filterForeignFiles(urls, m_project), QStringList{urls.at(1)});
+    QVERIFY(CRemoteGalleryScreenController::filterForeignFiles(urls, SurveyProjectPtr()).isEmpty());
+}
+
+void tst_CameraGallery::listsTheCardWithStates()
+{
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    const auto provider = controller.provider();
+    QCOMPARE(provider->sectionCount(), 1);
+    QHash<QString, int> states;
+    for (int row = 0; row < provider->count(0); ++row)
+        states.insert(provider->fileName(0, row), provider->fileState(0, row));
+    QCOMPARE(states.value("IMG_0001.JPG"), int(GalleryTypes::FileStateStoredRemotely));
+    QCOMPARE(states.value("VID_0003.MP4"), int(GalleryTypes::FileStateStoredRemotely));
+    QCOMPARE(states.value("IMG_0002.JPG"), int(GalleryTypes::FileStateNotAvailable));
+    QVERIFY(galleryDataProviderFromVariant(controller.modelDataProvider()).get() == provider.get());
+}
+
+void tst_CameraGallery::selectsByProjectAndToday()
+{
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    controller.selectAllFromCurrentProject();
+    QCOMPARE(controller.selectionCount(), 2);
+    QVERIFY(!controller.queryForeignFilesSelected());
+    controller.clearSelection();
+    // The simulator stamps its files with the tablet's clock, minutes before now.
+    if (controller.provider()->creationTime(0).date() == QDate::currentDate()) {
+        controller.selectAllFromToday();
+        QCOMPARE(controller.selectionCount(), 3);
+        QVERIFY(controller.queryForeignFilesSelected());
+    }
+}
+
+void tst_CameraGallery::downloadsIntoTheSurveyFolders()
+{
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    controller.selectAll();
+    QVERIFY(controller.queryFilesToBeOverwrittenByDownload(QString()).isEmpty());
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    QSignalSpy errors(&controller, &CBaseGalleryScreenController::errorOccurred);
+    controller.startDownload(QString());
+    QVERIFY(started.wait(Wait));
+
+    // The progress screen takes the running download.
+    CMediaDownloadScreenController progress;
+    QVERIFY(progress.operationInProgress());
+    QVERIFY2(progress.overallSize().endsWith(QStringLiteral(" MB")), qPrintable(progress.overallSize()));
+    QSignalSpy finished(&progress, &CMediaIOScreenController::operationFinished);
+    QVERIFY(finished.wait(Wait));
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(progress.operationInProgress(), false);
+    QStringList processed = progress.queryProcessedFiles();
+    processed.sort();
+    QCOMPARE(processed, (QStringList{m_projectPath + "Photos/IMG_0001.JPG", m_projectPath + "Videos/VID_0003.MP4"}));
+    QCOMPARE(readAll(processed.first()), m_camera->fileData(m_camera->files().first().path));
+    QCOMPARE(CameraMedia::videoRotation(readAll(processed.last())), 0);
+    QVERIFY(!QFileInfo::exists(m_projectPath + "Photos/IMG_0002.JPG"));
+    // The survey lists them as before; the project file names them.
+    const QByteArray xml = readAll(m_projectPath + "project.xml");
+    QVERIFY(xml.contains("Photos/IMG_0001.JPG") && xml.contains("Videos/VID_0003.MP4"));
+
+    // The gallery shows them on the tablet, the selection kept.
+    QTRY_COMPARE(controller.provider()->fileStates().count(int(GalleryTypes::FileStateStoredLocally)), 2);
+    QCOMPARE(controller.selectionCount(), 3);
+}
+
+void tst_CameraGallery::cancelledDownloadKeepsReplacedFile()
+{
+    const QString photo = m_projectPath + QStringLiteral("Photos/IMG_0001.JPG");
+    QVERIFY(GvTest::writeFile(photo, "the tablet's copy"));
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0001.JPG"});
+    const QStringList existing = controller.queryFilesToBeOverwrittenByDownload(QString());
+    QCOMPARE(existing.size(), 1);
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(QStringLiteral("65536/20")));
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString(), existing, {});
+    QVERIFY(started.wait(Wait));
+    CMediaDownloadScreenController progress;
+    QTRY_VERIFY_WITH_TIMEOUT(progress.currentFileProgress() >= 5, Wait);
+    QSignalSpy cancelled(&progress, &CMediaIOScreenController::operationCancelled);
+    progress.cancelOperation();
+    QVERIFY(progress.cancelInProgress());
+    QVERIFY(cancelled.wait(Wait));
+    QVERIFY(!progress.cancelInProgress());
+    QVERIFY(progress.queryProcessedFiles().isEmpty());
+    QCOMPARE(readAll(photo), QByteArray("the tablet's copy"));
+    QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_0001.JPG"});
+
+    // Agreed and completed: the camera's file replaces it.
+    m_camera->clearFaults();
+    QTRY_VERIFY(!CRynSystemsLibrary::remoteMediaStorage()->activeDownload());
+    controller.startDownload(QString(), existing, {});
+    QVERIFY(started.wait(Wait));
+    CMediaDownloadScreenController second;
+    QSignalSpy finished(&second, &CMediaIOScreenController::operationFinished);
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(readAll(photo), m_camera->fileData(m_camera->files().first().path));
+}
+
+void tst_CameraGallery::cutConnectionIsResumed()
+{
+    CameraSimulator::FaultSwitch cut = faultSwitch(QStringLiteral("500000"));
+    cut.remaining = 1;
+    m_camera->setFault(CameraSimulator::FaultCutMidFile, cut);
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"VID_0003.MP4"});
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString());
+    QVERIFY(started.wait(Wait));
+    CMediaDownloadScreenController progress;
+    QSignalSpy finished(&progress, &CMediaIOScreenController::operationFinished);
+    QVERIFY(finished.wait(Wait));
+    const QByteArray stored = readAll(m_projectPath + "Videos/VID_0003.MP4");
+    QCOMPARE(stored.size(), m_camera->fileData(m_camera->files().at(2).path).size());
+    bool ranged = false;
+    for (const CameraSimulator::RequestRecord &record : m_camera->requestLog())
+        ranged = ranged || record.range.startsWith("bytes=500000-");
+    QVERIFY(ranged);
+}
+
+void tst_CameraGallery::freeSpace_data()
+{
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("fits");
+    // A 5,000,000-byte photo; the tablet's 1,500,000-byte copy goes only after the new one is in.
+    QTest::newRow("enough") << qint64(5000000) << false << true;
+    QTest::newRow("one byte short") << qint64(4999999) << false << false;
+    QTest::newRow("replaced file freed only afterwards") << qint64(4000000) << true << false;
+}
+
+void tst_CameraGallery::freeSpace()
+{
+    QFETCH(qint64, free);
+    QFETCH(bool, replace);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("IMG_1.JPG"));
+    if (replace)
+        QVERIFY(GvTest::writeFile(target, QByteArray(1500000, 'x')));
+    const auto lookup = volumes({{QDir::cleanPath(folder.path()), free}});
+    QTEST(CMediaDownloadHandler::hasEnoughFreeSpaceForDownload({cameraFile("IMG_1.JPG", 5000000, RemoteMediaTypes::FileTypePhoto)},
+                                                              {target}, replace ? QStringList{target} : QStringList(),
+                                                              lookup),
+          "fits");
+
+    // Two files on one volume, the second replacing a larger one: the peak is what counts.
+    const QString photos = folder.filePath(QStringLiteral("a.jpg"));
+    const QString video = folder.filePath(QStringLiteral("b.mp4"));
+    QVERIFY(GvTest::writeFile(video, QByteArray(3000000, 'v')));
+    const QVector<CRemoteFileInfo> two{cameraFile("a.jpg", 2000000, RemoteMediaTypes::FileTypePhoto),
+                                       cameraFile("b.mp4", 1000000, RemoteMediaTypes::FileTypeVideo)};
+    QVERIFY(CMediaDownloadHandler::hasEnoughFreeSpaceForDownload(two, {photos, video}, {video},
+                                                                 volumes({{QDir::cleanPath(folder.path()), 3000000}})));
+    QVERIFY(!CMediaDownloadHandler::hasEnoughFreeSpaceForDownload(two, {photos, video}, {video},
+                                                                  volumes({{QDir::cleanPath(folder.path()), 2999999}})));
+}
+
+void tst_CameraGallery::tooLittleSpaceIsTold()
+{
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    CMediaDownloadHandler handler;
+    handler.setVolumeLookup(volumes({}));
+    QSignalSpy errors(&handler, &CMediaDownloadHandler::errorOccurred);
+    QSignalSpy started(&handler, &CMediaDownloadHandler::downloadStarted);
+    const auto download = handler.startDownload(QStringLiteral("IMG_0001.JPG"), {}, {}, m_projectPath + "Photos/",
+                                                m_projectPath + "Videos/");
+    QVERIFY(!download);
+    QVERIFY(errors.isEmpty()); // queued
+    QVERIFY(errors.wait(Wait));
+    QCOMPARE(errors.first().first().toString(), mediaDownloadErrorMessage(MediaDownloadErrorInsufficientFreeSpace));
+    QVERIFY(errors.first().first().toString().endsWith(QStringLiteral("0x70002")));
+    QVERIFY(started.isEmpty());
+}
+
+void tst_CameraGallery::fileThatCannotBeReplacedIsTold()
+{
+    // The name is taken by a folder: no rename can replace it.
+    QVERIFY(QDir().mkpath(m_projectPath + QStringLiteral("Photos/IMG_0001.JPG")));
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0001.JPG"});
+    QSignalSpy errors(&controller, &CBaseGalleryScreenController::errorOccurred);
+    controller.startDownload(QString(), controller.queryFilesToBeOverwrittenByDownload(QString()), {});
+    QVERIFY(errors.wait(Wait));
+    QCOMPARE(errors.first().first().toString(),
+             mediaDownloadErrorMessage(MediaDownloadErrorOverwriteFileFailed, QStringLiteral("IMG_0001.JPG")));
+    QVERIFY(!CRynSystemsLibrary::remoteMediaStorage()->activeDownload());
+}
+
+void tst_CameraGallery::unknownAndSkippedFilesStartNothing()
+{
+    CMediaDownloadHandler handler;
+    QSignalSpy errors(&handler, &CMediaDownloadHandler::errorOccurred);
+    QSignalSpy started(&handler, &CMediaDownloadHandler::downloadStarted);
+    const CRemoteFileInfo unknown = cameraFile("NOTES.TXT", 10, RemoteMediaTypes::FileTypeUnknown);
+    const CRemoteFileInfo photo = cameraFile("IMG_0001.JPG", 10, RemoteMediaTypes::FileTypePhoto);
+    QVERIFY(!handler.startDownload({unknown}, {}, {}, m_projectPath + "Photos/", m_projectPath + "Videos/"));
+    QVERIFY(!handler.startDownload({photo}, {}, {photo.fileUrl()}, m_projectPath + "Photos/", m_projectPath + "Videos/"));
+    // Present on the tablet and not agreed to: left alone.
+    QVERIFY(GvTest::writeFile(m_projectPath + "Photos/IMG_0001.JPG", "mine"));
+    QVERIFY(!handler.startDownload({photo}, {}, {}, m_projectPath + "Photos/", m_projectPath + "Videos/"));
+    QTest::qWait(20);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(started.isEmpty());
+}
+
+void tst_CameraGallery::destinationsBySuffix()
+{
+    const QStringList urls{QStringLiteral("http://192.72.1.1/SD/A.JPG"), QStringLiteral("http://192.72.1.1/SD/B.MP4"),
+                           QStringLiteral("http://192.72.1.1/SD/C.TXT"), QStringLiteral("http://192.72.1.1/SD/..")};
+    QCOMPARE(CMediaDownloadHandler::destinationPath(urls.at(0), "/p/", "/v/"), QStringLiteral("/p/A.JPG"));
+    QCOMPARE(CMediaDownloadHandler::destinationPath(urls.at(1), "/p/", "/v/"), QStringLiteral("/v/B.MP4"));
+    QVERIFY(CMediaDownloadHandler::destinationPath(urls.at(2), "/p/", "/v/").isEmpty());
+    QVERIFY(CMediaDownloadHandler::destinationPath(urls.at(3), "/p/", "/v/").isEmpty());
+    QTemporaryDir folder;
+    QVERIFY(GvTest::writeFile(folder.filePath("B.MP4"), "x"));
+    QVERIFY(GvTest::writeFile(folder.filePath("C.TXT"), "x"));
+    QCOMPARE(CMediaDownloadHandler::queryFilesToBeOverwritten(urls, folder.path() + "/photos/", folder.path() + "/"),
+             QStringList{urls.at(1)});
+}
+
+void tst_CameraGallery::progressScreenWithoutDownload()
+{
+    CMediaDownloadScreenController progress;
+    QVERIFY(!progress.operationInProgress());
+    QCOMPARE(progress.currentFileSize(), QString());
+    QCOMPARE(progress.overallSize(), QString());
+    QCOMPARE(progress.overallProgress(), 0);
+    QCOMPARE(progress.currentFileName(), QString());
+    QCOMPARE(progress.estimatedTimeRemaining(), QStringLiteral("Not available"));
+    progress.cancelOperation();
+    QVERIFY(!progress.cancelInProgress());
+}
+
+void tst_CameraGallery::progressScreenTellsTransmissionFailure()
+{
+    // A file the camera no longer has.
+    CMediaDownloadHandler handler;
+    const CRemoteFileInfo gone = cameraFile("IMG_0099.JPG", 1000, RemoteMediaTypes::FileTypePhoto);
+    QVERIFY(handler.startDownload({gone}, {}, {}, m_projectPath + "Photos/", m_projectPath + "Videos/"));
+    CMediaDownloadScreenController failing;
+    QSignalSpy failed(&failing, &CMediaIOScreenController::operationErrorOccurred);
+    QVERIFY(failed.wait(Wait));
+    const QString text = failed.first().first().toString();
+    QCOMPARE(text, mediaDownloadErrorMessage(MediaDownloadErrorTransmissionFailed, QStringLiteral("IMG_0099.JPG")));
+    QVERIFY(text.contains(QStringLiteral("IMG_0099.JPG")) && text.endsWith(QStringLiteral("0x70004")));
+    QVERIFY(!QFileInfo::exists(m_projectPath + "Photos/IMG_0099.JPG"));
+}
+
+void tst_CameraGallery::deletesOnTheCamera()
+{
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0002.JPG"});
+    QSignalSpy errors(&controller, &CBaseGalleryScreenController::errorOccurred);
+    QVERIFY(controller.deleteSelectedFiles());
+    QTRY_COMPARE_WITH_TIMEOUT(controller.provider()->files().size(), 2, Wait);
+    QCOMPARE(m_camera->files().size(), 2);
+    for (const CRemoteFileInfo &file : controller.provider()->files())
+        QVERIFY(file.fileName() != QLatin1String("IMG_0002.JPG"));
+    QVERIFY(errors.isEmpty());
+}
+
+void tst_CameraGallery::failedDeletionIsShown()
+{
+    m_camera->setFault(CameraSimulator::FaultFailDelete, faultSwitch());
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0002.JPG"});
+    QSignalSpy errors(&controller, &CBaseGalleryScreenController::errorOccurred);
+    QVERIFY(controller.deleteSelectedFiles());
+    QVERIFY(errors.wait(Wait));
+    QVERIFY2(errors.first().first().toString().contains(QStringLiteral("IMG_0002.JPG")),
+             qPrintable(errors.first().first().toString()));
+    QCOMPARE(m_camera->files().size(), 3);
+}
+
+void tst_CameraGallery::refusedDeletionIsShown()
+{
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(QStringLiteral("65536/50")));
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0001.JPG"});
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString());
+    QVERIFY(started.wait(Wait));
+    selectByName(controller, {"IMG_0002.JPG"});
+    QSignalSpy errors(&controller, &CBaseGalleryScreenController::errorOccurred);
+    QVERIFY(!controller.deleteSelectedFiles());
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.first().first().toString().startsWith(QStringLiteral("The camera cannot delete files")));
+    CRynSystemsLibrary::remoteMediaStorage()->activeDownload()->cancel();
+    QTRY_VERIFY(!CRynSystemsLibrary::remoteMediaStorage()->activeDownload());
+    QCOMPARE(m_camera->files().size(), 3);
+}
+
+void tst_CameraGallery::notifyPhotoCreatedRecordsInTheSurvey()
+{
+    CRemoteGalleryScreenController controller(services());
+    QSignalSpy modified(&controller, &CBaseGalleryScreenController::projectModifiedChanged);
+    const int before = controller.changeSet()->surveyPhotos(m_project->surveys().first()).size();
+    controller.notifyPhotoCreated(QStringLiteral("/elsewhere/frame.jpg"));
+    QVERIFY(controller.projectModified());
+    QCOMPARE(controller.changeSet()->surveyPhotos(m_project->surveys().first()).size(), before);
+    controller.notifyPhotoCreated(m_projectPath + QStringLiteral("Photos/frame.jpg"));
+    const auto photos = controller.changeSet()->surveyPhotos(m_project->surveys().first());
+    QCOMPARE(photos.size(), before + 1);
+    QCOMPARE(photos.last()->path(), QStringLiteral("Photos/frame.jpg"));
+    QCOMPARE(modified.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_CameraGallery)
+#include "tst_cameragallery.moc"

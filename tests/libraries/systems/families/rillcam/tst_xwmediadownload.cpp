@@ -1,0 +1,365 @@
+// Downloads of the camera's files against the camera simulator: whole files, videos with their
+// rotation reset, pause and resume with a range, a cut connection, a camera that ignores ranges,
+// cancel, failures, and files that were there before.
+#include "cameramedia.h"
+#include "families/rillcam/vexatables.h"
+#include "families/rillcam/xwmediadownload.h"
+#include "testsupport.h"
+#include "vexatestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Ryn;
+using namespace Ryn::Communication;
+using namespace Ryn::Multimedia;
+using namespace VexaTest;
+using Gv::Simulators::CameraMedia;
+
+namespace {
+
+constexpr int WaitMs = 30000;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+class TestXWMediaDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void percent_data();
+    void percent();
+    void downloadsPhotoWhole();
+    void resetsVideoRotation();
+    void pauseAndResumeAskForTheRest();
+    void cutConnectionIsResumed_data();
+    void cutConnectionIsResumed();
+    void wholeAnswerToRangeStartsTheFileOver();
+    void cancelKeepsTheFileThatWasThere();
+    void cancelWhilePaused();
+    void missingFileEndsWithNetworkError();
+    void unreachableCameraGivesUp();
+    void unwritableFolderIsFileError();
+    void replacesAgreedFileOnlyWhenComplete();
+
+private:
+    CRemoteFileInfo cameraFile(const CameraSimulator::FileInfo &file) const;
+    CRemoteFileInfo cameraFile(const QString &name) const;
+    std::shared_ptr<CXWMediaDownload> run(const QVector<CRemoteFileInfo> &files, const QStringList &names);
+    QStringList leftovers() const;
+    QVector<CameraSimulator::RequestRecord> downloads() const;
+
+    std::unique_ptr<CameraSimulator> m_camera;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void TestXWMediaDownload::init()
+{
+    CameraSimulator::Options options;
+    options.photos = 2;
+    options.videos = 1;
+    options.media.minimumFileBytes = 3000000;
+    options.media.videoRotation = 90;
+    m_camera = startCamera(options);
+    QVERIFY(m_camera);
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void TestXWMediaDownload::cleanup()
+{
+    m_camera.reset();
+    m_folder.reset();
+    CPeerAddress::clearPeerMap();
+}
+
+CRemoteFileInfo TestXWMediaDownload::cameraFile(const CameraSimulator::FileInfo &file) const
+{
+    const bool video = file.format == QLatin1String("MP4");
+    return CRemoteFileInfo(file.name, vexaFileUrl(file.path), QDateTime::currentDateTime(), file.size,
+                           video ? RemoteMediaTypes::FileTypeVideo : RemoteMediaTypes::FileTypePhoto);
+}
+
+CRemoteFileInfo TestXWMediaDownload::cameraFile(const QString &name) const
+{
+    for (const CameraSimulator::FileInfo &file : m_camera->files()) {
+        if (file.name == name)
+            return cameraFile(file);
+    }
+    return {};
+}
+
+std::shared_ptr<CXWMediaDownload> TestXWMediaDownload::run(const QVector<CRemoteFileInfo> &files,
+                                                           const QStringList &names)
+{
+    QVector<QString> targets;
+    for (const QString &name : names)
+        targets << m_folder->filePath(name);
+    return std::make_shared<CXWMediaDownload>(files, targets);
+}
+
+QStringList TestXWMediaDownload::leftovers() const
+{
+    return QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+QVector<CameraSimulator::RequestRecord> TestXWMediaDownload::downloads() const
+{
+    QVector<CameraSimulator::RequestRecord> records;
+    for (const CameraSimulator::RequestRecord &record : m_camera->requestLog()) {
+        if (record.path.startsWith(QLatin1String("/SD/")))
+            records << record;
+    }
+    return records;
+}
+
+void TestXWMediaDownload::percent_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("start") << qint64(0) << qint64(10000000) << false << 0;
+    QTest::newRow("truncated") << qint64(4999999) << qint64(10000000) << false << 49;
+    QTest::newRow("whole") << qint64(10000000) << qint64(10000000) << true << 100;
+    QTest::newRow("more than listed") << qint64(12) << qint64(10) << false << 100;
+    QTest::newRow("empty file, running") << qint64(0) << qint64(0) << false << 0;
+    QTest::newRow("empty file, done") << qint64(0) << qint64(0) << true << 100;
+}
+
+void TestXWMediaDownload::percent()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, size);
+    QFETCH(bool, complete);
+    QTEST(CXWMediaDownload::percent(done, size, complete), "expected");
+    QCOMPARE(CXWMediaDownload::rangeHeaderValue(4000000, 10000000), QByteArray("bytes=4000000-10000000"));
+}
+
+void TestXWMediaDownload::downloadsPhotoWhole()
+{
+    const CRemoteFileInfo photo = cameraFile(QStringLiteral("IMG_0001.JPG"));
+    QVERIFY(!photo.fileUrl().isEmpty());
+    auto download = run({photo}, {QStringLiteral("IMG_0001.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    QSignalSpy total(download.get(), &CAbstractMediaDownload::totalProgressChanged);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    QCOMPARE(download->downloadedFiles(), QVector<QString>{m_folder->filePath(QStringLiteral("IMG_0001.JPG"))});
+    QCOMPARE(readAll(download->downloadedFiles().first()), m_camera->fileData(m_camera->files().first().path));
+    QCOMPARE(download->totalProgress(), 100);
+    QCOMPARE(download->currentFileProgress(), 100);
+    QVERIFY(!total.isEmpty());
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0001.JPG")});
+    const auto records = downloads();
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.first().range.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestXWMediaDownload::resetsVideoRotation()
+{
+    const CRemoteFileInfo video = cameraFile(QStringLiteral("VID_0003.MP4"));
+    QVERIFY(!video.fileUrl().isEmpty());
+    const QByteArray original = m_camera->fileData(m_camera->files().at(2).path);
+    QCOMPARE(CameraMedia::videoRotation(original), 90);
+    auto download = run({video}, {QStringLiteral("VID_0003.MP4")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    const QByteArray stored = readAll(m_folder->filePath(QStringLiteral("VID_0003.MP4")));
+    QCOMPARE(stored.size(), original.size());
+    QCOMPARE(CameraMedia::videoRotation(stored), 0);
+}
+
+void TestXWMediaDownload::pauseAndResumeAskForTheRest()
+{
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(-1, QString(), QStringLiteral("65536/20")));
+    const CRemoteFileInfo photo = cameraFile(QStringLiteral("IMG_0002.JPG"));
+    auto download = run({photo}, {QStringLiteral("IMG_0002.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QTRY_VERIFY_WITH_TIMEOUT(download->currentFileProgress() >= 10, WaitMs);
+    download->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(download->state(), CXWMediaDownload::StatePaused, WaitMs);
+    const int pausedAt = download->currentFileProgress();
+    QVERIFY(pausedAt < 100);
+    QTest::qWait(200);
+    QCOMPARE(download->currentFileProgress(), pausedAt);
+    QVERIFY(finished.isEmpty());
+
+    m_camera->clearFaults();
+    download->resume();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    QCOMPARE(readAll(m_folder->filePath(QStringLiteral("IMG_0002.JPG"))), m_camera->fileData(m_camera->files().at(1).path));
+    const auto records = downloads();
+    QCOMPARE(records.size(), 2);
+    const QByteArray range = records.last().range;
+    const QByteArray end = '-' + QByteArray::number(photo.fileSize());
+    QVERIFY2(range.startsWith("bytes=") && range.endsWith(end), range.constData());
+    const qint64 offset = range.mid(6, range.size() - 6 - end.size()).toLongLong();
+    QVERIFY(offset >= photo.fileSize() * pausedAt / 100);
+    QVERIFY(offset < photo.fileSize());
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0002.JPG")});
+}
+
+void TestXWMediaDownload::cutConnectionIsResumed_data()
+{
+    QTest::addColumn<int>("cuts");
+    QTest::newRow("once") << 1;
+    QTest::newRow("three times") << 3;
+}
+
+void TestXWMediaDownload::cutConnectionIsResumed()
+{
+    QFETCH(int, cuts);
+    m_camera->setFault(CameraSimulator::FaultCutMidFile, faultSwitch(cuts, QString(), QStringLiteral("700000")));
+    const CRemoteFileInfo video = cameraFile(QStringLiteral("VID_0003.MP4"));
+    auto download = run({video}, {QStringLiteral("VID_0003.MP4")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    const QByteArray expected = m_camera->fileData(m_camera->files().at(2).path);
+    const QByteArray stored = readAll(m_folder->filePath(QStringLiteral("VID_0003.MP4")));
+    QCOMPARE(stored.size(), expected.size());
+    QCOMPARE(CameraMedia::videoRotation(stored), 0);
+    // Apart from the one track's matrix the file is the camera's.
+    int differing = 0;
+    for (int i = 0; i < stored.size(); ++i)
+        differing += stored.at(i) != expected.at(i) ? 1 : 0;
+    QVERIFY2(differing > 0 && differing <= 36, qPrintable(QString::number(differing)));
+    const auto records = downloads();
+    QVERIFY(records.size() >= cuts + 1);
+    QCOMPARE(records.last().range, "bytes=" + QByteArray::number(cuts * 700000) + '-'
+                                        + QByteArray::number(video.fileSize()));
+}
+
+void TestXWMediaDownload::wholeAnswerToRangeStartsTheFileOver()
+{
+    m_camera->setFault(CameraSimulator::FaultCutMidFile, faultSwitch(1, QString(), QStringLiteral("1000000")));
+    m_camera->setFault(CameraSimulator::FaultIgnoreRange, faultSwitch(-1));
+    const CRemoteFileInfo photo = cameraFile(QStringLiteral("IMG_0001.JPG"));
+    auto download = run({photo}, {QStringLiteral("IMG_0001.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    QCOMPARE(readAll(m_folder->filePath(QStringLiteral("IMG_0001.JPG"))), m_camera->fileData(m_camera->files().first().path));
+    QCOMPARE(download->totalProgress(), 100);
+}
+
+void TestXWMediaDownload::cancelKeepsTheFileThatWasThere()
+{
+    const QString target = m_folder->filePath(QStringLiteral("IMG_0001.JPG"));
+    QVERIFY(writeFile(target, "the tablet's own copy"));
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(-1, QString(), QStringLiteral("65536/20")));
+    auto download = run({cameraFile(QStringLiteral("IMG_0001.JPG"))}, {QStringLiteral("IMG_0001.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QTRY_VERIFY_WITH_TIMEOUT(download->currentFileProgress() >= 5, WaitMs);
+    download->cancel();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultCancelled));
+    QVERIFY(download->downloadedFiles().isEmpty());
+    QCOMPARE(readAll(target), QByteArray("the tablet's own copy"));
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0001.JPG")});
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestXWMediaDownload::cancelWhilePaused()
+{
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(-1, QString(), QStringLiteral("65536/20")));
+    auto download = run({cameraFile(QStringLiteral("IMG_0002.JPG"))}, {QStringLiteral("IMG_0002.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QTRY_VERIFY_WITH_TIMEOUT(download->currentFileProgress() >= 5, WaitMs);
+    download->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(download->state(), CXWMediaDownload::StatePaused, WaitMs);
+    download->cancel();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultCancelled));
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestXWMediaDownload::missingFileEndsWithNetworkError()
+{
+    const CRemoteFileInfo gone(QStringLiteral("IMG_0099.JPG"), vexaFileUrl(QStringLiteral("/SD/DCIM/100MEDIA/IMG_0099.JPG")),
+                               QDateTime::currentDateTime(), 1000, RemoteMediaTypes::FileTypePhoto);
+    auto download = run({cameraFile(QStringLiteral("IMG_0001.JPG")), gone, cameraFile(QStringLiteral("IMG_0002.JPG"))},
+                        {QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0099.JPG"), QStringLiteral("IMG_0002.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultNetworkError));
+    QCOMPARE(download->downloadedFiles(), QVector<QString>{m_folder->filePath(QStringLiteral("IMG_0001.JPG"))});
+    QCOMPARE(download->currentFileUrl(), gone.fileUrl());
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0001.JPG")});
+    // A refused file is not asked for again.
+    QCOMPARE(downloads().size(), 2);
+}
+
+void TestXWMediaDownload::unreachableCameraGivesUp()
+{
+    const CRemoteFileInfo photo = cameraFile(QStringLiteral("IMG_0001.JPG"));
+    m_camera->stop();
+    auto download = run({photo}, {QStringLiteral("IMG_0001.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultNetworkError));
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestXWMediaDownload::unwritableFolderIsFileError()
+{
+    auto download = std::make_shared<CXWMediaDownload>(
+        QVector<CRemoteFileInfo>{cameraFile(QStringLiteral("IMG_0001.JPG"))},
+        QVector<QString>{m_folder->filePath(QStringLiteral("missing/IMG_0001.JPG"))});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultFileError));
+    QVERIFY(downloads().isEmpty());
+}
+
+void TestXWMediaDownload::replacesAgreedFileOnlyWhenComplete()
+{
+    const QString target = m_folder->filePath(QStringLiteral("IMG_0002.JPG"));
+    QVERIFY(writeFile(target, "old"));
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(-1, QString(), QStringLiteral("262144/10")));
+    auto download = run({cameraFile(QStringLiteral("IMG_0002.JPG"))}, {QStringLiteral("IMG_0002.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QTRY_VERIFY_WITH_TIMEOUT(download->currentFileProgress() >= 20, WaitMs);
+    QCOMPARE(readAll(target), QByteArray("old"));
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    QCOMPARE(readAll(target), m_camera->fileData(m_camera->files().at(1).path));
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0002.JPG")});
+}
+
+QTEST_GUILESS_MAIN(TestXWMediaDownload)
+#include "tst_xwmediadownload.moc"
