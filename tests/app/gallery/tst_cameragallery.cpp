@@ -89,6 +89,7 @@ private slots:
     void foreignFilesAreNeverDownloaded();
     void listsTheCardWithStates();
     void selectsByProjectAndToday();
+    void thumbnailsComeFromTheCamera();
     void downloadsIntoTheSurveyFolders();
     void cancelledDownloadKeepsReplacedFile();
     void cutConnectionIsResumed();
@@ -310,6 +311,30 @@ void tst_CameraGallery::selectsByProjectAndToday()
         QCOMPARE(controller.selectionCount(), 3);
         QVERIFY(controller.queryForeignFilesSelected());
     }
+}
+
+void tst_CameraGallery::thumbnailsComeFromTheCamera()
+{
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    CRemoteMediaStorage *storage = CRynSystemsLibrary::remoteMediaStorage();
+    QSignalSpy ready(storage, &CRemoteMediaStorage::thumbnailReady);
+    const QString url = controller.provider()->fileUrl(0, 0).toString();
+    storage->requestFileThumbnail(url);
+    QVERIFY(ready.wait(Wait));
+    QCOMPARE(ready.first().at(0).toString(), url);
+    const QImage image = ready.first().at(1).value<QImage>();
+    QCOMPARE(image.size(), QSize(160, 120));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    // The camera's own picture, not a placeholder.
+    QVERIFY(colours.size() > 4);
+    bool thumbRequested = false;
+    for (const CameraSimulator::RequestRecord &record : m_camera->requestLog())
+        thumbRequested = thumbRequested || record.path.startsWith(QLatin1String("/thumb/SD/DCIM/100MEDIA/"));
+    QVERIFY(thumbRequested);
 }
 
 void tst_CameraGallery::downloadsIntoTheSurveyFolders()

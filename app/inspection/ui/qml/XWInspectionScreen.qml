@@ -69,6 +69,18 @@ InspectionScreenBase {
         if (storage.fileListState === RemoteMediaTypes.FileListStateReady)
             fileCount = storage.fileCount
     }
+    function openCameraGallery() {
+        if (!cameraIdle)
+            return
+        if (typeof liveVideo !== "undefined")
+            liveVideo.stream.pause()
+        screenManager.show("RemoteGalleryScreen", { screenCallback: function() {
+            if (typeof liveVideo !== "undefined")
+                liveVideo.stream.resume()
+            screen.refreshFiles()
+        } })
+    }
+
     onOnlineChanged: {
         fileCount = -1
         refreshFiles()
@@ -233,6 +245,14 @@ InspectionScreenBase {
         ]
 
         mediaBarData: [
+            // The files on the camera's card; the live video rests while they are browsed.
+            Button {
+                objectName: "cameraGalleryButton"
+                width: screen.s(360); height: screen.s(120)
+                enabled: screen.online && screen.cameraIdle
+                text: xtr.txt("CameraGallery", "Camera Gallery")
+                onClicked: screen.openCameraGallery()
+            },
             Button {
                 objectName: "cameraPhotoButton"
                 width: screen.s(300); height: screen.s(120)

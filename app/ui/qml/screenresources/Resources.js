@@ -16,7 +16,9 @@ var _screens = {
     "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
     "SimpleGalleryScreen": "qrc:///gallery/ui/qml/SimpleGalleryScreen.qml",
     "SurveyGalleryScreen": "qrc:///gallery/ui/qml/SurveyGalleryScreen.qml",
-    "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml"
+    "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml",
+    "RemoteGalleryScreen": "qrc:///gallery/ui/qml/RemoteGalleryScreen.qml",
+    "MediaDownloadScreen": "qrc:///gallery/ui/qml/MediaDownloadScreen.qml"
 };
 
 function exists(key) {

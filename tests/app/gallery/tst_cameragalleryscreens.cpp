@@ -1,0 +1,320 @@
+// The camera gallery and the download screen in the whole application on a virtual X display:
+// a Rillcam of the simulated WLAN, the camera simulator in this process behind the peer map, a
+// project whose survey holds the names of two of the camera's files. From the Rillcam screen to
+// the camera's files (with their thumbnails from the camera), the files of the project selected
+// and downloaded into the survey's folders while the download screen shows the progress, then
+// marked as on the tablet; the live video rests while the gallery is open. Pictures of both
+// screens at the reference size and half of it go to <build>/screenshots; no screen may print a
+// QML warning.
+
+#include "applicationwindow.h"
+#include "gallerytesting.h"
+#include "uiengine.h"
+
+#include "application.h"
+#include "camerasimulator.h"
+#include "communication/peeraddress.h"
+#include "communication/sessionmanager.h"
+#include "frame/rynsystemslibrary.h"
+#include "mediafacades/videostreamer.h"
+#include "projectservice.h"
+#include "projectxml.h"
+#include "remotegalleryscreencontroller.h"
+#include "remotemedia/remotemediastorage.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
+#include "startscreencontroller.h"
+
+#include <QtTest>
+
+using namespace GvTest::AppWindow;
+using Gv::Simulators::CameraSimulator;
+using Ryn::CRynSystemsLibrary;
+
+namespace {
+
+constexpr int Wait = 30000;
+const QString Rillcam = QStringLiteral("vexa+_SN54321");
+
+QStringList s_warnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("qrc:/")))
+        s_warnings.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+bool isShown(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0.0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_CameraGalleryScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void galleryFromTheRillcamScreen_data();
+    void galleryFromTheRillcamScreen();
+    void downloadIntoTheSurvey_data();
+    void downloadIntoTheSurvey();
+    void noWarnings();
+    void cleanupTestCase();
+
+private:
+    bool connectToCamera();
+    bool openGallery();
+    bool waitForThumbnails();
+    void clickItem(const QString &name);
+
+    std::unique_ptr<CameraSimulator> m_camera;
+    QString m_projectPath;
+    SurveyProjectPtr m_project;
+};
+
+void tst_CameraGalleryScreens::initTestCase()
+{
+    s_previousHandler = qInstallMessageHandler(recordWarnings);
+    QVERIFY(startScreenOnly());
+    CApplication *app = CApplication::instance();
+
+    CameraSimulator::Options options;
+    options.rtsp = true;
+    options.photos = 5;
+    options.videos = 2;
+    options.media.photo = QSize(1280, 720);
+    options.media.minimumFileBytes = 3000000;
+    options.media.videoRotation = 90;
+    m_camera = std::make_unique<CameraSimulator>(options);
+    QString error;
+    QVERIFY2(m_camera->start(&error), qPrintable(error));
+    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(m_camera->peerMap()));
+
+    // The survey holds two of the camera's files, as the Rillcam screen files them.
+    m_projectPath = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/Elm Road/");
+    QVERIFY(QDir().mkpath(m_projectPath + QStringLiteral("Photos")));
+    QVERIFY(QDir().mkpath(m_projectPath + QStringLiteral("Videos")));
+    const SurveyProjectPtr written = GalleryTesting::project(
+        QStringLiteral("Elm Road"), {GalleryTesting::survey(QStringLiteral("MH12"), {QStringLiteral("IMG_0002.JPG")},
+                                                            {QStringLiteral("VID_0006.MP4")}, QStringLiteral("J. Doe"),
+                                                            QDateTime::currentDateTime())});
+    QVERIFY(CProjectXmlWriter().write(written, m_projectPath + QStringLiteral("project.xml")));
+    CProjectService *projects = app->projectService();
+    QSignalSpy loaded(projects, &CProjectService::projectLoaded);
+    const uint task = projects->loadProject(m_projectPath);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(loaded.first().at(0).toUInt(), task);
+    m_project = loaded.first().at(2).value<SurveyProjectPtr>();
+    QVERIFY(m_project);
+    app->settings()->setWorkType(CSettings::WorkWithProjects);
+    app->appRuntimeData()->setCurrentProject(m_project, m_projectPath);
+    app->appRuntimeData()->setCurrentSurvey(m_project->surveys().first());
+    app->appRuntimeData()->setPhotoDirectory(m_projectPath + QStringLiteral("Photos/"));
+    app->appRuntimeData()->setVideoDirectory(m_projectPath + QStringLiteral("Videos/"));
+}
+
+void tst_CameraGalleryScreens::cleanupTestCase()
+{
+    if (CRynSystemsLibrary::sessionManager()->state() != Ryn::CommunicationTypes::ConnectionOffline)
+        CRynSystemsLibrary::sessionManager()->disconnectFromSystem(false);
+    GvTest::waitUntil([] { return CRynSystemsLibrary::sessionManager()->state() == Ryn::CommunicationTypes::ConnectionOffline; },
+                      Wait);
+    startScreenOnly(QSize(2560, 1600));
+    CApplication::instance()->appRuntimeData()->setCurrentProject(SurveyProjectPtr(), QString());
+    m_camera.reset();
+    Ryn::Communication::CPeerAddress::clearPeerMap();
+    qInstallMessageHandler(s_previousHandler);
+}
+
+void tst_CameraGalleryScreens::clickItem(const QString &name)
+{
+    QQuickItem *target = item(name);
+    QVERIFY2(target, qPrintable(name));
+    QVERIFY2(isShown(target), qPrintable(name));
+    QVERIFY2(target->isEnabled(), qPrintable(name));
+    click(target);
+}
+
+bool tst_CameraGalleryScreens::connectToCamera()
+{
+    if (topKey() == QLatin1String("XWInspectionScreen") && CRynSystemsLibrary::sessionManager()->controlOnline())
+        return true;
+    QQuickItem *start = pageStack() ? pageStack()->findChild<QQuickItem *>(QStringLiteral("StartScreen")) : nullptr;
+    if (!start)
+        start = topScreen();
+    auto *controller = start ? start->findChild<CStartScreenController *>() : nullptr;
+    if (!controller)
+        return false;
+    if (!GvTest::waitUntil([&] { return controller->inspectionSystemModel()->rowCount() >= 1; }, Wait))
+        return false;
+    controller->connectToSystem(Rillcam, false);
+    return GvTest::waitUntil(
+        [&] {
+            return topKey() == QLatin1String("XWInspectionScreen") && CRynSystemsLibrary::sessionManager()->controlOnline()
+                   && CRynSystemsLibrary::videoStreamer()->state() == Ryn::MultimediaTypes::StreamingRunning;
+        },
+        Wait);
+}
+
+bool tst_CameraGalleryScreens::openGallery()
+{
+    // From the Rillcam screen, whatever an earlier test left open.
+    while (topKey() != QLatin1String("XWInspectionScreen") && topKey() != QLatin1String("StartScreen")) {
+        const QString before = topKey();
+        QMetaObject::invokeMethod(screenManager(), "close");
+        if (!GvTest::waitUntil([&] { return topKey() != before; }, Wait))
+            return false;
+    }
+    if (!connectToCamera())
+        return false;
+    QQuickItem *button = item(QStringLiteral("cameraGalleryButton"));
+    if (!button || !GvTest::waitUntil([&] { return button->isEnabled(); }, Wait))
+        return false;
+    // A screen that was covered while the window changed size lays its rows out with its next frame.
+    QSignalSpy frames(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    if (!frames.wait(Wait))
+        return false;
+    if (!QRect(QPoint(0, 0), window()->size()).contains(centreOf(button)))
+        return false;
+    click(button);
+    return GvTest::waitUntil(
+        [&] {
+            auto *controller = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
+            return topKey() == QLatin1String("RemoteGalleryScreen") && controller
+                   && controller->provider()->files().size() == m_camera->files().size()
+                   && CRynSystemsLibrary::remoteMediaStorage()->fileListState()
+                          == Ryn::RemoteMediaTypes::FileListStateReady;
+        },
+        Wait);
+}
+
+// Every thumbnail shown has arrived from the camera.
+bool tst_CameraGalleryScreens::waitForThumbnails()
+{
+    return GvTest::waitUntil(
+        [&] {
+            for (int row = 0; row < 4; ++row) {
+                QQuickItem *cell = item(QStringLiteral("mediaItem_0_%1").arg(row));
+                QQuickItem *image = cell ? GvTest::findItem(cell, QStringLiteral("thumbnailImage")) : nullptr;
+                if (!image || image->property("status").toInt() != 1 /* Image.Ready */)
+                    return false;
+            }
+            // And drawn: the first picture shows more than its frame's colour.
+            QQuickItem *image = GvTest::findItem(item(QStringLiteral("mediaItem_0_1")), QStringLiteral("thumbnailImage"));
+            const QRect area = image->mapRectToScene(QRectF(0, 0, image->width(), image->height())).toAlignedRect();
+            const QImage picture = grab();
+            QSet<QRgb> colours;
+            for (int y = area.top() + 4; y < area.bottom() - 4; y += 9)
+                for (int x = area.left() + 4; x < area.right() - 4; x += 9)
+                    colours.insert(picture.pixel(x, y) & 0xF0F0F0u);
+            return colours.size() >= 3;
+        },
+        Wait);
+}
+
+void tst_CameraGalleryScreens::galleryFromTheRillcamScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("2560x1600") << QSize(2560, 1600);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+void tst_CameraGalleryScreens::galleryFromTheRillcamScreen()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(openGallery());
+    // The live video rests while the camera's files are browsed.
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), Ryn::MultimediaTypes::StreamingPaused, Wait);
+    QVERIFY(waitForThumbnails());
+    QQuickItem *name = GvTest::findItem(item(QStringLiteral("section_0")), QStringLiteral("sectionName"));
+    QVERIFY(name);
+    QVERIFY(!name->property("text").toString().isEmpty());
+    QCOMPARE(GvTest::findItem(item(QStringLiteral("mediaItem_0_1")), QStringLiteral("fileName"))->property("text").toString(),
+             QStringLiteral("IMG_0002.JPG"));
+    // Selecting: the project's files.
+    clickItem(QStringLiteral("selectFilesButton"));
+    clickItem(QStringLiteral("selectProjectButton"));
+    auto *controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
+    QTRY_COMPARE(controller->selectionCount(), 2);
+    QVERIFY(isShown(item(QStringLiteral("downloadFilesButton"))));
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-selecting")).isEmpty());
+    clickItem(QStringLiteral("selectFilesButton"));
+    QCOMPARE(controller->selectionCount(), 0);
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen")).isEmpty());
+}
+
+void tst_CameraGalleryScreens::downloadIntoTheSurvey_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("2560x1600") << QSize(2560, 1600);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+void tst_CameraGalleryScreens::downloadIntoTheSurvey()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QFile::remove(m_projectPath + QStringLiteral("Photos/IMG_0002.JPG"));
+    QFile::remove(m_projectPath + QStringLiteral("Videos/VID_0006.MP4"));
+    QVERIFY(openGallery());
+    QVERIFY(waitForThumbnails());
+    auto *controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
+    clickItem(QStringLiteral("selectFilesButton"));
+    clickItem(QStringLiteral("selectProjectButton"));
+    QTRY_COMPARE(controller->selectionCount(), 2);
+
+    // Slow enough to be seen on its way.
+    CameraSimulator::FaultSwitch slow;
+    slow.on = true;
+    slow.value = QStringLiteral("131072/40");
+    m_camera->setFault(CameraSimulator::FaultSlowBody, slow);
+    clickItem(QStringLiteral("downloadFilesButton"));
+    QTRY_VERIFY2_WITH_TIMEOUT(topKey() == QLatin1String("MediaDownloadScreen"),
+                              qPrintable(topKey() + QStringLiteral(": ") + topScreen()->property("text").toString()), Wait);
+    QQuickItem *overall = item(QStringLiteral("overallProgressBar"));
+    QVERIFY(overall);
+    QTRY_VERIFY_WITH_TIMEOUT(overall->property("value").toInt() >= 20, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("estimatedTimeRemaining"))->property("text").toString()
+                                 != QLatin1String("Not available"),
+                             Wait);
+    const QString current = item(QStringLiteral("currentFile"))->property("text").toString();
+    QVERIFY2(current == QLatin1String("IMG_0002.JPG") || current == QLatin1String("VID_0006.MP4"), qPrintable(current));
+    QVERIFY(!saveScreenshot(QStringLiteral("MediaDownloadScreen")).isEmpty());
+    m_camera->clearFaults();
+
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QCOMPARE(topScreen()->property("text").toString(), QStringLiteral("Download finished."));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    QVERIFY(QFileInfo::exists(m_projectPath + QStringLiteral("Photos/IMG_0002.JPG")));
+    QVERIFY(QFileInfo::exists(m_projectPath + QStringLiteral("Videos/VID_0006.MP4")));
+    QTRY_COMPARE(controller->provider()->fileStates().count(int(GalleryTypes::FileStateStoredLocally)), 2);
+    QVERIFY(waitForThumbnails());
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-downloaded")).isEmpty());
+
+    // Back on the Rillcam screen the live video runs again.
+    clickItem(QStringLiteral("selectFilesButton"));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("XWInspectionScreen"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), Ryn::MultimediaTypes::StreamingRunning, Wait);
+}
+
+void tst_CameraGalleryScreens::noWarnings()
+{
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+}
+
+GV_APPLICATION_TEST_MAIN(tst_CameraGalleryScreens)
+#include "tst_cameragalleryscreens.moc"
