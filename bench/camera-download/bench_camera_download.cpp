@@ -6,7 +6,7 @@
 // may be busy with other work: the rounds even that out).
 //
 // Usage: bench_camera_download [total MB] [files] [rounds]
-//        defaults 1024, 48 and 3: four fifths photos, the rest videos, all of one size
+//        defaults 1024, 48 and 5: four fifths photos, the rest videos, all of one size
 #include "camerasimulatorprocess.h"
 #include "communication/peeraddress.h"
 #include "families/rillcam/vexatables.h"
@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const qint64 totalMb = args.size() > 1 ? args.at(1).toLongLong() : 1024;
     const int fileCount = args.size() > 2 ? args.at(2).toInt() : 48;
-    const int rounds = args.size() > 3 ? args.at(3).toInt() : 3;
+    const int rounds = args.size() > 3 ? args.at(3).toInt() : 5;
     if (totalMb <= 0 || fileCount <= 0 || rounds <= 0) {
         std::fprintf(stderr, "usage: bench_camera_download [total MB] [files] [rounds]\n");
         return 2;

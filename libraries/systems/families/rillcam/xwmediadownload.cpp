@@ -20,6 +20,15 @@ namespace {
 
 const QString LogCategory = QStringLiteral("RynSystemsLibrary");
 
+// Writes go straight to the file: the network hands over large pieces, which a write buffer
+// would only copy once more.
+class CDownloadFile : public QTemporaryFile
+{
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
 // Errors of the connection itself, after which the rest of the file may still come.
 bool isConnectionError(QNetworkReply::NetworkError error)
 {
@@ -128,8 +137,9 @@ void CXWMediaDownload::nextFile()
     emit currentFileSizeChanged();
     emit currentFileProgressChanged();
 
-    m_temporaryFile = new QTemporaryFile(m_targets.at(m_index));
-    if (!m_temporaryFile->open()) {
+    auto *temporary = new CDownloadFile(m_targets.at(m_index));
+    m_temporaryFile = temporary;
+    if (!temporary->openUnbuffered()) {
         dropTemporaryFile();
         --m_index;
         m_state = StateIdle;
@@ -153,8 +163,7 @@ void CXWMediaDownload::sendRequest()
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
     const QPointer<QNetworkReply> guard(reply);
-    connect(reply, &QNetworkReply::readyRead, this, [this, guard] { onReplyReadyRead(guard.data()); },
-            Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::readyRead, this, [this, guard] { onReplyReadyRead(guard.data()); });
     connect(reply, &QNetworkReply::finished, this, [this, guard] { onReplyFinished(guard.data()); },
             Qt::QueuedConnection);
 }
