@@ -84,6 +84,8 @@ private slots:
     void init();
     void cleanup();
 
+    void errorTexts_data();
+    void errorTexts();
     void fileStates_data();
     void fileStates();
     void foreignFilesAreNeverDownloaded();
@@ -104,6 +106,7 @@ private slots:
     void deletesOnTheCamera();
     void failedDeletionIsShown();
     void refusedDeletionIsShown();
+    void secondDownloadIsRefused();
     void notifyPhotoCreatedRecordsInTheSurvey();
 
 private:
@@ -238,6 +241,31 @@ QString tst_CameraGallery::selectByName(CRemoteGalleryScreenController &controll
     controller.sectionModel()->clearSelection();
     controller.sectionModel()->setSelectedFileIndices(indices);
     return QString();
+}
+
+void tst_CameraGallery::errorTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << QString();
+    QTest::newRow("beyond the table") << 6 << QString();
+    QTest::newRow("internal") << 1
+                              << "An unknown internal error related to the media download occurred.\n\nPlease notify "
+                                 "your service station about this error.\n\nError Code: 0x70001";
+    QTest::newRow("overwrite") << 3
+                               << "The download could not be started because the file IMG {1}.JPG on your tablet could "
+                                  "not be overwritten.\n\nPlease remove the file manually and try again.\n\nError Code: "
+                                  "0x70003";
+    QTest::newRow("write") << 5
+                           << "Failed to save the file IMG {1}.JPG to your tablet.\n\nPlease verify that the file "
+                              "download folder is not write-protected and try again.\n\nError Code: 0x70005";
+}
+
+void tst_CameraGallery::errorTexts()
+{
+    QFETCH(int, code);
+    // A name that looks like a placeholder is shown as it is.
+    QTEST(mediaDownloadErrorMessage(code, QStringLiteral("IMG {1}.JPG")), "text");
 }
 
 void tst_CameraGallery::fileStates_data()
@@ -603,6 +631,26 @@ void tst_CameraGallery::refusedDeletionIsShown()
     CRynSystemsLibrary::remoteMediaStorage()->activeDownload()->cancel();
     QTRY_VERIFY(!CRynSystemsLibrary::remoteMediaStorage()->activeDownload());
     QCOMPARE(m_camera->files().size(), 3);
+}
+
+void tst_CameraGallery::secondDownloadIsRefused()
+{
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(QStringLiteral("65536/50")));
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0001.JPG"});
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString());
+    QVERIFY(started.wait(Wait));
+    selectByName(controller, {"VID_0003.MP4"});
+    QSignalSpy errors(&controller, &CBaseGalleryScreenController::errorOccurred);
+    controller.startDownload(QString());
+    QVERIFY(errors.wait(Wait));
+    QCOMPARE(errors.first().first().toString(), mediaDownloadErrorMessage(MediaDownloadErrorInternal));
+    QCOMPARE(started.count(), 1);
+    CRynSystemsLibrary::remoteMediaStorage()->activeDownload()->cancel();
+    QTRY_VERIFY(!CRynSystemsLibrary::remoteMediaStorage()->activeDownload());
+    QVERIFY(!QFileInfo::exists(m_projectPath + "Videos/VID_0003.MP4"));
 }
 
 void tst_CameraGallery::notifyPhotoCreatedRecordsInTheSurvey()
