@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QUrl>
 
 using Ryn::Multimedia::CRemoteMediaStorage;
 namespace RemoteMediaTypes = Ryn::RemoteMediaTypes;
@@ -87,11 +88,29 @@ CRemoteMediaStorage *CMediaDownloadHandler::storage() const
     return m_storage ? m_storage : Ryn::CRynSystemsLibrary::remoteMediaStorage();
 }
 
+bool CMediaDownloadHandler::isPlainFileName(const QString &name)
+{
+    // 255 bytes is what a name may take on the tablet's file systems.
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.toUtf8().size() > 255)
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return false;
+    }
+    return true;
+}
+
 QString CMediaDownloadHandler::destinationPath(const QString &fileUrl, const QString &photoDirectory,
                                                const QString &videoDirectory)
 {
+    // The camera names its files: a name that is no plain name in the folder, or a file whose
+    // address leaves its own folder, is not taken.
+    const QUrl url(fileUrl, QUrl::StrictMode);
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!url.isValid() || !path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path)
+        return QString();
     const QString name = fileNameFromUrl(fileUrl);
-    if (name.isEmpty())
+    if (!isPlainFileName(name))
         return QString();
     switch (mediaFileType(name)) {
     case MediaFileTypePng:

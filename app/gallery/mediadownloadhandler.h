@@ -46,8 +46,12 @@ public:
     explicit CMediaDownloadHandler(QObject *parent = nullptr);
     ~CMediaDownloadHandler() override;
 
+    // One path component that stays in its folder and is no hidden file: no separator, no
+    // control character, no leading dot, at most 255 bytes.
+    static bool isPlainFileName(const QString &name);
     // Where a camera file goes: the photo folder for png and jpeg, the video folder for mp4;
-    // empty for any other name.
+    // empty for any other name, for a name that is not plain and for an address whose path is
+    // not clean.
     static QString destinationPath(const QString &fileUrl, const QString &photoDirectory,
                                    const QString &videoDirectory);
     // The URLs, in their order, whose destination file exists already.

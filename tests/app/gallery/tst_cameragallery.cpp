@@ -101,6 +101,7 @@ private slots:
     void fileThatCannotBeReplacedIsTold();
     void unknownAndSkippedFilesStartNothing();
     void destinationsBySuffix();
+    void hostileNamesStayInTheFolder();
     void progressScreenWithoutDownload();
     void progressScreenTellsTransmissionFailure();
     void deletesOnTheCamera();
@@ -551,11 +552,51 @@ void tst_CameraGallery::destinationsBySuffix()
     QCOMPARE(CMediaDownloadHandler::destinationPath(urls.at(1), "/p/", "/v/"), QStringLiteral("/v/B.MP4"));
     QVERIFY(CMediaDownloadHandler::destinationPath(urls.at(2), "/p/", "/v/").isEmpty());
     QVERIFY(CMediaDownloadHandler::destinationPath(urls.at(3), "/p/", "/v/").isEmpty());
+    const QString escaped = CMediaDownloadHandler::destinationPath(QStringLiteral("http://192.72.1.1/SD/..%2F..%2Fx.jpg"), "/p/", "/v/");
+    QVERIFY2(escaped.isEmpty() || QFileInfo(escaped).path() == QLatin1String("/p"), qPrintable(escaped));
+    QVERIFY(CMediaDownloadHandler::destinationPath(QStringLiteral("http://192.72.1.1/SD/.hidden.jpg"), "/p/", "/v/").isEmpty());
+    QVERIFY(CMediaDownloadHandler::destinationPath(QStringLiteral("http://192.72.1.1/SD/a%5Cb.jpg"), "/p/", "/v/").isEmpty());
     QTemporaryDir folder;
     QVERIFY(GvTest::writeFile(folder.filePath("B.MP4"), "x"));
     QVERIFY(GvTest::writeFile(folder.filePath("C.TXT"), "x"));
     QCOMPARE(CMediaDownloadHandler::queryFilesToBeOverwritten(urls, folder.path() + "/photos/", folder.path() + "/"),
              QStringList{urls.at(1)});
+}
+
+// The card also lists names that lead elsewhere or hide themselves: the download takes the
+// plain ones and writes nothing outside the chosen folder.
+void tst_CameraGallery::hostileNamesStayInTheFolder()
+{
+    m_runtime->setCurrentProject(nullptr, QString());
+    m_camera->setFault(CameraSimulator::FaultHostileNames, faultSwitch());
+    const QString folder = m_dir->path() + QStringLiteral("/downloads/inner/");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList around = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    CRemoteGalleryScreenController controller(services());
+    CRemoteMediaStorage *storage = CRynSystemsLibrary::remoteMediaStorage();
+    storage->requestFileList();
+    // The storage keeps the entries it can name; the card lists more.
+    QTRY_VERIFY_WITH_TIMEOUT(storage->fileListState() == RemoteMediaTypes::FileListStateReady
+                                 && controller.provider()->files().size() > 3,
+                             Wait);
+    controller.selectAll();
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    QSignalSpy errors(&controller, &CBaseGalleryScreenController::errorOccurred);
+    controller.startDownload(folder);
+    QVERIFY(GvTest::waitUntil([&] { return !started.isEmpty() || !errors.isEmpty(); }, Wait));
+    QTRY_VERIFY_WITH_TIMEOUT(!CRynSystemsLibrary::remoteMediaStorage()->activeDownload(), Wait);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
+    QCOMPARE(QDir(m_dir->path() + "/downloads").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"inner"});
+    const QStringList stored = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : stored)
+        QVERIFY2(CMediaDownloadHandler::isPlainFileName(name), qPrintable(name));
+    // The plain names come, the others are left on the camera rather than refusing them all.
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(started.count(), 1);
+    QVERIFY2(stored.contains(QStringLiteral("IMG_0001.JPG")) && stored.contains(QStringLiteral("GV #1&x=2?.JPG")),
+             qPrintable(stored.join(", ")));
+    QVERIFY(!stored.contains(QStringLiteral("GV_PARENT.JPG")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/GV_BACKSLASH.MP4")));
 }
 
 void tst_CameraGallery::progressScreenWithoutDownload()
