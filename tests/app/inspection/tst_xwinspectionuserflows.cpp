@@ -17,6 +17,7 @@
 #include "frame/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
 #include "remotemedia/remotemediacapture.h"
+#include "applicationwindow.h"
 #include "inspectiontesting.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
@@ -60,7 +61,7 @@ CameraSimulator::FaultSwitch hangForGood()
 
 } // namespace
 
-class tst_XWInspectionUserFlows : public QObject
+class tst_XWInspectionUserFlows : public QObject, private ApplicationWindow
 {
     Q_OBJECT
 
@@ -82,43 +83,6 @@ private slots:
     void screenshots();
 
 private:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty()
-                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                   : nullptr;
-    }
-    QQuickItem *pageStack() const
-    {
-        return window() ? window()->findChild<QQuickItem *>(QStringLiteral("pageStack")) : nullptr;
-    }
-    QObject *screenManager() const
-    {
-        return window() ? window()->findChild<QObject *>(QStringLiteral("screenManager")) : nullptr;
-    }
-    int depth() const { return pageStack()->property("depth").toInt(); }
-    QQuickItem *screenAt(int index) const
-    {
-        QVariant result;
-        QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
-        return result.value<QQuickItem *>();
-    }
-    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
-    QStringList stackKeys() const
-    {
-        QStringList keys;
-        for (int i = 0; i < depth(); ++i)
-            keys.append(screenAt(i)->property("_key").toString());
-        return keys;
-    }
-    CStartScreenController *startController() const
-    {
-        return screenAt(0) ? screenAt(0)->findChild<CStartScreenController *>() : nullptr;
-    }
-    Ryn::Communication::CSessionManager *sessions() const { return CRynSystemsLibrary::sessionManager(); }
-    CSettings *settings() const { return CApplication::instance()->settings(); }
     QQuickItem *item(const QString &name) const { return findItem(top(), name); }
     QString text(const QString &name) const
     {
@@ -138,8 +102,6 @@ private:
     bool startCamera();
     bool connectToCamera();
     bool backToStartScreen();
-    void resize(const QSize &size);
-    void saveScreenshot(const QString &name);
 
     std::unique_ptr<CameraSimulator> m_camera;
     CameraSimulator::Options m_options;
@@ -180,11 +142,7 @@ void tst_XWInspectionUserFlows::cleanup()
     }
     // The next test starts from the inspection screen it finds, or from the start screen.
     const int bottom = stackKeys().indexOf(Screen);
-    while (depth() > (bottom < 0 ? 1 : bottom + 1)) {
-        const int before = depth();
-        QMetaObject::invokeMethod(screenManager(), "close");
-        QVERIFY(depth() < before);
-    }
+    QVERIFY(closeScreensAbove(bottom < 0 ? 1 : bottom + 1));
     if (bottom < 0)
         QVERIFY(backToStartScreen());
 }
@@ -224,15 +182,7 @@ bool tst_XWInspectionUserFlows::connectToCamera()
             },
             Wait))
         return false;
-    QQuickItem *video = item(QStringLiteral("videoArea"));
-    return video && GvTest::waitUntil(
-                        [&] {
-                            const QRect area = video->mapRectToScene(QRectF(0, 0, video->width(), video->height()))
-                                                   .toAlignedRect()
-                                                   .adjusted(10, 10, -10, -10);
-                            return distinctColours(window()->grabWindow(), area) >= 6;
-                        },
-                        Wait);
+    return waitForLivePicture(Wait);
 }
 
 bool tst_XWInspectionUserFlows::backToStartScreen()
@@ -241,32 +191,11 @@ bool tst_XWInspectionUserFlows::backToStartScreen()
         sessions()->disconnectFromSystem(false);
     if (!GvTest::waitUntil([&] { return sessions()->state() == CT::ConnectionOffline; }, Wait))
         return false;
-    while (depth() > 1) {
-        const int before = depth();
-        QMetaObject::invokeMethod(screenManager(), "close");
-        if (depth() == before)
-            return false;
-    }
+    if (!closeScreensAbove(1))
+        return false;
     if (!m_camera && !startCamera())
         return false;
     return topKey() == QLatin1String("StartScreen");
-}
-
-void tst_XWInspectionUserFlows::resize(const QSize &size)
-{
-    QQuickWindow *w = window();
-    w->showNormal();
-    w->setGeometry(QRect(QPoint(0, 0), size));
-    QTRY_COMPARE(w->size(), size);
-}
-
-void tst_XWInspectionUserFlows::saveScreenshot(const QString &name)
-{
-    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    const QImage image = window()->grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(folder + QStringLiteral("/inspection-") + name + QStringLiteral(".png")));
 }
 
 // The start screen leads to the camera's screen: the live video, the camera's battery and card.
@@ -472,7 +401,9 @@ void tst_XWInspectionUserFlows::screenshots()
     collectWrappedButtonTexts(top(), &wrapped);
     QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
     if (recording) {
-        click(item(QStringLiteral("cameraRecordButton")));
+        QQuickItem *stop = item(QStringLiteral("cameraRecordButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled() && stop->property("checked").toBool(), Wait);
+        click(stop);
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::remoteMediaCapture()->captureState(),
                                   Ryn::RemoteMediaTypes::CaptureStopped, Wait);
     }
@@ -490,11 +421,14 @@ int main(int argc, char *argv[])
         qFatal("No WLAN script");
     qputenv("GV_WLAN_SIM", QFile::encodeName(script));
 
-    // A lost camera is given up within seconds, and a silent one noticed within one.
+    // A lost camera is given up within seconds, and a silent one noticed within a few. The camera
+    // simulator answers on this GUI thread, which waits for each rendered frame: on a loaded machine
+    // software rendering of 2560 x 1600 holds it for more than a second, which must not count as a
+    // silent camera.
     useQuickSessionTiming(20000);
     Ryn::Communication::CXWConnectionTiming cameraTiming;
     cameraTiming.pollIntervalMs = 300;
-    cameraTiming.requestTimeoutMs = 1000;
+    cameraTiming.requestTimeoutMs = 4000;
     Ryn::Communication::CXWConnectionController::setDefaultTiming(cameraTiming);
     QmlWarnings::install(QStringLiteral("qrc:/"));
     CApplication application(argc, argv);
