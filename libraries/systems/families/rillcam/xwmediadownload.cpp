@@ -205,17 +205,17 @@ void CXWMediaDownload::onReplyReadyRead(QNetworkReply *reply)
 {
     if (m_state != StateRunning || !reply || reply != m_reply)
         return;
-    if (!acceptReplyStatus(reply) || m_state != StateRunning) {
-        reply->abort();
-        return;
-    }
     const QByteArray data = reply->readAll();
+    // An answer that is not the file (or not its rest) is read and dropped; its end fails the file.
+    if (!acceptReplyStatus(reply) || m_state != StateRunning)
+        return;
     qint64 written = 0;
     while (written < data.size()) {
         const qint64 result = m_temporaryFile->write(data.constData() + written, data.size() - written);
         if (result <= 0) {
             m_state = StateFailed;
-            reply->abort();
+            if (!reply->isFinished())
+                reply->abort();
             break;
         }
         written += result;
