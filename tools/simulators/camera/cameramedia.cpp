@@ -3,7 +3,9 @@
 #include "cameramedia.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QVector>
 
 #include <functional>
@@ -133,6 +135,27 @@ CameraMedia::CameraMedia(const Sizes &sizes)
     : m_sizes(sizes)
     , m_workDir(QDir::tempPath() + QStringLiteral("/gv-camera-sim-XXXXXX"))
 {
+}
+
+CameraMedia::~CameraMedia()
+{
+    if (m_runs == 0)
+        return;
+    // GLib keeps the finished pipelines' threads for reuse and ends them on their own time; a
+    // thread that ends while a leak checker stops the process at its exit can crash the checker.
+    g_thread_pool_set_max_unused_threads(0);
+    g_thread_pool_stop_unused_threads();
+    QElapsedTimer waited;
+    waited.start();
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
+    uint last = threads();
+    while (waited.elapsed() < 2000) {
+        QThread::msleep(10);
+        const uint now = threads();
+        if (g_thread_pool_get_num_unused_threads() == 0 && now == last)
+            break;
+        last = now;
+    }
 }
 
 QByteArray CameraMedia::photo(int seed, QString *errorMessage)

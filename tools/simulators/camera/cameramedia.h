@@ -32,6 +32,9 @@ public:
     CameraMedia();
     explicit CameraMedia(const Sizes &sizes);
 
+    // Lets the idle streaming threads of the media pipelines end before it returns.
+    ~CameraMedia();
+
     CameraMedia(const CameraMedia &) = delete;
     CameraMedia &operator=(const CameraMedia &) = delete;
 
