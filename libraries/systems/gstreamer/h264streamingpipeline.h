@@ -71,7 +71,6 @@ signals:
 private:
     void build();
     void detachSinks();
-    void installProbes();
 
     static void onRtspSourcePadAdded(GstElement* element, GstPad* pad, gpointer userData);
     static GstPadProbeReturn onStreamSample(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
