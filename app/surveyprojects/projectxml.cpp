@@ -138,74 +138,63 @@ bool CProjectXmlWriter::writeDocument(const SurveyProjectPtr &project, QIODevice
     return !writer.hasError();
 }
 
-QVector<QByteArray> CProjectXmlWriter::toParts(const SurveyProjectPtr &project)
+namespace {
+
+// A document written into memory.
+struct MemoryDocument
 {
-    if (!project)
-        return {};
+    MemoryDocument() { buffer.open(QIODevice::WriteOnly); }
+
     QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
-    beginDocument(writer);
-    writeHeader(project);
-    // The start tag of surveys is closed by the first byte the first survey writes.
-    const qint64 surveysOpened = buffer.pos();
-    QVector<qint64> surveyEnds;
-    for (const SurveyPtr &survey : project->surveys()) {
-        writeSurvey(*survey);
-        surveyEnds << buffer.pos();
-    }
-    writer.writeEndElement(); // surveys
-    writer.writeEndElement(); // project
-    writer.writeEndDocument();
-    m_writer = nullptr;
-    if (writer.hasError())
-        return {};
-    if (surveyEnds.isEmpty() || data.at(int(surveysOpened)) != '>')
-        return {data};
-    QVector<QByteArray> parts;
-    parts.reserve(surveyEnds.size() + 2);
-    qint64 from = surveysOpened + 1;
-    parts << data.left(int(from));
-    for (qint64 end : qAsConst(surveyEnds)) {
-        parts << data.mid(int(from), int(end - from));
-        from = end;
-    }
-    parts << data.mid(int(from));
-    return parts;
-}
+    QBuffer buffer{&data};
+    QXmlStreamWriter writer{&buffer};
+};
+
+} // namespace
 
 QByteArray CProjectXmlWriter::headerPart(const SurveyProjectPtr &project)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
-    beginDocument(writer);
+    MemoryDocument document;
+    beginDocument(document.writer);
     writeHeader(project);
-    writer.writeCharacters(QString()); // closes the start tag of surveys, writes nothing else
+    document.writer.writeCharacters(QString()); // closes the start tag of surveys, writes nothing else
     m_writer = nullptr;
-    return writer.hasError() ? QByteArray() : data;
+    return document.writer.hasError() ? QByteArray() : document.data;
 }
 
 QByteArray CProjectXmlWriter::surveyPart(const CSurvey &survey)
 {
     // Written at the depth and in the state a survey has after the surveys start tag or after
     // the survey before it, so that its bytes are those of the whole document.
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
-    beginDocument(writer);
-    writer.writeStartElement(QStringLiteral("project"));
-    writer.writeStartElement(QStringLiteral("surveys"));
-    const qint64 surveysOpened = buffer.pos();
+    MemoryDocument document;
+    beginDocument(document.writer);
+    document.writer.writeStartElement(QStringLiteral("project"));
+    document.writer.writeStartElement(QStringLiteral("surveys"));
+    // The start tag is still open: the survey's first byte closes it.
+    const int from = document.data.size() + 1;
     writeSurvey(survey);
-    const qint64 end = buffer.pos();
     m_writer = nullptr;
-    if (writer.hasError() || end <= surveysOpened + 1 || data.at(int(surveysOpened)) != '>')
-        return {};
-    return data.mid(int(surveysOpened) + 1, int(end - surveysOpened - 1));
+    if (document.writer.hasError() || document.data.size() <= from || document.data.at(from - 1) != '>')
+        return QByteArray();
+    return document.data.mid(from);
+}
+
+QByteArray CProjectXmlWriter::footerPart()
+{
+    MemoryDocument document;
+    beginDocument(document.writer);
+    document.writer.writeStartElement(QStringLiteral("project"));
+    document.writer.writeStartElement(QStringLiteral("surveys"));
+    // What the end follows: a survey's end tag after its child elements.
+    document.writer.writeStartElement(QStringLiteral("survey"));
+    document.writer.writeEmptyElement(QStringLiteral("videos"));
+    document.writer.writeEndElement(); // survey
+    const int from = document.data.size();
+    document.writer.writeEndElement(); // surveys
+    document.writer.writeEndElement(); // project
+    document.writer.writeEndDocument();
+    m_writer = nullptr;
+    return document.writer.hasError() ? QByteArray() : document.data.mid(from);
 }
 
 void CProjectXmlWriter::writeSurvey(const CSurvey &survey)
@@ -528,7 +517,6 @@ bool replaceFileContent(const QString &filePath, const QByteArray &content)
 void CProjectFileState::invalidate()
 {
     m_fragments.clear();
-    m_footer.clear();
 }
 
 void CProjectFileState::invalidateSurvey(const CSurvey *survey)
@@ -538,43 +526,33 @@ void CProjectFileState::invalidateSurvey(const CSurvey *survey)
 
 QVector<QByteArray> CProjectFileState::documentParts(const SurveyProjectPtr &project)
 {
+    CProjectXmlWriter writer;
     if (!project)
         return {};
     const QVector<SurveyPtr> surveys = project->surveys();
-    CProjectXmlWriter writer;
+    // Without surveys there is nothing to keep: the surveys element is written empty.
+    if (surveys.isEmpty())
+        return {writer.toByteArray(project)};
     QVector<QByteArray> parts;
-    if (!surveys.isEmpty() && !m_footer.isEmpty()) {
-        parts.reserve(surveys.size() + 2);
-        parts << writer.headerPart(project);
-        QHash<const CSurvey *, Fragment> kept;
-        kept.reserve(surveys.size());
-        bool complete = !parts.first().isEmpty();
-        for (const SurveyPtr &survey : surveys) {
-            if (!complete)
-                break;
-            const auto cached = m_fragments.constFind(survey.get());
-            // The address alone could be a new survey's in the place of a deleted one.
-            const QByteArray bytes = cached != m_fragments.constEnd() && cached->survey.lock() == survey
-                ? cached->bytes
-                : writer.surveyPart(*survey);
-            complete = !bytes.isEmpty();
-            kept.insert(survey.get(), {survey, bytes});
-            parts << bytes;
-        }
-        if (complete) {
-            parts << m_footer;
-            m_fragments.swap(kept);
-            return parts;
-        }
+    parts.reserve(surveys.size() + 2);
+    parts << writer.headerPart(project);
+    QHash<const CSurvey *, Fragment> kept;
+    kept.reserve(surveys.size());
+    for (const SurveyPtr &survey : surveys) {
+        const auto cached = m_fragments.constFind(survey.get());
+        // The address alone could be a new survey's in the place of a deleted one.
+        const QByteArray bytes = cached != m_fragments.constEnd() && cached->survey.lock() == survey
+            ? cached->bytes
+            : writer.surveyPart(*survey);
+        kept.insert(survey.get(), {survey, bytes});
+        parts << bytes;
     }
-    // The whole document, kept in parts for the next save.
-    parts = writer.toParts(project);
-    invalidate();
-    if (parts.size() == surveys.size() + 2) {
-        for (int i = 0; i < surveys.size(); ++i)
-            m_fragments.insert(surveys.at(i).get(), {surveys.at(i), parts.at(i + 1)});
-        m_footer = parts.last();
+    parts << writer.footerPart();
+    for (const QByteArray &part : qAsConst(parts)) {
+        if (part.isEmpty())
+            return {};
     }
+    m_fragments.swap(kept);
     return parts;
 }
 

@@ -25,13 +25,11 @@ public:
     // The version attribute the project is written with: 2 once a survey needs the second format.
     static int fileVersion(const SurveyProjectPtr &project);
 
-    // The document in parts: everything up to the surveys start tag, one part per survey, the end.
-    // Joined they are toByteArray's document; a project without surveys is one part. Empty when
-    // the project is null.
-    QVector<QByteArray> toParts(const SurveyProjectPtr &project);
-    // The first part, and a survey's part, on their own.
+    // The document in parts, which joined are toByteArray's document of a project with surveys:
+    // everything up to the surveys start tag, each survey, and the end.
     QByteArray headerPart(const SurveyProjectPtr &project);
     QByteArray surveyPart(const CSurvey &survey);
+    QByteArray footerPart();
 
 private:
     void beginDocument(QXmlStreamWriter &writer);
@@ -85,7 +83,8 @@ public:
     void invalidate();
     // This survey is serialized anew at the next save.
     void invalidateSurvey(const CSurvey *survey);
-    // The document's parts (CProjectXmlWriter::toParts), each survey's reused while it is valid.
+    // The document in parts (CProjectXmlWriter), each survey's kept while it is valid; empty when
+    // the project is null or cannot be written.
     QVector<QByteArray> documentParts(const SurveyProjectPtr &project);
     // Serializes what is not kept yet, so that the next save costs little.
     void prepare(const SurveyProjectPtr &project);
@@ -112,7 +111,6 @@ private:
     static Identity identityOf(const QString &filePath);
 
     QHash<const CSurvey *, Fragment> m_fragments;
-    QByteArray m_footer;
     Identity m_soundFile;
 };
 

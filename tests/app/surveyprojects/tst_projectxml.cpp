@@ -394,31 +394,30 @@ SurveyPtr escapedSection()
 void TestProjectXml::partsJoinToTheDocument_data()
 {
     QTest::addColumn<SurveyProjectPtr>("project");
-    QTest::addColumn<int>("partCount");
-    QTest::newRow("no surveys") << std::make_shared<CSurveyProject>(QStringLiteral("Empty"), QStringLiteral("en_US"), 1)
-                                << 1;
-    QTest::newRow("section and manhole") << mainStreetProject() << 4;
+    QTest::newRow("section and manhole") << mainStreetProject();
     const SurveyProjectPtr escaped = mainStreetProject();
     escaped->addSurvey(escapedSection());
-    QTest::newRow("texts that need escaping") << escaped << 5;
+    QTest::newRow("texts that need escaping") << escaped;
+    auto single = std::make_shared<CSurveyProject>(QStringLiteral("One"), QStringLiteral("en_US"), 1);
+    single->addSurvey(std::make_shared<CSurvey>());
+    QTest::newRow("one empty survey, version 1") << SurveyProjectPtr(single);
 }
 
-// The parts are the document cut at the survey boundaries, and each survey's part on its own is the
-// same bytes, so kept parts and new ones can be joined.
+// Each part written on its own is the same bytes as in the whole document, so kept parts and new
+// ones can be joined.
 void TestProjectXml::partsJoinToTheDocument()
 {
     QFETCH(SurveyProjectPtr, project);
-    QFETCH(int, partCount);
     CProjectXmlWriter writer;
-    const QByteArray document = writer.toByteArray(project);
-    const QVector<QByteArray> parts = writer.toParts(project);
-    QCOMPARE(parts.size(), partCount);
-    QCOMPARE(joinedParts(parts), document);
-    if (partCount == 1)
-        return;
-    QCOMPARE(writer.headerPart(project), parts.first());
-    for (int i = 0; i < project->surveys().size(); ++i)
-        QCOMPARE(writer.surveyPart(*project->surveys().at(i)), parts.at(i + 1));
+    QByteArray joined = writer.headerPart(project);
+    for (const SurveyPtr &survey : project->surveys())
+        joined += writer.surveyPart(*survey);
+    joined += writer.footerPart();
+    QCOMPARE(joined, writer.toByteArray(project));
+
+    const QVector<QByteArray> parts = CProjectFileState().documentParts(project);
+    QCOMPARE(parts.size(), project->surveys().size() + 2);
+    QCOMPARE(joinedParts(parts), writer.toByteArray(project));
 }
 
 void TestProjectXml::keptStateWritesTheWholeDocument_data()
@@ -429,6 +428,7 @@ void TestProjectXml::keptStateWritesTheWholeDocument_data()
     QTest::newRow("first comment on a section: version 1 becomes 2") << "comment";
     QTest::newRow("survey removed, another added") << "replace";
     QTest::newRow("project description") << "description";
+    QTest::newRow("every survey removed") << "empty";
 }
 
 // Whatever changed, a save through the kept state writes what a full write would: the surveys
@@ -461,6 +461,8 @@ void TestProjectXml::keptStateWritesTheWholeDocument()
         state.invalidateSurvey(section.get());
     } else if (change == QLatin1String("replace")) {
         project->setSurveys({manhole, escapedSection()});
+    } else if (change == QLatin1String("empty")) {
+        project->setSurveys({});
     } else {
         project->setDescription(QStringLiteral("described <now>"));
     }
