@@ -146,7 +146,7 @@ StandardScreen {
             return
         migrationOffered = true
         MessageBox.question(tr.msg("MsgMigrationAvailable", "Projects were found in a former projects folder.\nDo you want to move them into the current projects folder now?"),
-                            "", function(result) {
+                            tr.txt("CaptionMoveProjects", "Move Projects"), function(result) {
             if (MessageBox.remembered(result))
                 settings.storageMigrationReminderActive = false
             if (MessageBox.action(result) === MessageBox.Action.Yes)

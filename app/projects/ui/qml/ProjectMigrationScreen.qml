@@ -175,6 +175,7 @@ StandardScreen {
 
     // The question of a project that is there already.
     Rectangle {
+        id: collisionPanel
         objectName: "collisionPanel"
         x: screen.clientColumnPos(1)
         y: screen.clientRowPos(9)
@@ -182,6 +183,8 @@ StandardScreen {
         height: screen.controlHeight(6)
         radius: Design.px(Design.radius)
         color: Design.captionColor
+        border.width: Design.px(Design.borderWidth)
+        border.color: Design.warningColor
         visible: screen.collision !== null
 
         Label {
@@ -206,26 +209,38 @@ StandardScreen {
             spacing: Design.px(24)
             Button {
                 objectName: "renameButton"
-                width: screen.controlWidth(7) - Design.px(24)
+                width: (collisionPanel.width - Design.px(64) - 2 * collisionButtons.spacing) / 3
                 height: screen.controlHeight(2)
                 text: tr.txt("ButtonRename", "Move Under New Name")
                 onClicked: screen.askNewName()
             }
             Button {
                 objectName: "overwriteButton"
-                width: screen.controlWidth(7) - Design.px(24)
+                width: (collisionPanel.width - Design.px(64) - 2 * collisionButtons.spacing) / 3
                 height: screen.controlHeight(2)
                 text: tr.txt("ButtonOverwrite", "Replace Existing")
                 onClicked: screen.askReplace()
             }
             Button {
                 objectName: "removeButton"
-                width: screen.controlWidth(7) - Design.px(24)
+                width: (collisionPanel.width - Design.px(64) - 2 * collisionButtons.spacing) / 3
                 height: screen.controlHeight(2)
                 text: tr.txt("ButtonRemove", "Delete, Do Not Move")
                 onClicked: screen.askRemove()
             }
         }
+    }
+
+    Label {
+        objectName: "keepHint"
+        x: screen.clientColumnPos(1)
+        y: screen.clientRowPos(16)
+        width: screen.controlWidth(14)
+        height: screen.controlHeight(2)
+        visible: screen.required && !screen.started
+        color: Design.secondaryTextColor
+        wrapMode: Text.WordWrap
+        text: tr.txt("KeepHint", "Closing this screen leaves the projects in the former folder.")
     }
 
     Button {

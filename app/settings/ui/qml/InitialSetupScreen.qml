@@ -136,7 +136,7 @@ StandardScreen {
                 objectName: modelData.simple ? "simpleModeChoice" : "advancedModeChoice"
                 readonly property bool chosen: screen.simpleMode === modelData.simple
                 width: screen.controlWidth(9)
-                height: screen.controlHeight(14)
+                height: screen.controlHeight(13)
                 focusPolicy: Qt.NoFocus
                 onClicked: screen.simpleMode = modelData.simple
 
@@ -186,7 +186,8 @@ StandardScreen {
                         color: Design.textColor
                         font.family: Design.fontFamily
                         font.pixelSize: Design.fontPx(Design.fontSizeNormal)
-                        text: modelData.details
+                        // Styled text: an "&" that starts no entity is shown as it stands.
+                        text: modelData.details.replace(/&(?![a-zA-Z]+;|#[0-9]+;)/g, "&amp;")
                     }
                 }
             }

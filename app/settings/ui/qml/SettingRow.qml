@@ -55,6 +55,8 @@ Item {
             visible: !row.toggle
             leftPadding: Design.px(24)
             rightPadding: Design.px(64)
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             text: row.value
             color: valueButton.down ? Design.accentTextColor : Design.textColor
         }

@@ -199,14 +199,14 @@ StandardScreen {
         Column {
             id: pageColumn
             width: page.width
-            spacing: screen.rowsHeight(0.4)
+            spacing: screen.rowsHeight(0.3)
 
             // Miscellaneous
             SettingRow {
                 objectName: "languageSetting"
                 visible: screen.currentTab === 0
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("Language", "Language")
                 value: controller.availableTranslations[controller.indexFromLocaleCode(screen.localeName)] || screen.localeName
                 onClicked: screen.choose(caption, controller.availableTranslations,
@@ -217,7 +217,7 @@ StandardScreen {
                 objectName: "autoPauseSetting"
                 visible: screen.currentTab === 0
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("AutoPause", "Auto pause")
                 value: screen.autoPauseTexts[Math.max(0, screen.autoPauseValues.indexOf(screen.autoPauseDelay))]
                 onClicked: screen.choose(caption, screen.autoPauseTexts, screen.autoPauseValues.indexOf(screen.autoPauseDelay),
@@ -227,9 +227,10 @@ StandardScreen {
                 objectName: "wifiSetting"
                 visible: screen.currentTab === 0 && controller.wifiInterfaceChangeSupported
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("WifiInterface", "WiFi interface")
-                value: screen.activeWifiInterface
+                value: screen.activeWifiInterface !== "" ? screen.activeWifiInterface
+                                                          : tr.txt("NoWifiInterface", "No WiFi interface found")
                 onClicked: {
                     var names = controller.queryWifiInterfaces()
                     screen.choose(caption, names, names.indexOf(screen.activeWifiInterface),
@@ -240,7 +241,7 @@ StandardScreen {
                 objectName: "zoomByDoubleTapSetting"
                 visible: screen.currentTab === 0
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("ZoomUsingDoubleTap", "Zoom Using Double Tap")
                 toggle: true
                 checked: screen.zoomByDoubleTap
@@ -250,7 +251,7 @@ StandardScreen {
                 objectName: "pressureAlarmSetting"
                 visible: screen.currentTab === 0
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("EnablePressureAlarm", "Enable Peerscope Pressure Alarm")
                 toggle: true
                 checked: screen.enablePeerscopePressureAlarm
@@ -260,7 +261,7 @@ StandardScreen {
                 objectName: "unitsSetting"
                 visible: screen.currentTab === 0
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("MeasurementSystem", "Measurement system")
                 value: screen.unitTexts[screen.useImperialUnits ? 1 : 0]
                 onClicked: screen.choose(caption, screen.unitTexts, screen.useImperialUnits ? 1 : 0,
@@ -270,7 +271,7 @@ StandardScreen {
                 objectName: "distanceSetting"
                 visible: screen.currentTab === 0
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("DistanceMeasurement", "Distance measurement")
                 value: screen.distanceTexts[screen.distanceMeasurement]
                 onClicked: screen.choose(caption, screen.distanceTexts, screen.distanceMeasurement,
@@ -280,7 +281,7 @@ StandardScreen {
                 objectName: "mapTileServerSetting"
                 visible: screen.currentTab === 0
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("MapTileServer", "Map tile server")
                 value: screen.mapTileServer
                 onClicked: screen.enterText(caption, screen.mapTileServer, function(text) {
@@ -294,7 +295,7 @@ StandardScreen {
                 objectName: "videoScalingSetting"
                 visible: screen.currentTab === 1
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("VideoScaling", "Video scaling")
                 value: screen.scalingTexts[screen.videoScaling] || ""
                 onClicked: screen.choose(caption, screen.scalingTexts, screen.videoScaling,
@@ -304,7 +305,7 @@ StandardScreen {
                 objectName: "photoFormatSetting"
                 visible: screen.currentTab === 1
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("PhotoFileFormat", "Photo file format")
                 value: screen.formatTexts[screen.photoFileFormat] || ""
                 onClicked: screen.choose(caption, screen.formatTexts, screen.photoFileFormat,
@@ -314,7 +315,7 @@ StandardScreen {
                 objectName: "commentPhotosSetting"
                 visible: screen.currentTab === 1
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("CommentPhotos", "Write the headlines into the photos")
                 toggle: true
                 checked: screen.commentPhotos
@@ -324,7 +325,7 @@ StandardScreen {
                 objectName: "softwareDecodingSetting"
                 visible: screen.currentTab === 1
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("SoftwareDecoding", "Always use software decoding")
                 toggle: true
                 checked: screen.useSoftwareDecoding
@@ -334,7 +335,7 @@ StandardScreen {
                 objectName: "multimediaLogSetting"
                 visible: screen.currentTab === 1
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("MultimediaLogFile", "Write multimedia log file (restart required)")
                 toggle: true
                 checked: screen.writeMultimediaLogFile
@@ -357,7 +358,7 @@ StandardScreen {
                 visible: screen.currentTab === 2
                 enabled: screen.workType === 1
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("ProjectDirectory", "Projects folder")
                 value: screen.displayedPath(screen.customProjectFolder)
                 onClicked: screen.chooseFolder(caption, screen.customProjectFolder,
@@ -368,7 +369,7 @@ StandardScreen {
                 visible: screen.currentTab === 2
                 enabled: screen.workType === 3
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("PhotoDirectory", "Photo folder")
                 value: screen.displayedPath(screen.customPhotoFolder)
                 onClicked: screen.chooseFolder(caption, screen.customPhotoFolder,
@@ -379,7 +380,7 @@ StandardScreen {
                 visible: screen.currentTab === 2
                 enabled: screen.workType === 3
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("VideoDirectory", "Video folder")
                 value: screen.displayedPath(screen.customVideoFolder)
                 onClicked: screen.chooseFolder(caption, screen.customVideoFolder,
@@ -391,7 +392,7 @@ StandardScreen {
                 objectName: "operatorSetting"
                 visible: screen.currentTab === 3
                 width: parent.width
-                height: screen.rowsHeight(1.4)
+                height: screen.rowsHeight(1.25)
                 caption: tr.txt("DefaultOperatorName", "Default operator name")
                 value: screen.defaultOperatorName
                 onClicked: screen.enterText(caption, screen.defaultOperatorName,
