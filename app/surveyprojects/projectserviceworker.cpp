@@ -261,16 +261,8 @@ QStringList CProjectServiceWorker::listSubfolders(const QString &rootPath)
 void CProjectServiceWorker::init(const QString &rootProjectPath)
 {
     const QString root = withTrailingSlash(rootProjectPath);
-    const QStringList names = listSubfolders(root);
-    QVector<CProjectListEntry> list;
-    for (const QString &name : names) {
-        const CProjectListEntry entry = readProjectListEntry(root + name + QLatin1Char('/'));
-        if (entry.isValid())
-            list.append(entry);
-    }
-    m_knownFolderNames = QSet<QString>(names.cbegin(), names.cend());
-
     // Only the current root is watched: a change under an earlier root must not add its projects.
+    // The watch starts before the folder is read, so that a project arriving meanwhile is not missed.
     const QStringList watched = m_watcher.directories();
     if (!watched.isEmpty())
         m_watcher.removePaths(watched);
@@ -280,6 +272,15 @@ void CProjectServiceWorker::init(const QString &rootProjectPath)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &CProjectServiceWorker::onRootProjectDirectoryChanged,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+
+    const QStringList names = listSubfolders(root);
+    QVector<CProjectListEntry> list;
+    for (const QString &name : names) {
+        const CProjectListEntry entry = readProjectListEntry(root + name + QLatin1Char('/'));
+        if (entry.isValid())
+            list.append(entry);
+    }
+    m_knownFolderNames = QSet<QString>(names.cbegin(), names.cend());
 
     setProjectList(list);
     emit projectListReadyChanged(true);
