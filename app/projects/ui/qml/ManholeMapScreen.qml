@@ -61,7 +61,9 @@ StandardScreen {
             objectName: "map"
             anchors.fill: parent
             plugin: mapPlugin
-            zoomLevel: 18
+            // Tiles are 256 pixels on any screen: on the dense raster one level deeper keeps
+            // streets and manholes as far apart as on the plain one.
+            zoomLevel: 18 + Math.max(0, Math.round(Math.log(Design.scaleFactor * 2) / Math.LN2))
             copyrightsVisible: false
             Component.onCompleted: {
                 for (var i = supportedMapTypes.length - 1; i >= 0; --i) {
@@ -81,7 +83,7 @@ StandardScreen {
                     visible: modelData_ManholeCoordinate.isValid
                     anchorPoint.x: marker.width / 2
                     anchorPoint.y: dot.height / 2
-                    z: current ? 2 : 1
+                    z: current ? 3 : 2
                     sourceItem: Item {
                         id: marker
                         width: Math.max(dot.width, nameBox.width)
@@ -132,7 +134,8 @@ StandardScreen {
                 visible: controller.currentPosition.isValid
                 anchorPoint.x: positionDot.width / 2
                 anchorPoint.y: positionDot.height / 2
-                z: 3
+                // Beneath the manholes: their names are what the user picks from.
+                z: 1
                 sourceItem: Rectangle {
                     id: positionDot
                     width: Design.px(44)
