@@ -75,6 +75,7 @@ StandardScreen {
             }
 
             MapItemView {
+                z: 1
                 model: controller.manholeMapModel
                 delegate: MapQuickItem {
                     objectName: "manholeMarker_" + modelData_ManholeName
@@ -83,7 +84,7 @@ StandardScreen {
                     visible: modelData_ManholeCoordinate.isValid
                     anchorPoint.x: marker.width / 2
                     anchorPoint.y: dot.height / 2
-                    z: current ? 3 : 2
+                    z: current ? 2 : 1
                     sourceItem: Item {
                         id: marker
                         width: Math.max(dot.width, nameBox.width)
@@ -134,8 +135,9 @@ StandardScreen {
                 visible: controller.currentPosition.isValid
                 anchorPoint.x: positionDot.width / 2
                 anchorPoint.y: positionDot.height / 2
-                // Beneath the manholes: their names are what the user picks from.
-                z: 1
+                // Over the manholes, yet a name beneath it still shows through.
+                z: 2
+                opacity: 0.7
                 sourceItem: Rectangle {
                     id: positionDot
                     width: Design.px(44)
