@@ -230,6 +230,10 @@ void tst_ProjectScreens::settingsAndSetupScreens()
     QVERIFY(tap(QStringLiteral("settingsButton")));
     QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
     VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-") + sizeName(size));
+    QVERIFY(tap(QStringLiteral("tab_1")));
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-PhotoVideo-") + sizeName(size));
+    QVERIFY(tap(QStringLiteral("tab_3")));
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Surveys-") + sizeName(size));
     QVERIFY(tap(QStringLiteral("tab_2")));
     VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Projects-") + sizeName(size));
     // The way of working is chosen from the list of its four texts.
@@ -237,6 +241,13 @@ void tst_ProjectScreens::settingsAndSetupScreens()
                                                                       QStringLiteral("valueButton"))), true));
     QCOMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
     VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-WorkType-") + sizeName(size));
+    close();
+    // A choice longer than its row, as translations are, takes a second line instead of losing its end.
+    const QString longChoice = QStringLiteral("Projektbasiert arbeiten, Fotos und Videos automatisch ordnen, mit eigenem "
+                                              "Basisverzeichnis (keine Unterst\u00fctzung f\u00fcr Quelto Web)");
+    QVERIFY(show(QStringLiteral("ItemSelectionScreen"), {{QStringLiteral("items"), QStringList{longChoice, "Kurz"}}}));
+    QTRY_VERIFY(findItem(top(), QStringLiteral("itemList")));
+    VERIFY_SCREENSHOT(QStringLiteral("ItemSelection-LongChoice-") + sizeName(size));
     close();
     close();
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
