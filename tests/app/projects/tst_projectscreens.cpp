@@ -347,7 +347,7 @@ int main(int argc, char *argv[])
         || !writeProject(root, QStringLiteral("Harbour Road"), {section(QStringLiteral("H1"), QStringLiteral("H2"), 12)},
                          {}, 12)
         || !writeProject(root, QStringLiteral("Station Square"), {}, {}, 0)
-        || !writeProject(root, QStringLiteral("Élan Avenue – night works"), {}, {}, 1))
+        || !writeProject(root, QStringLiteral("Élan Avenue – night works on the storm drain beneath the railway bridge east"), {}, {}, 1))
         qFatal("No projects");
     const QString track = home.path() + QStringLiteral("/track.nmea");
     if (!GvTest::writeFile(track, AppScreens::standingStillTrack()))
