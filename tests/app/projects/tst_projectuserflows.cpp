@@ -372,7 +372,11 @@ void tst_ProjectUserFlows::renameAndDeleteWhileTheListChanges()
     QVERIFY(ProjectFixtures::writeProject(staging + QLatin1Char('/'), QStringLiteral("Aardvark"), {}, {}, 0));
     QVERIFY(QDir().rename(staging + QStringLiteral("/Aardvark"), projectRootPath() + QStringLiteral("Aardvark")));
     QTRY_COMPARE_WITH_TIMEOUT(projectService()->projectList().size(), 3, Wait);
-    QTest::qWait(100);
+    // The list under the question shows it, and the project chosen is still the one asked about.
+    auto *projects = screenAt(depth() - 2)->findChild<CProjectListScreenController *>();
+    QVERIFY(projects);
+    QTRY_COMPARE_WITH_TIMEOUT(projects->projectListProxyModel()->rowCount(), 3, Wait);
+    QCOMPARE(projects->queryCurrentProjectName(), QStringLiteral("Scratch"));
     QVERIFY(tap(QStringLiteral("leftButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(projectFolder(QStringLiteral("Scratch"))), Wait);
     QVERIFY(QFileInfo::exists(projectRootPath() + QStringLiteral("Aardvark/") + ProjectFileName));
