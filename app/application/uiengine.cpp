@@ -6,6 +6,8 @@
 #include "frame/rynsystemslibrary.h"
 #include "inspectionqml.h"
 #include "photoeditorqml.h"
+#include "projectsqml.h"
+#include "settingsqml.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -96,6 +98,8 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
     gvInitPhotoEditorQmlResources();
+    gvInitProjectsQmlResources();
+    gvInitSettingsQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -158,6 +162,8 @@ void CUiEngine::registerQmlTypes()
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController", ...
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
+    registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
+    registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController"
 }
 
 void CUiEngine::setUpRootContext()

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtMultimedia 5.15
+import QtQuick.Templates 2.15 as T
 import controls 1.0
 import screens 1.0
 import utils 1.0
@@ -137,23 +138,66 @@ Item {
         height: s(110)
         color: Design.captionColor
 
-        Row {
-            anchors { left: parent.left; leftMargin: s(24); verticalCenter: parent.verticalCenter }
-            spacing: s(40)
-            Label {
-                objectName: "projectLabel"
-                text: appRuntimeData.projectSelected
-                      ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
-                      : tr.txt("NoProject", "No project")
+        // The survey bar: in project mode a tap chooses the project and the survey photos and
+        // videos are filed into (not while a recording runs).
+        T.AbstractButton {
+            id: surveyBar
+            objectName: "surveyBar"
+            anchors { left: parent.left; leftMargin: s(8); verticalCenter: parent.verticalCenter }
+            // Long names give way to the readouts on the right: they end in an ellipsis instead.
+            readonly property real naturalWidth: projectLabel.implicitWidth + chevron.implicitWidth + surveyRow.spacing
+                                                 + (surveyLabel.visible ? surveyLabel.implicitWidth + surveyRow.spacing : 0)
+            readonly property real textRoom: width - s(32) - chevron.implicitWidth - surveyRow.spacing
+                                             - (surveyLabel.visible ? surveyRow.spacing : 0)
+            width: Math.max(s(200), Math.min(naturalWidth + s(32), readoutRow.x - s(40) - x))
+            height: parent.height - s(16)
+            enabled: settings.projectMode && !view.recording
+            focusPolicy: Qt.NoFocus
+            onClicked: screenManager.show(appRuntimeData.projectSelected ? "SurveyListScreen" : "ProjectListScreen")
+
+            background: Rectangle {
+                radius: Design.px(Design.radius)
+                color: surveyBar.down ? Design.buttonPressedColor : Design.buttonColor
+                visible: settings.projectMode
+                opacity: surveyBar.enabled ? 1.0 : 0.5
             }
-            Label {
-                objectName: "surveyLabel"
-                visible: appRuntimeData.surveySelected
-                text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
+            contentItem: Item {
+                Row {
+                    id: surveyRow
+                    x: s(16)
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: s(40)
+                    Label {
+                        id: projectLabel
+                        objectName: "projectLabel"
+                        // The survey keeps at least half of the room.
+                        width: Math.min(implicitWidth, surveyLabel.visible
+                                        ? Math.max(surveyBar.textRoom / 2, surveyBar.textRoom - surveyLabel.implicitWidth)
+                                        : surveyBar.textRoom)
+                        text: appRuntimeData.projectSelected
+                              ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
+                              : tr.txt("NoProject", "No project")
+                    }
+                    Label {
+                        id: surveyLabel
+                        objectName: "surveyLabel"
+                        width: Math.min(implicitWidth, surveyBar.textRoom - projectLabel.width)
+                        visible: appRuntimeData.surveySelected
+                        text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
+                    }
+                    Label {
+                        id: chevron
+                        visible: settings.projectMode
+                        color: Design.secondaryTextColor
+                        text: "›"
+                    }
+                }
             }
         }
 
         Row {
+            id: readoutRow
+            objectName: "readoutRow"
             anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
             spacing: s(40)
             Label {

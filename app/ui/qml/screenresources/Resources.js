@@ -13,7 +13,14 @@ var _screens = {
     "StartScreen": "qrc:///appstart/ui/qml/StartScreen.qml",
     "ValueInputScreen": "qrc:///input/ui/qml/ValueInputScreen.qml",
     "ItemSelectionScreen": "qrc:///input/ui/qml/ItemSelectionScreen.qml",
-    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml"
+    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
+    "ProjectListScreen": "qrc:///projects/ui/qml/ProjectListScreen.qml",
+    "SurveyListScreen": "qrc:///projects/ui/qml/SurveyListScreen.qml",
+    "ManholeListScreen": "qrc:///projects/ui/qml/ManholeListScreen.qml",
+    "ManholeMapScreen": "qrc:///projects/ui/qml/ManholeMapScreen.qml",
+    "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
+    "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
+    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml"
 };
 
 function exists(key) {
