@@ -12,6 +12,7 @@
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "controlboardsimulator.h"
+#include "encoderboards.h"
 #include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
 #include "mediafacades/videorecorder.h"
@@ -136,6 +137,7 @@ private:
     void saveScreenshot(const QString &name);
 
     std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
+    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
     std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
     quint16 m_boardPort = 0;
     QString m_connectedTo;
@@ -162,11 +164,14 @@ void tst_InspectionUserFlows::initTestCase()
     m_board->setHardwareId(QStringLiteral("YQB_2.0 V01"));
     QVERIFY(m_board->listen());
     m_boardPort = m_board->port();
+    m_encoders = GvTest::startEncoderBoards(&error);
+    QVERIFY2(m_encoders, qPrintable(error));
     QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
         QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
-                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
             .arg(m_boardPort)
-            .arg(m_rtsp->port())));
+            .arg(m_rtsp->port())
+            .arg(m_encoders->peerMap())));
     QTRY_VERIFY_WITH_TIMEOUT(startController() && startController()->inspectionSystemModel()->rowCount() >= 2, Wait);
     resize(QSize(2560, 1600));
 }

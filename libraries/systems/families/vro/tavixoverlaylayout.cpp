@@ -52,7 +52,9 @@ OverlayLayoutMetrics::OverlayLayoutMetrics()
 
 void OverlayLayoutMetrics::setResolution(MultimediaTypes::VideoResolution resolution)
 {
-    if (resolution == m_resolution)
+    // A value that is no resolution leaves everything as it is.
+    if (resolution == m_resolution || resolution < MultimediaTypes::VideoResolutionUnknown
+        || resolution > MultimediaTypes::VideoResolution1440P)
         return;
     m_resolution = resolution;
     chooseRecord();
@@ -83,9 +85,6 @@ void OverlayLayoutMetrics::chooseRecord()
     case MultimediaTypes::VideoResolutionNTSC:
     case MultimediaTypes::VideoResolution1440P:
         m_record = &NoGrid;
-        break;
-    default:
-        // Not a resolution: the record stays.
         break;
     }
 }
