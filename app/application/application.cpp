@@ -16,6 +16,7 @@
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
+#include "videooverlaymanager.h"
 
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
@@ -64,6 +65,7 @@ CApplication::~CApplication()
     m_services = CServiceRegistry();
     delete services.drawingTemplateService;
     delete services.projectService;
+    delete services.videoOverlayManager;
     delete services.powerManager;
     delete services.geoPositionSourceManager;
     delete services.mediaDirectories;
@@ -202,6 +204,11 @@ void CApplication::createServices()
 {
     m_services.powerManager = new CLinuxPowerManager;
     m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
+    // After the settings, runtime data and position source it follows.
+    m_services.videoOverlayManager = new CVideoOverlayManager(
+        Ryn::CRynSystemsLibrary::sessionManager(), Ryn::CRynSystemsLibrary::videoOverlayControl(),
+        Ryn::CRynSystemsLibrary::videoOverlayCaps(), m_services.settings, m_services.appRuntimeData,
+        m_services.geoPositionSourceManager);
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);

@@ -6,6 +6,7 @@
 #include "frame/rynsystemslibrary.h"
 #include "inspectionqml.h"
 #include "photoeditorqml.h"
+#include "videooverlaymanager.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -171,6 +172,7 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("appRuntimeData"), m_services.appRuntimeData);
     context->setContextProperty(QStringLiteral("settings"), m_services.settings);
     context->setContextProperty(QStringLiteral("powerManager"), m_services.powerManager);
+    context->setContextProperty(QStringLiteral("videoOverlayManager"), m_services.videoOverlayManager);
 
     static bool contextRegistered = false;
     if (!contextRegistered) {
