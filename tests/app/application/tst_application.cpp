@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "uiengine.h"
+#include "videooverlaymanager.h"
 
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
