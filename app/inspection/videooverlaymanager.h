@@ -79,6 +79,9 @@ public:
 
     // Stores the overlay settings' effect: lays out and redraws, with the logo when it changed.
     Q_INVOKABLE void applySettings();
+    // Computes the readout rows anew (date and time, camera readouts, geo position, distances), as
+    // every refresh does before it draws.
+    void refreshReadouts();
 
     // What is drawn, for tests.
     const Ryn::VideoOverlay::CVideoOverlayText &row(Row row) const { return *m_rows[size_t(row)]; }
@@ -108,7 +111,6 @@ private:
     void applyScript();
     void refreshGeoTexts();
     void layOut();
-    void refreshReadouts();
     void draw(bool withLogo);
     bool loadLogo();
     bool rowShown(Row row) const;
