@@ -14,6 +14,8 @@
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
+#include "queltowebapi.h"
+#include "queltoweblibrary.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 #include "videooverlaymanager.h"
@@ -66,6 +68,8 @@ CApplication::~CApplication()
     delete services.drawingTemplateService;
     delete services.projectService;
     delete services.videoOverlayManager;
+    // Stops the cloud client's worker thread and waits for it.
+    delete services.webApi;
     delete services.powerManager;
     delete services.geoPositionSourceManager;
     delete services.mediaDirectories;
@@ -74,6 +78,7 @@ CApplication::~CApplication()
 
     if (m_initialized) {
         Ryn::CRynSystemsLibrary::finalize();
+        Quelto::Web::QueltoWebLibrary::finalize();
         Ryn::GStreamer::CGstMultimediaLibrary::finalize();
     }
 }
@@ -134,6 +139,7 @@ void CApplication::delayedInit()
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
     else if (m_services.settings->writeMultimediaLogFile())
         GvGStreamerDebugLog::install();
+    Quelto::Web::QueltoWebLibrary::initialize();
     Ryn::CRynSystemsLibrary::initialize();
 
     setUpWifiInterface();
@@ -209,6 +215,7 @@ void CApplication::createServices()
         Ryn::CRynSystemsLibrary::sessionManager(), Ryn::CRynSystemsLibrary::videoOverlayControl(),
         Ryn::CRynSystemsLibrary::videoOverlayCaps(), m_services.settings, m_services.appRuntimeData,
         m_services.geoPositionSourceManager);
+    m_services.webApi = new Quelto::Web::QueltoWebApi;
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);
