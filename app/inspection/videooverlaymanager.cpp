@@ -206,6 +206,8 @@ void CVideoOverlayManager::updateAvailability()
     if (videoOverlayAvailable()) {
         applyScript();
         refreshGeoTexts();
+        // The separator depends on the device, which may have changed since the survey did.
+        updateSurveyText();
         layOut();
         refreshReadouts();
         draw(true);
@@ -451,6 +453,12 @@ void CVideoOverlayManager::onCurrentProjectChanged()
 
 void CVideoOverlayManager::onCurrentSurveyChanged()
 {
+    updateSurveyText();
+    layOut();
+}
+
+void CVideoOverlayManager::updateSurveyText()
+{
     const SurveyPtr survey = m_runtimeData->currentSurvey();
     if (survey) {
         // Built alike for every survey type: one without manhole names shows the separator alone.
@@ -460,7 +468,6 @@ void CVideoOverlayManager::onCurrentSurveyChanged()
     } else {
         m_surveyText.clear();
     }
-    layOut();
 }
 
 void CVideoOverlayManager::onGeoPositionUpdated(QGeoPositionInfo info)

@@ -110,6 +110,7 @@ private:
     void updateAvailability();
     void applyScript();
     void refreshGeoTexts();
+    void updateSurveyText();
     void layOut();
     void draw(bool withLogo);
     bool loadLogo();
