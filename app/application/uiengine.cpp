@@ -6,6 +6,7 @@
 #include "frame/rynsystemslibrary.h"
 #include "inspectionqml.h"
 #include "photoeditorqml.h"
+#include "settingsqml.h"
 #include "videooverlaymanager.h"
 
 #include "core/communicationtypes.h"
@@ -97,6 +98,7 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
     gvInitPhotoEditorQmlResources();
+    gvInitSettingsQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -159,6 +161,7 @@ void CUiEngine::registerQmlTypes()
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
+    registerSettingsQmlTypes(); // "OverlayConfigScreenController"
 }
 
 void CUiEngine::setUpRootContext()

@@ -12,7 +12,8 @@ var _screens = {
     "StartScreen": "qrc:///appstart/ui/qml/StartScreen.qml",
     "ValueInputScreen": "qrc:///input/ui/qml/ValueInputScreen.qml",
     "ItemSelectionScreen": "qrc:///input/ui/qml/ItemSelectionScreen.qml",
-    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml"
+    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
 };
 
 function exists(key) {
