@@ -6,6 +6,7 @@
 
 #include "encoderboardsimulator.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,18 @@ inline std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> startEncoderBoards
     if (!boards->start(error))
         return nullptr;
     return boards;
+}
+
+// A simulated WLAN (GV_WLAN_SIM) with a Peerscope and a Burrowhelm system in range, both with
+// encoder boards.
+inline QByteArray encoderBoardWlanScript()
+{
+    return QByteArrayLiteral(R"({ "interfaces": [ { "id": "sim0", "description": "Simulated WLAN",
+  "state": "disconnected", "networks": [
+    { "ssid": "Peerscope_SN12345", "authentication": "WPA2PSK", "cipher": "AES", "rssi": -48, "joinDelayMs": 50,
+      "key": "58206913" },
+    { "ssid": "Burrowhelm_SN00042", "authentication": "WPAPSK", "cipher": "TKIP", "rssi": -70, "joinDelayMs": 50,
+      "key": "58206913" } ] } ] })");
 }
 
 } // namespace GvTest

@@ -32,14 +32,6 @@ namespace {
 
 constexpr int Wait = 30000;
 
-// The Peerscope system of the shared script and a Burrowhelm system beside it.
-const QByteArray WlanScript = R"({ "interfaces": [ { "id": "sim0", "description": "Simulated WLAN",
-  "state": "disconnected", "networks": [
-    { "ssid": "Peerscope_SN12345", "authentication": "WPA2PSK", "cipher": "AES", "rssi": -48, "joinDelayMs": 50,
-      "key": "58206913" },
-    { "ssid": "Burrowhelm_SN00042", "authentication": "WPAPSK", "cipher": "TKIP", "rssi": -70, "joinDelayMs": 50,
-      "key": "58206913" } ] } ] })";
-
 } // namespace
 
 class TestOverlayEndToEnd : public QObject
@@ -81,7 +73,7 @@ void TestOverlayEndToEnd::initTestCase()
     QVERIFY2(m_rtsp->start(&error), qPrintable(error));
     InspectionTesting::useQuickSessionTiming(20000);
     const QString script = m_dir.filePath(QStringLiteral("wlan.json"));
-    QVERIFY(GvTest::writeFile(script, WlanScript));
+    QVERIFY(GvTest::writeFile(script, GvTest::encoderBoardWlanScript()));
     qputenv("GV_WLAN_SIM", QFile::encodeName(script));
 }
 

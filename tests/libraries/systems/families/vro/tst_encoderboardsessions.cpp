@@ -8,7 +8,8 @@
 #include "communication/sessionmanager.h"
 #include "communication/sessionsystem.h"
 #include "controlboardsimulator.h"
-#include "encoderboardsimulator.h"
+#include "encoderboards.h"
+#include "framesizesurface.h"
 #include "encoderoverlay.h"
 #include "families/vro/vroconnectioncontroller.h"
 #include "frame/rynsystemslibrary.h"
@@ -21,7 +22,6 @@
 #include "testsupport.h"
 #include "videooverlay/videooverlaycaps.h"
 
-#include <QAbstractVideoSurface>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,29 +39,6 @@ using CT = Ryn::CommunicationTypes;
 namespace {
 
 constexpr int Wait = 40000;
-
-const QByteArray WlanScript = R"({ "interfaces": [ { "id": "sim0", "description": "Simulated WLAN",
-  "state": "disconnected", "networks": [
-    { "ssid": "Peerscope_SN12345", "authentication": "WPA2PSK", "cipher": "AES", "rssi": -48, "joinDelayMs": 50,
-      "key": "58206913" },
-    { "ssid": "Burrowhelm_SN00042", "authentication": "WPAPSK", "cipher": "TKIP", "rssi": -70, "joinDelayMs": 50,
-      "key": "58206913" } ] } ] })";
-
-class SizeSurface : public QAbstractVideoSurface
-{
-public:
-    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
-    {
-        return type == QAbstractVideoBuffer::NoHandle ? QList<QVideoFrame::PixelFormat>{QVideoFrame::Format_YUV420P}
-                                                      : QList<QVideoFrame::PixelFormat>();
-    }
-    bool present(const QVideoFrame &frame) override
-    {
-        lastSize = frame.size();
-        return true;
-    }
-    QSize lastSize;
-};
 
 } // namespace
 
@@ -87,14 +64,14 @@ private:
     std::unique_ptr<GvTest::TemporaryHome> m_home;
     std::unique_ptr<GvSim::ControlBoardSimulator> m_control;
     std::unique_ptr<EncoderBoardSimulator> m_encoders;
-    SizeSurface m_surface;
+    GvTest::FrameSizeSurface m_surface;
 };
 
 void TestEncoderBoardSessions::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     const QString script = m_dir.filePath(QStringLiteral("wlan.json"));
-    QVERIFY(GvTest::writeFile(script, WlanScript));
+    QVERIFY(GvTest::writeFile(script, GvTest::encoderBoardWlanScript()));
     qputenv("GV_WLAN_SIM", QFile::encodeName(script));
 
     CSystemSessionTiming sessionTiming;

@@ -5,6 +5,7 @@
 
 #include "communication/peeraddress.h"
 #include "encoderboardsimulator.h"
+#include "framesizesurface.h"
 #include "families/vro/tavixvideostreamconfiglogic.h"
 #include "families/vro/yqbvideostreamconfiglogic.h"
 #include "gstvideosurfacesink.h"
@@ -13,7 +14,6 @@
 
 #include <gst/gst.h>
 
-#include <QAbstractVideoSurface>
 #include <QJsonArray>
 #include <QSettings>
 #include <QVideoSurfaceFormat>
@@ -39,22 +39,6 @@ namespace {
 
 // Generous: the machine running the tests may be loaded.
 constexpr int Wait = 30000;
-
-class SizeSurface : public QAbstractVideoSurface
-{
-public:
-    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
-    {
-        return type == QAbstractVideoBuffer::NoHandle ? QList<QVideoFrame::PixelFormat>{QVideoFrame::Format_YUV420P}
-                                                      : QList<QVideoFrame::PixelFormat>();
-    }
-    bool present(const QVideoFrame &frame) override
-    {
-        lastSize = frame.size();
-        return true;
-    }
-    QSize lastSize;
-};
 
 QByteArray byteStreamCaps()
 {
@@ -100,7 +84,7 @@ private:
     std::unique_ptr<GvTest::TemporaryHome> m_home;
     std::unique_ptr<EncoderBoardSimulator> m_board;
     std::unique_ptr<CRTSPVideoStreamerLogic> m_streamer;
-    SizeSurface m_surface;
+    GvTest::FrameSizeSurface m_surface;
 };
 
 void TestEncoderStreamConfigLogic::initTestCase()
