@@ -110,6 +110,7 @@ private slots:
     void overlaySwitchedOffAndOn();
     void overlaySetupAppliesWithoutSaving();
     void overlaySetupClosedDiscardsTheEdits();
+    void overlayLogoMustBeAPicture();
     void overlaySetupScreenshots_data();
     void overlaySetupScreenshots();
 
@@ -784,6 +785,42 @@ void tst_InspectionUserFlows::overlaySetupClosedDiscardsTheEdits()
     QCOMPARE(log.names, QStringList());
     QCOMPARE(settings()->headline1Text(), headline);
     QCOMPARE(settings()->showProjectName(), project);
+}
+
+// Without the file selection the logo's path is typed; only an existing JPEG or PNG file is taken.
+void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
+{
+    const QString notes = QDir::homePath() + QStringLiteral("/notes.txt");
+    QVERIFY(GvTest::writeFile(notes, "not a picture"));
+    const QString logo = QDir::homePath() + QStringLiteral("/Gullyvane logo.jpg");
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    QVERIFY(picture.save(logo));
+    QVERIFY(openOverlaySetup());
+    QQuickItem *screen = top();
+    const QString before = screen->property("overlayLogoFileName").toString();
+    screen->setProperty("showOverlayLogo", true);
+    click(topButton(QStringLiteral("tab_3")));
+    settle();
+    QQuickItem *row = topButton(QStringLiteral("logoFile"));
+    for (const QString &path : QStringList{notes, QDir::homePath() + QStringLiteral("/missing.png"), logo}) {
+        click(findItem(row, QStringLiteral("valueButton")));
+        QCOMPARE(topKey(), QStringLiteral("ValueInputScreen"));
+        findItem(top(), QStringLiteral("valueInput"))->setProperty("text", path);
+        QMetaObject::invokeMethod(top(), "accept");
+        if (path != logo) {
+            QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+            QVERIFY(boxText().contains(QStringLiteral("JPEG or PNG")));
+            QMetaObject::invokeMethod(screenManager(), "close");
+            QCOMPARE(top(), screen);
+            QCOMPARE(screen->property("overlayLogoFileName").toString(), before);
+        }
+    }
+    QCOMPARE(top(), screen);
+    QCOMPARE(screen->property("overlayLogoFileName").toString(), logo);
+    QCOMPARE(row->property("value").toString(), QStringLiteral("Gullyvane logo.jpg"));
+    click(topButton(QStringLiteral("closeButton")));
+    QCOMPARE(settings()->overlayLogoFileName(), before);
 }
 
 void tst_InspectionUserFlows::overlaySetupScreenshots_data()
