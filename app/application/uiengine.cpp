@@ -8,6 +8,7 @@
 #include "photoeditorqml.h"
 #include "projectsqml.h"
 #include "settingsqml.h"
+#include "videooverlaymanager.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -163,7 +164,7 @@ void CUiEngine::registerQmlTypes()
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController", ...
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
-    registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController"
+    registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController", "OverlayConfigScreenController"
 }
 
 void CUiEngine::setUpRootContext()
@@ -177,6 +178,7 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("appRuntimeData"), m_services.appRuntimeData);
     context->setContextProperty(QStringLiteral("settings"), m_services.settings);
     context->setContextProperty(QStringLiteral("powerManager"), m_services.powerManager);
+    context->setContextProperty(QStringLiteral("videoOverlayManager"), m_services.videoOverlayManager);
 
     static bool contextRegistered = false;
     if (!contextRegistered) {

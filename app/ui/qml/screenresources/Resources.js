@@ -20,7 +20,8 @@ var _screens = {
     "ManholeMapScreen": "qrc:///projects/ui/qml/ManholeMapScreen.qml",
     "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
     "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
-    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml"
+    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml",
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
 };
 
 function exists(key) {
