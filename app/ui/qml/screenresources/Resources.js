@@ -18,7 +18,15 @@ var _screens = {
     "SurveyGalleryScreen": "qrc:///gallery/ui/qml/SurveyGalleryScreen.qml",
     "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml",
     "RemoteGalleryScreen": "qrc:///gallery/ui/qml/RemoteGalleryScreen.qml",
-    "MediaDownloadScreen": "qrc:///gallery/ui/qml/MediaDownloadScreen.qml"
+    "MediaDownloadScreen": "qrc:///gallery/ui/qml/MediaDownloadScreen.qml",
+    "ProjectListScreen": "qrc:///projects/ui/qml/ProjectListScreen.qml",
+    "SurveyListScreen": "qrc:///projects/ui/qml/SurveyListScreen.qml",
+    "ManholeListScreen": "qrc:///projects/ui/qml/ManholeListScreen.qml",
+    "ManholeMapScreen": "qrc:///projects/ui/qml/ManholeMapScreen.qml",
+    "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
+    "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
+    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml",
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
 };
 
 function exists(key) {
