@@ -159,6 +159,7 @@ void CSettingsScreenController::resetProjectsInfo()
 void CSettingsScreenController::saveSettings()
 {
     m_services.settings->save();
+}
 
 COverlayConfigScreenController::COverlayConfigScreenController(QObject *parent)
     : QObject(parent)
