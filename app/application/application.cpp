@@ -14,6 +14,8 @@
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
+#include "queltowebapi.h"
+#include "queltoweblibrary.h"
 #include "videoplayer.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
@@ -65,6 +67,8 @@ CApplication::~CApplication()
     m_services = CServiceRegistry();
     delete services.drawingTemplateService;
     delete services.projectService;
+    // Stops the cloud client's worker thread and waits for it.
+    delete services.webApi;
     delete services.videoPlayer;
     delete services.powerManager;
     delete services.geoPositionSourceManager;
@@ -74,6 +78,7 @@ CApplication::~CApplication()
 
     if (m_initialized) {
         Ryn::CRynSystemsLibrary::finalize();
+        Quelto::Web::QueltoWebLibrary::finalize();
         Ryn::GStreamer::CGstMultimediaLibrary::finalize();
     }
 }
@@ -134,6 +139,7 @@ void CApplication::delayedInit()
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
     else if (m_services.settings->writeMultimediaLogFile())
         GvGStreamerDebugLog::install();
+    Quelto::Web::QueltoWebLibrary::initialize();
     Ryn::CRynSystemsLibrary::initialize();
 
     setUpWifiInterface();
@@ -205,6 +211,7 @@ void CApplication::createServices()
     m_services.powerManager = new CLinuxPowerManager;
     m_services.videoPlayer = new CVideoPlayer;
     m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
+    m_services.webApi = new Quelto::Web::QueltoWebApi;
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);

@@ -35,6 +35,8 @@ public:
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_services.geoPositionSourceManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
+    // The cloud client facade; it lives until shutdown, so web services may keep the pointer.
+    Quelto::Web::QueltoWebApi *webApi() const { return m_services.webApi; }
 
     // Saves settings and runtime data when asked, then quits the event loop.
     void terminate(bool saveData);
