@@ -19,7 +19,7 @@
 #include "mediafacades/videostreamer.h"
 #include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
-#include "applicationwindow.h"
+#include "userflowwindow.h"
 #include "inspectiontesting.h"
 #include "settings/settings.h"
 #include "testsupport.h"
