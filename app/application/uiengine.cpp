@@ -6,7 +6,9 @@
 #include "frame/rynsystemslibrary.h"
 #include "drawingtemplateservice.h"
 #include "galleryqml.h"
+#include "inputqml.h"
 #include "inspectionqml.h"
+#include "mediaimportqml.h"
 #include "photoeditorqml.h"
 #include "thumbnailmanager.h"
 #include "videoplayer.h"
@@ -102,6 +104,7 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitInspectionQmlResources();
     gvInitPhotoEditorQmlResources();
     gvInitGalleryQmlResources();
+    gvInitMediaImportQmlResources();
     m_thumbnailManager->setMissingPhotoImage(QImage(QStringLiteral(":/graphics/missing_photo.png")));
     m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
@@ -170,6 +173,8 @@ void CUiEngine::registerQmlTypes()
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
+    registerInputQmlTypes(); // "FileSystemModel" and "FileListSelectionScreenController"
+    registerMediaImportQmlTypes(); // "MediaScanScreenController", "MediaImportScreenController"
 }
 
 void CUiEngine::setUpRootContext()

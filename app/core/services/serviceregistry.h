@@ -11,6 +11,7 @@ class CGeoPositionSourceManager;
 class CProjectService;
 class CDrawingTemplateService;
 class CVideoPlayer;
+class CMediaImportService;
 
 namespace Quelto {
 namespace Web {
@@ -35,6 +36,7 @@ struct CServiceRegistry
     Quelto::Web::QueltoWebApi *webApi = nullptr;
     CProjectService *projectService = nullptr;
     CDrawingTemplateService *drawingTemplateService = nullptr;
+    CMediaImportService *mediaImportService = nullptr;
 
     // What QML reaches through the Context singleton besides the above; null while the feature
     // that provides it is not built.

@@ -207,6 +207,20 @@ StandardScreen {
         spacing: Design.px(16)
 
         Button {
+            objectName: "importMediaButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            visible: controller.mediaImportSupported && !settings.projectMode
+            enabled: screen.offline
+            text: tr.txt("ImportMedia", "Import Media...")
+            onClicked: screenManager.show("MediaScanScreen", {
+                searchFolder: fileSystemHelper.queryBrowsableRootPath(),
+                photoFolder: fileSystemHelper.queryProjectRootPath(),
+                videoFolder: fileSystemHelper.queryProjectRootPath(),
+                scanAtOnce: false
+            })
+        }
+        Button {
             objectName: "galleryButton"
             width: parent.width
             height: screen.controlHeight(2)

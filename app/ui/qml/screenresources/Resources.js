@@ -15,7 +15,11 @@ var _screens = {
     "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
     "SimpleGalleryScreen": "qrc:///gallery/ui/qml/SimpleGalleryScreen.qml",
     "SurveyGalleryScreen": "qrc:///gallery/ui/qml/SurveyGalleryScreen.qml",
-    "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml"
+    "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml",
+    "FileSelectionScreen": "qrc:///input/ui/qml/FileSelectionScreen.qml",
+    "FileListSelectionScreen": "qrc:///input/ui/qml/FileListSelectionScreen.qml",
+    "MediaScanScreen": "qrc:///mediaimport/ui/qml/MediaScanScreen.qml",
+    "MediaImportScreen": "qrc:///mediaimport/ui/qml/MediaImportScreen.qml"
 };
 
 function exists(key) {
