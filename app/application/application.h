@@ -35,6 +35,7 @@ public:
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_services.geoPositionSourceManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
+    CMediaImportService *mediaImportService() const { return m_services.mediaImportService; }
     // The cloud client facade; it lives until shutdown, so web services may keep the pointer.
     Quelto::Web::QueltoWebApi *webApi() const { return m_services.webApi; }
 
