@@ -54,6 +54,8 @@ private slots:
 private:
     CServiceRegistry services() const;
     bool scanAndWait(CMediaScanScreenController &controller);
+    // The card as search folder, photos and videos to folders of their own.
+    void setFolders(CMediaScanScreenController &controller) const;
     QString writeCardFile(const QString &relative, const QByteArray &bytes);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -105,9 +107,15 @@ QString TestMediaImportScreenControllers::writeCardFile(const QString &relative,
     return path;
 }
 
+void TestMediaImportScreenControllers::setFolders(CMediaScanScreenController &controller) const
+{
+    controller.setSearchFolder(m_card);
+    controller.setPhotoFolder(m_photos);
+    controller.setVideoFolder(m_videos);
+}
+
 bool TestMediaImportScreenControllers::scanAndWait(CMediaScanScreenController &controller)
 {
-    QSignalSpy progress(&controller, &CMediaScanScreenController::operationInProgressChanged);
     if (!controller.startScan())
         return false;
     if (!controller.operationInProgress())
@@ -154,9 +162,7 @@ void TestMediaImportScreenControllers::existingFilesStartUnchosenAndListsStayAli
     // Already on the tablet: chosen by the user, it goes to the overwriteable list.
     QVERIFY(GvTest::writeFile(m_photos + QStringLiteral("IMG_0002.jpg"), QByteArray("old")));
     CMediaScanScreenController controller(services());
-    controller.setSearchFolder(m_card);
-    controller.setPhotoFolder(m_photos);
-    controller.setVideoFolder(m_videos);
+    setFolders(controller);
     QVERIFY(scanAndWait(controller));
     QCOMPARE(controller.selectionModel()->rowCount(), 4);
     QCOMPARE(controller.selectionCount(), 3);
@@ -182,9 +188,7 @@ void TestMediaImportScreenControllers::existingFilesStartUnchosenAndListsStayAli
 void TestMediaImportScreenControllers::changingAFolderEmptiesTheResults()
 {
     CMediaScanScreenController controller(services());
-    controller.setSearchFolder(m_card);
-    controller.setPhotoFolder(m_photos);
-    controller.setVideoFolder(m_videos);
+    setFolders(controller);
     QVERIFY(scanAndWait(controller));
     QCOMPARE(controller.selectionModel()->rowCount(), 4);
     QSignalSpy text(&controller, &CMediaScanScreenController::scanResultTextChanged);
@@ -200,9 +204,7 @@ void TestMediaImportScreenControllers::duplicateNamesAreReported()
 {
     writeCardFile(QStringLiteral("OTHER/IMG_0001.jpg"), MediaFixtures::photoBytes(100, 9));
     CMediaScanScreenController controller(services());
-    controller.setSearchFolder(m_card);
-    controller.setPhotoFolder(m_photos);
-    controller.setVideoFolder(m_videos);
+    setFolders(controller);
     QVERIFY(scanAndWait(controller));
     QCOMPARE(controller.selectionModel()->rowCount(), 0);
     QVERIFY(controller.scanResultText().startsWith(QStringLiteral("The scan returned one or more files with the same name.")));
@@ -214,9 +216,7 @@ void TestMediaImportScreenControllers::cancelledScanEndsTheCancel()
     for (int i = 0; i < 300; ++i)
         QVERIFY(QDir().mkpath(m_card + QStringLiteral("many/%1/a/b").arg(i)));
     CMediaScanScreenController controller(services());
-    controller.setSearchFolder(m_card);
-    controller.setPhotoFolder(m_photos);
-    controller.setVideoFolder(m_videos);
+    setFolders(controller);
     MediaFixtures::ThreadBlocker blocker(m_importService->workerThread());
     QVERIFY(QTest::qWaitFor([&] { return blocker.isBlocking(); }, 5000));
     QVERIFY(controller.startScan());
