@@ -13,6 +13,7 @@
 #include "openglprobe.h"
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
+#include "mediaimportservice.h"
 #include "projectservice.h"
 #include "queltowebapi.h"
 #include "queltoweblibrary.h"
@@ -66,6 +67,7 @@ CApplication::~CApplication()
     m_backgroundExecutionHandler = nullptr;
     const CServiceRegistry services = m_services;
     m_services = CServiceRegistry();
+    delete services.mediaImportService;
     delete services.drawingTemplateService;
     delete services.projectService;
     delete services.videoOverlayManager;
@@ -222,6 +224,7 @@ void CApplication::createServices()
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);
+    m_services.mediaImportService = new CMediaImportService;
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
 }
 
@@ -238,6 +241,8 @@ void CApplication::connectSignals()
         connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
                 &CApplication::requestCurrentProjectSizeUpdate);
     connect(m_services.videoPlayer, &CVideoPlayer::stateChanged, this, &CApplication::updateSleepPermission);
+    connect(m_services.mediaImportService, &CMediaImportService::importFinished, this,
+            &CApplication::requestCurrentProjectSizeUpdate);
 }
 
 void CApplication::onSessionManagerStateChanged()

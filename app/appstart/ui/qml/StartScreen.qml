@@ -252,6 +252,20 @@ StandardScreen {
             onClicked: screen.manageProjects()
         }
         Button {
+            objectName: "importMediaButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            visible: controller.mediaImportSupported && !settings.projectMode
+            enabled: screen.offline
+            text: tr.txt("ImportMedia", "Import Media...")
+            onClicked: screenManager.show("MediaScanScreen", {
+                searchFolder: fileSystemHelper.queryBrowsableRootPath(),
+                photoFolder: fileSystemHelper.queryProjectRootPath(),
+                videoFolder: fileSystemHelper.queryProjectRootPath(),
+                scanAtOnce: false
+            })
+        }
+        Button {
             objectName: "galleryButton"
             width: parent.width
             height: screen.controlHeight(2)

@@ -24,7 +24,11 @@ var _screens = {
     "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
     "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
     "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml",
-    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml",
+    "FileSelectionScreen": "qrc:///input/ui/qml/FileSelectionScreen.qml",
+    "FileListSelectionScreen": "qrc:///input/ui/qml/FileListSelectionScreen.qml",
+    "MediaScanScreen": "qrc:///mediaimport/ui/qml/MediaScanScreen.qml",
+    "MediaImportScreen": "qrc:///mediaimport/ui/qml/MediaImportScreen.qml"
 };
 
 function exists(key) {
