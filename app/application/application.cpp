@@ -15,7 +15,10 @@
 #include "power/powermanager.h"
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
+#include "installerlauncher.h"
 #include "settings/settings.h"
+#include "softwareupdater.h"
+#include "updateservice.h"
 
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
@@ -58,10 +61,13 @@ CApplication::~CApplication()
     CUiEngine::destroyInstance();
     CServiceRegistry::install(CServiceRegistry());
 
-    delete m_backgroundExecutionHandler;
-    m_backgroundExecutionHandler = nullptr;
     const CServiceRegistry services = m_services;
     m_services = CServiceRegistry();
+    delete services.updateService;
+    delete m_softwareUpdater;
+    m_softwareUpdater = nullptr;
+    delete m_backgroundExecutionHandler;
+    m_backgroundExecutionHandler = nullptr;
     delete services.drawingTemplateService;
     delete services.projectService;
     delete services.powerManager;
@@ -206,6 +212,12 @@ void CApplication::createServices()
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
+    // Last, as the user interface's own service: the update server and its login come from the
+    // deployment, the update group from the vendor.
+    m_softwareUpdater = new SoftwareUpdater(
+        SoftwareUpdaterConfiguration::fromDeployment(QVersionNumber::fromString(QLatin1String(VersionNumber))),
+        Ryn::CRynSystemsLibrary::vendorData());
+    m_services.updateService = new UpdateService(m_softwareUpdater);
 }
 
 void CApplication::connectSignals()
@@ -220,6 +232,8 @@ void CApplication::connectSignals()
     if (Ryn::Multimedia::CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage())
         connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
                 &CApplication::requestCurrentProjectSizeUpdate);
+    // The installer runs: what the user changed is kept before the program ends.
+    connect(m_services.updateService, &UpdateService::requestApplicationClose, this, [this] { terminate(true); });
 }
 
 void CApplication::onSessionManagerStateChanged()

@@ -7,6 +7,7 @@
 #include <QString>
 
 class CBackgroundExecutionHandler;
+class SoftwareUpdater;
 
 // The application object. The constructor only schedules delayedInit, which builds every service
 // from the event loop and fills the service registry with them; the destructor tears them down in
@@ -34,6 +35,7 @@ public:
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_services.geoPositionSourceManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
+    UpdateService *updateService() const { return m_services.updateService; }
 
     // Saves settings and runtime data when asked, then quits the event loop.
     void terminate(bool saveData);
@@ -69,4 +71,6 @@ private:
     // Owned here; handed out through the registry.
     CServiceRegistry m_services;
     CBackgroundExecutionHandler *m_backgroundExecutionHandler = nullptr;
+    // Behind the update service in the registry.
+    SoftwareUpdater *m_softwareUpdater = nullptr;
 };

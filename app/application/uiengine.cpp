@@ -22,6 +22,9 @@
 #include "runtime/appruntimedata.h"
 #include "translator.h"
 #include "uiqmlresources.h"
+#include "updateqml.h"
+#include "errorlogqml.h"
+#include "licenseqml.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -96,6 +99,9 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
     gvInitPhotoEditorQmlResources();
+    gvInitUpdateQmlResources();
+    gvInitErrorLogQmlResources();
+    gvInitLicenseQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -156,8 +162,12 @@ void CUiEngine::registerQmlTypes()
                                      noReason);
     // The screen controllers; each feature registers its own in this module.
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
+    registerErrorLogQmlTypes(); // "ErrorLogScreenController"
+    registerLicenseQmlTypes(); // "LicenseScreenController"
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
+    // "UpdateScreenController" only where updates are configured.
+    registerUpdateQmlTypes(m_services.updateService && m_services.updateService->serviceAvailable());
 }
 
 void CUiEngine::setUpRootContext()

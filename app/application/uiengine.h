@@ -6,6 +6,7 @@
 
 #include "projectservice.h"
 #include "settings/settings.h"
+#include "updateservice.h"
 
 #include <QObject>
 
@@ -83,7 +84,7 @@ private:
 class Context : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QObject *updateService READ updateService CONSTANT)
+    Q_PROPERTY(UpdateService *updateService READ updateService CONSTANT)
     Q_PROPERTY(CUiEngine *uiEngine READ uiEngine CONSTANT)
     Q_PROPERTY(CSettings *settings READ settings CONSTANT)
     Q_PROPERTY(QObject *webLoginService READ webLoginService CONSTANT)
@@ -93,7 +94,7 @@ class Context : public QObject
 public:
     explicit Context(const CServiceRegistry &services);
 
-    QObject *updateService() const { return m_services.updateService; }
+    UpdateService *updateService() const { return m_services.updateService; }
     // The engine alive now (the object outlives engines).
     CUiEngine *uiEngine() const { return CUiEngine::instance(); }
     CSettings *settings() const { return m_services.settings; }

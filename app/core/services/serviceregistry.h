@@ -10,6 +10,7 @@ class CAbstractPowerManager;
 class CGeoPositionSourceManager;
 class CProjectService;
 class CDrawingTemplateService;
+class UpdateService;
 
 namespace Quelto {
 namespace Web {
@@ -32,10 +33,12 @@ struct CServiceRegistry
     Quelto::Web::QueltoWebApi *webApi = nullptr;
     CProjectService *projectService = nullptr;
     CDrawingTemplateService *drawingTemplateService = nullptr;
+    // The software update's states for the user interface, always there; serviceAvailable() tells
+    // whether this installation is configured for updates.
+    UpdateService *updateService = nullptr;
 
     // What QML reaches through the Context singleton besides the above; null while the feature
     // that provides it is not built.
-    QObject *updateService = nullptr;
     QObject *webLoginService = nullptr;
     QObject *webProjectService = nullptr;
 

@@ -149,6 +149,8 @@ void tst_Application::registryHoldsTheServices()
         QCOMPARE(services.projectService, m_app->projectService());
         QCOMPARE(services.drawingTemplateService, m_app->drawingTemplateService());
         QVERIFY(services.drawingTemplateService);
+        QCOMPARE(services.updateService, m_app->updateService());
+        QVERIFY(services.updateService);
         QVERIFY(bool(services.terminate));
     }
 }
@@ -187,13 +189,17 @@ void tst_Application::contextSingleton()
                                                      "  property var engine: Context.uiEngine\n"
                                                      "  property var settings: Context.settings\n"
                                                      "  property var projects: Context.projectService\n"
-                                                     "  property bool noUpdates: !Context.updateService\n"
+                                                     "  property var updates: Context.updateService\n"
+                                                     "  property bool updatesOn: Context.updateService.serviceAvailable\n"
                                                      "}\n"));
     QVERIFY(object);
     QCOMPARE(object->property("engine").value<QObject *>(), CUiEngine::instance());
     QCOMPARE(object->property("settings").value<QObject *>(), m_app->settings());
     QCOMPARE(object->property("projects").value<QObject *>(), m_app->projectService());
-    QVERIFY(object->property("noUpdates").toBool());
+    // Without a deployment's update server the service is there but off.
+    QVERIFY(m_app->updateService());
+    QCOMPARE(object->property("updates").value<QObject *>(), m_app->updateService());
+    QVERIFY(!object->property("updatesOn").toBool());
 }
 
 void tst_Application::registeredTypes_data()
@@ -222,6 +228,9 @@ void tst_Application::registeredTypes_data()
                                                   "QtObject { property int value: CustomControls.CornerTypeBottomCenter }")
                                     << true << 2;
     QTest::newRow("Settings instance") << QByteArray("import Application 1.0\nSettings {}") << false << 0;
+    // The update screen is not offered where updates are off, so its controller is not there either.
+    QTest::newRow("UpdateScreenController while updates are off")
+        << QByteArray("import ScreenControllers 1.0\nUpdateScreenController {}") << false << 0;
 }
 
 void tst_Application::registeredTypes()

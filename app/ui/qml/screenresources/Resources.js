@@ -12,7 +12,10 @@ var _screens = {
     "StartScreen": "qrc:///appstart/ui/qml/StartScreen.qml",
     "ValueInputScreen": "qrc:///input/ui/qml/ValueInputScreen.qml",
     "ItemSelectionScreen": "qrc:///input/ui/qml/ItemSelectionScreen.qml",
-    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml"
+    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
+    "ErrorLogScreen": "qrc:///errorlog/ui/qml/ErrorLogScreen.qml",
+    "UpdateScreen": "qrc:///update/ui/qml/UpdateScreen.qml",
+    "LicenseScreen": "qrc:///license/ui/qml/LicenseScreen.qml"
 };
 
 function exists(key) {
