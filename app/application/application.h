@@ -36,6 +36,7 @@ public:
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
     UpdateService *updateService() const { return m_services.updateService; }
+    SoftwareUpdater *softwareUpdater() const { return m_softwareUpdater; }
 
     // Saves settings and runtime data when asked, then quits the event loop.
     void terminate(bool saveData);

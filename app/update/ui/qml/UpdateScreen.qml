@@ -15,8 +15,8 @@ StandardScreen {
     onCloseButtonClicked: screenManager.close()
 
     readonly property int updateState: controller.updateState
-    readonly property bool downloading: state === UpdateScreenController.UpdateStateDownloadInProgress
-    readonly property bool checking: state === UpdateScreenController.UpdateStateCheckInProgress
+    readonly property bool downloading: updateState === UpdateScreenController.UpdateStateDownloadInProgress
+    readonly property bool checking: updateState === UpdateScreenController.UpdateStateCheckInProgress
 
     Translator {
         id: tr
