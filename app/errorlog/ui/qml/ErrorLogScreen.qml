@@ -65,7 +65,7 @@ StandardScreen {
             ]
             CheckButton {
                 objectName: modelData.name
-                width: screen.controlWidth(8)
+                width: (page.width - 2 * tabs.spacing) / 3
                 height: screen.controlHeight(2)
                 pixelSizeReference: Design.fontSizeLarge
                 text: modelData.text
@@ -152,6 +152,7 @@ StandardScreen {
         }
         Label {
             id: alarmText
+            objectName: "alarmText"
             anchors.left: alarmIcon.right
             anchors.leftMargin: Design.px(32)
             anchors.right: parent.right

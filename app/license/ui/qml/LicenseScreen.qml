@@ -31,10 +31,11 @@ StandardScreen {
         spacing: screen.controlSpacing * 2
 
         Repeater {
+            id: tabRepeater
             model: controller.licenseNames
             CheckButton {
                 objectName: "licenseTab_" + modelData
-                width: screen.controlWidth(24 / Math.max(4, controller.licenseNames.length))
+                width: (textArea.width - (tabRepeater.count - 1) * tabs.spacing) / Math.max(1, tabRepeater.count)
                 height: screen.controlHeight(2)
                 pixelSizeReference: Design.fontSizeLarge
                 text: modelData
