@@ -9,8 +9,17 @@ if(GV_FUZZ)
 endif()
 
 if(GV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the program, as a memory error does, so no test can pass over it.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers double the compile time at -O2 -g: the optimised sanitizer build (CI's) uses
+  # -O1, which they are made for, and line tables, which is all their stack traces need.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+  # Every program of ours, tests and simulators alike, gets these; see the file for why.
+  add_library(GvSanitizerHooks OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizerhooks.cpp)
+  target_link_options(GvSanitizerHooks INTERFACE -Wl,--export-dynamic-symbol=dlclose)
+  target_link_libraries(GvSanitizerHooks INTERFACE ${CMAKE_DL_LIBS})
+  link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:GvSanitizerHooks>)
 endif()
 
 # gv_target_defaults(<target>): warnings and the Qt options every target of ours uses.
@@ -39,9 +48,9 @@ function(gv_add_library name kind)
 endfunction()
 
 # gv_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV "A=1;B=2"] [LABELS ...] [XVFB])
-# One QtTest executable registered with ctest; each test gets its own HOME and runtime folder. XVFB
-# runs it on a virtual X display of 2560 x 1600 with Qt's xcb platform and the default (OpenGL)
-# scene graph.
+# One QtTest executable registered with ctest; each test gets its own HOME and runtime folder, and in
+# a sanitizer build the sanitizers' options and tests/lsan.supp. XVFB runs it on a virtual X display
+# of 2560 x 1600 with Qt's xcb platform and the default (OpenGL) scene graph.
 function(gv_add_test name)
   cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -80,6 +89,12 @@ function(gv_add_test name)
     # No update server of this machine's deployment: a suite that wants one names its simulator.
     "GV_UPDATE_CONFIG=${work}/no-update-server.conf"
     ${ARG_ENV})
+  if(GV_SANITIZE)
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${env}"

@@ -12,7 +12,7 @@ class CBaseSelectionModel : public QAbstractListModel
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionCountChanged)
 
 public:
-    static const int SelectedRole = Qt::UserRole; // 256
+    static constexpr int SelectedRole = Qt::UserRole; // 256
 
     explicit CBaseSelectionModel(QObject *parent = nullptr);
 

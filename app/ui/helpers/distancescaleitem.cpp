@@ -5,6 +5,21 @@
 
 #include <cmath>
 
+namespace {
+
+// A range value rounded to a whole number (halves up, as qRound64) for a label. Values beyond
+// 64 bits, infinite or NaN are formatted as doubles: converting them to an integer is undefined.
+QString wholeNumber(double value)
+{
+    const double rounded = std::floor(value + 0.5) + 0.0; // + 0.0 turns -0 into 0
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (rounded >= -limit && rounded < limit)
+        return QString::number(qint64(rounded));
+    return QString::number(rounded, 'f', 0);
+}
+
+} // namespace
+
 CDistanceScaleItem::CDistanceScaleItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
@@ -90,8 +105,8 @@ CDistanceScaleItem::Layout CDistanceScaleItem::layout(const QRectF &rect, const 
     result.ticks.append(QLine(int(x0 + w), int(y0), int(x0 + w), int(y0 + tl)));
 
     const int flags = Qt::AlignLeft | Qt::AlignTop;
-    const QString minimumText = QString::number(qint64(m_minimumRange)) + m_unit;
-    const QString maximumText = QString::number(qint64(m_maximumRange)) + m_unit;
+    const QString minimumText = wholeNumber(std::trunc(m_minimumRange)) + m_unit;
+    const QString maximumText = wholeNumber(std::trunc(m_maximumRange)) + m_unit;
     const QRectF minimumBox = metrics.boundingRect(rect, flags, minimumText);
     const QRectF maximumBox = metrics.boundingRect(rect, flags, maximumText);
     QRectF labelBox = minimumBox.width() > maximumBox.width() ? minimumBox : maximumBox;
@@ -109,8 +124,9 @@ CDistanceScaleItem::Layout CDistanceScaleItem::layout(const QRectF &rect, const 
         Label label;
         // The value under x: counted from the minimum, so a scale need not start at 0.
         const double direction = m_maximumRange < m_minimumRange ? -1.0 : 1.0;
-        const double offset = std::isfinite(scale) ? (x - rect.left()) / scale : 0.0;
-        label.text = QString::number(qRound64(m_minimumRange + direction * offset)) + m_unit;
+        // An infinite range has a zero scale: nothing lies beyond the first label.
+        const double offset = std::isfinite(scale) && scale > 0.0 ? (x - rect.left()) / scale : 0.0;
+        label.text = wholeNumber(m_minimumRange + direction * offset) + m_unit;
         label.box = labelBox;
         label.box.moveCenter(QPointF(x, labelBox.center().y()));
         label.alignment = Qt::AlignHCenter;

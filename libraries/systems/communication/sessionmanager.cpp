@@ -3,18 +3,15 @@
 #include "communication/connectioncontroller.h"
 #include "communication/sessionmanagerprivate.h"
 #include "communication/sessionsystem.h"
+#include "core/librarylog.h"
 #include "core/systemtables.h"
 #include "frame/isessionhost.h"
 #include "wlan/wlannetworkmanager.h"
 #include "wlan/wlanpermissionchecker.h"
 
-#include "logger.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimerEvent>
-
-using Quelto::Logging::CLogger;
 
 namespace Ryn {
 namespace Communication {
@@ -23,11 +20,6 @@ namespace {
 
 // How long a session still live at finalize may take to close its link and stream.
 constexpr int FinalShutdownLimitMs = 3000;
-
-void logInfo(const QString &text, const QList<QVariant> &arguments)
-{
-    CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("RynSystemsLibrary"), text, arguments);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "communication/sessionsystem.h"
 
+#include "core/librarylog.h"
 #include "core/systemtables.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 #include "multimedia/rtspvideostreamerlogic.h"
@@ -7,12 +8,7 @@
 #include "wlan/wlanabstractnetworkmanager.h"
 #include "wlan/wlanpermissionchecker.h"
 
-#include "logger.h"
-
-#include <QMetaEnum>
 #include <QTimerEvent>
-
-using Quelto::Logging::CLogger;
 
 namespace Ryn {
 namespace Communication {
@@ -23,18 +19,6 @@ CSystemSessionTiming &defaultTimingStore()
 {
     static CSystemSessionTiming timing;
     return timing;
-}
-
-template<typename E>
-QVariant key(E value)
-{
-    const char *name = QMetaEnum::fromType<E>().valueToKey(static_cast<int>(value));
-    return name ? QVariant(QString::fromLatin1(name)) : QVariant(static_cast<int>(value));
-}
-
-void logInfo(const QString &text, const QList<QVariant> &arguments = {})
-{
-    CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("RynSystemsLibrary"), text, arguments);
 }
 
 } // namespace
@@ -227,7 +211,7 @@ void CAbstractSystemSession::configureVideoSource()
     m_streamerLogic->setPreferSoftwareDecoder(preferSoftwareDecoder(type));
     m_streamerLogic->setTcpTransport(rtspOverTcp(type));
     m_streamerLogic->setPauseByStopping(pauseByStopping(type));
-    logInfo(QStringLiteral("configureVideoSource"), {key(m_state), QVariant(static_cast<int>(type))});
+    logInfo(QStringLiteral("configureVideoSource"), {logKey(m_state), QVariant(static_cast<int>(type))});
 }
 
 void CAbstractSystemSession::prepareStreaming(bool createFamilyLogics)
@@ -245,7 +229,7 @@ void CAbstractSystemSession::prepareStreaming(bool createFamilyLogics)
 void CAbstractSystemSession::onNetworkManagerStateChanged()
 {
     const Network::State network = m_networkManager->state();
-    logInfo(QStringLiteral("onNetworkManagerStateChanged"), {key(network), key(m_state)});
+    logInfo(QStringLiteral("onNetworkManagerStateChanged"), {logKey(network), logKey(m_state)});
     switch (network) {
     case Network::StateDisconnecting:
         if (m_state == CommunicationTypes::ConnectionOnline) {
@@ -274,7 +258,7 @@ void CAbstractSystemSession::onNetworkManagerStateChanged()
 
 void CAbstractSystemSession::onNetworkManagerConnectionFailed()
 {
-    logInfo(QStringLiteral("onNetworkManagerConnectionFailed"), {key(m_state)});
+    logInfo(QStringLiteral("onNetworkManagerConnectionFailed"), {logKey(m_state)});
     // Re-establishing keeps retrying; a session that has already ended reports nothing more.
     if (m_state == CommunicationTypes::ConnectionReestablishing || m_state == CommunicationTypes::ConnectionOffline)
         return;
@@ -320,7 +304,7 @@ void CAbstractSystemSession::onVideoStreamerStateChanged()
 void CAbstractSystemSession::onConnectionControllerStateChanged()
 {
     const Controller::State controllerState = connectionController()->state();
-    logInfo(QStringLiteral("onConnectionControllerStateChanged"), {key(controllerState), key(m_state)});
+    logInfo(QStringLiteral("onConnectionControllerStateChanged"), {logKey(controllerState), logKey(m_state)});
     if (controllerState == Controller::StateDisconnected) {
         switch (m_state) {
         case CommunicationTypes::ConnectionEstablishing:
@@ -351,7 +335,7 @@ void CAbstractSystemSession::onConnectionControllerStateChanged()
 
 void CAbstractSystemSession::onConnectionControllerErrorOccurred(Controller::Error errorCode)
 {
-    logInfo(QStringLiteral("onConnectionControllerErrorOccurred"), {key(errorCode), key(m_state)});
+    logInfo(QStringLiteral("onConnectionControllerErrorOccurred"), {logKey(errorCode), logKey(m_state)});
     switch (errorCode) {
     case Controller::ErrorWriteAccessDenied:
         fail(CommunicationTypes::CommunicationErrorCommunicatorControlAccessDenied);
@@ -370,7 +354,7 @@ void CAbstractSystemSession::onConnectionControllerErrorOccurred(Controller::Err
 
 void CAbstractSystemSession::onVideoStreamConfigLogicErrorOccurred(MultimediaTypes::StreamConfigError errorCode)
 {
-    logInfo(QStringLiteral("onVideoStreamConfigLogicErrorOccurred"), {key(errorCode), key(m_state)});
+    logInfo(QStringLiteral("onVideoStreamConfigLogicErrorOccurred"), {logKey(errorCode), logKey(m_state)});
     switch (m_state) {
     case CommunicationTypes::ConnectionEstablishing:
         setState(CommunicationTypes::ConnectionShuttingDown);
@@ -445,7 +429,7 @@ void CAbstractSystemSession::timerEvent(QTimerEvent *event)
         m_establishTimer.stop();
         if (m_state != CommunicationTypes::ConnectionEstablishing)
             return;
-        logInfo(QStringLiteral("Connection attempt timed out"), {key(connectionController()->state())});
+        logInfo(QStringLiteral("Connection attempt timed out"), {logKey(connectionController()->state())});
         // Which part did not come up decides the error the user sees.
         if (m_networkManager->state() != Network::StateConnected)
             fail(CommunicationTypes::CommunicationErrorNetworkManagerConnectionFailed);

@@ -18,7 +18,8 @@ struct SystemSessionContext;
 }
 
 // Makes a new session of one family from what the library lends it; the caller owns it.
-using SystemSessionFactory = Communication::CAbstractSystemSession *(*)(const Communication::SystemSessionContext &context);
+using SystemSessionFactory =
+    Communication::CAbstractSystemSession *(*)(const Communication::SystemSessionContext &context);
 
 // What a WLAN network name says about a system, before any connection exists.
 struct SystemFamilyInfo

@@ -85,6 +85,35 @@ private:
     int m_pushed = 0;
 };
 
+// Counts the ticks of a sink's frame-rate meter (its timer events) and keeps what the meter read
+// before each one, that is the result of the tick before.
+class MeterTicks : public QObject
+{
+public:
+    explicit MeterTicks(CGstVideoSurfaceSink &sink)
+        : m_sink(sink)
+    {
+        sink.installEventFilter(this);
+    }
+
+    int count() const { return m_readings.size(); }
+    // What the meter read before tick number first (counting from 0) and each later one: the
+    // results of tick first - 1 up to the last but one; the last one's is measuredFrameRate().
+    QList<int> readingsFrom(int first) const { return m_readings.mid(first); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_sink && event->type() == QEvent::Timer)
+            m_readings.append(m_sink.measuredFrameRate());
+        return false;
+    }
+
+private:
+    CGstVideoSurfaceSink &m_sink;
+    QList<int> m_readings;
+};
+
 // Pushes frames one at a time, each shown before the next is pushed, so none overtakes another.
 bool pushEachShown(FeedPipeline &feed, RecordingSurface &surface, int count, guint8 luma = 128)
 {
@@ -568,11 +597,15 @@ private slots:
         FeedPipeline feed;
         RecordingSurface surface;
         CGstVideoSurfaceSink sink;
+        MeterTicks ticks(sink);
         sink.setVideoSurface(&surface);
         sink.setAppSinkElement(feed.pipeline().appSink());
         QSignalSpy enabledChanged(&sink, &CGstVideoSurfaceSink::videoOutputEnabledChanged);
         QVERIFY(feed.pipeline().play());
         QVERIFY(pushEachShown(feed, surface, 3, 16));
+        // From the next tick on, the meter's periods hold none of the presented frames.
+        const int afterPresents = ticks.count() + 1;
+        QVERIFY(GvTest::waitUntil([&] { return ticks.count() >= afterPresents; }, 10000));
 
         sink.setVideoOutputEnabled(true);
         QCOMPARE(enabledChanged.count(), 0);
@@ -582,12 +615,21 @@ private slots:
         QVERIFY(surface.isActive());
         const int stops = surface.stops;
 
+        // Each dropped frame's buffer is freed as the sink drops it, but for the last one, which
+        // the appsink keeps until the next: 29 freed means the 30th was handed over as well.
+        const int freedBefore = g_buffersFreed;
+        const int firstTick = ticks.count();
         feed.push(30, 235);
-        // Two ticks of the meter: the last full second saw only dropped frames.
-        QTest::qWait(2100);
+        QVERIFY2(GvTest::waitUntil([&] { return g_buffersFreed - freedBefore >= 29; }, 10000),
+                 qPrintable(QString::number(g_buffersFreed - freedBefore)));
+        // Every tick since the output was disabled, up to one after the last drop, read 0.
+        const int lastTick = ticks.count() + 1;
+        QVERIFY(GvTest::waitUntil([&] { return ticks.count() >= lastTick; }, 10000));
+        for (int reading : ticks.readingsFrom(firstTick + 1))
+            QCOMPARE(reading, 0);
+        QCOMPARE(sink.measuredFrameRate(), 0);
         QCOMPARE(surface.presents, 3);
         QCOMPARE(surface.stops, stops);
-        QCOMPARE(sink.measuredFrameRate(), 0);
         // The still is the frame from before: black, not the dropped white frames.
         QSignalSpy captured(&sink, &CGstVideoSurfaceSink::imageCaptured);
         sink.captureImage();

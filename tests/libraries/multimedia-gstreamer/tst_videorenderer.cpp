@@ -127,11 +127,18 @@ private slots:
         gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
         gst_player_play(player);
         const bool presented = GvTest::waitUntil([&] { return surface.presents >= 5; }, 10000);
+        // The player stops on its own thread, after gst_player_stop has returned, and may not
+        // have when the last reference goes; the pipeline is taken down here, so that no
+        // streaming thread still calls into the sink deleted below.
         gst_player_stop(player);
+        GstElement *pipeline = gst_player_get_pipeline(player);
+        const GstStateChangeReturn stopped = gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
         g_object_unref(player);
         delete renderer;
         QCoreApplication::processEvents();
         delete sink;
+        QCOMPARE(stopped, GST_STATE_CHANGE_SUCCESS);
         QVERIFY(presented);
         QCOMPARE(surface.lastStartFormat.frameSize(), QSize(96, 64));
         QVERIFY(!surface.wrongThread);

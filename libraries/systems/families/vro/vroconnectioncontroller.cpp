@@ -1,5 +1,6 @@
 #include "families/vro/vroconnectioncontroller.h"
 
+#include "core/librarylog.h"
 #include "core/systemtables.h"
 #include "families/vro/vromessagebuilders.h"
 #include "families/vro/vronetworkcommunicator.h"
@@ -8,12 +9,7 @@
 #include "systemcontrol/systemcapsstorage.h"
 #include "systemcontrol/systemdatastorage.h"
 
-#include "logger.h"
-
-#include <QMetaEnum>
 #include <QTimerEvent>
-
-using Quelto::Logging::CLogger;
 
 namespace Ryn {
 namespace Communication {
@@ -26,18 +22,6 @@ CVROConnectionTiming &defaultTimingStore()
 {
     static CVROConnectionTiming timing;
     return timing;
-}
-
-template<typename E>
-QVariant key(E value)
-{
-    const char *name = QMetaEnum::fromType<E>().valueToKey(static_cast<int>(value));
-    return name ? QVariant(QString::fromLatin1(name)) : QVariant(static_cast<int>(value));
-}
-
-void logInfo(const QString &text, const QList<QVariant> &arguments = {})
-{
-    CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("RynSystemsLibrary"), text, arguments);
 }
 
 CVROMessage withPriority(CVROMessage message, qint32 priority)
@@ -316,7 +300,7 @@ void CVROConnectionController::onSystemReadyStateReceived(quint8 readyState)
 
 void CVROConnectionController::onAccessNegotiatorNegotiationCompleted()
 {
-    logInfo(QStringLiteral("onAccessNegotiatorNegotiationCompleted"), {key(state())});
+    logInfo(QStringLiteral("onAccessNegotiatorNegotiationCompleted"), {logKey(state())});
     if (state() != StateConnecting)
         return;
     m_negotiated = true;
@@ -365,7 +349,7 @@ void CVROConnectionController::onAccessNegotiatorWriteAccessDeniedErrorOccurred(
 void CVROConnectionController::onCommunicatorStateChanged()
 {
     const CAbstractVROCommunicator::State linkState = m_communicator->state();
-    logInfo(QStringLiteral("onCommunicatorStateChanged"), {key(linkState), key(state())});
+    logInfo(QStringLiteral("onCommunicatorStateChanged"), {logKey(linkState), logKey(state())});
     switch (linkState) {
     case CAbstractVROCommunicator::StateConnected:
         queue(createSoftwareVersionQueryMessage());
@@ -388,7 +372,7 @@ void CVROConnectionController::onCommunicatorStateChanged()
 
 void CVROConnectionController::onCommunicatorCommunicationErrorOccurred(CAbstractVROCommunicator::Error errorCode)
 {
-    logInfo(QStringLiteral("onCommunicatorCommunicationErrorOccurred"), {key(errorCode)});
+    logInfo(QStringLiteral("onCommunicatorCommunicationErrorOccurred"), {logKey(errorCode)});
     emit errorOccurred(errorCode == CAbstractVROCommunicator::ErrorConnection ? ErrorConnection : ErrorInternal);
 }
 

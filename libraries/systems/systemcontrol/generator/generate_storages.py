@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the capability and data storages of RynSystems from the tables below.
+"""Writes the capability and data storages of RynSystems, and the program's QML views of the
+values the system facades pass on, from the tables below.
 
 Each stored value gets a getter, a set-and-emit setter and an argument-less
 change signal. moc has to see every signal, so the classes are written out in
@@ -7,42 +8,62 @@ full instead of being expanded by macros. Run after editing a table:
 
     python3 libraries/systems/systemcontrol/generator/generate_storages.py
 
-and commit the four generated files next to this folder.
+and commit the generated files (four next to this folder, two in app/inspection).
+With --check nothing is written: it lists the generated files that differ from
+the tables and fails if there is any; ctest runs it.
 """
 
+import argparse
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.dirname(HERE)
+ROOT = os.path.normpath(os.path.join(HERE, "..", "..", "..", ".."))
+APP_OUT = os.path.join(ROOT, "app", "inspection")
 
 ST = "SystemTypes::"
 
-# name, C++ type, default expression, how the setter takes it ("value" or "ref")
+
+# The last column of a table row says which system facade passes the stored value on to the
+# program, and under which name when it is not the stored one (and, for a control, the setter's
+# name when it is not set + Name). The program's QML views forward every value a facade passes
+# on; a row without the column stays inside the library.
+def shown(facade, name=None, setter=None):
+    return {"facade": facade, "name": name, "setter": setter}
+
+
+CAPS = shown("caps")
+READOUTS = shown("readouts")
+CONTROL = shown("control")
+
+# name, C++ type, default expression, how the setter takes it ("value" or "ref"), the facade
+# that shows it (see shown)
 CAPS_MEMBERS = [
-    ("cameraDistanceMeasurementRange", "double", "0.0", "value"),
-    ("laserDistanceMeasurementRange", "double", "0.0", "value"),
-    ("cameraLightControlType", ST + "LightControlType", ST + "LightControlTypeNone", "value"),
-    ("cameraPanAvailable", "bool", "false", "value"),
-    ("cameraTiltAvailable", "bool", "false", "value"),
-    ("inclinationSensorAvailable", "bool", "false", "value"),
-    ("camera1Available", "bool", "false", "value"),
-    ("camera2Available", "bool", "false", "value"),
-    ("distanceLaserAvailable", "bool", "false", "value"),
-    ("cameraDistanceMeasurementAvailable", "bool", "false", "value"),
-    ("cameraLightBoostAvailable", "bool", "false", "value"),
-    ("errorLoggingAvailable", "bool", "false", "value"),
-    ("pictureEnhancementAvailable", "bool", "false", "value"),
-    ("pictureDefogModeAvailable", "bool", "false", "value"),
-    ("pictureFlipAvailable", "bool", "false", "value"),
-    ("shutterAvailable", "bool", "false", "value"),
-    ("cameraZoomAvailable", "bool", "false", "value"),
-    ("cameraAutoFocusAvailable", "bool", "false", "value"),
-    ("cameraManualFocusAvailable", "bool", "false", "value"),
-    ("distanceCounterAvailable", "bool", "false", "value"),
-    ("locator512HzAvailable", "bool", "false", "value"),
-    ("locator640HzAvailable", "bool", "false", "value"),
-    ("locator33kHzAvailable", "bool", "false", "value"),
-    ("remoteShutdownAvailable", "bool", "false", "value"),
+    ("cameraDistanceMeasurementRange", "double", "0.0", "value", CAPS),
+    ("laserDistanceMeasurementRange", "double", "0.0", "value", CAPS),
+    ("cameraLightControlType", ST + "LightControlType", ST + "LightControlTypeNone", "value", CAPS),
+    ("cameraPanAvailable", "bool", "false", "value", CAPS),
+    ("cameraTiltAvailable", "bool", "false", "value", CAPS),
+    ("inclinationSensorAvailable", "bool", "false", "value", CAPS),
+    ("camera1Available", "bool", "false", "value", CAPS),
+    ("camera2Available", "bool", "false", "value", CAPS),
+    ("distanceLaserAvailable", "bool", "false", "value", CAPS),
+    ("cameraDistanceMeasurementAvailable", "bool", "false", "value", CAPS),
+    ("cameraLightBoostAvailable", "bool", "false", "value", CAPS),
+    ("errorLoggingAvailable", "bool", "false", "value", CAPS),
+    ("pictureEnhancementAvailable", "bool", "false", "value", CAPS),
+    ("pictureDefogModeAvailable", "bool", "false", "value", CAPS),
+    ("pictureFlipAvailable", "bool", "false", "value", CAPS),
+    ("shutterAvailable", "bool", "false", "value", CAPS),
+    ("cameraZoomAvailable", "bool", "false", "value", CAPS),
+    ("cameraAutoFocusAvailable", "bool", "false", "value", CAPS),
+    ("cameraManualFocusAvailable", "bool", "false", "value", CAPS),
+    ("distanceCounterAvailable", "bool", "false", "value", CAPS),
+    ("locator512HzAvailable", "bool", "false", "value", CAPS),
+    ("locator640HzAvailable", "bool", "false", "value", CAPS),
+    ("locator33kHzAvailable", "bool", "false", "value", CAPS),
+    ("remoteShutdownAvailable", "bool", "false", "value", CAPS),
 ]
 
 CAPS_SIGNAL_ORDER = [
@@ -70,53 +91,53 @@ CAPS_RESET_ORDER = [
 ]
 
 DATA_MEMBERS = [
-    ("errorRecordList", ST + "ErrorRecordList", ST + "ErrorRecordList()", "ref"),
-    ("softwareVersion", "QString", "QString()", "ref"),
-    ("hardwareId", "QString", "QString()", "ref"),
-    ("focusSpeed", "qint8", "0", "value"),
-    ("zoomSpeed", "qint8", "0", "value"),
-    ("zoomPosition", "quint8", "0", "value"),
-    ("zoomFactor", "float", "0.0f", "value"),
-    ("shutterPosition", "int", "0", "value"),
-    ("cameraTiltSpeed", "qint8", "0", "value"),
-    ("cameraPanSpeed", "qint8", "0", "value"),
-    ("lightIntensity", "quint8", "0", "value"),
-    ("cameraTemperature", "qint16", "0", "value"),
-    ("cameraHumidity", "int", "0", "value"),
-    ("cameraPressure", "quint16", "0", "value"),
-    ("batteryPower", "quint8", "0", "value"),
-    ("cameraTiltMotorCurrent", "int", "0", "value"),
-    ("cameraPanMotorCurrent", "int", "0", "value"),
-    ("activeCamera", ST + "Camera", ST + "Camera1", "value"),
-    ("cameraTiltPosition", "qint16", "0", "value"),
-    ("cameraPanPosition", "qint16", "0", "value"),
-    ("hourCounter", "double", "0.0", "value"),
-    ("inclination", "float", "0.0f", "value"),
-    ("distanceCounter", "double", "0.0", "value"),
-    ("distanceLaserReadout", "double", "0.0", "value"),
+    ("errorRecordList", ST + "ErrorRecordList", ST + "ErrorRecordList()", "ref", shown("readouts", "errorLogData")),
+    ("softwareVersion", "QString", "QString()", "ref", READOUTS),
+    ("hardwareId", "QString", "QString()", "ref", READOUTS),
+    ("focusSpeed", "qint8", "0", "value", CONTROL),
+    ("zoomSpeed", "qint8", "0", "value", CONTROL),
+    ("zoomPosition", "quint8", "0", "value", CONTROL),
+    ("zoomFactor", "float", "0.0f", "value", READOUTS),
+    ("shutterPosition", "int", "0", "value", CONTROL),
+    ("cameraTiltSpeed", "qint8", "0", "value", CONTROL),
+    ("cameraPanSpeed", "qint8", "0", "value", CONTROL),
+    ("lightIntensity", "quint8", "0", "value", CONTROL),
+    ("cameraTemperature", "qint16", "0", "value", READOUTS),
+    ("cameraHumidity", "int", "0", "value", READOUTS),
+    ("cameraPressure", "quint16", "0", "value", READOUTS),
+    ("batteryPower", "quint8", "0", "value", READOUTS),
+    ("cameraTiltMotorCurrent", "int", "0", "value", READOUTS),
+    ("cameraPanMotorCurrent", "int", "0", "value", READOUTS),
+    ("activeCamera", ST + "Camera", ST + "Camera1", "value", CONTROL),
+    ("cameraTiltPosition", "qint16", "0", "value", CONTROL),
+    ("cameraPanPosition", "qint16", "0", "value", CONTROL),
+    ("hourCounter", "double", "0.0", "value", READOUTS),
+    ("inclination", "float", "0.0f", "value", READOUTS),
+    ("distanceCounter", "double", "0.0", "value", CONTROL),
+    ("distanceLaserReadout", "double", "0.0", "value", shown("readouts", "laserDistance")),
     ("rawFocusPosition", "quint16", "0", "value"),
     ("rawZoomPosition", "quint16", "0", "value"),
     ("pendingRawZoomPosition", "quint16", "0xFFFF", "value"),
-    ("cameraLowerDistanceRange", "double", "0.0", "value"),
-    ("cameraUpperDistanceRange", "double", "0.0", "value"),
-    ("cameraDistanceRangesValid", "bool", "false", "value"),
-    ("cameraPowerOnline", "bool", "false", "value"),
-    ("digitalZoomEnabled", "bool", "false", "value"),
-    ("aeAutoModeEnabled", "bool", "false", "value"),
-    ("defogModeEnabled", "bool", "false", "value"),
-    ("pictureFlipEnabled", "bool", "false", "value"),
-    ("pictureStabilizerEnabled", "bool", "false", "value"),
-    ("lightBoosterEnabled", "bool", "false", "value"),
-    ("autoFocusEnabled", "bool", "false", "value"),
-    ("pictureEnhancementEnabled", "bool", "false", "value"),
-    ("lightBoosterAvailable", "bool", "false", "value"),
-    ("zoomControlAvailable", "bool", "false", "value"),
-    ("cameraDistanceMeasurementEnabled", "bool", "false", "value"),
-    ("distanceLaserState", ST + "DistanceLaserState", ST + "DistanceLaserStateOff", "value"),
-    ("cameraPressureState", ST + "PressureState", ST + "PressureStateNotAvailable", "value"),
-    ("cameraTemperatureState", ST + "TemperatureState", ST + "TemperatureStateNotAvailable", "value"),
-    ("powerSupplyType", ST + "PowerSupplyType", ST + "PowerSupplyTypeUnknown", "value"),
-    ("locatorState", ST + "LocatorState", ST + "LocatorStateOff", "value"),
+    ("cameraLowerDistanceRange", "double", "0.0", "value", READOUTS),
+    ("cameraUpperDistanceRange", "double", "0.0", "value", READOUTS),
+    ("cameraDistanceRangesValid", "bool", "false", "value", READOUTS),
+    ("cameraPowerOnline", "bool", "false", "value", CONTROL),
+    ("digitalZoomEnabled", "bool", "false", "value", CONTROL),
+    ("aeAutoModeEnabled", "bool", "false", "value", shown("control", setter="setAEAutoModeEnabled")),
+    ("defogModeEnabled", "bool", "false", "value", CONTROL),
+    ("pictureFlipEnabled", "bool", "false", "value", CONTROL),
+    ("pictureStabilizerEnabled", "bool", "false", "value", CONTROL),
+    ("lightBoosterEnabled", "bool", "false", "value", CONTROL),
+    ("autoFocusEnabled", "bool", "false", "value", CONTROL),
+    ("pictureEnhancementEnabled", "bool", "false", "value", CONTROL),
+    ("lightBoosterAvailable", "bool", "false", "value", READOUTS),
+    ("zoomControlAvailable", "bool", "false", "value", READOUTS),
+    ("cameraDistanceMeasurementEnabled", "bool", "false", "value", CONTROL),
+    ("distanceLaserState", ST + "DistanceLaserState", ST + "DistanceLaserStateOff", "value", READOUTS),
+    ("cameraPressureState", ST + "PressureState", ST + "PressureStateNotAvailable", "value", READOUTS),
+    ("cameraTemperatureState", ST + "TemperatureState", ST + "TemperatureStateNotAvailable", "value", READOUTS),
+    ("powerSupplyType", ST + "PowerSupplyType", ST + "PowerSupplyTypeUnknown", "value", READOUTS),
+    ("locatorState", ST + "LocatorState", ST + "LocatorStateOff", "value", CONTROL),
 ]
 
 DATA_SIGNAL_ORDER = [
@@ -155,6 +176,31 @@ DATA_RESET_ORDER = [
 # Setters that emit on every call rather than only on a change.
 ALWAYS_EMIT = {"errorRecordList"}
 
+# Values a facade works out itself; they reach QML like the stored ones.
+# facade, name, C++ type, setter (None: read only)
+DERIVED = [
+    ("readouts", "systemPressureState", ST + "PressureState", None),
+    ("readouts", "systemTemperatureState", ST + "TemperatureState", None),
+    ("control", "distanceLaserEnabled", "bool", "setDistanceLaserEnabled"),
+]
+
+# Calls the QML views pass on besides the values.
+INVOKABLES = {"control": ["stopMovement"]}
+
+# The QML view of each facade: facade, QML class, facade class, comment.
+QML_VIEWS = [
+    ("readouts", "CQmlSystemReadouts", "CSystemReadouts",
+     ["The connected system's readouts, for QML."]),
+    ("control", "CQmlSystemControl", "CSystemControl",
+     ["The camera and accessory controls, for QML. Integer settings are narrowed to the",
+      "facade's parameter types; values outside them are the caller's fault."]),
+    ("caps", "CQmlSystemCaps", "CSystemCaps",
+     ["What the connected system can do, for QML; all false or 0 without a system."]),
+]
+
+# QML sees the narrow integers as int.
+NARROW_INTEGERS = {"qint8", "quint8", "qint16", "quint16"}
+
 
 def capital(name):
     return name[0].upper() + name[1:]
@@ -167,7 +213,7 @@ def check(members, signals, resets):
 
 
 def param(member):
-    name, ctype, _default, passing = member
+    ctype, passing = member[1], member[3]
     return ("const %s &" % ctype) if passing == "ref" else ("%s " % ctype)
 
 
@@ -263,28 +309,146 @@ def source(cls, include, members, resets):
     return "\n".join(out)
 
 
-def write(name, text):
-    path = os.path.join(OUT, name)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+def qml_type(ctype):
+    if ctype in NARROW_INTEGERS:
+        return "int"
+    return "Ryn::" + ctype if ctype.startswith(ST) else ctype
 
 
-def main():
+def qml_values(facade):
+    """The values a facade shows: (name, C++ type, setter or None), stored ones first."""
+    values = []
+    for members in (CAPS_MEMBERS, DATA_MEMBERS):
+        for m in members:
+            if len(m) < 5 or m[4]["facade"] != facade:
+                continue
+            shows = m[4]
+            name = shows["name"] or m[0]
+            setter = None
+            if facade == "control":
+                setter = shows["setter"] or "set" + capital(name)
+            values.append((name, m[1], setter))
+    for owner, name, ctype, setter in DERIVED:
+        if owner == facade:
+            values.append((name, ctype, setter))
+    return values
+
+
+GENERATED_BY = ("// Generated by libraries/systems/systemcontrol/generator/generate_storages.py; "
+                "edit the tables there.")
+
+
+def qml_header():
+    out = [GENERATED_BY, "#pragma once", "", '#include "core/systemtypes.h"', "",
+           "#include <QObject>", "#include <QString>", "",
+           "namespace Ryn {", "namespace SystemControl {"]
+    for _facade, _qml, cls, _comment in sorted(QML_VIEWS, key=lambda v: v[2]):
+        out.append("class %s;" % cls)
+    out += ["} // namespace SystemControl", "} // namespace Ryn", "",
+            "// QML views of the values the system facades pass on. Each forwards every call and change",
+            "// signal to the facade it wraps (not owned) and keeps nothing of its own."]
+    for facade, qml, cls, comment in QML_VIEWS:
+        values = qml_values(facade)
+        out.append("")
+        out += ["// " + line for line in comment]
+        out += ["class %s : public QObject" % qml, "{", "    Q_OBJECT"]
+        for name, ctype, setter in values:
+            write_part = " WRITE %s" % setter if setter else ""
+            out.append("    Q_PROPERTY(%s %s READ %s%s NOTIFY %sChanged)" % (qml_type(ctype), name, name, write_part, name))
+        out += ["", "public:", "    explicit %s(Ryn::SystemControl::%s *facade);" % (qml, cls), ""]
+        for name, ctype, setter in values:
+            out.append("    %s %s() const;" % (qml_type(ctype), name))
+            if setter:
+                out.append("    void %s(%s value);" % (setter, qml_type(ctype)))
+        if facade in INVOKABLES:
+            out.append("")
+            for call in INVOKABLES[facade]:
+                out.append("    Q_INVOKABLE void %s();" % call)
+        out += ["", "signals:"]
+        for name, _ctype, _setter in values:
+            out.append("    void %sChanged();" % name)
+        out += ["", "private:", "    Ryn::SystemControl::%s *m_facade;" % cls, "};"]
+    out.append("")
+    return "\n".join(out)
+
+
+def qml_source(header_name):
+    out = [GENERATED_BY, '#include "%s"' % header_name, ""]
+    for _facade, _qml, cls, _comment in sorted(QML_VIEWS, key=lambda v: v[2].lower()):
+        out.append('#include "systemcontrol/%s.h"' % cls[1:].lower())
+    for facade, qml, cls, _comment in QML_VIEWS:
+        values = qml_values(facade)
+        full = "Ryn::SystemControl::" + cls
+        out += ["", "%s::%s(%s *facade)" % (qml, qml, full), "    : m_facade(facade)", "{"]
+        for name, _ctype, _setter in values:
+            out.append("    connect(facade, &%s::%sChanged, this, &%s::%sChanged);" % (full, name, qml, name))
+        out.append("}")
+        for name, ctype, setter in values:
+            out += ["", "%s %s::%s() const" % (qml_type(ctype), qml, name), "{",
+                    "    return m_facade->%s();" % name, "}"]
+            if setter:
+                argument = "value"
+                if qml_type(ctype) != ("Ryn::" + ctype if ctype.startswith(ST) else ctype):
+                    argument = "static_cast<%s>(value)" % ctype
+                out += ["", "void %s::%s(%s value)" % (qml, setter, qml_type(ctype)), "{",
+                        "    m_facade->%s(%s);" % (setter, argument), "}"]
+        for call in INVOKABLES.get(facade, []):
+            out += ["", "void %s::%s()" % (qml, call), "{", "    m_facade->%s();" % call, "}"]
+    out.append("")
+    return "\n".join(out)
+
+
+def outputs():
+    """Every generated file: path, text."""
     check(CAPS_MEMBERS, CAPS_SIGNAL_ORDER, CAPS_RESET_ORDER)
     check(DATA_MEMBERS, DATA_SIGNAL_ORDER, DATA_RESET_ORDER)
-    write("systemcapsstorage.h", header(
-        "CSystemCapsStorage",
-        "What the connected system type offers; written by its query logic.",
-        CAPS_MEMBERS, CAPS_SIGNAL_ORDER))
-    write("systemcapsstorage.cpp", source(
-        "CSystemCapsStorage", "systemcontrol/systemcapsstorage.h", CAPS_MEMBERS, CAPS_RESET_ORDER))
-    write("systemdatastorage.h", header(
-        "CSystemDataStorage",
-        "Current readouts and control settings of the connected system.",
-        DATA_MEMBERS, DATA_SIGNAL_ORDER))
-    write("systemdatastorage.cpp", source(
-        "CSystemDataStorage", "systemcontrol/systemdatastorage.h", DATA_MEMBERS, DATA_RESET_ORDER))
+    return [
+        (os.path.join(OUT, "systemcapsstorage.h"), header(
+            "CSystemCapsStorage",
+            "What the connected system type offers; written by its query logic.",
+            CAPS_MEMBERS, CAPS_SIGNAL_ORDER)),
+        (os.path.join(OUT, "systemcapsstorage.cpp"), source(
+            "CSystemCapsStorage", "systemcontrol/systemcapsstorage.h", CAPS_MEMBERS, CAPS_RESET_ORDER)),
+        (os.path.join(OUT, "systemdatastorage.h"), header(
+            "CSystemDataStorage",
+            "Current readouts and control settings of the connected system.",
+            DATA_MEMBERS, DATA_SIGNAL_ORDER)),
+        (os.path.join(OUT, "systemdatastorage.cpp"), source(
+            "CSystemDataStorage", "systemcontrol/systemdatastorage.h", DATA_MEMBERS, DATA_RESET_ORDER)),
+        (os.path.join(APP_OUT, "systemvalueqmlfacades.h"), qml_header()),
+        (os.path.join(APP_OUT, "systemvalueqmlfacades.cpp"), qml_source("systemvalueqmlfacades.h")),
+    ]
+
+
+def current(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(
+        description="Writes the RynSystems storages and the program's QML views of the system values "
+                    "from the tables in this script.")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; list the generated files that differ from the tables "
+                             "and fail if there is any")
+    args = parser.parse_args(argv)
+
+    files = outputs()
+    if args.check:
+        stale = [path for path, text in files if current(path) != text]
+        for path in stale:
+            print("stale: %s (run %s)" % (os.path.relpath(path, ROOT), os.path.relpath(__file__, ROOT)))
+        return 1 if stale else 0
+    for path, text in files:
+        if current(path) != text:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv[1:]))

@@ -220,6 +220,9 @@ private slots:
         QTest::newRow("from ten") << 10.0 << 30.0 << QStringList({"10", "20", "30"});
         QTest::newRow("reversed") << 20.0 << 0.0 << QStringList({"20", "10", "0"});
         QTest::newRow("equal") << 5.0 << 5.0 << QStringList({"5"});
+        QTest::newRow("not whole, rounded") << -0.4 << 19.6 << QStringList({"0", "10", "20"});
+        QTest::newRow("beyond 64 bits") << 1e20 << 2e20 << QStringList({"100000000000000000000"});
+        QTest::newRow("infinite") << 0.0 << std::numeric_limits<double>::infinity() << QStringList({"0"});
     }
 
     void distanceScaleLabelsFollowTheRange()
