@@ -14,6 +14,8 @@
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
+#include "queltowebapi.h"
+#include "queltoweblibrary.h"
 #include "runtime/appruntimedata.h"
 #include "installerlauncher.h"
 #include "settings/settings.h"
@@ -70,6 +72,8 @@ CApplication::~CApplication()
     m_backgroundExecutionHandler = nullptr;
     delete services.drawingTemplateService;
     delete services.projectService;
+    // Stops the cloud client's worker thread and waits for it.
+    delete services.webApi;
     delete services.powerManager;
     delete services.geoPositionSourceManager;
     delete services.mediaDirectories;
@@ -78,6 +82,7 @@ CApplication::~CApplication()
 
     if (m_initialized) {
         Ryn::CRynSystemsLibrary::finalize();
+        Quelto::Web::QueltoWebLibrary::finalize();
         Ryn::GStreamer::CGstMultimediaLibrary::finalize();
     }
 }
@@ -138,6 +143,7 @@ void CApplication::delayedInit()
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
     else if (m_services.settings->writeMultimediaLogFile())
         GvGStreamerDebugLog::install();
+    Quelto::Web::QueltoWebLibrary::initialize();
     Ryn::CRynSystemsLibrary::initialize();
 
     setUpWifiInterface();
@@ -208,6 +214,7 @@ void CApplication::createServices()
 {
     m_services.powerManager = new CLinuxPowerManager;
     m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
+    m_services.webApi = new Quelto::Web::QueltoWebApi;
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);

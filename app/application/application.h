@@ -37,6 +37,8 @@ public:
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
     UpdateService *updateService() const { return m_services.updateService; }
     SoftwareUpdater *softwareUpdater() const { return m_softwareUpdater; }
+    // The cloud client facade; it lives until shutdown, so web services may keep the pointer.
+    Quelto::Web::QueltoWebApi *webApi() const { return m_services.webApi; }
 
     // Saves settings and runtime data when asked, then quits the event loop.
     void terminate(bool saveData);

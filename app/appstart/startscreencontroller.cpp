@@ -1,5 +1,7 @@
 #include "startscreencontroller.h"
 
+#include <QMetaEnum>
+
 #include "inspectionscreens.h"
 #include "inspectionsystemmodel.h"
 
@@ -151,6 +153,10 @@ void CStartScreenController::terminateApp()
 
 QString CStartScreenController::inspectionScreenKey(int systemType) const
 {
+    // QML hands over any int; only a declared type may become the enum.
+    const QMetaEnum types = QMetaEnum::fromType<Ryn::CommunicationTypes::SystemType>();
+    if (!types.valueToKey(systemType))
+        return QString();
     return ::inspectionScreenKey(static_cast<Ryn::CommunicationTypes::SystemType>(systemType));
 }
 

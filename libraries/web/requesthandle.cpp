@@ -228,14 +228,19 @@ QString RequestHandle::waitForReply(int msec, QNetworkReply::NetworkError *error
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    bool answered = false;
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     // Connected after onReplyFinished, which has therefore run when the loop ends.
-    connect(m_reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(m_reply, &QNetworkReply::finished, &loop, [&loop, &answered] {
+        answered = true;
+        loop.quit();
+    });
     timer.start(msec);
     loop.exec();
-    if (!timer.isActive()) {
+    if (!answered) {
+        // The time is up, or the thread is ending and took its loops down: no answer either way.
         if (error)
-            *error = QNetworkReply::TimeoutError;
+            *error = timer.isActive() ? QNetworkReply::OperationCanceledError : QNetworkReply::TimeoutError;
         return QString();
     }
     // A failed reply reports its own error; only the body would not tell it apart from a good one.

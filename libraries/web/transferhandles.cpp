@@ -58,6 +58,10 @@ void DownloadFileHandle::onReplyReadyRead()
 {
     if (!m_reply || sender() != m_reply)
         return;
+    // Written in larger pieces than they arrive in: fewer writes and reports. The rest follows when
+    // the reply finishes.
+    if (!m_reply->isFinished() && m_reply->bytesAvailable() < WriteBatchBytes)
+        return;
     const QByteArray chunk = m_reply->readAll();
     m_replyBytes += chunk.size();
     // An error page or a redirect is no part of the file.
@@ -120,6 +124,13 @@ void DownloadFileHandle::abort()
 {
     m_aborted = true;
     abortReply();
+    if (m_file.isOpen())
+        m_file.close();
+    m_fileOpen = false;
+}
+
+void DownloadFileHandle::closeFile()
+{
     if (m_file.isOpen())
         m_file.close();
     m_fileOpen = false;
@@ -254,23 +265,49 @@ void UploadFileMultiPartRequestHandle::sendNextPart()
         fail(ErrorFileAccess);
         return;
     }
-    if (m_file.atEnd()) {
-        emit finishUpload(m_uploadId, m_data.projectFolderName());
-        return;
+    QByteArray data;
+    if (m_readAhead.isNull()) {
+        if (m_file.atEnd()) {
+            emit finishUpload(m_uploadId, m_data.projectFolderName());
+            return;
+        }
+        data = readPart();
+        if (data.isEmpty())
+            return;
+    } else {
+        data = m_readAhead;
+        m_readAhead = QByteArray();
     }
+    m_partSize = data.size();
+    m_requestProgress = 0;
+    emit uploadNextPart(m_uploadId, data, m_partNumber);
+    ++m_partNumber;
+}
+
+QByteArray UploadFileMultiPartRequestHandle::readPart()
+{
     QByteArray data(static_cast<int>(qMin(PartSize, m_file.bytesAvailable())), Qt::Uninitialized);
     const qint64 count = m_file.read(data.data(), data.size());
     if (count <= 0) {
         CLogger::logMessage(CLogger::LogLevelError, logCategory(),
                             QStringLiteral("Couldn't read upload file: \"") + m_data.url() + QLatin1Char('"'));
         fail(ErrorFileAccess);
-        return;
+        return QByteArray();
     }
     data.truncate(static_cast<int>(count));
-    m_partSize = count;
-    m_requestProgress = 0;
-    emit uploadNextPart(m_uploadId, data, m_partNumber);
-    ++m_partNumber;
+    return data;
+}
+
+void UploadFileMultiPartRequestHandle::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
+{
+    AbstractUploadFileRequestHandle::onUploadProgress(bytesSent, bytesTotal);
+    // A part is on its way: the next one is read and handed on for encoding while the service takes this.
+    if (m_replyStep != Step::Part || bytesTotal <= 0 || bytesSent < bytesTotal || !m_readAhead.isNull() || m_finished
+        || m_aborting || !m_file.isOpen() || m_file.atEnd())
+        return;
+    m_readAhead = readPart();
+    if (!m_readAhead.isEmpty())
+        emit prepareNextPart(m_uploadId, m_readAhead, m_partNumber);
 }
 
 void UploadFileMultiPartRequestHandle::pause()

@@ -17,6 +17,8 @@ class QZQUELTOWEB_EXPORT DownloadFileHandle : public RequestHandle
     Q_OBJECT
 
 public:
+    static constexpr qint64 WriteBatchBytes = 256 * 1024;
+
     // Creates the local folder and opens the file; a failure is reported through errorOccurred once the
     // event loop runs, and the request then writes nothing.
     DownloadFileHandle(const QString &localFilePath, const QString &remoteFilePath, qint64 totalBytes,
@@ -24,6 +26,8 @@ public:
     ~DownloadFileHandle() override;
 
     void abort();
+    // Writes out and closes the local file of a finished request, so that it can be renamed.
+    void closeFile();
     QString remoteFilePath() const { return m_remoteFilePath; }
     bool isFileOpen() const { return m_fileOpen; }
 
@@ -126,9 +130,12 @@ public:
 
     void setReply(QNetworkReply *reply) override;
     void handleReply(const QString &reply, QNetworkReply::NetworkError error) override;
+    void onUploadProgress(qint64 bytesSent, qint64 bytesTotal) override;
     void abort() override;
 
 Q_SIGNALS:
+    // The part after the one being sent, read ahead: its request can be made ready meanwhile.
+    void prepareNextPart(QString uploadID, QByteArray data, int partNumber);
     void abortUpload(QString uploadID);
     void finishUpload(QString uploadID, QString projectFolderName);
     void uploadNextPart(QString uploadID, QByteArray data, int partNumber);
@@ -142,8 +149,12 @@ private:
 
     void fail(Error error);
     void finish(Error error);
+    // The next part of the file; empty, after the failure is reported, when it cannot be read.
+    QByteArray readPart();
 
     QString m_uploadId;
+    // A part read ahead while the one before was with the service; null when there is none.
+    QByteArray m_readAhead;
     QFile m_file;
     QDateTime m_creationTime;
     qint64 m_partSize = 0;

@@ -1,10 +1,12 @@
 #include "webcommunicator.h"
 
 #include "logger.h"
+#include "directhttpreply.h"
 #include "networkrequestbodybuilder.h"
 #include "networkrequestbuilder.h"
 #include "webconstants.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +32,8 @@ const char FormContentType[] = "application/x-www-form-urlencoded; charset=UTF-8
 const char JsonContentType[] = "application/json; charset=UTF-8";
 
 // Replies are handed to handles and callers, which may outlive this manager. A reply must not outlive
-// the manager that made it, so whatever is still alive goes first when the manager goes.
+// the manager that made it, so whatever is still alive goes first when the manager goes. Requests
+// marked for the direct transport (the storage service's) go over connections of its own.
 class ReplyTrackingNetworkAccessManager : public QNetworkAccessManager
 {
 public:
@@ -43,14 +46,30 @@ public:
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
     {
-        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, data);
+        QNetworkReply *reply = nullptr;
+        if (request.attribute(WebCommunicator::DirectTransportAttribute).toBool()
+            && request.url().scheme() == QLatin1String("https"))
+            reply = new DirectHttpReply(&m_connections, operation, request, bodyOf(data), this);
+        else
+            reply = QNetworkAccessManager::createRequest(operation, request, data);
         m_replies.removeAll(QPointer<QNetworkReply>());
         m_replies.append(reply);
         return reply;
     }
 
 private:
+    // The body as it was handed to put() or post(), shared rather than copied where it can be.
+    static QByteArray bodyOf(QIODevice *data)
+    {
+        if (!data)
+            return QByteArray();
+        if (auto *buffer = qobject_cast<QBuffer *>(data))
+            return buffer->pos() == 0 ? buffer->data() : buffer->data().mid(int(buffer->pos()));
+        return data->readAll();
+    }
+
     QList<QPointer<QNetworkReply>> m_replies;
+    DirectHttpConnections m_connections;
 };
 
 // The answer to a link that is not fetched: it fails from the event loop, as a reply of the network would.
@@ -272,7 +291,8 @@ ResetPasswordRequestHandle *WebCommunicator::requestPasswordReset(const QString 
                                 .startElement(Xml::RESET_PASSWORD, Xml::NAMESPACE_ACCOUNT_API)
                                 .addElement(Xml::USER_NAME, userName.toUtf8())
                                 .generate();
-    auto *handle = new ResetPasswordRequestHandle;
+    // It deletes itself once answered; parented so that it also goes when no answer ever comes.
+    auto *handle = new ResetPasswordRequestHandle(this);
     handle->setReply(m_networkManager->post(*m_builder, body));
     return handle;
 }

@@ -38,6 +38,9 @@ public:
     static constexpr int UploadFinishedTimeoutMs = 10000;
     static constexpr int UploadCancelledTimeoutMs = 3000;
     static constexpr int ServerDateTimeoutMs = 3000;
+    // Marks a request for the direct transport (DirectHttpReply): the storage service's requests, whose
+    // bodies and answers are large.
+    static constexpr QNetworkRequest::Attribute DirectTransportAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 
     explicit WebCommunicator(QObject *parent = nullptr);
     ~WebCommunicator() override;
@@ -93,6 +96,9 @@ public:
                                                                 const QStringList &prefixes);
     // Null, after ErrorFileAccess through errorOccurred, when the local file cannot be opened.
     UploadFileRequestHandle *putFile(const UploadFileData &data);
+    // Reads and encodes the body of a whole-file upload ahead, while the service is busy with the file
+    // before; putFile of the same file, unchanged, then sends it at once.
+    void preparePutFile(const UploadFileData &data);
     // Null, after ErrorFileAccess through errorOccurred, when the local file cannot be opened: such a
     // file is never started on the service.
     UploadFileMultiPartRequestHandle *multipartUploadInit(const UploadFileData &data);
@@ -103,6 +109,7 @@ public:
 public Q_SLOTS:
     void multipartUploadAbort(QString multipartUploadId);
     void multipartUploadNextPart(QString uploadId, QByteArray data, int partNumber);
+    void multipartPrepareNextPart(QString uploadId, QByteArray data, int partNumber);
     void multipartUploadFinish(QString uploadId, QString projectFolderName);
 
 Q_SIGNALS:
@@ -113,6 +120,25 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    struct PutFileBody
+    {
+        UploadFileData data;
+        QByteArray body;
+        QDateTime lastModified;
+        qint64 contentSize = 0;
+        bool readable = false;
+    };
+
+    struct PreparedPart
+    {
+        QString uploadId;
+        int partNumber = 0;
+        int dataSize = 0;
+        QByteArray body;
+    };
+
+    PutFileBody putFileBody(const UploadFileData &data) const;
+    static QByteArray multipartPartBody(const QString &uploadId, const QByteArray &data, int partNumber);
     QNetworkRequest webDocumentRequest(const QString &route);
     QNetworkRequest signedServiceRequest(const QString &route, int method);
     LoginRequestHandle *sendTokenRequest(const QStringList &fields);
@@ -127,6 +153,8 @@ private:
     qint64 m_serverTimeOffset = 0;
     bool m_loginAccepted = false;
     QBasicTimer m_expiryTimer;
+    PutFileBody m_preparedPut;
+    PreparedPart m_preparedPart;
 };
 
 } // namespace Web

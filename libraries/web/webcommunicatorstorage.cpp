@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -21,7 +22,9 @@ namespace Xml = Constants::Xml;
 QNetworkRequest WebCommunicator::signedServiceRequest(const QString &route, int method)
 {
     m_builder->initializeServiceRequest(route).usingMethod(static_cast<RequestMethod>(method)).withAuthHeader();
-    return *m_builder;
+    QNetworkRequest request = *m_builder;
+    request.setAttribute(DirectTransportAttribute, true);
+    return request;
 }
 
 QDateTime WebCommunicator::requestServerDate()
@@ -92,35 +95,76 @@ ListFilesFromLocationsRequestHandle *WebCommunicator::listFilesFromLocations(con
     return handle;
 }
 
-UploadFileRequestHandle *WebCommunicator::putFile(const UploadFileData &data)
+// The body of a whole-file upload, encoded straight from the mapped file. Empty, after the log line,
+// when the file cannot be read.
+WebCommunicator::PutFileBody WebCommunicator::putFileBody(const UploadFileData &data) const
 {
-    const QNetworkRequest request = signedServiceRequest(Route::BUCKET_PUTFILE, RequestMethodPut);
+    PutFileBody prepared;
+    prepared.data = data;
     QFile file(data.url());
-    QByteArray content;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
-        content = file.read(UploadFileMultiPartRequestHandle::PartSize);
-        readable = !content.isEmpty() || file.size() == 0;
-        file.close();
-    }
-    if (!readable) {
+    if (!file.open(QIODevice::ReadOnly)) {
         CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("QueltoWeb"),
                             QStringLiteral("Error occurred during upload. Could not open file: ") + data.url());
+        return prepared;
+    }
+    const QFileInfo info(file);
+    prepared.lastModified = info.lastModified();
+    const qint64 size = qMin<qint64>(file.size(), UploadFileMultiPartRequestHandle::PartSize);
+    QByteArray content;
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!mapped && size > 0) {
+        content = file.read(size);
+        if (content.size() != size) {
+            CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("QueltoWeb"),
+                                QStringLiteral("Error occurred during upload. Could not read file: ") + data.url());
+            return prepared;
+        }
+    }
+    const char *bytes = mapped ? reinterpret_cast<const char *>(mapped) : content.constData();
+    prepared.body = NetworkRequestBodyBuilder()
+                        .startElement(Xml::UPLOAD_FILE_REQUEST, Xml::NAMESPACE_SERVICE)
+                        .addElement(Xml::BUCKET_NAME, data.bucketName().toUtf8())
+                        .addBase64Element(Xml::INPUT_FILE_ARRAY, bytes, size)
+                        .addElement(Xml::OUTPUT_FILE_PATH, data.outputFilePath().toUtf8())
+                        .addElement(Xml::PROJECT_FOLDER_NAME, data.projectFolderName().toUtf8())
+                        .generate();
+    if (mapped)
+        file.unmap(const_cast<uchar *>(mapped));
+    prepared.contentSize = size;
+    prepared.readable = true;
+    return prepared;
+}
+
+void WebCommunicator::preparePutFile(const UploadFileData &data)
+{
+    m_preparedPut = putFileBody(data);
+}
+
+UploadFileRequestHandle *WebCommunicator::putFile(const UploadFileData &data)
+{
+    PutFileBody prepared;
+    const QFileInfo info(data.url());
+    // A body made ahead serves only for the same file, unchanged since.
+    if (m_preparedPut.readable && m_preparedPut.data.url() == data.url()
+        && m_preparedPut.data.outputFilePath() == data.outputFilePath()
+        && m_preparedPut.data.bucketName() == data.bucketName()
+        && m_preparedPut.data.projectFolderName() == data.projectFolderName()
+        && m_preparedPut.contentSize == qMin<qint64>(info.size(), UploadFileMultiPartRequestHandle::PartSize)
+        && m_preparedPut.lastModified == info.lastModified())
+        prepared = m_preparedPut;
+    else
+        prepared = putFileBody(data);
+    m_preparedPut = PutFileBody();
+    if (!prepared.readable) {
         emit errorOccurred(ErrorFileAccess);
         return nullptr;
     }
-    const QByteArray body = NetworkRequestBodyBuilder()
-                                .startElement(Xml::UPLOAD_FILE_REQUEST, Xml::NAMESPACE_SERVICE)
-                                .addElement(Xml::BUCKET_NAME, data.bucketName().toUtf8())
-                                .addElement(Xml::INPUT_FILE_ARRAY, content.toBase64())
-                                .addElement(Xml::OUTPUT_FILE_PATH, data.outputFilePath().toUtf8())
-                                .addElement(Xml::PROJECT_FOLDER_NAME, data.projectFolderName().toUtf8())
-                                .generate();
+    const QNetworkRequest request = signedServiceRequest(Route::BUCKET_PUTFILE, RequestMethodPut);
     auto *handle = new UploadFileRequestHandle(data);
-    handle->setFileSize(content.size());
+    handle->setFileSize(prepared.contentSize);
     connect(handle, &RequestHandle::errorOccurred, this, &WebCommunicator::errorOccurred);
-    handle->setReply(m_networkManager->put(request, body));
-    handle->enableRetry(m_networkManager, body);
+    handle->setReply(m_networkManager->put(request, prepared.body));
+    handle->enableRetry(m_networkManager, prepared.body);
     return handle;
 }
 
@@ -151,6 +195,8 @@ void WebCommunicator::connectMultipartHandle(UploadFileMultiPartRequestHandle *h
     // Queued: the handle emits while it handles a reply, which it releases afterwards.
     connect(handle, &UploadFileMultiPartRequestHandle::uploadNextPart, this, &WebCommunicator::multipartUploadNextPart,
             Qt::QueuedConnection);
+    connect(handle, &UploadFileMultiPartRequestHandle::prepareNextPart, this,
+            &WebCommunicator::multipartPrepareNextPart, Qt::QueuedConnection);
     connect(handle, &UploadFileMultiPartRequestHandle::abortUpload, this, &WebCommunicator::multipartUploadAbort,
             Qt::QueuedConnection);
     connect(handle, &UploadFileMultiPartRequestHandle::finishUpload, this, &WebCommunicator::multipartUploadFinish,
@@ -165,17 +211,30 @@ void WebCommunicator::sendMultipartStep(UploadFileMultiPartRequestHandle *handle
     handle->enableRetry(m_networkManager, body);
 }
 
+QByteArray WebCommunicator::multipartPartBody(const QString &uploadId, const QByteArray &data, int partNumber)
+{
+    return NetworkRequestBodyBuilder()
+        .startElement(Xml::UPLOAD_MULIT_PART_REQUEST, Xml::NAMESPACE_SERVICE)
+        .addBase64Element(Xml::INPUT_FILE_PART_ARRAY, data.constData(), data.size())
+        .addElement(Xml::MULTIPART_UPLOAD_ID, uploadId.toUtf8())
+        .addElement(Xml::PART_NUMBER, QByteArray::number(partNumber))
+        .generate();
+}
+
+void WebCommunicator::multipartPrepareNextPart(QString uploadId, QByteArray data, int partNumber)
+{
+    m_preparedPart = {uploadId, partNumber, data.size(), multipartPartBody(uploadId, data, partNumber)};
+}
+
 void WebCommunicator::multipartUploadNextPart(QString uploadId, QByteArray data, int partNumber)
 {
     auto *handle = qobject_cast<UploadFileMultiPartRequestHandle *>(sender());
     if (!handle)
         return;
-    const QByteArray body = NetworkRequestBodyBuilder()
-                                .startElement(Xml::UPLOAD_MULIT_PART_REQUEST, Xml::NAMESPACE_SERVICE)
-                                .addElement(Xml::INPUT_FILE_PART_ARRAY, data.toBase64())
-                                .addElement(Xml::MULTIPART_UPLOAD_ID, uploadId.toUtf8())
-                                .addElement(Xml::PART_NUMBER, QByteArray::number(partNumber))
-                                .generate();
+    const bool prepared = m_preparedPart.uploadId == uploadId && m_preparedPart.partNumber == partNumber
+                          && m_preparedPart.dataSize == data.size() && !uploadId.isEmpty();
+    const QByteArray body = prepared ? m_preparedPart.body : multipartPartBody(uploadId, data, partNumber);
+    m_preparedPart = PreparedPart();
     sendMultipartStep(handle, Route::MULTIPART_UPLOAD_UPLOAD, body);
 }
 
@@ -227,7 +286,9 @@ DownloadFileHandle *WebCommunicator::downloadFile(const QString &bucketName, con
         .withAuthHeader()
         .withParam(QStringLiteral("download"), QStringLiteral("true"));
     auto *handle = new DownloadFileHandle(outputFilePath, remotePath, static_cast<qint64>(fileSize));
-    handle->setReply(m_networkManager->get(*m_builder));
+    QNetworkRequest request = *m_builder;
+    request.setAttribute(DirectTransportAttribute, true);
+    handle->setReply(m_networkManager->get(request));
     handle->enableRetry(m_networkManager, QByteArray());
     return handle;
 }

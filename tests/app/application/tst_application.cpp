@@ -11,6 +11,7 @@
 #include "logger.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
+#include "queltowebapi.h"
 #include "runtime/appruntimedata.h"
 #include "services/serviceregistry.h"
 #include "settings/settings.h"
@@ -125,14 +126,18 @@ void tst_Application::startUpCreatesServicesOnce()
     QVERIFY(m_app->powerManager());
     QVERIFY(m_app->geoPositionSourceManager());
     QVERIFY(m_app->projectService());
+    QVERIFY(m_app->webApi());
+    QCOMPARE(m_app->webApi()->loginStatus(), Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut);
     QVERIFY(CUiEngine::instance());
 
     // The scheduled run of the start-up finds it done and creates nothing anew.
     CSettings *settings = m_app->settings();
     CProjectService *projects = m_app->projectService();
+    Quelto::Web::QueltoWebApi *webApi = m_app->webApi();
     m_app->delayedInit();
     QCOMPARE(m_app->settings(), settings);
     QCOMPARE(m_app->projectService(), projects);
+    QCOMPARE(m_app->webApi(), webApi);
 
     QTRY_VERIFY(pageStack());
 }

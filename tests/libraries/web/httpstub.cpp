@@ -220,7 +220,8 @@ void HttpStub::answer(QTcpSocket *socket, const HttpRequest &request)
             return;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        if (!response.omitContentLength)
+            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "Connection: close\r\n";
         for (const auto &h : response.headers)
             head += h.first + ": " + h.second + "\r\n";

@@ -39,6 +39,7 @@ struct HttpResponse
     bool drop = false;       // close the connection without an answer
     int sendBodyBytes = -1;  // announce the whole body but send only this many bytes, then close
     int chunkDelayMs = 0;    // send the body in two halves with this pause between them
+    bool omitContentLength = false;  // no length: the body ends when the connection closes
 
     static HttpResponse ok(const QByteArray &body) { HttpResponse r; r.body = body; return r; }
     static HttpResponse withStatus(int code, const QByteArray &body = QByteArray()) { HttpResponse r; r.status = code; r.body = body; return r; }

@@ -1,0 +1,772 @@
+// Uploads and downloads through the facade against the cloud simulator: a project of 200 media sent and
+// stored byte-exact, downloaded into a fresh projects root both as a bucket copy and as the program does
+// it (data documents and media links), a single photo, aborts and pauses midway with their resumption,
+// and the faults of the transfers: a failed "uploaded" step, an unreadable file, a failed file of a
+// download, keys that lead out of the folder, an abort that must spare what was there, paths that must
+// not be walked, links in a project, progress without a known length, answers that are no file, and
+// the GUI thread left free while the worker waits.
+#include "cloudsimulator.h"
+#include "simulatorknobs.h"
+#include "downloadpaths.h"
+#include "httpstub.h"
+#include "queltowebapi.h"
+#include "queltoweblibrary.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Quelto::Web;
+using Gv::Simulators::CloudSimulator;
+using Gv::Simulators::RequestRecord;
+using LoginResult = QueltoWebApi::LoginResult;
+
+namespace {
+
+const QString User = QStringLiteral("inspector@example.com");
+const QString Password = QStringLiteral("inspector");
+const QUuid ProjectUuid(QStringLiteral("{5C3E1A2B-9D4F-4E6A-8B7C-0D1E2F3A4B5C}"));
+const QString ProjectId = ProjectUuid.toString(QUuid::WithoutBraces);
+const QString ProjectName = QStringLiteral("North Sewer");
+const QString Bucket = QStringLiteral("north-sewer");
+const int Photos = 196;
+const int Videos = 4;
+const QStringList ManholeMedia{QStringLiteral("Photos/IMG_0007.jpg"), QStringLiteral("Videos/VID_2.mp4")};
+
+QByteArray content(int seed, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2166136261u ^ quint32(seed);
+    for (int i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Relative paths of the regular files below folder.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// The object key the upload gives a file of the project.
+QString keyOf(const QString &relativePath)
+{
+    const QString name = relativePath.section(QLatin1Char('/'), -1);
+    const QString step = ManholeMedia.contains(relativePath) ? QStringLiteral("Nod/") : QStringLiteral("Sec/");
+    if (relativePath.startsWith(QLatin1String("Photos/")))
+        return QStringLiteral("Picture/") + step + name;
+    if (relativePath.startsWith(QLatin1String("Videos/")))
+        return QStringLiteral("Video/") + step + name;
+    return relativePath;
+}
+
+// Waits for one transfer of the facade: its finish signal with this id, or any error.
+struct TransferWatch
+{
+    TransferWatch(QueltoWebApi *api, bool upload)
+        : finished(api, upload ? &QueltoWebApi::uploadFinished : &QueltoWebApi::downloadFinished)
+        , errors(api, &QueltoWebApi::errorOccurred)
+    {
+    }
+
+    bool finishedWith(uint id) const
+    {
+        for (const QList<QVariant> &arguments : finished) {
+            if (arguments.first().toUInt() == id)
+                return true;
+        }
+        return false;
+    }
+    bool wait(uint id, int timeoutMs = 120000)
+    {
+        return GvTest::waitUntil([&] { return finishedWith(id) || !errors.isEmpty(); }, timeoutMs);
+    }
+    Error firstError() const { return errors.isEmpty() ? ErrorNone : errors.first().first().value<Error>(); }
+
+    QSignalSpy finished;
+    QSignalSpy errors;
+};
+
+} // namespace
+
+class TstWebTransfers : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void uploadProjectOf200Media();
+    void downloadIntoFreshProjectsRoot();
+    void downloadAsTheProgramDoes();
+    void downloadSinglePhoto();
+    void abortUploadMidwayThenUploadAgain();
+    void abortMultipartFileMidwayThenUploadAgain();
+    void pauseAndResumeUpload();
+    void abortDownloadMidwayThenDownloadAgain();
+    void pauseAndResumeDownload();
+    void guiThreadRunsWhileTheWorkerWaits();
+    void destroyingTheFacadeDuringATransfer();
+
+    void failedUploadedStepIsNoFinish();
+    void unreadableFileIsAFileError();
+    void failedFileIsNeverCountedComplete();
+    void failedListingIsNoFinishedDownload();
+    void listingKeysStayInsideTheFolder();
+    void refusedProjectPaths_data();
+    void refusedProjectPaths();
+    void linksInTheProjectAreNotFollowed();
+    void progressWithoutLengthNeverGuesses();
+    void answersThatAreNoFileAreNotWritten_data();
+    void answersThatAreNoFileAreNotWritten();
+
+private:
+    void makeProject(const QString &folder);
+    void seedBucket(const QString &folder);
+    uint upload(const QString &folder);
+    void compareStoredObjects(const QString &folder);
+    void compareDownloadedBucket(const QString &folder);
+
+    CloudSimulator m_sim;
+    std::unique_ptr<QueltoWebApi> m_api;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_project;
+};
+
+void TstWebTransfers::initTestCase()
+{
+    QueltoWebLibrary::initialize();
+    QString error;
+    QVERIFY2(m_sim.start(CloudSimulator::Options(), &error), qPrintable(error));
+    m_sim.trustCertificateAuthority();
+    m_sim.applyHostOverride();
+}
+
+void TstWebTransfers::init()
+{
+    m_sim.reset();
+    const QJsonObject project{{QStringLiteral("projectId"), ProjectId},
+                              {QStringLiteral("projectName"), ProjectName},
+                              {QStringLiteral("projectDate"), QStringLiteral("2024-03-05T14:03:09")},
+                              {QStringLiteral("projectFolderName"), Bucket}};
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("projects"), QJsonArray{project}}}));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_project = m_dir->filePath(QStringLiteral("projects/North Sewer"));
+    makeProject(m_project);
+    m_api = std::make_unique<QueltoWebApi>();
+    QSignalSpy results(m_api.get(), &QueltoWebApi::loginResult);
+    m_api->login(User, Password);
+    QVERIFY(results.wait(20000));
+    QCOMPARE(results.first().at(1).value<LoginResult>(), LoginResult::LoginResultSuccess);
+    m_sim.clearRequests();
+}
+
+void TstWebTransfers::cleanup()
+{
+    m_api.reset();
+    m_dir.reset();
+}
+
+// 196 photos and 4 videos (one sent in parts), the project and manhole documents.
+void TstWebTransfers::makeProject(const QString &folder)
+{
+    for (int i = 1; i <= Photos; ++i)
+        QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Photos/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
+                                  content(i, 2048 + (i * 7919) % 40000)));
+    for (int i = 1; i <= Videos; ++i)
+        QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Videos/VID_%1.mp4").arg(i),
+                                  content(1000 + i, i == 1 ? 6 * 1024 * 1024 + 1234 : 150000 + i)));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("/project.xml"), "<project name=\"North Sewer\"/>\n"));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("/manholes.xml"), "<manholes/>\n"));
+}
+
+// The bucket as an upload of the project leaves it.
+void TstWebTransfers::seedBucket(const QString &folder)
+{
+    for (const QString &file : filesBelow(folder))
+        QVERIFY(m_sim.putObject(Bucket, keyOf(file), readFile(folder + QLatin1Char('/') + file)));
+}
+
+uint TstWebTransfers::upload(const QString &folder)
+{
+    return m_api->uploadPeerscopeProject(ProjectUuid, ProjectName, folder, QDateTime(QDate(2024, 3, 5), QTime(14, 3, 9)),
+                                         MediaNamesList(ManholeMedia.begin(), ManholeMedia.end()));
+}
+
+void TstWebTransfers::compareStoredObjects(const QString &folder)
+{
+    const QStringList files = filesBelow(folder);
+    QCOMPARE(files.size(), Photos + Videos + 2);
+    for (const QString &file : files) {
+        QVERIFY2(m_sim.hasObject(Bucket, keyOf(file)), qPrintable(keyOf(file)));
+        QFile stored(m_sim.objectFilePath(Bucket, keyOf(file)));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY2(stored.readAll() == readFile(folder + QLatin1Char('/') + file), qPrintable(file));
+    }
+}
+
+// A bucket copy holds every object under its key.
+void TstWebTransfers::compareDownloadedBucket(const QString &folder)
+{
+    QStringList expected;
+    for (const QString &file : filesBelow(m_project)) {
+        expected.append(keyOf(file));
+        QVERIFY2(readFile(folder + QLatin1Char('/') + keyOf(file)) == readFile(m_project + QLatin1Char('/') + file),
+                 qPrintable(file));
+    }
+    expected.sort();
+    QCOMPARE(filesBelow(folder), expected);
+}
+
+void TstWebTransfers::uploadProjectOf200Media()
+{
+    TransferWatch watch(m_api.get(), true);
+    QSignalSpy active(m_api.get(), &QueltoWebApi::anyUploadActiveChanged);
+    QSignalSpy completed(m_api.get(), &QueltoWebApi::completedUploadFilesChanged);
+    QSignalSpy totals(m_api.get(), &QueltoWebApi::filesToUploadTotalChanged);
+    QSignalSpy progress(m_api.get(), &QueltoWebApi::uploadTotalProgressChanged);
+    QSignalSpy fileProgress(m_api.get(), &QueltoWebApi::uploadFileProgressChanged);
+    QSignalSpy neverFired1(m_api.get(), &QueltoWebApi::uploadActiveChanged);
+    QSignalSpy neverFired2(m_api.get(), &QueltoWebApi::uploadErrorOccurred);
+    const uint id = upload(m_project);
+    QCOMPARE(id, 1u);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    compareStoredObjects(m_project);
+
+    // Progress in per cent of bytes, never beyond 100, ending at 100 with every file counted.
+    QCOMPARE(totals.last().at(1).toInt(), Photos + Videos + 2);
+    QCOMPARE(completed.last().at(1).toInt(), Photos + Videos + 2);
+    QCOMPARE(progress.last().at(1).toInt(), 100);
+    int previous = 0;
+    for (const QList<QVariant> &step : qAsConst(progress)) {
+        QVERIFY(step.at(1).toInt() >= previous && step.at(1).toInt() <= 100);
+        previous = step.at(1).toInt();
+    }
+    for (const QList<QVariant> &step : qAsConst(fileProgress))
+        QVERIFY(step.at(2).toInt() >= 0 && step.at(2).toInt() <= 100);
+    QCOMPARE(active.count(), 2);
+    QVERIFY(!m_api->anyUploadActive());
+    QCOMPARE(neverFired1.count() + neverFired2.count(), 0);
+
+    // The web host heard of the finished upload; every video outside the documentation got its job.
+    const QList<RequestRecord> finished = m_sim.requestsFor(QStringLiteral("uploadFinished"));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(finished.first().body.contains("<ImportType>Peerscope</ImportType>"));
+    QVERIFY(finished.first().body.contains(ProjectId.toUtf8()));
+    QCOMPARE(m_sim.requestsFor(QStringLiteral("transcoding")).size(), Videos);
+    QCOMPARE(m_sim.requestsFor(QStringLiteral("multipartComplete")).size(), 1);
+
+    // The uploaded project is listed.
+    QSignalSpy projects(m_api.get(), &QueltoWebApi::projectInfoReceived);
+    m_api->queryRemoteProjects();
+    QVERIFY(projects.wait(10000));
+    const auto list = projects.first().first().value<QList<ProjectInfo>>();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().projectId(), ProjectId);
+    QCOMPARE(list.first().projectFolderName(), Bucket);
+
+    // Sent again, only what always goes is sent: the project document.
+    m_sim.clearRequests();
+    TransferWatch again(m_api.get(), true);
+    const uint second = upload(m_project);
+    QCOMPARE(second, 2u);
+    QVERIFY(again.wait(second));
+    QCOMPARE(int(again.firstError()), int(ErrorNone));
+    const QList<RequestRecord> puts = m_sim.requestsFor(QStringLiteral("putFile"));
+    QCOMPARE(puts.size(), 1);
+    QVERIFY(puts.first().body.contains("<OutputFilePath>project.xml</OutputFilePath>"));
+}
+
+void TstWebTransfers::downloadIntoFreshProjectsRoot()
+{
+    seedBucket(m_project);
+    const QString target = m_dir->filePath(QStringLiteral("fresh-root/North Sewer"));
+    TransferWatch watch(m_api.get(), false);
+    QSignalSpy completed(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged);
+    QSignalSpy totals(m_api.get(), &QueltoWebApi::filesToDownloadTotalChanged);
+    QSignalSpy progress(m_api.get(), &QueltoWebApi::downloadTotalProgressChanged);
+    QSignalSpy neverFired(m_api.get(), &QueltoWebApi::downloadErrorOccurred);
+    QSignalSpy neverFired2(m_api.get(), &QueltoWebApi::downloadActiveChanged);
+    QSignalSpy neverFired3(m_api.get(), &QueltoWebApi::anyDownloadActiveChanged);
+    const uint id = m_api->downloadProject(ProjectId, Bucket, target, 3);
+    QCOMPARE(id, 1u);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    compareDownloadedBucket(target);
+    QCOMPARE(totals.last().at(1).toInt(), Photos + Videos + 2);
+    QCOMPARE(completed.last().at(1).toInt(), Photos + Videos + 2);
+    QCOMPARE(progress.last().at(1).toInt(), 100);
+    QCOMPARE(neverFired.count() + neverFired2.count() + neverFired3.count(), 0);
+    QTRY_VERIFY(!m_api->anyDownloadActive());
+
+    // Everything is current now: a second download fetches nothing and completes at once.
+    m_sim.clearRequests();
+    TransferWatch again(m_api.get(), false);
+    const uint second = m_api->downloadProject(ProjectId, Bucket, target);
+    QVERIFY(again.wait(second));
+    QCOMPARE(int(again.firstError()), int(ErrorNone));
+    QVERIFY(m_sim.requestsFor(QStringLiteral("webdavDownload")).isEmpty());
+}
+
+// The program's road into a fresh projects root: the survey and manhole documents, then every media
+// file from its link, into the folder its link names.
+void TstWebTransfers::downloadAsTheProgramDoes()
+{
+    seedBucket(m_project);
+    const QString target = m_dir->filePath(QStringLiteral("fresh-root/North Sewer"));
+    QVERIFY(QDir().mkpath(target));
+    {
+        TransferWatch watch(m_api.get(), false);
+        const uint id = m_api->downloadPeerscopeSurveyData(ProjectId, target + QStringLiteral("/project.xml"));
+        QVERIFY(watch.wait(id));
+        QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    }
+    {
+        TransferWatch watch(m_api.get(), false);
+        const uint id = m_api->downloadPeerscopeManholeData(ProjectId, target + QStringLiteral("/manholes.xml"));
+        QVERIFY(watch.wait(id));
+        QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    }
+    QSignalSpy links(m_api.get(), &QueltoWebApi::allProjectsMediaDownloadLinkReceived);
+    m_api->startAllProjectsMediaDownload(ProjectId);
+    QVERIFY(links.wait(10000));
+    const auto list = links.first().first().value<QList<SingleMediaFileLinkData>>();
+    QCOMPARE(list.size(), Photos + Videos);
+    for (const SingleMediaFileLinkData &link : list) {
+        const QString path = DownloadPaths::childPath(target, {link.type, link.name});
+        QVERIFY2(!path.isEmpty(), qPrintable(link.name));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        TransferWatch watch(m_api.get(), false);
+        const uint id = m_api->downloadSingleProjectFile(path, link.url);
+        QVERIFY(watch.wait(id));
+        QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    }
+    QCOMPARE(filesBelow(target), filesBelow(m_project));
+    for (const QString &file : filesBelow(m_project))
+        QVERIFY2(readFile(target + QLatin1Char('/') + file) == readFile(m_project + QLatin1Char('/') + file),
+                 qPrintable(file));
+}
+
+void TstWebTransfers::downloadSinglePhoto()
+{
+    seedBucket(m_project);
+    const QString current = m_dir->filePath(QStringLiteral("current"));
+    QSignalSpy links(m_api.get(), &QueltoWebApi::singleFileDownloadLinkReceived);
+    m_api->startSingleProjectFileDownload(ProjectUuid, QStringLiteral("IMG_0042.jpg"));
+    QVERIFY(links.wait(10000));
+    const auto link = links.first().first().value<SingleMediaFileLinkData>();
+    QVERIFY(QDir().mkpath(current));
+    const QString path = DownloadPaths::childPath(current, {link.type, link.name});
+    QCOMPARE(path, current + QStringLiteral("/Photos/IMG_0042.jpg"));
+    TransferWatch watch(m_api.get(), false);
+    QSignalSpy fileProgress(m_api.get(), &QueltoWebApi::downloadFileProgressChanged);
+    const uint id = m_api->downloadSingleProjectFile(path, link.url);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    QCOMPARE(readFile(path), readFile(m_project + QStringLiteral("/Photos/IMG_0042.jpg")));
+    QCOMPARE(fileProgress.last().at(2).toInt(), 100);
+    // The link alone grants access: no header of this client went with it.
+    const RequestRecord media = m_sim.requestsFor(QStringLiteral("mediaFile")).last();
+    for (const auto &header : media.headers)
+        QVERIFY2(header.first.toLower() != "authorization" && !header.first.toLower().startsWith("x-queltoservice"),
+                 header.first.constData());
+}
+
+// Each file is held a while by the service, and the abort goes when the service has the 20th: the
+// upload is midway whatever the machine's load.
+void TstWebTransfers::abortUploadMidwayThenUploadAgain()
+{
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
+    TransferWatch watch(m_api.get(), true);
+    const uint id = upload(m_project);
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("putFile") && m_sim.requestsFor(route).size() == 20)
+            m_api->abortUpload(id);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 60000);
+    QTRY_VERIFY(!m_api->anyUploadActive());
+    // Nothing announces an abort, and the project was never reported uploaded.
+    QVERIFY(!watch.finishedWith(id));
+    QVERIFY(watch.errors.isEmpty());
+    QVERIFY(m_sim.requestsFor(QStringLiteral("uploadFinished")).isEmpty());
+    const int sentBefore = m_sim.requestsFor(QStringLiteral("putFile")).size();
+    QVERIFY(sentBefore < Photos + Videos);
+
+    // Sent again, the files already there are left out.
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}));
+    TransferWatch again(m_api.get(), true);
+    const uint second = upload(m_project);
+    QVERIFY(again.wait(second));
+    QCOMPARE(int(again.firstError()), int(ErrorNone));
+    compareStoredObjects(m_project);
+    QVERIFY(m_sim.requestsFor(QStringLiteral("putFile")).size() - sentBefore < Photos + Videos);
+}
+
+void TstWebTransfers::abortMultipartFileMidwayThenUploadAgain()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("big"));
+    const QByteArray video = content(77, 3 * 4194304 + 99);
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Videos/big.mp4"), video));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("multipartUpload"), {{QStringLiteral("delayMs"), 300}}));
+    TransferWatch watch(m_api.get(), true);
+    const uint id = upload(folder);
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("multipartUpload") && m_sim.requestsFor(route).size() == 2)
+            m_api->abortUpload(id);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 30000);
+    QTRY_COMPARE(m_sim.requestsFor(QStringLiteral("multipartAbort")).size(), 1);
+    QVERIFY(!m_sim.hasObject(Bucket, QStringLiteral("Video/Sec/big.mp4")));
+    QVERIFY(watch.errors.isEmpty());
+    QVERIFY(!watch.finishedWith(id));
+
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("multipartUpload"), {}));
+    TransferWatch again(m_api.get(), true);
+    const uint second = upload(folder);
+    QVERIFY(again.wait(second));
+    QCOMPARE(int(again.firstError()), int(ErrorNone));
+    QCOMPARE(m_sim.object(Bucket, QStringLiteral("Video/Sec/big.mp4")), video);
+}
+
+void TstWebTransfers::pauseAndResumeUpload()
+{
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
+    TransferWatch watch(m_api.get(), true);
+    QSignalSpy current(m_api.get(), &QueltoWebApi::currentUploadFilesChanged);
+    const uint id = upload(m_project);
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("putFile") && m_sim.requestsFor(route).size() == 20)
+            m_api->pauseUpload(id);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.requestsFor(QStringLiteral("putFile")).size() >= 20, 60000);
+    // Files under way run to their end; then nothing new starts.
+    QTRY_VERIFY_WITH_TIMEOUT(!current.isEmpty() && current.last().at(1).toStringList().isEmpty(), 30000);
+    const int sent = m_sim.requestsFor(QStringLiteral("putFile")).size();
+    QTest::qWait(300);
+    QCOMPARE(m_sim.requestsFor(QStringLiteral("putFile")).size(), sent);
+    QVERIFY(!watch.finishedWith(id));
+    QVERIFY(m_api->anyUploadActive());
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}));
+    m_api->resumeUpload(id);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    compareStoredObjects(m_project);
+}
+
+void TstWebTransfers::abortDownloadMidwayThenDownloadAgain()
+{
+    seedBucket(m_project);
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    // What was there before the download stays, whatever becomes of it.
+    QVERIFY(GvTest::writeFile(target + QStringLiteral("/notes.txt"), "my notes"));
+    QVERIFY(GvTest::writeFile(target + QStringLiteral("/Picture/Sec/old.jpg"), "an older photo"));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
+    TransferWatch watch(m_api.get(), false);
+    const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
+    bool aborted = false;
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("webdavDownload") && m_sim.requestsFor(route).size() == 20 && !aborted) {
+            aborted = true;
+            m_api->abortDownload(id);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(aborted, 60000);
+    QTRY_VERIFY(!m_api->anyDownloadActive());
+    QVERIFY(!watch.finishedWith(id));
+    QVERIFY(watch.errors.isEmpty());
+    QCOMPARE(filesBelow(target), (QStringList{QStringLiteral("Picture/Sec/old.jpg"), QStringLiteral("notes.txt")}));
+    QVERIFY(!QDir(target + QStringLiteral("/Video")).exists());
+    QCOMPARE(readFile(target + QStringLiteral("/notes.txt")), QByteArray("my notes"));
+
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {}));
+    TransferWatch again(m_api.get(), false);
+    const uint second = m_api->downloadProject(ProjectId, Bucket, target, 2);
+    QVERIFY(again.wait(second));
+    QCOMPARE(int(again.firstError()), int(ErrorNone));
+    QVERIFY(QFile::remove(target + QStringLiteral("/notes.txt")));
+    QVERIFY(QFile::remove(target + QStringLiteral("/Picture/Sec/old.jpg")));
+    compareDownloadedBucket(target);
+}
+
+void TstWebTransfers::pauseAndResumeDownload()
+{
+    seedBucket(m_project);
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    TransferWatch watch(m_api.get(), false);
+    QSignalSpy current(m_api.get(), &QueltoWebApi::currentDownloadFilesChanged);
+    QSignalSpy completed(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged);
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
+    const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
+    bool paused = false;
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
+        if (route == QLatin1String("webdavDownload") && m_sim.requestsFor(route).size() == 10 && !paused) {
+            paused = true;
+            m_api->pauseDownload(id);
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(paused, 60000);
+    // The files under way are given up at once, and leave nothing half written.
+    QTRY_VERIFY_WITH_TIMEOUT(current.last().at(1).toStringList().isEmpty(), 10000);
+    for (const QString &file : filesBelow(target))
+        QVERIFY2(!file.endsWith(QLatin1String(".download")), qPrintable(file));
+    QVERIFY(!watch.finishedWith(id));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {}));
+    m_api->resumeDownload(id);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    QCOMPARE(completed.last().at(1).toInt(), Photos + Videos + 2);
+    compareDownloadedBucket(target);
+}
+
+// While the worker waits for the service (the upload start, answered late), the caller's thread runs
+// on: its events are handled and the getters answer.
+void TstWebTransfers::guiThreadRunsWhileTheWorkerWaits()
+{
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadInit"), {{QStringLiteral("delayMs"), 4000}}));
+    TransferWatch watch(m_api.get(), true);
+    QSignalSpy received(&m_sim, &CloudSimulator::requestHandled);
+    const uint id = upload(m_project);
+    QVERIFY(received.wait(10000));
+    QCOMPARE(received.first().at(1).toString(), QStringLiteral("uploadInit"));
+    bool ran = false;
+    QTimer::singleShot(0, this, [&ran] { ran = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 1000);
+    QVERIFY(m_api->anyUploadActive());
+    QCOMPARE(m_api->loginStatus(), QueltoWebApi::LoginStatus::LoginStatusLoggedIn);
+    // The worker is still waiting: no request after the upload start has gone out yet.
+    QCOMPARE(m_sim.requests().size(), 1);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+}
+
+void TstWebTransfers::destroyingTheFacadeDuringATransfer()
+{
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 1000}}));
+    upload(m_project);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("putFile")).isEmpty(), 20000);
+    // Returns once the worker thread has ended; the transfer goes with it.
+    m_api.reset();
+    QVERIFY(m_sim.requestsFor(QStringLiteral("uploadFinished")).isEmpty());
+}
+
+// The web host refused the "uploaded" step: the project is not on the web, so the upload is no finish.
+void TstWebTransfers::failedUploadedStepIsNoFinish()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("small"));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("/project.xml"), "<project/>"));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Photos/a.jpg"), content(1, 5000)));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadFinished"), {{QStringLiteral("status"), 500}}));
+    TransferWatch watch(m_api.get(), true);
+    const uint id = upload(folder);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorServer));
+    QTest::qWait(200);
+    QVERIFY(!watch.finishedWith(id));
+    QTRY_VERIFY(!m_api->anyUploadActive());
+}
+
+// A file that cannot be read once its turn comes (here: removed meanwhile) stops the upload with a
+// file error; the project is not reported uploaded.
+void TstWebTransfers::unreadableFileIsAFileError()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("vanishing"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Photos/p%1.jpg").arg(i), content(i, 3000)));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 500}}));
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [folder](quint64, const QString &route) {
+        if (route == QLatin1String("putFile"))
+            QDir(folder + QStringLiteral("/Photos")).removeRecursively();
+    });
+    TransferWatch watch(m_api.get(), true);
+    const uint id = upload(folder);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorFileAccess));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 10000);
+    QVERIFY(!watch.finishedWith(id));
+    QVERIFY(m_sim.requestsFor(QStringLiteral("uploadFinished")).isEmpty());
+    QTRY_VERIFY(!m_api->anyUploadActive());
+}
+
+void TstWebTransfers::failedFileIsNeverCountedComplete()
+{
+    QVERIFY(m_sim.putObject(QStringLiteral("one-file"), QStringLiteral("Docs/a.txt"), "the only file"));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {{QStringLiteral("status"), 404}}));
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    TransferWatch watch(m_api.get(), false);
+    QSignalSpy completed(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged);
+    const uint id = m_api->downloadProject(ProjectId, QStringLiteral("one-file"), target);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNetwork));
+    QTest::qWait(200);
+    QVERIFY(!watch.finishedWith(id));
+    for (const QList<QVariant> &step : qAsConst(completed))
+        QCOMPARE(step.at(1).toInt(), 0);
+    QVERIFY(filesBelow(target).isEmpty());
+}
+
+void TstWebTransfers::failedListingIsNoFinishedDownload()
+{
+    seedBucket(m_project);
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("listFiles"), {{QStringLiteral("status"), 500}}));
+    TransferWatch watch(m_api.get(), false);
+    const uint id = m_api->downloadProject(ProjectId, Bucket, m_dir->filePath(QStringLiteral("target")));
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorServer));
+    QTest::qWait(200);
+    QVERIFY(!watch.finishedWith(id));
+}
+
+void TstWebTransfers::listingKeysStayInsideTheFolder()
+{
+    const QString target = m_dir->filePath(QStringLiteral("a/b/target"));
+    const QString absolute = m_dir->filePath(QStringLiteral("absolute-escape.txt"));
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("hostileListingKeys"),
+                        QJsonArray{QStringLiteral("../escape.txt"), QStringLiteral("Docs/../../../escape2.txt"), absolute,
+                                   QStringLiteral("Picture/Sec/web/../../../../escape3.txt")}}}));
+    QVERIFY(m_sim.putObject(QStringLiteral("plain"), QStringLiteral("Docs/good.txt"), "good"));
+    TransferWatch watch(m_api.get(), false);
+    const uint id = m_api->downloadProject(ProjectId, QStringLiteral("plain"), target);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    QCOMPARE(filesBelow(target), QStringList{QStringLiteral("Docs/good.txt")});
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("a/b/escape.txt"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("a/escape2.txt"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("a/escape3.txt"))));
+    QVERIFY(!QFile::exists(absolute));
+}
+
+void TstWebTransfers::refusedProjectPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+    QTest::newRow("empty") << "" << int(ErrorInvalidParameter);
+    QTest::newRow("relative") << "projects/North Sewer" << int(ErrorInvalidParameter);
+    QTest::newRow("missing") << "<dir>/missing" << int(ErrorFileAccess);
+}
+
+// Refused before anything is sent or walked. The upload start is refused by the service as well, so
+// that a client that went ahead would stop before it walks.
+void TstWebTransfers::refusedProjectPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    path.replace(QLatin1String("<dir>"), m_dir->path());
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadInit"), {{QStringLiteral("status"), 500}}));
+    TransferWatch watch(m_api.get(), true);
+    const uint id = upload(path);
+    QVERIFY(id > 0);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), error);
+    QVERIFY(m_sim.requests().isEmpty());
+    QTRY_VERIFY(!m_api->anyUploadActive());
+}
+
+void TstWebTransfers::linksInTheProjectAreNotFollowed()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("linked"));
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Photos/a.jpg"), content(3, 4000)));
+    QVERIFY(GvTest::writeFile(outside + QStringLiteral("/secret.txt"), "not for the cloud"));
+    QVERIFY(GvTest::writeFile(outside + QStringLiteral("/private.jpg"), content(4, 4000)));
+    QVERIFY(QFile::link(outside, folder + QStringLiteral("/Linked")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/private.jpg"), folder + QStringLiteral("/Photos/linked.jpg")));
+    QVERIFY(QFile::link(folder, folder + QStringLiteral("/Loop")));
+    TransferWatch watch(m_api.get(), true);
+    const uint id = upload(folder);
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    const QList<RequestRecord> puts = m_sim.requestsFor(QStringLiteral("putFile"));
+    QCOMPARE(puts.size(), 1);
+    QVERIFY(m_sim.hasObject(Bucket, QStringLiteral("Picture/Sec/a.jpg")));
+    QVERIFY(!m_sim.hasObject(Bucket, QStringLiteral("Picture/Sec/linked.jpg")));
+    QVERIFY(!m_sim.hasObject(Bucket, QStringLiteral("Linked/secret.txt")));
+}
+
+// A document without an announced length: 0 per cent until it is complete, nothing guessed.
+void TstWebTransfers::progressWithoutLengthNeverGuesses()
+{
+    GvTest::HttpStub stub(true);
+    QVERIFY(GvTest::HttpStub::trustCertificate());
+    QVERIFY(stub.start());
+    GvTest::HttpResponse response = GvTest::HttpResponse::ok(content(9, 20000));
+    response.omitContentLength = true;
+    response.chunkDelayMs = 100;
+    stub.enqueue(response);
+    const QString path = m_dir->filePath(QStringLiteral("doc/file.bin"));
+    TransferWatch watch(m_api.get(), false);
+    QSignalSpy fileProgress(m_api.get(), &QueltoWebApi::downloadFileProgressChanged);
+    QSignalSpy totalProgress(m_api.get(), &QueltoWebApi::downloadTotalProgressChanged);
+    const uint id = m_api->downloadSingleProjectFile(path, stub.baseUrl() + QStringLiteral("file.bin"));
+    QVERIFY(watch.wait(id));
+    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    QCOMPARE(readFile(path), content(9, 20000));
+    QVERIFY(fileProgress.count() >= 1);
+    for (const QList<QVariant> &step : qAsConst(fileProgress))
+        QCOMPARE(step.at(2).toInt(), 0);
+    for (const QList<QVariant> &step : qAsConst(totalProgress))
+        QCOMPARE(step.at(1).toInt(), 0);
+}
+
+void TstWebTransfers::answersThatAreNoFileAreNotWritten_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("error");
+    QTest::newRow("not found") << 404 << int(ErrorNetwork);
+    QTest::newRow("server error") << 500 << int(ErrorServer);
+    QTest::newRow("no access") << 401 << int(ErrorAuthentication);
+    QTest::newRow("redirect") << 302 << int(ErrorNetwork);
+}
+
+void TstWebTransfers::answersThatAreNoFileAreNotWritten()
+{
+    QFETCH(int, status);
+    QFETCH(int, error);
+    GvTest::HttpStub stub(true);
+    QVERIFY(GvTest::HttpStub::trustCertificate());
+    QVERIFY(stub.start());
+    GvTest::HttpResponse response = GvTest::HttpResponse::withStatus(status, "<html>no file here</html>");
+    response.headers.append({"Location", stub.baseUrl().toUtf8() + "elsewhere"});
+    stub.enqueue(response);
+    // A file of that name that was there stays as it was.
+    const QString path = m_dir->filePath(QStringLiteral("doc/file.bin"));
+    QVERIFY(GvTest::writeFile(path, "the photo taken before"));
+    TransferWatch watch(m_api.get(), false);
+    const uint id = m_api->downloadSingleProjectFile(path, stub.baseUrl() + QStringLiteral("file.bin"));
+    // The error comes first, then the download's end.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.finishedWith(id), 20000);
+    QCOMPARE(int(watch.firstError()), error);
+    QCOMPARE(readFile(path), QByteArray("the photo taken before"));
+    QCOMPARE(filesBelow(m_dir->filePath(QStringLiteral("doc"))), QStringList{QStringLiteral("file.bin")});
+    QCOMPARE(stub.requestCount(), 1);
+}
+
+QTEST_MAIN(TstWebTransfers)
+#include "tst_webtransfers.moc"
