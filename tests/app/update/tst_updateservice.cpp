@@ -12,11 +12,17 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Gv::Installer::CSimulatedInstallerLauncher;
 using Gv::Simulators::UpdateServerSimulator;
@@ -406,6 +412,66 @@ private slots:
         // From Idle the update can be fetched anew.
         r->service->startUpdateCheck();
         QVERIFY(r->reach(UpdateService::UpdateAvailable));
+    }
+
+    // The installer outlives the program that started it: a program of its own updates itself against the
+    // simulator with the desktop's launcher, whose opener (a stand-in) stays as an installer in its
+    // foreground does, and ends on the close request; the opener still runs, in a session of its own.
+    void installerOutlivesTheProgram()
+    {
+        // Orphans come to this process, so the opener can be ended and reaped once the program is gone.
+        QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
+        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("group"), QStringLiteral("Linux")}}));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString deployment = dir.filePath(QStringLiteral("update.conf"));
+        {
+            QSettings settings(deployment, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Update/BaseUrl"), m_sim.baseUrl());
+            settings.setValue(QStringLiteral("Update/UserName"), m_sim.userName());
+            settings.setValue(QStringLiteral("Update/Password"), m_sim.password());
+        }
+        const QString record = dir.filePath(QStringLiteral("opener.txt"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("GV_UPDATE_URL"));
+        environment.insert(QStringLiteral("GV_UPDATE_CONFIG"), deployment);
+        environment.insert(QStringLiteral("GV_FAKE_OPENER_MODE"), QStringLiteral("linger"));
+        environment.insert(QStringLiteral("GV_FAKE_OPENER_RECORD"), record);
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(GV_UPDATE_INSTALL_PROBE),
+                      {QStringLiteral(GV_FAKE_OPENER), m_downloads->path(), m_sim.caCertificatePath()});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString package = QString::fromLocal8Bit(program.readAllStandardOutput()).trimmed();
+        QCOMPARE(package, QDir(m_downloads->path()).filePath(m_sim.config().value(QStringLiteral("packageName")).toString()));
+        QFile downloaded(package);
+        QVERIFY(downloaded.open(QIODevice::ReadOnly));
+        QCOMPARE(downloaded.readAll(), m_sim.package());
+
+        QFile recordFile(record);
+        QVERIFY(recordFile.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(recordFile.readAll()).split(QLatin1Char('\n'));
+        QVERIFY(lines.size() >= 2);
+        const pid_t opener = pid_t(lines.at(0).toLong());
+        QVERIFY(opener > 0);
+        QCOMPARE(lines.at(1), package);
+        // Alive, not a zombie, and in its own session: the program's end did not take it along.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(opener));
+        QVERIFY(stat.open(QIODevice::ReadOnly));
+        const QByteArray fields = stat.readAll();
+        const int afterName = fields.lastIndexOf(')');
+        QVERIFY(afterName > 0);
+        QVERIFY2(fields.mid(afterName + 2, 1) != "Z", fields.constData());
+        QCOMPARE(::getsid(opener), opener);
+
+        QCOMPARE(::kill(opener, SIGTERM), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(opener, &status, 0), opener);
+        QVERIFY(WIFSIGNALED(status));
     }
 
     // --- the controller on its own ------------------------------------------------------------------------

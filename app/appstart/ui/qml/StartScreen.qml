@@ -196,10 +196,22 @@ StandardScreen {
         }
     }
 
-    // The other screens, two to a row above the version, each only while no system is connected.
+    Label {
+        objectName: "versionLabel"
+        x: titleLabel.x
+        y: screen.clientRowPos(16)
+        width: titleLabel.width
+        height: screen.controlHeight(2)
+        horizontalAlignment: Text.AlignHCenter
+        color: Design.secondaryTextColor
+        pixelSizeReference: Design.fontSizeSmall
+        text: Qt.application.version
+    }
+
+    // The update and licence screens, side by side above the version, while no system is connected.
     Grid {
-        id: menu
-        objectName: "menu"
+        id: infoMenu
+        objectName: "infoMenu"
         x: titleLabel.x
         y: screen.clientRowPos(16) - height
         width: titleLabel.width
@@ -211,8 +223,8 @@ StandardScreen {
 
         Button {
             objectName: "softwareUpdateButton"
-            width: menu.buttonWidth
-            height: menu.buttonHeight
+            width: infoMenu.buttonWidth
+            height: infoMenu.buttonHeight
             visible: screen.updateService !== null && screen.updateService.serviceAvailable
             enabled: screen.offline
             text: tr.txt("TxtButtonSoftwareUpdate", "Software Update")
@@ -221,24 +233,12 @@ StandardScreen {
 
         Button {
             objectName: "licenseInfoButton"
-            width: menu.buttonWidth
-            height: menu.buttonHeight
+            width: infoMenu.buttonWidth
+            height: infoMenu.buttonHeight
             enabled: screen.offline
             text: tr.txt("TxtButtonLicenseInfo", "License Info")
             onClicked: screenManager.show("LicenseScreen")
         }
-    }
-
-    Label {
-        objectName: "versionLabel"
-        x: titleLabel.x
-        y: screen.clientRowPos(16)
-        width: titleLabel.width
-        height: screen.controlHeight(2)
-        horizontalAlignment: Text.AlignHCenter
-        color: Design.secondaryTextColor
-        pixelSizeReference: Design.fontSizeSmall
-        text: Qt.application.version
     }
 
     Rectangle {
