@@ -8,6 +8,7 @@
 
 #include "application.h"
 #include "applicationtesting.h"
+#include "screentesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
@@ -34,6 +35,7 @@
 
 using Ryn::CRynSystemsLibrary;
 using namespace InspectionTesting;
+using namespace ScreenTesting;
 using CT = Ryn::CommunicationTypes;
 
 namespace {
@@ -56,29 +58,12 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty()
-                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                   : nullptr;
-    }
-    QQuickItem *pageStack() const { return window()->findChild<QQuickItem *>(QStringLiteral("pageStack")); }
-    QObject *screenManager() const { return window()->findChild<QObject *>(QStringLiteral("screenManager")); }
-    int depth() const { return pageStack()->property("depth").toInt(); }
-    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
-    QQuickItem *topItem(const QString &name) const { return findItem(top(), name); }
     QAbstractListModel *model() const
     {
         auto *controller = top() ? top()->findChild<CErrorLogScreenController *>() : nullptr;
         return controller ? controller->errorLogModel() : nullptr;
     }
 
-    QPoint centreOf(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
     // Positioners place their items when the next frame is made: the item is where it is drawn only then.
     void settle()
     {
@@ -93,26 +78,11 @@ private:
         settle();
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
     }
-    void resize(const QSize &size)
-    {
-        window()->showNormal();
-        window()->setGeometry(QRect(QPoint(0, 0), size));
-        QTRY_COMPARE(window()->size(), size);
-    }
+    // Each picture at both sizes; the suite's window stays at 2560 x 1600.
     void screenshots(const QString &name)
     {
-        const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
-        QVERIFY(QDir().mkpath(folder));
-        for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
-            resize(size);
-            QTest::qWait(200); // two frames of the new size before the picture
-            const QImage image = window()->grabWindow();
-            QCOMPARE(image.size(), size);
-            QVERIFY(image.save(QStringLiteral("%1/application-%2-%3x%4.png")
-                                   .arg(folder, name)
-                                   .arg(size.width())
-                                   .arg(size.height())));
-        }
+        const QString error = saveScreenshots(name);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     // The texts of the shown items of that name below the top screen, in item order.
     QStringList shownTexts(const QString &objectName) const
@@ -142,7 +112,7 @@ void tst_ErrorLogScreen::initTestCase()
     while (depth() > 1)
         QMetaObject::invokeMethod(screenManager(), "close");
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
-    resize(QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
 
     Gv::Simulators::RtspTestServer::Options options;
     options.mountPaths = QStringList{QStringLiteral("/stream"), QStringLiteral("/cam0_0"), QStringLiteral("/0")};

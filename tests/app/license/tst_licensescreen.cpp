@@ -4,8 +4,8 @@
 // into <build>/screenshots.
 
 #include "application.h"
-#include "applicationtesting.h"
 #include "licensescreencontroller.h"
+#include "screentesting.h"
 #include "testsupport.h"
 #include "uiengine.h"
 
@@ -17,7 +17,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-using ApplicationTesting::findItem;
+using namespace ScreenTesting;
 
 namespace {
 
@@ -42,45 +42,17 @@ private slots:
     void screenShowsEachLicense();
 
 private:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty()
-                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                   : nullptr;
-    }
-    QQuickItem *pageStack() const { return window()->findChild<QQuickItem *>(QStringLiteral("pageStack")); }
-    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
-    QQuickItem *topItem(const QString &name) const { return findItem(top(), name); }
-
     void click(QQuickItem *item)
     {
         QVERIFY(item);
         QTRY_VERIFY(item->isVisible() && item->isEnabled());
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier,
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
     }
-    void resize(const QSize &size)
-    {
-        window()->showNormal();
-        window()->setGeometry(QRect(QPoint(0, 0), size));
-        QTRY_COMPARE(window()->size(), size);
-    }
+    // Each picture at both sizes; the suite's window stays at 2560 x 1600.
     void screenshots(const QString &name)
     {
-        const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
-        QVERIFY(QDir().mkpath(folder));
-        for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
-            resize(size);
-            QTest::qWait(200); // two frames of the new size before the picture
-            const QImage image = window()->grabWindow();
-            QCOMPARE(image.size(), size);
-            QVERIFY(image.save(QStringLiteral("%1/application-%2-%3x%4.png")
-                                   .arg(folder, name)
-                                   .arg(size.width())
-                                   .arg(size.height())));
-        }
+        const QString error = saveScreenshots(name);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
 
@@ -88,12 +60,11 @@ void tst_LicenseScreen::initTestCase()
 {
     QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
     QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(pageStack() && pageStack()->property("depth").toInt() >= 1);
-    QObject *screenManager = window()->findChild<QObject *>(QStringLiteral("screenManager"));
-    while (pageStack()->property("depth").toInt() > 1)
-        QMetaObject::invokeMethod(screenManager, "close");
+    QTRY_VERIFY(pageStack() && depth() >= 1);
+    while (depth() > 1)
+        QMetaObject::invokeMethod(screenManager(), "close");
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
-    resize(QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
 }
 
 void tst_LicenseScreen::licensesInOrder()

@@ -7,6 +7,7 @@
 
 #include "application.h"
 #include "applicationtesting.h"
+#include "screentesting.h"
 #include "uiengine.h"
 
 #include "messages/messagetables.h"
@@ -28,7 +29,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-using ApplicationTesting::findItem;
+using namespace ScreenTesting;
 using Gv::Simulators::UpdateServerSimulator;
 
 namespace {
@@ -53,17 +54,6 @@ private slots:
     void installHandsThePackageOverAndEnds();
 
 private:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty()
-                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                   : nullptr;
-    }
-    QQuickItem *pageStack() const { return window()->findChild<QQuickItem *>(QStringLiteral("pageStack")); }
-    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
-    QQuickItem *topItem(const QString &name) const { return findItem(top(), name); }
     QString topText(const QString &name) const
     {
         QQuickItem *item = topItem(name);
@@ -80,8 +70,7 @@ private:
     {
         QVERIFY(item);
         QTRY_VERIFY(item->isVisible() && item->isEnabled());
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
     }
     // The error box on top: its text, then closed with its button.
     QString takeMessage()
@@ -95,28 +84,11 @@ private:
         (void)QTest::qWaitFor([&] { return topKey() != QLatin1String("MessageBoxScreen"); }, Wait);
         return text;
     }
-    void resize(const QSize &size)
-    {
-        window()->showNormal();
-        window()->setGeometry(QRect(QPoint(0, 0), size));
-        QTRY_COMPARE(window()->size(), size);
-    }
+    // Each picture at both sizes; the suite's window stays at 2560 x 1600.
     void screenshots(const QString &name)
     {
-        const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
-        QVERIFY(QDir().mkpath(folder));
-        for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
-            resize(size);
-            QTest::qWait(200); // two frames of the new size before the picture
-            const QImage image = window()->grabWindow();
-            QCOMPARE(image.size(), size);
-            QVERIFY(image.pixel(size.width() / 2, size.height() / 2) != image.pixel(0, 0)
-                    || image.pixel(size.width() / 4, size.height() / 3) != image.pixel(0, 0));
-            QVERIFY(image.save(QStringLiteral("%1/application-%2-%3x%4.png")
-                                   .arg(folder, name)
-                                   .arg(size.width())
-                                   .arg(size.height())));
-        }
+        const QString error = saveScreenshots(name);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     void waitForState(UpdateService::UpdateState state)
     {
@@ -130,8 +102,8 @@ void tst_UpdateScreen::initTestCase()
     QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
     QVERIFY(service());
     QVERIFY(service()->serviceAvailable());
-    QTRY_VERIFY(pageStack() && pageStack()->property("depth").toInt() >= 1);
-    resize(QSize(2560, 1600));
+    QTRY_VERIFY(pageStack() && depth() >= 1);
+    QVERIFY(resize(QSize(2560, 1600)));
     // The warning of every start is acknowledged; the start screen is left.
     QTRY_VERIFY(topKey() == QLatin1String("InitialWarningScreen"));
     click(topItem(QStringLiteral("acknowledgeButton")));
@@ -158,7 +130,7 @@ void tst_UpdateScreen::newerVersionIsAnnounced()
     screenshots(QStringLiteral("UpdateScreen-available"));
 
     // Closed and opened again from the start screen's button, it shows the same.
-    QMetaObject::invokeMethod(window()->findChild<QObject *>(QStringLiteral("screenManager")), "close");
+    QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE(topKey(), QStringLiteral("StartScreen"));
     screenshots(QStringLiteral("StartScreen-withUpdates"));
     click(topItem(QStringLiteral("softwareUpdateButton")));
