@@ -6,6 +6,7 @@
 #include "testsupport.h"
 #include "updatescreencontroller.h"
 #include "updateserversimulator.h"
+#include "updatetesting.h"
 #include "updateservice.h"
 
 #include "messages/messagetables.h"
@@ -27,22 +28,9 @@
 using Gv::Installer::CSimulatedInstallerLauncher;
 using Gv::Simulators::UpdateServerSimulator;
 using Ryn::Flavors::VendorData;
+using namespace UpdateTesting;
 
 namespace {
-
-const QVersionNumber ApplicationVersion(1, 6, 13);
-
-// A vendor as "config.ini" in the working folder makes it.
-std::unique_ptr<VendorData> halvorstead()
-{
-    QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    GvTest::writeFile(dir.filePath(QStringLiteral("config.ini")), "reseller=Halvorstead\n");
-    auto vendor = std::make_unique<VendorData>();
-    QDir::setCurrent(previous);
-    return vendor;
-}
 
 using State = UpdateService::UpdateState;
 
@@ -112,16 +100,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_downloads;
     std::unique_ptr<VendorData> m_vendor;
 
-    SoftwareUpdaterConfiguration configuration() const
-    {
-        SoftwareUpdaterConfiguration configuration;
-        configuration.baseUrl = QUrl(m_sim.baseUrl());
-        configuration.userName = m_sim.userName();
-        configuration.password = m_sim.password();
-        configuration.applicationVersion = ApplicationVersion;
-        configuration.downloadFolder = m_downloads->path();
-        return configuration;
-    }
+    SoftwareUpdaterConfiguration configuration() const { return simulatorConfiguration(m_sim, m_downloads->path()); }
     std::unique_ptr<Rig> rig() { return std::make_unique<Rig>(configuration(), m_vendor.get()); }
 
     // Checks and downloads until the package is ready to install.
@@ -145,7 +124,7 @@ private slots:
         QString error;
         QVERIFY2(m_sim.start({}, &error), qPrintable(error));
         m_sim.trustCertificateAuthority();
-        m_vendor = halvorstead();
+        m_vendor = vendorFromConfig("reseller=Halvorstead\n");
     }
 
     void init()
