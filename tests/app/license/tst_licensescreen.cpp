@@ -120,6 +120,10 @@ void tst_LicenseScreen::unreadableResourceIsEmpty()
 // From the start screen's button; the first licence shown, each tab its own text from the top.
 void tst_LicenseScreen::screenShowsEachLicense()
 {
+    // This suite names no update server: the start screen offers no update beside the licences.
+    QQuickItem *updateButton = topItem(QStringLiteral("softwareUpdateButton"));
+    QVERIFY(updateButton);
+    QVERIFY(!updateButton->isVisible());
     click(topItem(QStringLiteral("licenseInfoButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("LicenseScreen"));
     const QStringList texts = CLicenseScreenController().licenseTexts();

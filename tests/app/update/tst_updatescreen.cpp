@@ -160,6 +160,7 @@ void tst_UpdateScreen::downloadShowsProgressAndCancels()
     waitForState(UpdateService::Idle);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Check for Update"));
     QVERIFY(!topItem(QStringLiteral("progressBar"))->isVisible());
+    QVERIFY(!topItem(QStringLiteral("newVersionLabel"))->isVisible()); // a new check tells again
     QCOMPARE(topKey(), QStringLiteral("UpdateScreen")); // no message: the user cancelled
     QCOMPARE(downloads(), QStringList()); // nothing half-written is left
     screenshots(QStringLiteral("UpdateScreen-idle"));

@@ -98,7 +98,9 @@ StandardScreen {
         width: screen.controlWidth(16)
         height: screen.controlHeight(1)
         horizontalAlignment: Text.AlignHCenter
-        visible: Context.updateService !== null && Context.updateService.updateVersion !== ""
+        // Only while it is on offer: after a cancel the next check tells again.
+        visible: (screen.updateState === UpdateScreenController.UpdateStateUpdateAvailable || screen.downloading)
+                 && Context.updateService !== null && Context.updateService.updateVersion !== ""
         text: visible ? tr.txt("TxtLabelNewVersion", "New version: ") + Context.updateService.updateVersion : ""
     }
 
