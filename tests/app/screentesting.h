@@ -84,9 +84,14 @@ inline QString saveScreenshots(const QString &name)
     for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
         if (!resize(size))
             return QStringLiteral("the window does not take %1 x %2").arg(size.width()).arg(size.height());
-        QTest::qWait(200); // two frames of the new size before the picture
-        const QImage image = window()->grabWindow();
-        if (image.size() != size)
+        // The window may take its new size before the scene is drawn at it: the picture follows.
+        QImage image;
+        if (!QTest::qWaitFor(
+                [&] {
+                    image = window()->grabWindow();
+                    return image.size() == size;
+                },
+                10000))
             return QStringLiteral("a picture of the wrong size");
         // A picture of one colour shows nothing.
         if (image.pixel(size.width() / 2, size.height() / 2) == image.pixel(0, 0)
