@@ -164,7 +164,7 @@ void CUiEngine::registerQmlTypes()
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
     registerErrorLogQmlTypes(); // "ErrorLogScreenController"
     registerLicenseQmlTypes(); // "LicenseScreenController"
-    registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
+    registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController", ...
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     // "UpdateScreenController" only where updates are configured.
     registerUpdateQmlTypes(m_services.updateService && m_services.updateService->serviceAvailable());
@@ -176,7 +176,7 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("translationEngine"), m_translator);
     context->setContextProperty(QStringLiteral("fileSystemHelper"), m_fileSystemHelper);
     context->setContextProperty(QStringLiteral("soundManager"), m_soundManager);
-    m_inspectionObjects->publish(context); // "system", "liveVideo" and "mathHelper"
+    m_inspectionObjects->publish(context); // "remoteMedia", "system", "liveVideo" and "mathHelper"
     context->setContextProperty(QStringLiteral("formatHelper"), m_formatHelper);
     context->setContextProperty(QStringLiteral("appRuntimeData"), m_services.appRuntimeData);
     context->setContextProperty(QStringLiteral("settings"), m_services.settings);
