@@ -5,6 +5,7 @@
 
 #include "application.h"
 #include "inspectiontesting.h"
+#include "screentesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
@@ -15,7 +16,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -25,30 +25,18 @@ namespace InspectionTesting {
 class ApplicationWindow
 {
 protected:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty()
-                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                   : nullptr;
-    }
-    QQuickItem *pageStack() const
-    {
-        return window() ? window()->findChild<QQuickItem *>(QStringLiteral("pageStack")) : nullptr;
-    }
-    QObject *screenManager() const
-    {
-        return window() ? window()->findChild<QObject *>(QStringLiteral("screenManager")) : nullptr;
-    }
-    int depth() const { return pageStack()->property("depth").toInt(); }
+    QQuickWindow *window() const { return ScreenTesting::window(); }
+    QQuickItem *pageStack() const { return ScreenTesting::pageStack(); }
+    QObject *screenManager() const { return ScreenTesting::screenManager(); }
+    int depth() const { return ScreenTesting::depth(); }
     QQuickItem *screenAt(int index) const
     {
         QVariant result;
         QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
         return result.value<QQuickItem *>();
     }
-    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
+    QQuickItem *top() const { return ScreenTesting::top(); }
+    QString topKey() const { return ScreenTesting::topKey(); }
     QStringList stackKeys() const
     {
         QStringList keys;
@@ -90,13 +78,7 @@ protected:
                             timeoutMs);
     }
 
-    void resize(const QSize &size)
-    {
-        QQuickWindow *w = window();
-        w->showNormal();
-        w->setGeometry(QRect(QPoint(0, 0), size));
-        QTRY_COMPARE(w->size(), size);
-    }
+    void resize(const QSize &size) { QVERIFY(ScreenTesting::resize(size)); }
 
     // <build>/screenshots/inspection-<name>.png
     void saveScreenshot(const QString &name)
