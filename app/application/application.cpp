@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "softwareupdater.h"
 #include "updateservice.h"
+#include "videooverlaymanager.h"
 
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
@@ -72,6 +73,7 @@ CApplication::~CApplication()
     m_backgroundExecutionHandler = nullptr;
     delete services.drawingTemplateService;
     delete services.projectService;
+    delete services.videoOverlayManager;
     // Stops the cloud client's worker thread and waits for it.
     delete services.webApi;
     delete services.powerManager;
@@ -214,6 +216,11 @@ void CApplication::createServices()
 {
     m_services.powerManager = new CLinuxPowerManager;
     m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
+    // After the settings, runtime data and position source it follows.
+    m_services.videoOverlayManager = new CVideoOverlayManager(
+        Ryn::CRynSystemsLibrary::sessionManager(), Ryn::CRynSystemsLibrary::videoOverlayControl(),
+        Ryn::CRynSystemsLibrary::videoOverlayCaps(), m_services.settings, m_services.appRuntimeData,
+        m_services.geoPositionSourceManager);
     m_services.webApi = new Quelto::Web::QueltoWebApi;
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;

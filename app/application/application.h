@@ -33,6 +33,7 @@ public:
     CMediaDirectories *mediaDirectories() const { return m_services.mediaDirectories; }
     CAbstractPowerManager *powerManager() const { return m_services.powerManager; }
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_services.geoPositionSourceManager; }
+    CVideoOverlayManager *videoOverlayManager() const { return m_services.videoOverlayManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
     UpdateService *updateService() const { return m_services.updateService; }

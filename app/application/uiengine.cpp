@@ -6,6 +6,9 @@
 #include "frame/rynsystemslibrary.h"
 #include "inspectionqml.h"
 #include "photoeditorqml.h"
+#include "projectsqml.h"
+#include "settingsqml.h"
+#include "videooverlaymanager.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -102,6 +105,8 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitUpdateQmlResources();
     gvInitErrorLogQmlResources();
     gvInitLicenseQmlResources();
+    gvInitProjectsQmlResources();
+    gvInitSettingsQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -168,6 +173,8 @@ void CUiEngine::registerQmlTypes()
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     // "UpdateScreenController" only where updates are configured.
     registerUpdateQmlTypes(m_services.updateService && m_services.updateService->serviceAvailable());
+    registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
+    registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController", "OverlayConfigScreenController"
 }
 
 void CUiEngine::setUpRootContext()
@@ -181,6 +188,7 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("appRuntimeData"), m_services.appRuntimeData);
     context->setContextProperty(QStringLiteral("settings"), m_services.settings);
     context->setContextProperty(QStringLiteral("powerManager"), m_services.powerManager);
+    context->setContextProperty(QStringLiteral("videoOverlayManager"), m_services.videoOverlayManager);
 
     static bool contextRegistered = false;
     if (!contextRegistered) {

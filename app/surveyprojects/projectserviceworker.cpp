@@ -36,6 +36,7 @@ void COpenProjectRegistry::add(const SurveyProjectPtr &project, const QString &f
     record.project = project;
     record.entry.folderPath = folderPath;
     record.entry.readOnly = readOnly;
+    record.entry.fileState = std::make_shared<CProjectFileState>();
     m_records.insert(project.get(), record);
 }
 
@@ -67,13 +68,30 @@ void COpenProjectRegistry::markSizeChanged(const SurveyProjectPtr &project)
         m_records[project.get()].entry.sizeChanged = true;
 }
 
+namespace {
+
+// One folder, however its path was written ("a/b/" and "a/b" name the same folder).
+bool isSameFolder(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+} // namespace
+
 bool COpenProjectRegistry::containsFolder(const QString &folderPath) const
 {
+    return projectOfFolder(folderPath) != nullptr;
+}
+
+SurveyProjectPtr COpenProjectRegistry::projectOfFolder(const QString &folderPath) const
+{
     for (const Record &record : m_records) {
-        if (!record.project.expired() && record.entry.folderPath == folderPath)
-            return true;
+        if (!isSameFolder(record.entry.folderPath, folderPath))
+            continue;
+        if (SurveyProjectPtr project = record.project.lock())
+            return project;
     }
-    return false;
+    return SurveyProjectPtr();
 }
 
 void COpenProjectRegistry::remove(const SurveyProjectPtr &project)
@@ -103,6 +121,14 @@ bool CProjectServiceWorker::isUnusableProjectName(const QString &name)
             return false;
     }
     return true;
+}
+
+QString CProjectServiceWorker::visibleFolderName(const QString &folderName)
+{
+    QString visible = folderName;
+    for (int i = 0; i < visible.size() && visible.at(i) == QLatin1Char('.'); ++i)
+        visible[i] = QLatin1Char('_');
+    return visible;
 }
 
 QVector<CProjectListEntry> CProjectServiceWorker::projectList() const
@@ -215,7 +241,7 @@ CProjectServiceWorker::PreparedFolder CProjectServiceWorker::prepareProjectFolde
 {
     if (isProjectNameTaken(name, QString()))
         return {ProjectTypes::ProjectErrorCreateTakenProjectName, QString()};
-    const QString folderName = sanitizeDirectoryName(name);
+    const QString folderName = visibleFolderName(sanitizeDirectoryName(name));
     if (folderName.isEmpty() || isUnusableProjectName(name))
         return {ProjectTypes::ProjectErrorCreateInvalidProjectName, QString()};
     if (rootPath.isEmpty())
@@ -236,16 +262,8 @@ QStringList CProjectServiceWorker::listSubfolders(const QString &rootPath)
 void CProjectServiceWorker::init(const QString &rootProjectPath)
 {
     const QString root = withTrailingSlash(rootProjectPath);
-    const QStringList names = listSubfolders(root);
-    QVector<CProjectListEntry> list;
-    for (const QString &name : names) {
-        const CProjectListEntry entry = readProjectListEntry(root + name + QLatin1Char('/'));
-        if (entry.isValid())
-            list.append(entry);
-    }
-    m_knownFolderNames = QSet<QString>(names.cbegin(), names.cend());
-
     // Only the current root is watched: a change under an earlier root must not add its projects.
+    // The watch starts before the folder is read, so that a project arriving meanwhile is not missed.
     const QStringList watched = m_watcher.directories();
     if (!watched.isEmpty())
         m_watcher.removePaths(watched);
@@ -255,6 +273,15 @@ void CProjectServiceWorker::init(const QString &rootProjectPath)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &CProjectServiceWorker::onRootProjectDirectoryChanged,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+
+    const QStringList names = listSubfolders(root);
+    QVector<CProjectListEntry> list;
+    for (const QString &name : names) {
+        const CProjectListEntry entry = readProjectListEntry(root + name + QLatin1Char('/'));
+        if (entry.isValid())
+            list.append(entry);
+    }
+    m_knownFolderNames = QSet<QString>(names.cbegin(), names.cend());
 
     setProjectList(list);
     emit projectListReadyChanged(true);
@@ -307,6 +334,7 @@ void CProjectServiceWorker::createProject(uint taskId, const QString &name, cons
         return;
     }
     m_registry->add(project, folder.folderPath);
+    m_registry->lookup(project).fileState->rememberSoundFile(folder.folderPath + ProjectFileName);
     addProjectListEntry(folder.folderPath);
     emit projectCreated(taskId, folder.folderPath, project, ProjectTypes::ProjectErrorNone);
 }
@@ -319,6 +347,14 @@ void CProjectServiceWorker::createPlaceholderProject(uint taskId, const QString 
 
 void CProjectServiceWorker::loadProject(uint taskId, const QString &projectPath)
 {
+    // A folder that is open already gives its open record: two records of one folder would each
+    // save over the other's changes.
+    if (const SurveyProjectPtr open = m_registry->projectOfFolder(projectPath)) {
+        const bool readOnly = m_registry->lookup(open).readOnly;
+        emit projectLoaded(taskId, projectPath, open,
+                           readOnly ? ProjectTypes::ProjectErrorLoadVersionTooNew : ProjectTypes::ProjectErrorNone);
+        return;
+    }
     ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
     bool fromBackup = false;
     const SurveyProjectPtr project = readProjectFile(projectPath, false, &error, &fromBackup);
@@ -332,6 +368,22 @@ void CProjectServiceWorker::loadProject(uint taskId, const QString &projectPath)
                                                "read-only"),
                                 {projectPath});
         m_registry->add(project, projectPath, readOnly);
+        if (!fromBackup && !readOnly) {
+            // Read completely just now: the file may become the backup without being read again.
+            const std::shared_ptr<CProjectFileState> state = m_registry->lookup(project).fileState;
+            state->rememberSoundFile(projectPath + ProjectFileName);
+            // Serialized once the answer is out, so the first photo filed costs little.
+            const std::weak_ptr<CSurveyProject> loaded = project;
+            QMetaObject::invokeMethod(
+                this,
+                [this, loaded] {
+                    const SurveyProjectPtr open = loaded.lock();
+                    const COpenProjectRegistry::Entry entry = m_registry->lookup(open);
+                    if (entry.fileState)
+                        entry.fileState->prepare(open);
+                },
+                Qt::QueuedConnection);
+        }
     }
     emit projectLoaded(taskId, projectPath, project, error);
 }
@@ -347,7 +399,9 @@ void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr &pro
         emit projectSaved(taskId, project, ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
-    emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath));
+    // Records may have changed anywhere: everything is written anew.
+    entry.fileState->invalidate();
+    emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState));
 }
 
 void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr &project)
@@ -384,6 +438,11 @@ bool CProjectServiceWorker::isProjectFolderOfRoot(const QString &projectPath) co
 
 void CProjectServiceWorker::deleteProject(uint taskId, const QString &projectPath)
 {
+    // The open project's records and media folders are in use: it is closed before it can go.
+    if (m_registry->containsFolder(projectPath)) {
+        emit projectDeleted(taskId, projectPath, ProjectTypes::ProjectErrorDeleteProjectOpen);
+        return;
+    }
     if (!isProjectFolderOfRoot(projectPath)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
                             QStringLiteral("Refused to delete %1: it is not a project folder of the projects root %2"),
@@ -417,7 +476,7 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString &projectPat
         return fail(ProjectTypes::ProjectErrorInternal);
     if (isProjectNameTaken(newName, project->name()))
         return fail(ProjectTypes::ProjectErrorRenameTakenProjectName);
-    const QString folderName = sanitizeFileName(newName);
+    const QString folderName = visibleFolderName(sanitizeFileName(newName));
     if (folderName.isEmpty() || isUnusableProjectName(newName))
         return fail(ProjectTypes::ProjectErrorRenameInvalidProjectName);
     if (readError == ProjectTypes::ProjectErrorLoadVersionTooNew) {
@@ -513,7 +572,8 @@ void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetP
     }
 
     m_registry->markSizeChanged(project);
-    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    entry.fileState->invalidate();
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     if (error == ProjectTypes::ProjectErrorNone)
         deleteMediaFiles(entry.folderPath, filesToDelete, project);
     updateManholeFile(project->surveys(), entry.folderPath);
@@ -536,7 +596,9 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
     }
     auto photo = std::make_shared<CSurveyPhoto>(path, comment, longitude, latitude, altitude);
     survey->addPhoto(photo);
-    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    // Only this survey is serialized again; the rest of the file is written as it was.
+    entry.fileState->invalidateSurvey(survey.get());
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     m_registry->markSizeChanged(project);
     emit surveyPhotoCreated(taskId, fileName, photo, error);
 }
@@ -556,7 +618,8 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
     }
     auto video = std::make_shared<CSurveyVideo>(path, comment);
     survey->addVideo(video);
-    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    entry.fileState->invalidateSurvey(survey.get());
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     m_registry->markSizeChanged(project);
     emit surveyVideoCreated(taskId, fileName, video, error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "changesets.h"
+#include "projectxml.h"
 #include "surveyproject.h"
 
 #include <QDateTime>
@@ -54,6 +55,8 @@ public:
         bool sizeChanged = false;
         // Opened from a file of a newer version: writing it would drop what this version cannot read.
         bool readOnly = false;
+        // What the saves of this project keep between them.
+        std::shared_ptr<CProjectFileState> fileState;
     };
 
     void add(const SurveyProjectPtr &project, const QString &folderPath, bool readOnly = false);
@@ -61,6 +64,8 @@ public:
     Entry lookup(const SurveyProjectPtr &project) const;
     void markSizeChanged(const SurveyProjectPtr &project);
     bool containsFolder(const QString &folderPath) const;
+    // The open record of a folder, or none.
+    SurveyProjectPtr projectOfFolder(const QString &folderPath) const;
     void remove(const SurveyProjectPtr &project);
 
 private:
@@ -90,6 +95,9 @@ public:
     // True for a project name that can never make a project folder of its own: empty, or made
     // only of dots and blanks ("." and ".." would name the root or its parent).
     static bool isUnusableProjectName(const QString &name);
+    // A folder name of a project that the folder listings see: leading dots, which would hide the
+    // folder, become "_".
+    static QString visibleFolderName(const QString &folderName);
 
 signals:
     void projectListReadyChanged(bool ready);

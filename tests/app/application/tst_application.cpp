@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "uiengine.h"
+#include "videooverlaymanager.h"
 
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
@@ -125,6 +126,7 @@ void tst_Application::startUpCreatesServicesOnce()
     QVERIFY(m_app->mediaDirectories());
     QVERIFY(m_app->powerManager());
     QVERIFY(m_app->geoPositionSourceManager());
+    QVERIFY(m_app->videoOverlayManager());
     QVERIFY(m_app->projectService());
     QVERIFY(m_app->webApi());
     QCOMPARE(m_app->webApi()->loginStatus(), Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut);
@@ -151,6 +153,7 @@ void tst_Application::registryHoldsTheServices()
         QCOMPARE(services.mediaDirectories, m_app->mediaDirectories());
         QCOMPARE(services.powerManager, m_app->powerManager());
         QCOMPARE(services.geoPositionSourceManager, m_app->geoPositionSourceManager());
+        QCOMPARE(services.videoOverlayManager, m_app->videoOverlayManager());
         QCOMPARE(services.projectService, m_app->projectService());
         QCOMPARE(services.drawingTemplateService, m_app->drawingTemplateService());
         QVERIFY(services.drawingTemplateService);
@@ -183,7 +186,8 @@ void tst_Application::logGoesToProjectsRoot()
 void tst_Application::freshStartShowsInitialSetup()
 {
     QVERIFY(m_app->settings()->freshStart());
-    QTRY_COMPARE(stackKeys(), (QStringList{"StartScreen", "InitialSetupScreen", "InitialWarningScreen"}));
+    // The setup is seen first, then the warning.
+    QTRY_COMPARE(stackKeys(), (QStringList{"StartScreen", "InitialWarningScreen", "InitialSetupScreen"}));
 }
 
 void tst_Application::contextSingleton()
@@ -196,6 +200,7 @@ void tst_Application::contextSingleton()
                                                      "  property var projects: Context.projectService\n"
                                                      "  property var updates: Context.updateService\n"
                                                      "  property bool updatesOn: Context.updateService.serviceAvailable\n"
+                                                     "  property var overlay: videoOverlayManager\n"
                                                      "}\n"));
     QVERIFY(object);
     QCOMPARE(object->property("engine").value<QObject *>(), CUiEngine::instance());
@@ -205,6 +210,7 @@ void tst_Application::contextSingleton()
     QVERIFY(m_app->updateService());
     QCOMPARE(object->property("updates").value<QObject *>(), m_app->updateService());
     QVERIFY(!object->property("updatesOn").toBool());
+    QCOMPARE(object->property("overlay").value<QObject *>(), m_app->videoOverlayManager());
 }
 
 void tst_Application::registeredTypes_data()

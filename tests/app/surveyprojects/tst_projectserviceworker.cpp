@@ -40,6 +40,7 @@ private slots:
     void saveFailureKeepsPreviousFile();
     void photoRegistrationFailureKeepsPhotoInMemory();
     void photoAndVideoRegistration();
+    void mediaFiledIntoALoadedProject();
     void refusesMediaNamesThatLeaveTheFolder();
     void renameErrors_data();
     void renameErrors();
@@ -49,6 +50,9 @@ private slots:
     void deleteOnlyProjectFolders_data();
     void deleteOnlyProjectFolders();
     void deleteFailureKeepsEntry();
+    void deleteRefusesOpenProject();
+    void loadingAnOpenFolderGivesItsRecord_data();
+    void loadingAnOpenFolderGivesItsRecord();
     void surveyChangeSetDeletesMediaAfterSave();
     void failedChangeSetSaveKeepsMedia();
     void mediaChangeSet();
@@ -170,7 +174,10 @@ void TestProjectServiceWorker::createErrors_data()
     QTest::newRow("dot") << "." << 7 << "";
     QTest::newRow("dot dot") << ".." << 7 << "";
     QTest::newRow("dots and blanks") << " . .. " << 7 << "";
-    QTest::newRow("slashes become underscores") << "../x" << 0 << ".._x/";
+    QTest::newRow("slashes become underscores") << "a/../x" << 0 << "a_.._x/";
+    // A leading dot would hide the folder from the list of the next start.
+    QTest::newRow("no hidden folder") << "../x" << 0 << "___x/";
+    QTest::newRow("leading dot") << ".profile" << 0 << "_profile/";
 }
 
 void TestProjectServiceWorker::createErrors()
@@ -400,6 +407,44 @@ void TestProjectServiceWorker::photoAndVideoRegistration()
     QCOMPARE(backup->surveys().first()->videos().size(), 0);
 }
 
+// Filing media serializes only the survey it went into; the file is still the whole project, and the
+// file as loaded becomes the backup. A survey the screens added, and a change set, are written too.
+void TestProjectServiceWorker::mediaFiledIntoALoadedProject()
+{
+    const QString path = m_root + QStringLiteral("Main/");
+    const QByteArray original = fixture(QStringLiteral("project-v2.xml"));
+    QVERIFY(GvTest::writeFile(path + ProjectFileName, original));
+    const SurveyProjectPtr project = load(path);
+    QVERIFY(project);
+    // What the worker does once the load is answered.
+    QCoreApplication::processEvents();
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    QSignalSpy video(m_worker, &CProjectServiceWorker::surveyVideoCreated);
+    const SurveyPtr manhole = project->surveys().at(1);
+    m_worker->createSurveyPhoto(1, project, manhole, QStringLiteral("m.jpg"), QStringLiteral("lid"), 1, 2, 3);
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(readAll(path + ProjectFileName), CProjectXmlWriter().toByteArray(project));
+    QCOMPARE(readAll(path + ProjectBackupFileName), original);
+
+    const QByteArray withPhoto = readAll(path + ProjectFileName);
+    auto added = std::make_shared<CSurvey>();
+    added->setUpstreamManhole(QStringLiteral("MH7"));
+    project->addSurvey(added);
+    m_worker->createSurveyVideo(2, project, project->surveys().at(0), QStringLiteral("s.mp4"), QString());
+    QCOMPARE(video.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(readAll(path + ProjectFileName), CProjectXmlWriter().toByteArray(project));
+    QCOMPARE(readAll(path + ProjectBackupFileName), withPhoto);
+
+    auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+    changeSet->beginSurveyEdit(manhole);
+    manhole->setComment(QStringLiteral("edited"));
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(3, changeSet);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(readAll(path + ProjectFileName).contains("<comment>edited</comment>"));
+    QCOMPARE(readAll(path + ProjectFileName), CProjectXmlWriter().toByteArray(project));
+}
+
 void TestProjectServiceWorker::refusesMediaNamesThatLeaveTheFolder()
 {
     SurveyProjectPtr project;
@@ -517,7 +562,10 @@ void TestProjectServiceWorker::deleteOnlyProjectFolders()
 {
     QFETCH(QString, relative);
     QFETCH(int, error);
-    const QString alpha = createProject(QStringLiteral("Alpha"));
+    SurveyProjectPtr alphaProject;
+    const QString alpha = createProject(QStringLiteral("Alpha"), &alphaProject);
+    // An open project is never deleted: Alpha is closed first.
+    m_worker->closeProject(4, alphaProject);
     QVERIFY(GvTest::writeFile(m_dir->path() + QStringLiteral("/outside/keep"), "x"));
     const QString path = relative.isEmpty() ? QString() : m_dir->path() + QLatin1Char('/') + relative;
     QSignalSpy deleted(m_worker, &CProjectServiceWorker::projectDeleted);
@@ -541,6 +589,60 @@ void TestProjectServiceWorker::deleteFailureKeepsEntry()
     QCOMPARE(deleted.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
     QVERIFY(QFile::exists(m_dir->path() + QStringLiteral("/target/project.xml")));
     QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("link")));
+}
+
+// The open project stays whole; once closed it can go.
+void TestProjectServiceWorker::deleteRefusesOpenProject()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("Open"), &project);
+    QSignalSpy deleted(m_worker, &CProjectServiceWorker::projectDeleted);
+    for (const QString &form : QStringList{path, path.chopped(1), path + QStringLiteral("Photos/..")}) {
+        m_worker->deleteProject(3, form);
+        QCOMPARE(deleted.takeFirst().at(2).value<ProjectTypes::ProjectError>(),
+                 ProjectTypes::ProjectErrorDeleteProjectOpen);
+        QVERIFY(QFile::exists(path + ProjectFileName));
+        QCOMPARE(listNames(*m_worker), QStringList{"Open"});
+    }
+    m_worker->closeProject(4, project);
+    m_worker->deleteProject(5, path);
+    QCOMPARE(deleted.takeFirst().at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// Two records of one folder would save over each other's changes: a folder that is open gives the
+// record it is open with, however its path is written, until it is closed.
+void TestProjectServiceWorker::loadingAnOpenFolderGivesItsRecord_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("same path") << "";
+    QTest::newRow("without the slash") << "-";
+    QTest::newRow("with a dot") << "./";
+}
+
+void TestProjectServiceWorker::loadingAnOpenFolderGivesItsRecord()
+{
+    QFETCH(QString, suffix);
+    SurveyProjectPtr created;
+    const QString path = createProject(QStringLiteral("Once"), &created);
+    const QString form = suffix == QLatin1String("-") ? path.chopped(1) : path + suffix;
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorInternal;
+    QCOMPARE(load(form, &error), created);
+    QCOMPARE(error, ProjectTypes::ProjectErrorNone);
+
+    // A change through one holder is the change of every holder: the record is saved once.
+    auto changeSet = std::make_shared<CSurveyChangeSet>(created);
+    changeSet->createSurvey()->setUpstreamManhole(QStringLiteral("U"));
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(9, changeSet);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(load(path)->surveys().size(), 1);
+
+    m_worker->closeProject(4, created);
+    const SurveyProjectPtr reloaded = load(path);
+    QVERIFY(reloaded && reloaded != created);
+    QCOMPARE(reloaded->surveys().size(), 1);
+    QCOMPARE(load(path), reloaded);
 }
 
 void TestProjectServiceWorker::surveyChangeSetDeletesMediaAfterSave()

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtMultimedia 5.15
+import QtQuick.Templates 2.15 as T
 import controls 1.0
 import screens 1.0
 import utils 1.0
@@ -40,6 +41,8 @@ Item {
     readonly property var caps: typeof system !== "undefined" ? system.caps : null
     readonly property var control: typeof system !== "undefined" ? system.control : null
     readonly property var readouts: typeof system !== "undefined" ? system.readouts : null
+    readonly property bool overlayAvailable: typeof videoOverlayManager !== "undefined" && videoOverlayManager !== null
+                                             && videoOverlayManager.videoOverlayAvailable
     // The time recorded, without pauses.
     readonly property int recordingSeconds: controller && controller.recordedSeconds !== undefined
                                                 ? controller.recordedSeconds : 0
@@ -137,23 +140,66 @@ Item {
         height: s(110)
         color: Design.captionColor
 
-        Row {
-            anchors { left: parent.left; leftMargin: s(24); verticalCenter: parent.verticalCenter }
-            spacing: s(40)
-            Label {
-                objectName: "projectLabel"
-                text: appRuntimeData.projectSelected
-                      ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
-                      : tr.txt("NoProject", "No project")
+        // The survey bar: in project mode a tap chooses the project and the survey photos and
+        // videos are filed into (not while a recording runs).
+        T.AbstractButton {
+            id: surveyBar
+            objectName: "surveyBar"
+            anchors { left: parent.left; leftMargin: s(8); verticalCenter: parent.verticalCenter }
+            // Long names give way to the readouts on the right: they end in an ellipsis instead.
+            readonly property real naturalWidth: projectLabel.implicitWidth + chevron.implicitWidth + surveyRow.spacing
+                                                 + (surveyLabel.visible ? surveyLabel.implicitWidth + surveyRow.spacing : 0)
+            readonly property real textRoom: width - s(32) - chevron.implicitWidth - surveyRow.spacing
+                                             - (surveyLabel.visible ? surveyRow.spacing : 0)
+            width: Math.max(s(200), Math.min(naturalWidth + s(32), readoutRow.x - s(40) - x))
+            height: parent.height - s(16)
+            enabled: settings.projectMode && !view.recording
+            focusPolicy: Qt.NoFocus
+            onClicked: screenManager.show(appRuntimeData.projectSelected ? "SurveyListScreen" : "ProjectListScreen")
+
+            background: Rectangle {
+                radius: Design.px(Design.radius)
+                color: surveyBar.down ? Design.buttonPressedColor : Design.buttonColor
+                visible: settings.projectMode
+                opacity: surveyBar.enabled ? 1.0 : 0.5
             }
-            Label {
-                objectName: "surveyLabel"
-                visible: appRuntimeData.surveySelected
-                text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
+            contentItem: Item {
+                Row {
+                    id: surveyRow
+                    x: s(16)
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: s(40)
+                    Label {
+                        id: projectLabel
+                        objectName: "projectLabel"
+                        // The survey keeps at least half of the room.
+                        width: Math.min(implicitWidth, surveyLabel.visible
+                                        ? Math.max(surveyBar.textRoom / 2, surveyBar.textRoom - surveyLabel.implicitWidth)
+                                        : surveyBar.textRoom)
+                        text: appRuntimeData.projectSelected
+                              ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
+                              : tr.txt("NoProject", "No project")
+                    }
+                    Label {
+                        id: surveyLabel
+                        objectName: "surveyLabel"
+                        width: Math.min(implicitWidth, surveyBar.textRoom - projectLabel.width)
+                        visible: appRuntimeData.surveySelected
+                        text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
+                    }
+                    Label {
+                        id: chevron
+                        visible: settings.projectMode
+                        color: Design.secondaryTextColor
+                        text: "›"
+                    }
+                }
             }
         }
 
         Row {
+            id: readoutRow
+            objectName: "readoutRow"
             anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
             spacing: s(40)
             Label {
@@ -480,19 +526,50 @@ Item {
                     spacing: s(16)
                     visible: typeof liveVideo !== "undefined" && liveVideo.config.supportsConfigChange
                     Button {
+                        objectName: "resolution720P"
                         width: (controls.width - s(16)) / 2
                         text: "720P"
                         enabled: !liveVideo.config.configChangeInProgress
                         checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution720P
-                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution720P)
+                        onClicked: {
+                            // The tap toggled a button once checked; the resolution decides.
+                            checked = Qt.binding(function() { return liveVideo.config.activeResolution === MultimediaTypes.VideoResolution720P })
+                            view.changeResolution(MultimediaTypes.VideoResolution720P)
+                        }
                     }
                     Button {
+                        objectName: "resolution1080P"
                         width: (controls.width - s(16)) / 2
                         text: "1080P"
                         enabled: !liveVideo.config.configChangeInProgress
                         checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution1080P
-                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution1080P)
+                        onClicked: {
+                            // The tap toggled a button once checked; the resolution decides.
+                            checked = Qt.binding(function() { return liveVideo.config.activeResolution === MultimediaTypes.VideoResolution1080P })
+                            view.changeResolution(MultimediaTypes.VideoResolution1080P)
+                        }
                     }
+                }
+
+                // The text the system writes into its video, and where it is set up.
+                Label { text: tr.txt("VideoOverlay", "Video overlay"); color: Design.secondaryTextColor }
+                CheckButton {
+                    objectName: "overlayButton"
+                    width: controls.width
+                    visible: view.overlayAvailable
+                    text: tr.txt("OverlayOn", "Overlay on")
+                    checked: view.overlayAvailable && videoOverlayManager.videoOverlayEnabled
+                    onClicked: {
+                        // The overlay decides what the button shows, not the tap.
+                        checked = Qt.binding(function() { return view.overlayAvailable && videoOverlayManager.videoOverlayEnabled })
+                        videoOverlayManager.videoOverlayEnabled = !videoOverlayManager.videoOverlayEnabled
+                    }
+                }
+                Button {
+                    objectName: "overlaySetupButton"
+                    width: controls.width
+                    text: tr.txt("OverlaySetup", "Overlay setup")
+                    onClicked: screenManager.show("OverlayConfigScreen")
                 }
             }
         }

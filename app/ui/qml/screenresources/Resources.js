@@ -16,7 +16,15 @@ var _screens = {
     "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
     "ErrorLogScreen": "qrc:///errorlog/ui/qml/ErrorLogScreen.qml",
     "UpdateScreen": "qrc:///update/ui/qml/UpdateScreen.qml",
-    "LicenseScreen": "qrc:///license/ui/qml/LicenseScreen.qml"
+    "LicenseScreen": "qrc:///license/ui/qml/LicenseScreen.qml",
+    "ProjectListScreen": "qrc:///projects/ui/qml/ProjectListScreen.qml",
+    "SurveyListScreen": "qrc:///projects/ui/qml/SurveyListScreen.qml",
+    "ManholeListScreen": "qrc:///projects/ui/qml/ManholeListScreen.qml",
+    "ManholeMapScreen": "qrc:///projects/ui/qml/ManholeMapScreen.qml",
+    "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
+    "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
+    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml",
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
 };
 
 function exists(key) {
