@@ -15,6 +15,7 @@
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "controlboardsimulator.h"
+#include "encoderboards.h"
 #include "errorlogscreencontroller.h"
 #include "frame/rynsystemslibrary.h"
 #include "inspectiontesting.h"
@@ -102,6 +103,7 @@ private:
 
     std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
     std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
+    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
 };
 
 void tst_ErrorLogScreen::initTestCase()
@@ -133,11 +135,14 @@ void tst_ErrorLogScreen::initTestCase()
     // Code 13 is none the program knows: the systems library leaves that record out.
     m_board->setErrorLog({{120, 11}, {345, 21}, {400, 13}, {512, 91}, {777, 10}});
     QVERIFY(m_board->listen());
+    m_encoders = GvTest::startEncoderBoards(&error);
+    QVERIFY2(m_encoders, qPrintable(error));
     QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
         QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
-                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
             .arg(m_board->port())
-            .arg(m_rtsp->port())));
+            .arg(m_rtsp->port())
+            .arg(m_encoders->peerMap())));
 
     auto *startController = top()->findChild<CStartScreenController *>();
     QVERIFY(startController);
