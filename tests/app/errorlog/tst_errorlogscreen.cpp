@@ -14,13 +14,11 @@
 
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
-#include "controlboardsimulator.h"
-#include "encoderboards.h"
 #include "errorlogscreencontroller.h"
 #include "frame/rynsystemslibrary.h"
 #include "inspectiontesting.h"
 #include "mediafacades/videostreamer.h"
-#include "rtsptestserver.h"
+#include "peerscoperig.h"
 #include "systemcontrol/systemcontrol.h"
 #include "testsupport.h"
 
@@ -101,9 +99,7 @@ private:
         }
     }
 
-    std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
-    std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
-    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
+    GvTest::PeerscopeRig m_peerscope;
 };
 
 void tst_ErrorLogScreen::initTestCase()
@@ -116,33 +112,17 @@ void tst_ErrorLogScreen::initTestCase()
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
     QVERIFY(resize(QSize(2560, 1600)));
 
-    Gv::Simulators::RtspTestServer::Options options;
-    options.mountPaths = QStringList{QStringLiteral("/stream"), QStringLiteral("/cam0_0"), QStringLiteral("/0")};
-    options.width = 640;
-    options.height = 480;
-    options.keyFrameInterval = 15;
-    m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
     QString error;
-    QVERIFY2(m_rtsp->start(&error), qPrintable(error));
-    m_board = std::make_unique<GvSim::ControlBoardSimulator>();
-    m_board->setHardwareId(QStringLiteral("YQB_2.0 V01"));
-    m_board->setSoftwareVersion(QStringLiteral("V2.31"));
-    m_board->setDynamicValues(false); // the readouts stay as set
-    m_board->setHourCounter(1234.5f);
-    m_board->setCameraClimate(31, 40, 0);
-    m_board->setCameraPressure(812, 0);
-    m_board->setInclination(-3.5f);
+    QVERIFY2(m_peerscope.start(&error), qPrintable(error));
+    GvSim::ControlBoardSimulator *board = m_peerscope.board.get();
+    board->setSoftwareVersion(QStringLiteral("V2.31"));
+    board->setDynamicValues(false); // the readouts stay as set
+    board->setHourCounter(1234.5f);
+    board->setCameraClimate(31, 40, 0);
+    board->setCameraPressure(812, 0);
+    board->setInclination(-3.5f);
     // Code 13 is none the program knows: the systems library leaves that record out.
-    m_board->setErrorLog({{120, 11}, {345, 21}, {400, 13}, {512, 91}, {777, 10}});
-    QVERIFY(m_board->listen());
-    m_encoders = GvTest::startEncoderBoards(&error);
-    QVERIFY2(m_encoders, qPrintable(error));
-    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
-        QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
-                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
-            .arg(m_board->port())
-            .arg(m_rtsp->port())
-            .arg(m_encoders->peerMap())));
+    board->setErrorLog({{120, 11}, {345, 21}, {400, 13}, {512, 91}, {777, 10}});
 
     auto *startController = top()->findChild<CStartScreenController *>();
     QVERIFY(startController);
@@ -156,12 +136,12 @@ void tst_ErrorLogScreen::initTestCase()
 // Each showing asks the board for its log; until it answers the log is empty.
 void tst_ErrorLogScreen::opensFromTheInspectionScreenAndAsks()
 {
-    m_board->clearReceived();
+    m_peerscope.board->clearReceived();
     click(topItem(QStringLiteral("systemStateButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("ErrorLogScreen"));
     QVERIFY(model());
     QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount() == 4, Wait);
-    QVERIFY(!m_board->framesWithId(252).isEmpty()); // the error-log query
+    QVERIFY(!m_peerscope.board->framesWithId(252).isEmpty()); // the error-log query
 }
 
 void tst_ErrorLogScreen::warningLogListsTheRecords()
@@ -195,13 +175,13 @@ void tst_ErrorLogScreen::warningLogListsTheRecords()
     screenshots(QStringLiteral("ErrorLogScreen-warningLog"));
 
     // An empty log says so.
-    m_board->setErrorLog({});
+    m_peerscope.board->setErrorLog({});
     QMetaObject::invokeMethod(top()->findChild<CErrorLogScreenController *>(), "requestErrorLog");
     QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 0, Wait);
     QTRY_VERIFY(isShown(topItem(QStringLiteral("noLoggedErrorsLabel"))));
     QCOMPARE(topItem(QStringLiteral("noLoggedErrorsLabel"))->property("text").toString(),
              QStringLiteral("No Logged Errors Available"));
-    m_board->setErrorLog({{120, 11}, {345, 21}, {400, 13}, {512, 91}, {777, 10}});
+    m_peerscope.board->setErrorLog({{120, 11}, {345, 21}, {400, 13}, {512, 91}, {777, 10}});
     QMetaObject::invokeMethod(top()->findChild<CErrorLogScreenController *>(), "requestErrorLog");
     QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 4, Wait);
 }
@@ -212,16 +192,16 @@ void tst_ErrorLogScreen::activeAlarms()
     QTRY_VERIFY(isShown(topItem(QStringLiteral("noActiveAlarmsLabel"))));
     screenshots(QStringLiteral("ErrorLogScreen-noAlarms"));
 
-    m_board->setCameraPressure(1450, 2); // too high
-    m_board->setCameraClimate(-12, 40, 1); // too cold
+    m_peerscope.board->setCameraPressure(1450, 2); // too high
+    m_peerscope.board->setCameraClimate(-12, 40, 1); // too cold
     QTRY_COMPARE_WITH_TIMEOUT(shownTexts(QStringLiteral("alarmText")),
                               (QStringList{QStringLiteral("Camera Pressure Too High"),
                                            QStringLiteral("Camera Temperature Too Low")}),
                               Wait);
     QVERIFY(!isShown(topItem(QStringLiteral("noActiveAlarmsLabel"))));
     screenshots(QStringLiteral("ErrorLogScreen-alarms"));
-    m_board->setCameraPressure(812, 0);
-    m_board->setCameraClimate(31, 40, 0);
+    m_peerscope.board->setCameraPressure(812, 0);
+    m_peerscope.board->setCameraClimate(31, 40, 0);
     QTRY_VERIFY_WITH_TIMEOUT(isShown(topItem(QStringLiteral("noActiveAlarmsLabel"))), Wait);
 }
 
