@@ -31,6 +31,9 @@
 #include "runtime/appruntimedata.h"
 #include "translator.h"
 #include "uiqmlresources.h"
+#include "updateqml.h"
+#include "errorlogqml.h"
+#include "licenseqml.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -110,6 +113,9 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitMediaImportQmlResources();
     m_thumbnailManager->setMissingPhotoImage(QImage(QStringLiteral(":/graphics/missing_photo.png")));
     m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
+    gvInitUpdateQmlResources();
+    gvInitErrorLogQmlResources();
+    gvInitLicenseQmlResources();
     gvInitProjectsQmlResources();
     gvInitSettingsQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
@@ -175,9 +181,13 @@ void CUiEngine::registerQmlTypes()
                                      noReason);
     // The screen controllers; each feature registers its own in this module.
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
+    registerErrorLogQmlTypes(); // "ErrorLogScreenController"
+    registerLicenseQmlTypes(); // "LicenseScreenController"
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController", ...
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
+    // "UpdateScreenController" only where updates are configured.
+    registerUpdateQmlTypes(m_services.updateService && m_services.updateService->serviceAvailable());
     registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
     registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController", "OverlayConfigScreenController"
     registerInputQmlTypes(); // "FileSystemModel" and "FileListSelectionScreenController"

@@ -13,6 +13,7 @@ class CProjectService;
 class CDrawingTemplateService;
 class CVideoPlayer;
 class CMediaImportService;
+class UpdateService;
 
 namespace Quelto {
 namespace Web {
@@ -40,10 +41,12 @@ struct CServiceRegistry
     CProjectService *projectService = nullptr;
     CDrawingTemplateService *drawingTemplateService = nullptr;
     CMediaImportService *mediaImportService = nullptr;
+    // The software update's states for the user interface, always there; serviceAvailable() tells
+    // whether this installation is configured for updates.
+    UpdateService *updateService = nullptr;
 
     // What QML reaches through the Context singleton besides the above; null while the feature
     // that provides it is not built.
-    QObject *updateService = nullptr;
     QObject *webLoginService = nullptr;
     QObject *webProjectService = nullptr;
 

@@ -6,6 +6,7 @@
 #include "application.h"
 #include "applicationwindow.h"
 #include "inspectiontesting.h"
+#include "screentesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
