@@ -86,6 +86,8 @@ function(gv_add_test name)
     "GV_TEST_WORKDIR=${work}"
     "GV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "GV_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    # No update server of this machine's deployment: a suite that wants one names its simulator.
+    "GV_UPDATE_CONFIG=${work}/no-update-server.conf"
     ${ARG_ENV})
   if(GV_SANITIZE)
     list(APPEND env

@@ -13,12 +13,16 @@
 #include "openglprobe.h"
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
+#include "mediaimportservice.h"
 #include "projectservice.h"
 #include "queltowebapi.h"
 #include "queltoweblibrary.h"
 #include "videoplayer.h"
 #include "runtime/appruntimedata.h"
+#include "installerlauncher.h"
 #include "settings/settings.h"
+#include "softwareupdater.h"
+#include "updateservice.h"
 #include "videooverlaymanager.h"
 
 #include "communication/sessionmanager.h"
@@ -62,10 +66,14 @@ CApplication::~CApplication()
     CUiEngine::destroyInstance();
     CServiceRegistry::install(CServiceRegistry());
 
-    delete m_backgroundExecutionHandler;
-    m_backgroundExecutionHandler = nullptr;
     const CServiceRegistry services = m_services;
     m_services = CServiceRegistry();
+    delete services.updateService;
+    delete m_softwareUpdater;
+    m_softwareUpdater = nullptr;
+    delete m_backgroundExecutionHandler;
+    m_backgroundExecutionHandler = nullptr;
+    delete services.mediaImportService;
     delete services.drawingTemplateService;
     delete services.projectService;
     delete services.videoOverlayManager;
@@ -222,7 +230,14 @@ void CApplication::createServices()
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);
+    m_services.mediaImportService = new CMediaImportService;
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
+    // Last, as the user interface's own service: the update server and its login come from the
+    // deployment, the update group from the vendor.
+    m_softwareUpdater = new SoftwareUpdater(
+        SoftwareUpdaterConfiguration::fromDeployment(QVersionNumber::fromString(QLatin1String(VersionNumber))),
+        Ryn::CRynSystemsLibrary::vendorData());
+    m_services.updateService = new UpdateService(m_softwareUpdater);
 }
 
 void CApplication::connectSignals()
@@ -238,6 +253,10 @@ void CApplication::connectSignals()
         connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
                 &CApplication::requestCurrentProjectSizeUpdate);
     connect(m_services.videoPlayer, &CVideoPlayer::stateChanged, this, &CApplication::updateSleepPermission);
+    connect(m_services.mediaImportService, &CMediaImportService::importFinished, this,
+            &CApplication::requestCurrentProjectSizeUpdate);
+    // The installer runs: what the user changed is kept before the program ends.
+    connect(m_services.updateService, &UpdateService::requestApplicationClose, this, [this] { terminate(true); });
 }
 
 void CApplication::onSessionManagerStateChanged()

@@ -7,6 +7,7 @@
 #include <QString>
 
 class CBackgroundExecutionHandler;
+class SoftwareUpdater;
 
 // The application object. The constructor only schedules delayedInit, which builds every service
 // from the event loop and fills the service registry with them; the destructor tears them down in
@@ -36,6 +37,9 @@ public:
     CVideoOverlayManager *videoOverlayManager() const { return m_services.videoOverlayManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
+    CMediaImportService *mediaImportService() const { return m_services.mediaImportService; }
+    UpdateService *updateService() const { return m_services.updateService; }
+    SoftwareUpdater *softwareUpdater() const { return m_softwareUpdater; }
     // The cloud client facade; it lives until shutdown, so web services may keep the pointer.
     Quelto::Web::QueltoWebApi *webApi() const { return m_services.webApi; }
 
@@ -75,4 +79,6 @@ private:
     // Owned here; handed out through the registry.
     CServiceRegistry m_services;
     CBackgroundExecutionHandler *m_backgroundExecutionHandler = nullptr;
+    // Behind the update service in the registry.
+    SoftwareUpdater *m_softwareUpdater = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "frame/rynsystemslibrary.h"
 #include "drawingtemplateservice.h"
 #include "galleryqml.h"
+#include "inputqml.h"
 #include "inspectionqml.h"
+#include "mediaimportqml.h"
 #include "photoeditorqml.h"
 #include "thumbnailmanager.h"
 #include "videoplayer.h"
@@ -29,6 +31,9 @@
 #include "runtime/appruntimedata.h"
 #include "translator.h"
 #include "uiqmlresources.h"
+#include "updateqml.h"
+#include "errorlogqml.h"
+#include "licenseqml.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -105,8 +110,12 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitInspectionQmlResources();
     gvInitPhotoEditorQmlResources();
     gvInitGalleryQmlResources();
+    gvInitMediaImportQmlResources();
     m_thumbnailManager->setMissingPhotoImage(QImage(QStringLiteral(":/graphics/missing_photo.png")));
     m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
+    gvInitUpdateQmlResources();
+    gvInitErrorLogQmlResources();
+    gvInitLicenseQmlResources();
     gvInitProjectsQmlResources();
     gvInitSettingsQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
@@ -172,11 +181,17 @@ void CUiEngine::registerQmlTypes()
                                      noReason);
     // The screen controllers; each feature registers its own in this module.
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
+    registerErrorLogQmlTypes(); // "ErrorLogScreenController"
+    registerLicenseQmlTypes(); // "LicenseScreenController"
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController", ...
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
+    // "UpdateScreenController" only where updates are configured.
+    registerUpdateQmlTypes(m_services.updateService && m_services.updateService->serviceAvailable());
     registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
     registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController", "OverlayConfigScreenController"
+    registerInputQmlTypes(); // "FileSystemModel" and "FileListSelectionScreenController"
+    registerMediaImportQmlTypes(); // "MediaScanScreenController", "MediaImportScreenController"
 }
 
 void CUiEngine::setUpRootContext()

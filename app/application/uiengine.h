@@ -8,6 +8,7 @@
 
 #include "projectservice.h"
 #include "settings/settings.h"
+#include "updateservice.h"
 
 #include <QObject>
 
@@ -96,7 +97,7 @@ private:
 class Context : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QObject *updateService READ updateService CONSTANT)
+    Q_PROPERTY(UpdateService *updateService READ updateService CONSTANT)
     Q_PROPERTY(CUiEngine *uiEngine READ uiEngine CONSTANT)
     Q_PROPERTY(CSettings *settings READ settings CONSTANT)
     Q_PROPERTY(QObject *webLoginService READ webLoginService CONSTANT)
@@ -106,7 +107,7 @@ class Context : public QObject
 public:
     explicit Context(const CServiceRegistry &services);
 
-    QObject *updateService() const { return m_services.updateService; }
+    UpdateService *updateService() const { return m_services.updateService; }
     // The engine alive now (the object outlives engines).
     CUiEngine *uiEngine() const { return CUiEngine::instance(); }
     CSettings *settings() const { return m_services.settings; }

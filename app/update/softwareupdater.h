@@ -68,6 +68,8 @@ public:
     QString installerFilePath() const { return m_installerPath; }
     // Whether updates are configured for this installation.
     bool serviceAvailable() const { return m_configuration.isEnabled(); }
+    // Where packages go (the simulated launcher records them).
+    Gv::Installer::CAbstractInstallerLauncher *installerLauncher() const { return m_launcher.get(); }
 
     // The version file's group this program reads: "Linux.<display name>", "Linux" for the vendor Unknown.
     static QString groupName(Ryn::Flavors::VendorData::ResellerName vendor, const QString &displayName);

@@ -12,6 +12,8 @@ enum UpdateError {
     // The version file has no usable update for this program: a key missing, a version that is no
     // version number, a package name that is no plain file name, no SHA-256 for the package.
     UpdateErrorInvalidVersionFile = 3,
+    // The installer did not take the package; shown with the text and code of 3.
+    UpdateErrorInstallerNotStarted = UpdateErrorInvalidVersionFile,
     // A download was asked for while no update is known.
     UpdateErrorNoUpdateAvailable = 4,
     // The package did not arrive whole: a network error, fewer bytes than announced, another SHA-256.

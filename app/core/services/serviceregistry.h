@@ -12,6 +12,8 @@ class CVideoOverlayManager;
 class CProjectService;
 class CDrawingTemplateService;
 class CVideoPlayer;
+class CMediaImportService;
+class UpdateService;
 
 namespace Quelto {
 namespace Web {
@@ -38,10 +40,13 @@ struct CServiceRegistry
     CVideoOverlayManager *videoOverlayManager = nullptr;
     CProjectService *projectService = nullptr;
     CDrawingTemplateService *drawingTemplateService = nullptr;
+    CMediaImportService *mediaImportService = nullptr;
+    // The software update's states for the user interface, always there; serviceAvailable() tells
+    // whether this installation is configured for updates.
+    UpdateService *updateService = nullptr;
 
     // What QML reaches through the Context singleton besides the above; null while the feature
     // that provides it is not built.
-    QObject *updateService = nullptr;
     QObject *webLoginService = nullptr;
     QObject *webProjectService = nullptr;
 

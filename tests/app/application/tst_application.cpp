@@ -165,6 +165,8 @@ void tst_Application::registryHoldsTheServices()
         QVERIFY(services.drawingTemplateService);
         QCOMPARE(services.videoPlayer, m_app->videoPlayer());
         QVERIFY(services.videoPlayer);
+        QCOMPARE(services.updateService, m_app->updateService());
+        QVERIFY(services.updateService);
         QVERIFY(bool(services.terminate));
     }
 }
@@ -204,14 +206,18 @@ void tst_Application::contextSingleton()
                                                      "  property var engine: Context.uiEngine\n"
                                                      "  property var settings: Context.settings\n"
                                                      "  property var projects: Context.projectService\n"
-                                                     "  property bool noUpdates: !Context.updateService\n"
+                                                     "  property var updates: Context.updateService\n"
+                                                     "  property bool updatesOn: Context.updateService.serviceAvailable\n"
                                                      "  property var overlay: videoOverlayManager\n"
                                                      "}\n"));
     QVERIFY(object);
     QCOMPARE(object->property("engine").value<QObject *>(), CUiEngine::instance());
     QCOMPARE(object->property("settings").value<QObject *>(), m_app->settings());
     QCOMPARE(object->property("projects").value<QObject *>(), m_app->projectService());
-    QVERIFY(object->property("noUpdates").toBool());
+    // Without a deployment's update server the service is there but off.
+    QVERIFY(m_app->updateService());
+    QCOMPARE(object->property("updates").value<QObject *>(), m_app->updateService());
+    QVERIFY(!object->property("updatesOn").toBool());
     QCOMPARE(object->property("overlay").value<QObject *>(), m_app->videoOverlayManager());
 }
 
@@ -257,6 +263,9 @@ void tst_Application::registeredTypes_data()
         << true << 0;
     QTest::newRow("videoPlayer") << QByteArray("import QtQuick 2.15\nQtObject { property int value: videoPlayer.state }")
                                  << true << 0;
+    // The update screen is not offered where updates are off, so its controller is not there either.
+    QTest::newRow("UpdateScreenController while updates are off")
+        << QByteArray("import ScreenControllers 1.0\nUpdateScreenController {}") << false << 0;
 }
 
 void tst_Application::registeredTypes()

@@ -136,6 +136,16 @@ inline bool enterValue(const QString &text)
     return tap(QStringLiteral("okButton"));
 }
 
+// Picks a folder in the folder picker: enters it as a tap on its row would, then OK.
+inline bool chooseFolder(const QString &path)
+{
+    if (topKey() != QLatin1String("FileSelectionScreen"))
+        return false;
+    QMetaObject::invokeMethod(top(), "open", Q_ARG(QVariant, QVariant(1)), Q_ARG(QVariant, QVariant(path)),
+                              Q_ARG(QVariant, QVariant(QString())));
+    return tap(QStringLiteral("okButton"));
+}
+
 inline bool resize(const QSize &size)
 {
     QQuickWindow *w = window();

@@ -283,7 +283,7 @@ void tst_ProjectScreens::projectsFolderChangeMovesProjects()
     QMetaObject::invokeMethod(top(), "select", Q_ARG(QVariant, 1));
     QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
     click(findItem(item(QStringLiteral("projectFolderSetting")), QStringLiteral("valueButton")));
-    QVERIFY(enterValue(newRoot));
+    QVERIFY(chooseFolder(newRoot));
     QVERIFY(tap(QStringLiteral("applyButton")));
     QCOMPARE(settings()->workType(), int(CSettings::WorkWithProjectsCustomRoot));
     QCOMPARE(settings()->customProjectFolder(), newRoot);

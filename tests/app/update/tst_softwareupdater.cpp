@@ -2,6 +2,7 @@
 #include "softwareupdater.h"
 #include "testsupport.h"
 #include "updateserversimulator.h"
+#include "updatetesting.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,23 +16,11 @@ using Gv::Installer::CSimulatedInstallerLauncher;
 using Gv::Simulators::UpdateRequestRecord;
 using Gv::Simulators::UpdateServerSimulator;
 using Ryn::Flavors::VendorData;
+using namespace UpdateTesting;
 
 namespace {
 
-const QVersionNumber ApplicationVersion(1, 6, 13);
 const QString PackageName = QStringLiteral("gullyvane_1.7.0_amd64.deb");
-
-// A vendor as "config.ini" in the working folder makes it.
-std::unique_ptr<VendorData> vendorFromConfig(const QByteArray &content)
-{
-    QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    GvTest::writeFile(dir.filePath(QStringLiteral("config.ini")), content);
-    auto vendor = std::make_unique<VendorData>();
-    QDir::setCurrent(previous);
-    return vendor;
-}
 
 // Every signal of one updater, counted.
 struct Spies
@@ -73,16 +62,7 @@ private:
     std::unique_ptr<VendorData> m_halvorstead;
     CSimulatedInstallerLauncher *m_launcher = nullptr;
 
-    SoftwareUpdaterConfiguration configuration() const
-    {
-        SoftwareUpdaterConfiguration configuration;
-        configuration.baseUrl = QUrl(m_sim.baseUrl());
-        configuration.userName = m_sim.userName();
-        configuration.password = m_sim.password();
-        configuration.applicationVersion = ApplicationVersion;
-        configuration.downloadFolder = m_downloads->path();
-        return configuration;
-    }
+    SoftwareUpdaterConfiguration configuration() const { return simulatorConfiguration(m_sim, m_downloads->path()); }
 
     std::unique_ptr<SoftwareUpdater> makeUpdater(const SoftwareUpdaterConfiguration &configuration,
                                                  const VendorData *vendor)

@@ -252,6 +252,20 @@ StandardScreen {
             onClicked: screen.manageProjects()
         }
         Button {
+            objectName: "importMediaButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            visible: !!controller.mediaImportSupported && !settings.projectMode
+            enabled: screen.offline
+            text: tr.txt("ImportMedia", "Import Media...")
+            onClicked: screenManager.show("MediaScanScreen", {
+                searchFolder: fileSystemHelper.queryBrowsableRootPath(),
+                photoFolder: fileSystemHelper.queryProjectRootPath(),
+                videoFolder: fileSystemHelper.queryProjectRootPath(),
+                scanAtOnce: false
+            })
+        }
+        Button {
             objectName: "galleryButton"
             width: parent.width
             height: screen.controlHeight(2)
@@ -291,6 +305,39 @@ StandardScreen {
         color: Design.secondaryTextColor
         pixelSizeReference: Design.fontSizeSmall
         text: Qt.application.version
+    }
+
+    // The update and licence screens, side by side above the version, while no system is connected.
+    Grid {
+        id: infoMenu
+        objectName: "infoMenu"
+        x: titleLabel.x
+        y: screen.clientRowPos(16) - height
+        width: titleLabel.width
+        columns: 2
+        spacing: Design.px(16)
+
+        readonly property real buttonWidth: (width - spacing) / 2
+        readonly property real buttonHeight: screen.rowsHeight(2) - Design.px(16)
+
+        Button {
+            objectName: "softwareUpdateButton"
+            width: infoMenu.buttonWidth
+            height: infoMenu.buttonHeight
+            visible: screen.updateService !== null && screen.updateService.serviceAvailable
+            enabled: screen.offline
+            text: tr.txt("TxtButtonSoftwareUpdate", "Software Update")
+            onClicked: screenManager.show("UpdateScreen")
+        }
+
+        Button {
+            objectName: "licenseInfoButton"
+            width: infoMenu.buttonWidth
+            height: infoMenu.buttonHeight
+            enabled: screen.offline
+            text: tr.txt("TxtButtonLicenseInfo", "License Info")
+            onClicked: screenManager.show("LicenseScreen")
+        }
     }
 
     Rectangle {
@@ -435,36 +482,5 @@ StandardScreen {
         text: controller.wifiAccessRestricted
               ? tr.txt("LabelWifiAccessRestricted", "Cannot access Wifi networks because Location Services are disabled.\nPlease enable them to connect to a camera.")
               : tr.txt("TxtLabelNoNetworksFound", "No camera systems found.")
-    }
-
-    // Three pulsing dots at the right end of a button while its connection attempt runs.
-    component WaitingDots: Row {
-        id: dots
-        property bool running: false
-        property int phase: 0
-
-        anchors.right: parent.right
-        anchors.rightMargin: Design.px(24)
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: Design.px(8)
-        visible: running
-
-        Repeater {
-            model: 3
-            Rectangle {
-                width: Design.px(12)
-                height: width
-                radius: width / 2
-                color: Design.textColor
-                opacity: index === dots.phase ? 1.0 : 0.3
-            }
-        }
-
-        Timer {
-            interval: 300
-            repeat: true
-            running: dots.running
-            onTriggered: dots.phase = (dots.phase + 1) % 3
-        }
     }
 }

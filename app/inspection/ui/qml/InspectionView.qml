@@ -383,6 +383,15 @@ Item {
                     onCanceled: view.control[target] = 0
                 }
 
+                // The system's alarms, error log and readouts.
+                Button {
+                    objectName: "systemStateButton"
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.errorLoggingAvailable
+                    text: tr.txt("SystemState", "System State")
+                    onClicked: screenManager.show("ErrorLogScreen")
+                }
+
                 Label { text: tr.txt("Camera", "Camera"); color: Design.secondaryTextColor
                         visible: view.caps && (view.caps.cameraTiltAvailable || view.caps.cameraPanAvailable) }
                 Row {

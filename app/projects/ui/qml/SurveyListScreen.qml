@@ -305,6 +305,32 @@ StandardScreen {
     }
 
     // Bottom: the way on.
+    // Photos and videos from a card into the media this project's surveys list, while no system
+    // is connected: the folder first, then the scan runs at once.
+    Button {
+        objectName: "importMediaButton"
+        x: screen.clientColumnPos(0)
+        y: screen.clientRowPos(16)
+        width: screen.controlWidth(6)
+        height: screen.controlHeight(2)
+        visible: controller.mediaImportSupported && Resources.exists("MediaScanScreen")
+        enabled: !screen.online && !controller.processing
+        text: tr.txt("ImportMedia", "Import Media...")
+        onClicked: screen.importMedia()
+    }
+
+    function importMedia() {
+        screenManager.show("FileSelectionScreen", {
+            folderMode: true,
+            rootPath: fileSystemHelper.queryBrowsableRootPath(),
+            initialPath: "",
+            screenCallback: function(result) {
+                if (result && typeof result.path === "string" && result.path !== "")
+                    screenManager.show("MediaScanScreen", { searchFolder: result.path, scanAtOnce: true })
+            }
+        })
+    }
+
     Button {
         objectName: "galleryButton"
         x: screen.clientColumnPos(9) + Design.px(16)

@@ -19,6 +19,9 @@ var _screens = {
     "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml",
     "RemoteGalleryScreen": "qrc:///gallery/ui/qml/RemoteGalleryScreen.qml",
     "MediaDownloadScreen": "qrc:///gallery/ui/qml/MediaDownloadScreen.qml",
+    "ErrorLogScreen": "qrc:///errorlog/ui/qml/ErrorLogScreen.qml",
+    "UpdateScreen": "qrc:///update/ui/qml/UpdateScreen.qml",
+    "LicenseScreen": "qrc:///license/ui/qml/LicenseScreen.qml",
     "ProjectListScreen": "qrc:///projects/ui/qml/ProjectListScreen.qml",
     "SurveyListScreen": "qrc:///projects/ui/qml/SurveyListScreen.qml",
     "ManholeListScreen": "qrc:///projects/ui/qml/ManholeListScreen.qml",
@@ -26,7 +29,11 @@ var _screens = {
     "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
     "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
     "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml",
-    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml",
+    "FileSelectionScreen": "qrc:///input/ui/qml/FileSelectionScreen.qml",
+    "FileListSelectionScreen": "qrc:///input/ui/qml/FileListSelectionScreen.qml",
+    "MediaScanScreen": "qrc:///mediaimport/ui/qml/MediaScanScreen.qml",
+    "MediaImportScreen": "qrc:///mediaimport/ui/qml/MediaImportScreen.qml"
 };
 
 function exists(key) {

@@ -3,6 +3,7 @@
 
 #include "applicationtesting.h"
 #include "helpers/qmlhelpertypes.h"
+#include "inputqml.h"
 #include "testsupport.h"
 #include "translator.h"
 #include "uiqmlresources.h"
@@ -263,6 +264,7 @@ void tst_QmlShell::initTestCase()
 {
     gvInitUiQmlResources();
     registerQmlHelperTypes();
+    registerInputQmlTypes(); // the file pickers are screens of the shell's resources
     qmlRegisterUncreatableMetaObject(StubCommunicationTypes::staticMetaObject, "Communication", 1, 0,
                                      "CommunicationTypes", QString());
     qmlRegisterType<StubStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
