@@ -131,16 +131,15 @@ FullScreen {
             var start = appRuntimeData.lastDownloadFolder !== "" ? appRuntimeData.lastDownloadFolder
                                                                  : fileSystemHelper.queryProjectRootPath()
             if (Resources.exists("FileSelectionScreen")) {
-                screenManager.show("FileSelectionScreen", { folderMode: true, directory: start,
+                screenManager.show("FileSelectionScreen", { folderMode: true, initialPath: start,
                                                             screenCallback: function(result) {
-                                                                if (result && typeof result.directory === "string" && result.directory !== "") {
-                                                                    var folder = screen.withSlash(result.directory)
+                                                                if (result && typeof result.path === "string" && result.path !== "") {
+                                                                    var folder = screen.withSlash(result.path)
                                                                     appRuntimeData.lastDownloadFolder = folder
                                                                     screen.downloadTo(folder)
                                                                 }
                                                             } })
             } else {
-                // Until folders can be chosen: the last download folder, else the projects folder.
                 downloadTo(withSlash(start))
             }
             return
@@ -166,9 +165,9 @@ FullScreen {
             return
         }
         if (Resources.exists("FileListSelectionScreen")) {
-            screenManager.show("FileListSelectionScreen", { fileUrls: existing, screenCallback: function(result) {
-                if (result && Array.isArray(result.checkedFiles))
-                    controller.startDownload(destination, result.checkedFiles, result.uncheckedFiles || [])
+            screenManager.show("FileListSelectionScreen", { fileList: existing, screenCallback: function(result) {
+                if (result && Array.isArray(result.selectedFiles))
+                    controller.startDownload(destination, result.selectedFiles, result.deselectedFiles || [])
             } })
             return
         }
