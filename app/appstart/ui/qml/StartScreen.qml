@@ -234,17 +234,23 @@ StandardScreen {
         }
     }
 
-    // The menu: the other screens, while no system is connected.
-    Column {
+    // The menu: the other screens, two side by side, while no system is connected. A button that
+    // is not offered here leaves no gap.
+    Grid {
+        id: menu
         objectName: "menu"
         x: titleLabel.x
         y: screen.clientRowPos(9)
         width: titleLabel.width
-        spacing: screen.rowsHeight(0.5)
+        columns: 2
+        rowSpacing: screen.rowsHeight(0.5)
+        columnSpacing: Design.px(16)
+
+        readonly property real buttonWidth: (width - columnSpacing) / 2
 
         Button {
             objectName: "manageProjectsButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             visible: !!settings.projectMode
             enabled: screen.offline
@@ -253,7 +259,7 @@ StandardScreen {
         }
         Button {
             objectName: "importMediaButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             visible: !!controller.mediaImportSupported && !settings.projectMode
             enabled: screen.offline
@@ -267,7 +273,7 @@ StandardScreen {
         }
         Button {
             objectName: "galleryButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             visible: !settings.projectMode
             enabled: screen.offline
@@ -277,11 +283,29 @@ StandardScreen {
         }
         Button {
             objectName: "settingsButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             enabled: screen.offline
             text: tr.txt("TxtButtonSettings", "Settings")
             onClicked: screenManager.show("SettingsScreen")
+        }
+        Button {
+            objectName: "softwareUpdateButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            visible: screen.updateService !== null && screen.updateService.serviceAvailable
+            enabled: screen.offline
+            text: tr.txt("TxtButtonSoftwareUpdate", "Software Update")
+            onClicked: screenManager.show("UpdateScreen")
+        }
+
+        Button {
+            objectName: "licenseInfoButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            enabled: screen.offline
+            text: tr.txt("TxtButtonLicenseInfo", "License Info")
+            onClicked: screenManager.show("LicenseScreen")
         }
     }
 
@@ -307,38 +331,6 @@ StandardScreen {
         text: Qt.application.version
     }
 
-    // The update and licence screens, side by side above the version, while no system is connected.
-    Grid {
-        id: infoMenu
-        objectName: "infoMenu"
-        x: titleLabel.x
-        y: screen.clientRowPos(16) - height
-        width: titleLabel.width
-        columns: 2
-        spacing: Design.px(16)
-
-        readonly property real buttonWidth: (width - spacing) / 2
-        readonly property real buttonHeight: screen.rowsHeight(2) - Design.px(16)
-
-        Button {
-            objectName: "softwareUpdateButton"
-            width: infoMenu.buttonWidth
-            height: infoMenu.buttonHeight
-            visible: screen.updateService !== null && screen.updateService.serviceAvailable
-            enabled: screen.offline
-            text: tr.txt("TxtButtonSoftwareUpdate", "Software Update")
-            onClicked: screenManager.show("UpdateScreen")
-        }
-
-        Button {
-            objectName: "licenseInfoButton"
-            width: infoMenu.buttonWidth
-            height: infoMenu.buttonHeight
-            enabled: screen.offline
-            text: tr.txt("TxtButtonLicenseInfo", "License Info")
-            onClicked: screenManager.show("LicenseScreen")
-        }
-    }
 
     Rectangle {
         x: screen.clientColumnPos(8) - Design.px(8)
