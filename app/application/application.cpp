@@ -16,6 +16,7 @@
 #include "projectservice.h"
 #include "queltowebapi.h"
 #include "queltoweblibrary.h"
+#include "videoplayer.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 
@@ -68,6 +69,7 @@ CApplication::~CApplication()
     delete services.projectService;
     // Stops the cloud client's worker thread and waits for it.
     delete services.webApi;
+    delete services.videoPlayer;
     delete services.powerManager;
     delete services.geoPositionSourceManager;
     delete services.mediaDirectories;
@@ -207,6 +209,7 @@ void CApplication::setUpWifiInterface()
 void CApplication::createServices()
 {
     m_services.powerManager = new CLinuxPowerManager;
+    m_services.videoPlayer = new CVideoPlayer;
     m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
     m_services.webApi = new Quelto::Web::QueltoWebApi;
     m_services.projectService = new CProjectService(m_services.settings);
@@ -227,6 +230,7 @@ void CApplication::connectSignals()
     if (Ryn::Multimedia::CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage())
         connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
                 &CApplication::requestCurrentProjectSizeUpdate);
+    connect(m_services.videoPlayer, &CVideoPlayer::stateChanged, this, &CApplication::updateSleepPermission);
 }
 
 void CApplication::onSessionManagerStateChanged()
@@ -234,7 +238,7 @@ void CApplication::onSessionManagerStateChanged()
     updateSleepPermission();
 }
 
-// Sleep only while nothing is shown live: no session beyond shutting down.
+// Sleep only while nothing is shown live and no video plays: no session beyond shutting down.
 void CApplication::updateSleepPermission()
 {
     const Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager();
@@ -242,8 +246,12 @@ void CApplication::updateSleepPermission()
         sessionManager ? sessionManager->state() : Ryn::CommunicationTypes::ConnectionOffline;
     const bool sessionIdle = state == Ryn::CommunicationTypes::ConnectionOffline
                              || state == Ryn::CommunicationTypes::ConnectionShuttingDown;
+    const Ryn::MultimediaTypes::PlaybackState playback =
+        m_services.videoPlayer ? m_services.videoPlayer->state() : Ryn::MultimediaTypes::PlaybackStopped;
+    const bool playing = playback == Ryn::MultimediaTypes::PlaybackRunning
+                         || playback == Ryn::MultimediaTypes::PlaybackBuffering;
     if (m_services.powerManager)
-        m_services.powerManager->setSleepAllowed(sessionIdle);
+        m_services.powerManager->setSleepAllowed(sessionIdle && !playing);
 }
 
 void CApplication::onApplicationSettingsUseSoftwareDecodingChanged()
@@ -258,6 +266,8 @@ void CApplication::onApplicationSettingsPhotoFileFormatChanged()
                             : Ryn::MultimediaTypes::ImageOutputFormatPNG;
     if (Ryn::Multimedia::CVideoStreamer *streamer = Ryn::CRynSystemsLibrary::videoStreamer())
         streamer->setImageOutputFormat(format);
+    if (m_services.videoPlayer)
+        m_services.videoPlayer->setImageOutputFormat(format);
 }
 
 void CApplication::requestCurrentProjectSizeUpdate()

@@ -31,6 +31,7 @@ public:
     CAppRuntimeData *appRuntimeData() const { return m_services.appRuntimeData; }
     CMediaDirectories *mediaDirectories() const { return m_services.mediaDirectories; }
     CAbstractPowerManager *powerManager() const { return m_services.powerManager; }
+    CVideoPlayer *videoPlayer() const { return m_services.videoPlayer; }
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_services.geoPositionSourceManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
@@ -54,6 +55,9 @@ public slots:
     void onApplicationSettingsPhotoFileFormatChanged();
     void requestCurrentProjectSizeUpdate();
 
+private slots:
+    void updateSleepPermission();
+
 private:
     void createAppDirectories();
     void setUpLogging();
@@ -62,7 +66,6 @@ private:
     void setUpWifiInterface();
     void createServices();
     void connectSignals();
-    void updateSleepPermission();
 
     int &m_argc;
     char **m_argv;

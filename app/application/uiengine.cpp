@@ -4,8 +4,12 @@
 
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
+#include "drawingtemplateservice.h"
+#include "galleryqml.h"
 #include "inspectionqml.h"
 #include "photoeditorqml.h"
+#include "thumbnailmanager.h"
+#include "videoplayer.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -92,10 +96,14 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     m_fileSystemHelper = new CQmlFileSystemHelper;
     m_inspectionObjects = new CInspectionQmlObjects;
     m_formatHelper = new CQmlFormatHelper(m_services.settings);
+    m_thumbnailManager = new CThumbnailManager;
 
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
     gvInitPhotoEditorQmlResources();
+    gvInitGalleryQmlResources();
+    m_thumbnailManager->setMissingPhotoImage(QImage(QStringLiteral(":/graphics/missing_photo.png")));
+    m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -114,8 +122,11 @@ CUiEngine::~CUiEngine()
 {
     setErrorCodeTranslator(nullptr);
     setMessageTranslator(nullptr);
+    // Qt Quick's loader ends with the engine; it must not be left waiting for a thumbnail.
+    m_thumbnailManager->shutDown();
     delete m_engine;
     m_engine = nullptr;
+    delete m_thumbnailManager;
     delete m_formatHelper;
     delete m_inspectionObjects;
     delete m_fileSystemHelper;
@@ -158,6 +169,7 @@ void CUiEngine::registerQmlTypes()
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
+    registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
 }
 
 void CUiEngine::setUpRootContext()
@@ -171,6 +183,8 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("appRuntimeData"), m_services.appRuntimeData);
     context->setContextProperty(QStringLiteral("settings"), m_services.settings);
     context->setContextProperty(QStringLiteral("powerManager"), m_services.powerManager);
+    context->setContextProperty(QStringLiteral("videoPlayer"), m_services.videoPlayer);
+    m_engine->addImageProvider(QStringLiteral("Thumbnail"), new CThumbnailImageProvider(m_thumbnailManager));
 
     static bool contextRegistered = false;
     if (!contextRegistered) {
@@ -192,7 +206,33 @@ void CUiEngine::connectSignals()
     if (Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager()) {
         connect(sessionManager, &Ryn::Communication::CSessionManager::communicationErrorOccurred, this,
                 &CUiEngine::onCommunicationErrorOccurred);
+        connect(sessionManager, &Ryn::Communication::CSessionManager::stateChanged, this,
+                &CUiEngine::onCommunicationStateChanged);
     }
+    if (CDrawingTemplateService *templates = m_services.drawingTemplateService) {
+        connect(templates, &CDrawingTemplateService::templateApplied, this, &CUiEngine::onTemplateApplied);
+        connect(templates, &CDrawingTemplateService::photosWritten, this, &CUiEngine::onPhotosWritten);
+    }
+}
+
+void CUiEngine::onCommunicationStateChanged()
+{
+    const Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager();
+    if (sessionManager && sessionManager->state() == Ryn::CommunicationTypes::ConnectionOffline)
+        m_thumbnailManager->removeRemoteThumbnails();
+}
+
+void CUiEngine::onTemplateApplied(uint, DrawingTemplatePtr, QStringList, QStringList outputFileNames,
+                                  DrawingTemplateTypes::DrawingTemplateError error)
+{
+    if (error == DrawingTemplateTypes::DrawingTemplateErrorNone)
+        onPhotosWritten(0, outputFileNames);
+}
+
+void CUiEngine::onPhotosWritten(uint, QStringList outputFileNames)
+{
+    for (const QString &name : qAsConst(outputFileNames))
+        m_thumbnailManager->removeThumbnail(QUrl::fromLocalFile(name).toString());
 }
 
 void CUiEngine::onApplicationSettingsLocaleNameChanged()

@@ -2,6 +2,8 @@
 
 #include "applicationtypes.h"
 #include "core/communicationtypes.h"
+#include "drawingtemplate.h"
+#include "drawingtemplatetypes.h"
 #include "services/serviceregistry.h"
 
 #include "projectservice.h"
@@ -16,6 +18,7 @@ class CSoundManager;
 class CQmlFileSystemHelper;
 class CQmlFormatHelper;
 class CInspectionQmlObjects;
+class CThumbnailManager;
 
 namespace Quelto {
 namespace Translation {
@@ -41,6 +44,8 @@ public:
     const CServiceRegistry &services() const { return m_services; }
     Quelto::Translation::CTranslator *translator() const { return m_translator; }
     QQmlApplicationEngine *qmlEngine() const { return m_engine; }
+    // The thumbnails behind "image://Thumbnail/".
+    CThumbnailManager *thumbnailManager() const { return m_thumbnailManager; }
 
     // The translation folder beside the program, ending with "/", or empty when the program's
     // folder cannot be read.
@@ -55,6 +60,13 @@ public slots:
     void onApplicationSettingsUseImperialUnitsChanged();
     void onApplicationErrorOccurred(ApplicationTypes::ApplicationError error);
     void onCommunicationErrorOccurred(Ryn::CommunicationTypes::CommunicationError error);
+    // Offline, the camera's thumbnails are stale.
+    void onCommunicationStateChanged();
+    // Photos a template changed are shown afresh: those of a failed application too, as far as
+    // they were written.
+    void onTemplateApplied(uint taskId, DrawingTemplatePtr drawingTemplate, QStringList inputFileNames,
+                           QStringList outputFileNames, DrawingTemplateTypes::DrawingTemplateError error);
+    void onPhotosWritten(uint taskId, QStringList outputFileNames);
 
 private:
     explicit CUiEngine(const CServiceRegistry &services);
@@ -76,6 +88,7 @@ private:
     // The "system" and "liveVideo" namespace objects and the math helper.
     CInspectionQmlObjects *m_inspectionObjects = nullptr;
     CQmlFormatHelper *m_formatHelper = nullptr;
+    CThumbnailManager *m_thumbnailManager = nullptr;
 };
 
 // The QML singleton "Context": the services of the registry QML reads by name, and the UI engine.

@@ -10,6 +10,7 @@ class CAbstractPowerManager;
 class CGeoPositionSourceManager;
 class CProjectService;
 class CDrawingTemplateService;
+class CVideoPlayer;
 
 namespace Quelto {
 namespace Web {
@@ -27,6 +28,8 @@ struct CServiceRegistry
     CAppRuntimeData *appRuntimeData = nullptr;
     CMediaDirectories *mediaDirectories = nullptr;
     CAbstractPowerManager *powerManager = nullptr;
+    // The one player of local videos (QML: "videoPlayer").
+    CVideoPlayer *videoPlayer = nullptr;
     CGeoPositionSourceManager *geoPositionSourceManager = nullptr;
     // The cloud client facade; web exchange builds its login and project services on it.
     Quelto::Web::QueltoWebApi *webApi = nullptr;

@@ -4,6 +4,10 @@
 #include "application.h"
 #include "uiengine.h"
 
+#include "drawingtemplateservice.h"
+#include "thumbnailmanager.h"
+#include "videoplayer.h"
+
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
@@ -83,6 +87,8 @@ private slots:
     void localeFollowsSettings();
     void startScreenControllerListsSystemsInQml();
     void sleepFollowsTheSession();
+    void sleepWaitsForThePlayingVideo();
+    void thumbnailsOfStampedPhotosAreDropped();
     void terminateSavesOnlyWhenAsked();
     void noWarnings();
 
@@ -154,6 +160,8 @@ void tst_Application::registryHoldsTheServices()
         QCOMPARE(services.projectService, m_app->projectService());
         QCOMPARE(services.drawingTemplateService, m_app->drawingTemplateService());
         QVERIFY(services.drawingTemplateService);
+        QCOMPARE(services.videoPlayer, m_app->videoPlayer());
+        QVERIFY(services.videoPlayer);
         QVERIFY(bool(services.terminate));
     }
 }
@@ -227,6 +235,22 @@ void tst_Application::registeredTypes_data()
                                                   "QtObject { property int value: CustomControls.CornerTypeBottomCenter }")
                                     << true << 2;
     QTest::newRow("Settings instance") << QByteArray("import Application 1.0\nSettings {}") << false << 0;
+    QTest::newRow("GalleryTypes") << QByteArray("import QtQuick 2.15\nimport Gullyvane.Models 1.0\n"
+                                                "QtObject { property int value: GalleryTypes.ItemTypeVideoFile }")
+                                  << true << 4;
+    QTest::newRow("GalleryTypes instance") << QByteArray("import Gullyvane.Models 1.0\nGalleryTypes {}") << false << 0;
+    QTest::newRow("SurveyGalleryScreenController")
+        << QByteArray("import ScreenControllers 1.0\nSurveyGalleryScreenController {\n"
+                      "  property int value: currentSurveyIndex }")
+        << true << -1;
+    QTest::newRow("MediaViewScreenController")
+        << QByteArray("import ScreenControllers 1.0\nMediaViewScreenController { property int value: currentMediaIndex }")
+        << true << -1;
+    QTest::newRow("SimpleGalleryScreenController")
+        << QByteArray("import ScreenControllers 1.0\nSimpleGalleryScreenController { property int value: selectionCount }")
+        << true << 0;
+    QTest::newRow("videoPlayer") << QByteArray("import QtQuick 2.15\nQtObject { property int value: videoPlayer.state }")
+                                 << true << 0;
 }
 
 void tst_Application::registeredTypes()
@@ -306,9 +330,56 @@ void tst_Application::sleepFollowsTheSession()
     QVERIFY(GvTest::waitUntil([&] { return sessions->state() != CommunicationTypes::ConnectionOffline; }, 20000));
     QVERIFY(backend->isKeepingAwake());
 
+    // A camera thumbnail from this session; a local one beside it.
+    CThumbnailManager *thumbnails = CUiEngine::instance()->thumbnailManager();
+    const QString camera = QStringLiteral("http://192.72.1.1/SD/DCIM/A.JPG");
+    const QString local = QUrl::fromLocalFile(QStringLiteral("/photos/local.jpg")).toString();
+    thumbnails->onThumbnailReady(camera, QImage(8, 8, QImage::Format_RGB32));
+    thumbnails->onThumbnailReady(local, QImage(8, 8, QImage::Format_RGB32));
+
     sessions->disconnectFromSystem(false);
     QVERIFY(GvTest::waitUntil([&] { return sessions->state() == CommunicationTypes::ConnectionOffline; }, 20000));
     QVERIFY(!backend->isKeepingAwake());
+    QVERIFY(!thumbnails->isCached(camera));
+    QVERIFY(thumbnails->isCached(local));
+}
+
+void tst_Application::sleepWaitsForThePlayingVideo()
+{
+    auto *power = qobject_cast<CLinuxPowerManager *>(m_app->powerManager());
+    auto *backend = power ? dynamic_cast<Gv::Power::CSimulatedPowerBackend *>(power->backend()) : nullptr;
+    QVERIFY(backend);
+    CVideoPlayer *player = m_app->videoPlayer();
+    player->setState(Ryn::MultimediaTypes::PlaybackRunning);
+    QVERIFY(backend->isKeepingAwake());
+    player->setState(Ryn::MultimediaTypes::PlaybackPaused);
+    QVERIFY(!backend->isKeepingAwake());
+    player->setState(Ryn::MultimediaTypes::PlaybackStopped);
+}
+
+// The gallery shows a stamped photo anew: after a successful application, and as far as a failed
+// one wrote photos.
+void tst_Application::thumbnailsOfStampedPhotosAreDropped()
+{
+    CThumbnailManager *thumbnails = CUiEngine::instance()->thumbnailManager();
+    QVERIFY(thumbnails);
+    QVERIFY(CUiEngine::instance()->qmlEngine()->imageProvider(QStringLiteral("Thumbnail")));
+    const QString first = QStringLiteral("/photos/first.jpg");
+    const QString second = QStringLiteral("/photos/second.jpg");
+    const QString firstUrl = QUrl::fromLocalFile(first).toString();
+    const QString secondUrl = QUrl::fromLocalFile(second).toString();
+    thumbnails->onThumbnailReady(firstUrl, QImage(8, 8, QImage::Format_RGB32));
+    thumbnails->onThumbnailReady(secondUrl, QImage(8, 8, QImage::Format_RGB32));
+    CDrawingTemplateService *templates = m_app->drawingTemplateService();
+
+    emit templates->templateApplied(1, nullptr, {first, second}, {first, second},
+                                    DrawingTemplateTypes::DrawingTemplateErrorApplication);
+    QVERIFY(thumbnails->isCached(firstUrl) && thumbnails->isCached(secondUrl));
+    emit templates->photosWritten(1, {first});
+    QVERIFY(!thumbnails->isCached(firstUrl));
+    QVERIFY(thumbnails->isCached(secondUrl));
+    emit templates->templateApplied(2, nullptr, {second}, {second}, DrawingTemplateTypes::DrawingTemplateErrorNone);
+    QVERIFY(!thumbnails->isCached(secondUrl));
 }
 
 void tst_Application::terminateSavesOnlyWhenAsked()

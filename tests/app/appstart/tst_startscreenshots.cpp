@@ -3,8 +3,7 @@
 // half of it into <build>/screenshots, for people to look at. Then connects from the start screen
 // to a simulated system behind the peer map and sees its inspection screen open.
 
-#include "application.h"
-#include "applicationtesting.h"
+#include "applicationwindow.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
@@ -25,6 +24,8 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QtTest>
+
+using namespace GvTest::AppWindow;
 
 class tst_StartScreenshots : public QObject
 {
@@ -64,48 +65,17 @@ private:
         return 0;
     }
 
-    QString topKey() const
-    {
-        QObject *top = pageStack() ? pageStack()->property("currentItem").value<QObject *>() : nullptr;
-        return top ? top->property("_key").toString() : QString();
-    }
-
-    void click(QQuickItem *item)
-    {
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
-    }
-
     QProcess m_board;
     QProcess m_rtsp;
 
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty() ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                                                          : nullptr;
-    }
-    QQuickItem *pageStack() const
-    {
-        return window() ? window()->findChild<QQuickItem *>(QStringLiteral("pageStack")) : nullptr;
-    }
 };
 
 void tst_StartScreenshots::initTestCase()
 {
     if (!QFile::exists(QStringLiteral(":/appstart/ui/qml/StartScreen.qml")))
         QSKIP("The start screen is not built into the program yet");
-    QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
     // Only the start screen stays: the warning shown at every start is acknowledged.
-    QTRY_VERIFY(pageStack() && pageStack()->property("depth").toInt() >= 1);
-    QObject *screenManager = window()->findChild<QObject *>(QStringLiteral("screenManager"));
-    QVERIFY(screenManager);
-    while (pageStack()->property("depth").toInt() > 1)
-        QMetaObject::invokeMethod(screenManager, "close");
-    QObject *top = pageStack()->property("currentItem").value<QObject *>();
-    QVERIFY(top);
-    QCOMPARE(top->property("_key").toString(), QStringLiteral("StartScreen"));
+    QVERIFY(startScreenOnly());
 
     // With the real start screen, wait for the systems of the simulated WLAN service.
     if (auto *controller = window()->findChild<CStartScreenController *>()) {
@@ -125,28 +95,10 @@ void tst_StartScreenshots::startScreen()
 {
     QFETCH(QSize, size);
 
-    QQuickWindow *w = window();
-    w->showNormal();
-    w->setGeometry(QRect(QPoint(0, 0), size));
-    QTRY_COMPARE(w->size(), size);
+    QVERIFY(resize(size));
     QTest::qWait(300);
-
-    const QImage image = w->grabWindow();
-    QCOMPARE(image.size(), size);
     // A picture of one colour means nothing was drawn.
-    const QRgb first = image.pixel(0, 0);
-    bool varied = false;
-    for (int y = 0; y < image.height() && !varied; y += 7) {
-        for (int x = 0; x < image.width() && !varied; x += 7)
-            varied = image.pixel(x, y) != first;
-    }
-    QVERIFY(varied);
-
-    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/application-StartScreen-%1x%2.png").arg(size.width()).arg(size.height());
-    QVERIFY(image.save(file));
-    qInfo("%s", qPrintable(file));
+    QVERIFY(!saveScreenshot(QStringLiteral("application-StartScreen")).isEmpty());
 }
 
 void tst_StartScreenshots::connectOpensInspectionScreen()
@@ -170,26 +122,23 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
             .arg(boardPort)
             .arg(rtspPort)));
 
-    QQuickWindow *w = window();
-    w->setGeometry(QRect(QPoint(0, 0), QSize(2560, 1600)));
-    QTRY_COMPARE(w->size(), QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
-    auto *screen = pageStack()->property("currentItem").value<QQuickItem *>();
+    QQuickItem *screen = topScreen();
     QVERIFY(screen);
 
     // A click on the caption expands the item and shows its connect buttons.
     QQuickItem *item = nullptr;
-    QTRY_VERIFY((item = ApplicationTesting::findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
-    QQuickItem *caption = ApplicationTesting::findItem(item, QStringLiteral("systemCaption"));
+    QTRY_VERIFY((item = GvTest::findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
+    QQuickItem *caption = GvTest::findItem(item, QStringLiteral("systemCaption"));
     QVERIFY(caption);
     click(caption);
-    QQuickItem *connectButton = ApplicationTesting::findItem(item, QStringLiteral("connectButton"));
+    QQuickItem *connectButton = GvTest::findItem(item, QStringLiteral("connectButton"));
     QVERIFY(connectButton);
     QTRY_VERIFY(connectButton->isVisible());
     QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
     QTest::qWait(200);
-    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
-    QVERIFY(w->grabWindow().save(folder + QStringLiteral("/application-StartScreen-expanded-2560x1600.png")));
+    QVERIFY(!saveScreenshot(QStringLiteral("application-StartScreen-expanded")).isEmpty());
 
     auto *controller = screen->findChild<CStartScreenController *>();
     QVERIFY(controller);
@@ -210,7 +159,7 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), 40000);
     QVERIFY(!controller->networkScanEnabled());
     QTest::qWait(1000);
-    QVERIFY(w->grabWindow().save(folder + QStringLiteral("/application-StartScreen-connected-2560x1600.png")));
+    QVERIFY(!saveScreenshot(QStringLiteral("application-StartScreen-connected")).isEmpty());
 
     // Offline again, the start screen is back with scanning on and the systems listed.
     controller->disconnectFromSystem();
@@ -238,11 +187,11 @@ void tst_StartScreenshots::connectWithoutInspectionScreenDisconnects()
     auto *controller = screen->findChild<CStartScreenController *>();
     QVERIFY(controller);
     QQuickItem *item = nullptr;
-    QTRY_VERIFY((item = ApplicationTesting::findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
-    QQuickItem *connectButton = ApplicationTesting::findItem(item, QStringLiteral("connectButton"));
+    QTRY_VERIFY((item = GvTest::findItem(screen, QStringLiteral("systemItem_Peerscope_SN12345"))));
+    QQuickItem *connectButton = GvTest::findItem(item, QStringLiteral("connectButton"));
     QVERIFY(connectButton);
     if (!connectButton->isVisible())
-        click(ApplicationTesting::findItem(item, QStringLiteral("systemCaption")));
+        click(GvTest::findItem(item, QStringLiteral("systemCaption")));
     QTRY_VERIFY(connectButton->isVisible() && connectButton->isEnabled());
 
     QSignalSpy online(controller, &CStartScreenController::networkScanEnabledChanged);
@@ -267,16 +216,6 @@ void tst_StartScreenshots::cleanupTestCase()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
-
-    CApplication application(argc, argv);
-    tst_StartScreenshots test;
-    return QTest::qExec(&test, argc, argv);
-}
+GV_APPLICATION_TEST_MAIN(tst_StartScreenshots)
 
 #include "tst_startscreenshots.moc"

@@ -5,8 +5,7 @@
 // at half of it into <build>/screenshots, saves, and compares the saved photo with a rendering of
 // the objects the editor held.
 
-#include "application.h"
-#include "applicationtesting.h"
+#include "applicationwindow.h"
 #include "uiengine.h"
 
 #include "drawingtemplaterenderer.h"
@@ -26,7 +25,7 @@
 
 using namespace PhotoEditorTest;
 
-using ApplicationTesting::findItem;
+using namespace GvTest::AppWindow;
 
 class tst_PhotoEditorScreen : public QObject
 {
@@ -47,16 +46,6 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty() ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                                                          : nullptr;
-    }
-    QQuickItem *pageStack() const { return window()->findChild<QQuickItem *>(QStringLiteral("pageStack")); }
-    QQuickItem *topScreen() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return topScreen() ? topScreen()->property("_key").toString() : QString(); }
-
     static QQuickItem *findByText(QQuickItem *parent, const QString &text)
     {
         for (QQuickItem *child : parent->childItems()) {
@@ -66,17 +55,6 @@ private:
                 return found;
         }
         return nullptr;
-    }
-    QQuickItem *item(const QString &objectName) const { return findItem(topScreen(), objectName); }
-
-    QPoint centreOf(QQuickItem *item) const
-    {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    }
-    void click(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(target));
     }
     // A finger's drag in steps, as the window sees it.
     void drag(const QPoint &from, const QPoint &to)
@@ -110,17 +88,7 @@ private:
 
 void tst_PhotoEditorScreen::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(pageStack() && pageStack()->property("depth").toInt() >= 1);
-    QObject *screenManager = window()->findChild<QObject *>(QStringLiteral("screenManager"));
-    QVERIFY(screenManager);
-    while (pageStack()->property("depth").toInt() > 1)
-        QMetaObject::invokeMethod(screenManager, "close");
-    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
-    window()->showNormal();
-    window()->setGeometry(QRect(0, 0, 2560, 1600));
-    QTRY_COMPARE(window()->size(), QSize(2560, 1600));
+    QVERIFY(startScreenOnly(QSize(2560, 1600)));
 
     // A photo a camera could have taken, in a project's photo folder.
     const QString folder = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/Elm Road/Photos/");
@@ -428,15 +396,6 @@ void tst_PhotoEditorScreen::cleanupTestCase()
     m_opener.reset();
 }
 
-int main(int argc, char *argv[])
-{
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
-    CApplication application(argc, argv);
-    tst_PhotoEditorScreen test;
-    return QTest::qExec(&test, argc, argv);
-}
+GV_APPLICATION_TEST_MAIN(tst_PhotoEditorScreen)
 
 #include "tst_photoeditorscreen.moc"

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Templates 2.15 as T
+import Application 1.0
 import Gullyvane.Application 1.0
 import Communication 1.0
 import ScreenControllers 1.0
@@ -194,6 +195,37 @@ StandardScreen {
             wrapMode: Text.WordWrap
             text: controller.vendorName
         }
+    }
+
+    // The other screens the program offers; each only while no system is connected.
+    Column {
+        id: menuButtons
+        objectName: "menuButtons"
+        x: titleLabel.x
+        y: screen.clientRowPos(12)
+        width: titleLabel.width
+        spacing: Design.px(16)
+
+        Button {
+            objectName: "galleryButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            visible: !settings.projectMode
+            enabled: screen.offline
+            text: tr.txt("TxtButtonGallery", "Gallery")
+            onClicked: screenManager.show("SimpleGalleryScreen", { directory: screen.galleryFolder(),
+                                                                   videoPlaybackEnabled: true })
+        }
+    }
+
+    // The folder the gallery opens on: the custom photo folder when the work type names one, else
+    // the last photo folder, else the projects root.
+    function galleryFolder() {
+        if (settings.workType === Settings.WorkWithCustomDirectories && settings.customPhotoFolder !== "")
+            return settings.customPhotoFolder
+        if (appRuntimeData.lastPhotoFolder !== "")
+            return appRuntimeData.lastPhotoFolder
+        return fileSystemHelper.queryProjectRootPath()
     }
 
     Label {

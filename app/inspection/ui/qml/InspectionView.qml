@@ -61,6 +61,19 @@ Item {
             liveVideo.recorder.pause()
     }
 
+    // Videos do not play while this screen records.
+    function openGallery() {
+        if (settings.projectMode) {
+            screenManager.show("SurveyGalleryScreen", { surveyList: appRuntimeData.querySurveyList(),
+                                                        initialSurveyIndex: appRuntimeData.queryCurrentSurveyIndex(),
+                                                        videoPlaybackEnabled: !view.recording })
+            return
+        }
+        var folder = appRuntimeData.photoDirectory !== "" ? appRuntimeData.photoDirectory : appRuntimeData.lastPhotoFolder
+        screenManager.show("SimpleGalleryScreen", { directory: folder !== "" ? folder : fileSystemHelper.queryProjectRootPath(),
+                                                    videoPlaybackEnabled: !view.recording })
+    }
+
     function formatTime(seconds) {
         var h = Math.floor(seconds / 3600)
         var m = Math.floor(seconds / 60) % 60
@@ -499,9 +512,19 @@ Item {
             onClicked: view.screen.askDisconnect()
         }
 
+        // The gallery bar: the survey's media in project mode, the photo folder otherwise.
+        Button {
+            id: galleryButton
+            objectName: "galleryButton"
+            anchors { left: disconnectButton.right; leftMargin: s(24); verticalCenter: parent.verticalCenter }
+            width: s(300); height: s(120)
+            text: tr.txt("Gallery", "Gallery")
+            onClicked: view.openGallery()
+        }
+
         Item {
             id: bottomExtra
-            anchors { left: disconnectButton.right; right: mediaButtons.left; margins: s(24)
+            anchors { left: galleryButton.right; right: mediaButtons.left; margins: s(24)
                       top: parent.top; bottom: parent.bottom }
         }
 

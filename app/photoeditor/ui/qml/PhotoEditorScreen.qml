@@ -682,7 +682,7 @@ FullScreen {
                 text: tr.txt("Working", "Please wait\u2026")
                 pixelSizeReference: Design.fontSizeLarge
             }
-            BusyBar { anchors.horizontalCenter: parent.horizontalCenter }
+            BusyRing { width: Design.px(120); anchors.horizontalCenter: parent.horizontalCenter }
         }
     }
 }

@@ -12,7 +12,10 @@ var _screens = {
     "StartScreen": "qrc:///appstart/ui/qml/StartScreen.qml",
     "ValueInputScreen": "qrc:///input/ui/qml/ValueInputScreen.qml",
     "ItemSelectionScreen": "qrc:///input/ui/qml/ItemSelectionScreen.qml",
-    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml"
+    "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
+    "SimpleGalleryScreen": "qrc:///gallery/ui/qml/SimpleGalleryScreen.qml",
+    "SurveyGalleryScreen": "qrc:///gallery/ui/qml/SurveyGalleryScreen.qml",
+    "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml"
 };
 
 function exists(key) {

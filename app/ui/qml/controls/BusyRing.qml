@@ -1,11 +1,11 @@
 import QtQuick 2.15
 import controls 1.0
 
-// Eight dots turning in a ring while the editor waits for the template service.
+// Eight dots turning in a ring while a screen waits for its work to finish.
 Item {
     id: ring
 
-    width: Design.px(120)
+    width: Design.px(140)
     height: width
 
     Repeater {

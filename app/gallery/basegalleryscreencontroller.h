@@ -1,0 +1,95 @@
+#pragma once
+
+#include "gallerymodel.h"
+
+#include "changesets.h"
+#include "drawingtemplate.h"
+#include "drawingtemplatetypes.h"
+#include "projecttypes.h"
+#include "services/serviceregistry.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+// What the galleries of project media share: one media change set of the project open when the
+// screen opened (saved through the project service when the screen closes), drawing templates
+// stamped on photos with the texts of their data fields, the template list, and the busy and
+// unsaved-changes flags.
+class CBaseGalleryScreenController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool processing READ processing NOTIFY processingChanged)
+    Q_PROPERTY(bool projectModified READ projectModified NOTIFY projectModifiedChanged)
+    // True after a save failed and until one succeeds: closing offers the save again.
+    Q_PROPERTY(bool saveFailed READ saveFailed NOTIFY saveFailedChanged)
+    Q_PROPERTY(bool loadingTemplateList READ loadingTemplateList NOTIFY loadingTemplateListChanged)
+    Q_PROPERTY(QStringList templateList READ templateList NOTIFY templateListChanged)
+    Q_PROPERTY(QVariant modelDataProvider READ modelDataProvider CONSTANT)
+
+public:
+    ~CBaseGalleryScreenController() override;
+
+    bool processing() const { return m_processing; }
+    bool projectModified() const { return m_projectModified; }
+    bool saveFailed() const { return m_saveFailed; }
+    bool loadingTemplateList() const;
+    QStringList templateList() const;
+
+    // Called after a template was stamped without error; the survey gallery shows the new photos.
+    virtual void updateLocalThumbnails();
+    virtual QVariant modelDataProvider() const = 0;
+
+    std::shared_ptr<CSurveyMediaChangeSet> changeSet() const { return m_changeSet; }
+
+    // The data-field texts of the photo with that file name, from the survey that holds it.
+    Q_INVOKABLE DynamicFieldData queryDynamicFieldData(const QString &fileName) const;
+    Q_INVOKABLE void setProjectModified();
+    Q_INVOKABLE void saveChanges();
+    // Stamps the template on each photo in place; photos in no survey take the data fields of the
+    // survey at surveyIndex of the project (or the current survey when there is none).
+    Q_INVOKABLE void applyDrawingTemplate(const QString &templateName, const QStringList &fileNames, int surveyIndex);
+    Q_INVOKABLE void applyDrawingTemplate(const QString &templateName, const QStringList &fileNames);
+
+    // One entry of data-field texts per path. Each photo takes the texts of the survey that holds
+    // it (the change set's view, so photos filed since the screen opened count), trying the
+    // preferred survey first; a photo no survey holds takes the preferred survey's texts, else the
+    // current survey's, else only the project name.
+    DynamicFieldDataList dynamicFieldDataList(const QStringList &filePaths, const SurveyPtr &preferredSurvey) const;
+
+signals:
+    void processingChanged();
+    void projectModifiedChanged();
+    void saveFailedChanged();
+    void changesSaved();
+    void errorOccurred(QString errorMessage);
+    void loadingTemplateListChanged();
+    void templateListChanged();
+
+public slots:
+    void onChangeSetApplied(uint taskId, AbstractChangeSetPtr changeSet, ProjectTypes::ProjectError error);
+    void onTemplateApplied(uint taskId, DrawingTemplatePtr drawingTemplate, QStringList inputFileNames,
+                           QStringList outputFileNames, DrawingTemplateTypes::DrawingTemplateError error);
+
+protected:
+    explicit CBaseGalleryScreenController(const CServiceRegistry &services, QObject *parent = nullptr);
+
+    const CServiceRegistry &services() const { return m_services; }
+    void setProcessing(bool processing);
+    void setProjectModified(bool modified);
+    void applyDrawingTemplate(const QString &templateName, const QStringList &fileNames,
+                              const SurveyPtr &preferredSurvey);
+    // The survey of the current project at that index; empty outside its list.
+    SurveyPtr projectSurvey(int index) const;
+
+private:
+    void setSaveFailed(bool failed);
+
+    const CServiceRegistry m_services;
+    uint m_pendingChangeSetTaskId = 0;
+    uint m_pendingTemplateTaskId = 0;
+    bool m_processing = false;
+    bool m_projectModified = false;
+    bool m_saveFailed = false;
+    std::shared_ptr<CSurveyMediaChangeSet> m_changeSet;
+};

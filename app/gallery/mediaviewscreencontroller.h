@@ -1,0 +1,109 @@
+#pragma once
+
+#include "gallerymodel.h"
+
+#include "services/serviceregistry.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class CVideoPlayer;
+
+// The media view: one photo or video full size, with a strip of the other items of the gallery it
+// was opened from. Videos play in the program's one video player; its frame on screen can be saved
+// as a photo, which a survey's gallery files into the survey. Items can be deleted.
+class CMediaViewScreenController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl fileUrl READ fileUrl WRITE setFileUrl NOTIFY fileUrlChanged)
+    Q_PROPERTY(QUrl photoUrl READ photoUrl NOTIFY fileUrlChanged)
+    Q_PROPERTY(QUrl videoUrl READ videoUrl NOTIFY fileUrlChanged)
+    Q_PROPERTY(bool remoteMediaDisplayed READ remoteMediaDisplayed NOTIFY fileUrlChanged)
+    Q_PROPERTY(QString videoPositionText READ videoPositionText NOTIFY videoPositionTextChanged)
+    Q_PROPERTY(QString videoDurationText READ videoDurationText NOTIFY videoDurationTextChanged)
+    Q_PROPERTY(QAbstractListModel *galleryModel READ galleryModel CONSTANT)
+    Q_PROPERTY(int currentMediaIndex READ currentMediaIndex WRITE setCurrentMediaIndex NOTIFY currentMediaIndexChanged)
+    Q_PROPERTY(QVariant modelDataProvider READ modelDataProvider WRITE setModelDataProvider NOTIFY modelDataProviderChanged)
+    Q_PROPERTY(int modelId READ modelId WRITE setModelId NOTIFY modelIdChanged)
+    Q_PROPERTY(bool photoCaptureAllowed READ photoCaptureAllowed NOTIFY fileUrlChanged)
+    Q_PROPERTY(bool fileDownloadAllowed READ fileDownloadAllowed NOTIFY fileUrlChanged)
+
+public:
+    enum DeleteResult {
+        DeleteDone = 0,
+        // The file could not be removed; it is still shown.
+        DeleteFailed = 1,
+        // A medium of the open project shown outside its survey gallery: only that gallery may
+        // remove it, through the project.
+        DeleteRefused = 2
+    };
+    Q_ENUM(DeleteResult)
+
+    explicit CMediaViewScreenController(QObject *parent = nullptr);
+    explicit CMediaViewScreenController(const CServiceRegistry &services, QObject *parent = nullptr);
+    ~CMediaViewScreenController() override;
+
+    QUrl fileUrl() const { return m_fileUrl; }
+    void setFileUrl(const QUrl &url);
+    QUrl photoUrl() const;
+    QUrl videoUrl() const;
+    bool remoteMediaDisplayed() const;
+    QString videoPositionText() const { return m_videoPositionText; }
+    QString videoDurationText() const { return m_videoDurationText; }
+    QAbstractListModel *galleryModel() const;
+    int currentMediaIndex() const { return m_currentMediaIndex; }
+    void setCurrentMediaIndex(int index);
+    QVariant modelDataProvider() const;
+    void setModelDataProvider(const QVariant &provider);
+    int modelId() const;
+    void setModelId(int id);
+    bool photoCaptureAllowed() const { return !m_outsideProject; }
+    bool fileDownloadAllowed() const { return !m_outsideProject; }
+
+    // "mm:ss" of a time in milliseconds, the minutes not bounded; rounded to whole seconds first.
+    static QString timeText(qlonglong milliseconds);
+
+    // Saves the frame the player shows under that name.
+    Q_INVOKABLE void takePhoto(const QString &fileName);
+    // A new, reserved name for a frame saved from the shown video: in the project's photo folder
+    // while a project is open, in the custom photo folder when the work type names one, else in
+    // the last photo folder or beside the video. Empty when no name can be made.
+    Q_INVOKABLE QString createPhotoFileName();
+    // Removes the shown item and moves to a neighbour; see DeleteResult.
+    Q_INVOKABLE int deleteFile();
+    Q_INVOKABLE void updateLocalThumbnails();
+    Q_INVOKABLE void setupMediaDirectories();
+
+signals:
+    void fileUrlChanged();
+    void videoPositionTextChanged();
+    void videoDurationTextChanged();
+    void photoCreated(QString fileName);
+    void errorOccurred(QString errorMessage);
+    void currentMediaIndexChanged();
+    void modelDataProviderChanged();
+    void modelIdChanged();
+
+public slots:
+    void onVideoPlayerImageCaptured(QString fileName);
+    void onVideoPlayerErrorOccurred();
+    void updateVideoPositionText(qlonglong position);
+    void updateVideoDurationText();
+
+private:
+    bool isOutsideProject(const QUrl &url) const;
+    QString currentProjectPath() const;
+
+    const CServiceRegistry m_services;
+    GalleryDataProviderPtr m_provider;
+    QString m_videoPositionText;
+    QString m_videoDurationText;
+    QUrl m_fileUrl;
+    CGalleryModel *m_galleryModel = nullptr;
+    int m_currentMediaIndex = -1;
+    bool m_outsideProject = false;
+    // The name reserved for a frame being saved; removed again when the save fails.
+    QString m_reservedPhotoFileName;
+};

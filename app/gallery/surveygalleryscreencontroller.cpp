@@ -1,0 +1,248 @@
+#include "surveygalleryscreencontroller.h"
+
+#include "files/filesystemhelpers.h"
+#include "runtime/appruntimedata.h"
+
+#include "frame/rynsystemslibrary.h"
+#include "remotemedia/remotemediastorage.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJSValue>
+#include <QLocale>
+
+using Ryn::Multimedia::CRemoteMediaStorage;
+
+namespace {
+
+int surveyListType()
+{
+    static const int type = qRegisterMetaType<QVector<SurveyPtr>>("QVector<SurveyPtr>");
+    return type;
+}
+
+CRemoteMediaStorage *cameraStorage()
+{
+    return Ryn::CRynSystemsLibrary::remoteMediaStorage();
+}
+
+} // namespace
+
+int CGallerySurveyListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_surveys.size();
+}
+
+QVariant CGallerySurveyListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_surveys.size())
+        return QVariant();
+    const SurveyPtr &survey = m_surveys.at(index.row());
+    if (!survey)
+        return QString();
+    switch (role) {
+    case SurveyNameRole:
+        return surveyDisplayName(survey);
+    case SurveyDateRole:
+        return QLocale().toString(survey->date().toLocalTime(), QLocale::ShortFormat);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags CGallerySurveyListModel::flags(const QModelIndex &) const
+{
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+QHash<int, QByteArray> CGallerySurveyListModel::roleNames() const
+{
+    return {{SurveyNameRole, QByteArrayLiteral("modelData_SurveyName")},
+            {SurveyDateRole, QByteArrayLiteral("modelData_SurveyDate")}};
+}
+
+void CGallerySurveyListModel::setSurveyList(const QVector<SurveyPtr> &surveys)
+{
+    beginResetModel();
+    m_surveys = surveys;
+    endResetModel();
+}
+
+CSurveyGalleryScreenController::CSurveyGalleryScreenController(QObject *parent)
+    : CSurveyGalleryScreenController(CServiceRegistry::current(), parent)
+{
+}
+
+CSurveyGalleryScreenController::CSurveyGalleryScreenController(const CServiceRegistry &services, QObject *parent)
+    : CBaseGalleryScreenController(services, parent)
+{
+    surveyListType();
+    m_provider = std::make_shared<CSurveyGalleryModelDataProvider>();
+    m_galleryModel = new CGalleryModel(m_provider, -1);
+    m_surveyListModel = new CGallerySurveyListModel;
+    m_provider->setBasePath(projectPath());
+
+    connect(m_galleryModel, &CGalleryModel::selectionCountChanged, this,
+            &CSurveyGalleryScreenController::selectionCountChanged);
+    if (CRemoteMediaStorage *storage = cameraStorage())
+        connect(storage, &CRemoteMediaStorage::fileListChanged, this,
+                &CSurveyGalleryScreenController::onRemoteFileListChanged);
+}
+
+CSurveyGalleryScreenController::~CSurveyGalleryScreenController()
+{
+    delete m_surveyListModel;
+    delete m_galleryModel;
+}
+
+QString CSurveyGalleryScreenController::projectPath() const
+{
+    return services().appRuntimeData ? services().appRuntimeData->currentProjectPath() : QString();
+}
+
+QAbstractListModel *CSurveyGalleryScreenController::surveyListModel() const
+{
+    return m_surveyListModel;
+}
+
+QAbstractListModel *CSurveyGalleryScreenController::surveyMediaListModel() const
+{
+    return m_galleryModel;
+}
+
+int CSurveyGalleryScreenController::selectionCount() const
+{
+    return m_galleryModel->selectionCount();
+}
+
+QVariant CSurveyGalleryScreenController::modelDataProvider() const
+{
+    return galleryDataProviderToVariant(m_provider);
+}
+
+void CSurveyGalleryScreenController::setCurrentSurveyIndex(int index)
+{
+    if (index == m_currentSurveyIndex)
+        return;
+    m_currentSurveyIndex = index;
+    updateGalleryModel();
+    emit currentSurveyIndexChanged();
+}
+
+QVariant CSurveyGalleryScreenController::surveyList() const
+{
+    return QVariant::fromValue(m_surveyList);
+}
+
+void CSurveyGalleryScreenController::setSurveyList(const QVariant &list)
+{
+    QVector<SurveyPtr> surveys;
+    if (list.userType() == qMetaTypeId<QJSValue>()) {
+        for (const QVariant &element : list.value<QJSValue>().toVariant().toList())
+            surveys.append(element.value<SurveyPtr>());
+    } else if (list.userType() == surveyListType()) {
+        surveys = list.value<QVector<SurveyPtr>>();
+    } else if (list.canConvert<QVariantList>()) {
+        for (const QVariant &element : list.value<QVariantList>())
+            surveys.append(element.value<SurveyPtr>());
+    }
+    setSurveyList(surveys);
+}
+
+void CSurveyGalleryScreenController::setSurveyList(const QVector<SurveyPtr> &surveys)
+{
+    if (surveys == m_surveyList)
+        return;
+    m_surveyList = surveys;
+    m_surveyListModel->setSurveyList(surveys);
+    updateGalleryModel();
+    emit surveyListChanged();
+}
+
+SurveyPtr CSurveyGalleryScreenController::selectedSurvey() const
+{
+    return m_surveyList.value(m_currentSurveyIndex);
+}
+
+void CSurveyGalleryScreenController::computeFileStates(const QVector<SurveyPhotoPtr> &photos,
+                                                       const QVector<SurveyVideoPtr> &videos,
+                                                       const QString &projectPath, const QStringList &cameraFileNames,
+                                                       QVector<int> &photoStates, QVector<int> &videoStates)
+{
+    const auto stateOf = [&](const QString &relativePath) {
+        const QString fullPath = projectPath + relativePath;
+        if (QFile::exists(fullPath))
+            return int(GalleryTypes::FileStateStoredLocally);
+        if (cameraFileNames.contains(fileNameFromPath(fullPath)))
+            return int(GalleryTypes::FileStateStoredRemotely);
+        return int(GalleryTypes::FileStateNotAvailable);
+    };
+    photoStates.clear();
+    videoStates.clear();
+    for (const SurveyPhotoPtr &photo : photos)
+        photoStates.append(stateOf(photo->path()));
+    for (const SurveyVideoPtr &video : videos)
+        videoStates.append(stateOf(video->path()));
+}
+
+void CSurveyGalleryScreenController::updateGalleryModel()
+{
+    const SurveyPtr survey = selectedSurvey();
+    const QVector<SurveyPhotoPtr> photos = survey ? changeSet()->surveyPhotos(survey) : QVector<SurveyPhotoPtr>();
+    const QVector<SurveyVideoPtr> videos = survey ? changeSet()->surveyVideos(survey) : QVector<SurveyVideoPtr>();
+    QStringList cameraFiles;
+    if (const CRemoteMediaStorage *storage = cameraStorage()) {
+        for (const Ryn::Multimedia::CRemoteFileInfo &file : storage->fileList())
+            cameraFiles.append(file.fileName());
+    }
+    QVector<int> photoStates;
+    QVector<int> videoStates;
+    computeFileStates(photos, videos, projectPath(), cameraFiles, photoStates, videoStates);
+    m_provider->setMediaSource(changeSet(), survey, photoStates, videoStates);
+}
+
+void CSurveyGalleryScreenController::onRemoteFileListChanged()
+{
+    updateGalleryModel();
+}
+
+void CSurveyGalleryScreenController::clearSelection()
+{
+    m_galleryModel->selectNone();
+}
+
+void CSurveyGalleryScreenController::selectAll()
+{
+    m_galleryModel->selectAll();
+}
+
+void CSurveyGalleryScreenController::updateLocalThumbnails()
+{
+    m_provider->notifyAllDataChanged();
+}
+
+void CSurveyGalleryScreenController::deleteSelectedFiles()
+{
+    const QSet<int> rows = m_galleryModel->selectedRows();
+    if (rows.isEmpty())
+        return;
+    setProjectModified(true);
+    for (const SurveyPhotoPtr &photo : m_provider->selectedPhotos(rows))
+        m_provider->removePhoto(photo);
+    // Removing photos leaves the video rows where they were.
+    for (const SurveyVideoPtr &video : m_provider->selectedVideos(rows))
+        m_provider->removeVideo(video);
+    m_galleryModel->selectNone();
+}
+
+void CSurveyGalleryScreenController::applyDrawingTemplateToSelectedPhotos(const QString &templateName)
+{
+    // The photo's own path in the project, whatever folder new photos currently go to.
+    QStringList paths;
+    for (const SurveyPhotoPtr &photo : m_provider->selectedPhotos(m_galleryModel->selectedRows())) {
+        if (isProjectMediaPath(photo->path()))
+            paths.append(projectPath() + photo->path());
+    }
+    applyDrawingTemplate(templateName, paths, selectedSurvey());
+    m_galleryModel->selectNone();
+}

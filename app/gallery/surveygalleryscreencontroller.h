@@ -1,0 +1,102 @@
+#pragma once
+
+#include "basegalleryscreencontroller.h"
+#include "surveygallerymodeldataprovider.h"
+
+#include <QAbstractListModel>
+#include <QVariant>
+#include <QVector>
+
+class CGalleryModel;
+
+// The surveys beside the gallery: name and date per row.
+class CGallerySurveyListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles {
+        SurveyNameRole = Qt::UserRole, // 256
+        SurveyDateRole                 // 257
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QVector<SurveyPtr> surveyList() const { return m_surveys; }
+    void setSurveyList(const QVector<SurveyPtr> &surveys);
+
+private:
+    QVector<SurveyPtr> m_surveys;
+};
+
+// The survey gallery: the photos and videos of one survey of the open project as thumbnails next
+// to the project's surveys. Deletions and additions go into the base's media change set and reach
+// the project when the screen saves on close.
+class CSurveyGalleryScreenController : public CBaseGalleryScreenController
+{
+    Q_OBJECT
+    Q_PROPERTY(QAbstractListModel *surveyListModel READ surveyListModel CONSTANT)
+    Q_PROPERTY(QAbstractListModel *surveyMediaListModel READ surveyMediaListModel CONSTANT)
+    Q_PROPERTY(int currentSurveyIndex READ currentSurveyIndex WRITE setCurrentSurveyIndex NOTIFY currentSurveyIndexChanged)
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionCountChanged)
+    Q_PROPERTY(QVariant surveyList READ surveyList WRITE setSurveyList NOTIFY surveyListChanged)
+
+public:
+    explicit CSurveyGalleryScreenController(QObject *parent = nullptr);
+    explicit CSurveyGalleryScreenController(const CServiceRegistry &services, QObject *parent = nullptr);
+    ~CSurveyGalleryScreenController() override;
+
+    QAbstractListModel *surveyListModel() const;
+    QAbstractListModel *surveyMediaListModel() const;
+    CGalleryModel *galleryModel() const { return m_galleryModel; }
+    std::shared_ptr<CSurveyGalleryModelDataProvider> provider() const { return m_provider; }
+
+    int currentSurveyIndex() const { return m_currentSurveyIndex; }
+    void setCurrentSurveyIndex(int index);
+    int selectionCount() const;
+
+    // The survey list as "QVector<SurveyPtr>". Written from QML as a JavaScript array or as that
+    // type; an element that is no survey becomes an empty entry.
+    QVariant surveyList() const;
+    void setSurveyList(const QVariant &list);
+    void setSurveyList(const QVector<SurveyPtr> &surveys);
+
+    // The survey at the current index; empty outside the list.
+    SurveyPtr selectedSurvey() const;
+
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void updateGalleryModel();
+    Q_INVOKABLE void applyDrawingTemplateToSelectedPhotos(const QString &templateName);
+    Q_INVOKABLE void deleteSelectedFiles();
+    Q_INVOKABLE void updateLocalThumbnails() override;
+
+    QVariant modelDataProvider() const override;
+
+    // Per photo, then per video: on the tablet, else on the camera by file name, else unavailable.
+    static void computeFileStates(const QVector<SurveyPhotoPtr> &photos, const QVector<SurveyVideoPtr> &videos,
+                                  const QString &projectPath, const QStringList &cameraFileNames,
+                                  QVector<int> &photoStates, QVector<int> &videoStates);
+
+signals:
+    void currentSurveyIndexChanged();
+    void selectionCountChanged();
+    void surveyListChanged();
+
+public slots:
+    void onRemoteFileListChanged();
+
+private:
+    QString projectPath() const;
+
+    QVector<SurveyPtr> m_surveyList;
+    std::shared_ptr<CSurveyGalleryModelDataProvider> m_provider;
+    CGallerySurveyListModel *m_surveyListModel = nullptr;
+    CGalleryModel *m_galleryModel = nullptr;
+    int m_currentSurveyIndex = -1;
+};

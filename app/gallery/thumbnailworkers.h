@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <QAtomicInt>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+// A picture larger than maxWidth x maxHeight, scaled to fit within it keeping its aspect ratio
+// (fast transformation); a smaller one unchanged.
+QImage fitThumbnail(const QImage &image, int maxWidth, int maxHeight);
+
+// Makes thumbnails on its own thread, one request at a time in arrival order. Every
+// generateThumbnail is answered by exactly one of the two signals, with the URL as received.
+class CThumbnailWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    CThumbnailWorker(int maxWidth, int maxHeight);
+    ~CThumbnailWorker() override;
+
+    int maxWidth() const { return m_maxWidth; }
+    int maxHeight() const { return m_maxHeight; }
+
+    // From any thread: every later request fails at once without touching its file.
+    void requestStop() { m_stop.storeRelease(1); }
+    bool stopRequested() const { return m_stop.loadAcquire() != 0; }
+
+    Q_INVOKABLE virtual void generateThumbnail(const QString &fileUrl) = 0;
+
+signals:
+    void thumbnailReady(QString fileUrl, QImage image);
+    void thumbnailCreationFailed(QString fileUrl);
+
+private:
+    QAtomicInt m_stop;
+    const int m_maxWidth;
+    const int m_maxHeight;
+};
+
+// Photos: read already shrunk where the format can (a JPEG decodes at a fraction of its size),
+// then fitted.
+class CPhotoThumbnailWorker : public CThumbnailWorker
+{
+    Q_OBJECT
+
+public:
+    using CThumbnailWorker::CThumbnailWorker;
+
+    Q_INVOKABLE void generateThumbnail(const QString &fileUrl) override;
+
+    // The fitted picture of a photo file; null when it cannot be read.
+    static QImage readThumbnail(const QString &path, int maxWidth, int maxHeight);
+};
+
+// Videos: the key frame nearest five seconds into the file, through one small pipeline that is
+// built once and reused, prerolled after a key-unit seek so that nothing is played.
+class CVideoThumbnailWorker : public CThumbnailWorker
+{
+    Q_OBJECT
+
+public:
+    using CThumbnailWorker::CThumbnailWorker;
+    ~CVideoThumbnailWorker() override;
+
+    // Builds the pipeline; nothing when one exists. Without the playbin or appsink element every
+    // request fails.
+    Q_INVOKABLE void init();
+    Q_INVOKABLE void generateThumbnail(const QString &fileUrl) override;
+
+    bool hasPipeline() const { return m_pipeline != nullptr; }
+
+    // The frame of a prerolled RGB sample, copied row by row at the sample's stride; null when the
+    // buffer cannot be mapped or the caps give no video size.
+    static QImage imageFromSample(GstSample *sample);
+
+    // How long one file may hold the pipeline in each wait, in nanoseconds.
+    static constexpr GstClockTime StateTimeout = 5 * GST_SECOND;
+    static constexpr gint64 FramePosition = 5 * GST_SECOND;
+
+private:
+    QImage grabFrame(const QString &fileUrl);
+    void releasePipeline();
+
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_playbin = nullptr;
+    GstElement *m_appSink = nullptr;
+};

@@ -1,0 +1,239 @@
+#include "videoplayer.h"
+
+#include "gstvideosurfacesink.h"
+#include "videorenderer.h"
+
+#include <gst/player/player.h>
+
+#include <QMutex>
+#include <QMutexLocker>
+
+using Ryn::GStreamer::CGstVideoSurfaceSink;
+using Ryn::GStreamer::CVideoRenderer;
+using Ryn::MultimediaTypes;
+
+// What the player's own thread reaches: the objects to post to, cleared under the lock before
+// they go, so that a handler running while the player is torn down posts nothing.
+struct CVideoPlayer::Link
+{
+    QMutex mutex;
+    CVideoPlayer *player = nullptr;
+    CGstVideoSurfaceSink *sink = nullptr;
+
+    static void onDurationChanged(GstPlayer *, guint64 duration, gpointer data)
+    {
+        auto *link = static_cast<Link *>(data);
+        QMutexLocker locker(&link->mutex);
+        if (link->player)
+            QMetaObject::invokeMethod(link->player, "setDuration", Qt::QueuedConnection,
+                                      Q_ARG(qlonglong, millisecondsFromPlayerTime(duration)));
+    }
+
+    static void onPositionUpdated(GstPlayer *, guint64 position, gpointer data)
+    {
+        if (!GST_CLOCK_TIME_IS_VALID(position))
+            return;
+        auto *link = static_cast<Link *>(data);
+        QMutexLocker locker(&link->mutex);
+        if (link->player)
+            QMetaObject::invokeMethod(link->player, "setPosition", Qt::QueuedConnection,
+                                      Q_ARG(qlonglong, millisecondsFromPlayerTime(position)));
+    }
+
+    static void onStateChanged(GstPlayer *, GstPlayerState state, gpointer data)
+    {
+        const MultimediaTypes::PlaybackState mapped = stateFromPlayerState(int(state));
+        auto *link = static_cast<Link *>(data);
+        QMutexLocker locker(&link->mutex);
+        if (!link->player)
+            return;
+        QMetaObject::invokeMethod(link->player, "setState", Qt::QueuedConnection,
+                                  Q_ARG(Ryn::MultimediaTypes::PlaybackState, mapped));
+        // A stopped player shows nothing: the sink forgets its last frame.
+        if (mapped == MultimediaTypes::PlaybackStopped && link->sink)
+            QMetaObject::invokeMethod(link->sink, "reset", Qt::QueuedConnection);
+    }
+};
+
+qlonglong CVideoPlayer::millisecondsFromPlayerTime(quint64 nanoseconds)
+{
+    // "None" (all bits set) is a duration the player does not know yet.
+    if (nanoseconds == quint64(GST_CLOCK_TIME_NONE))
+        return 0;
+    return qlonglong(nanoseconds / 1000000u);
+}
+
+MultimediaTypes::PlaybackState CVideoPlayer::stateFromPlayerState(int playerState)
+{
+    switch (playerState) {
+    case GST_PLAYER_STATE_BUFFERING:
+        return MultimediaTypes::PlaybackBuffering;
+    case GST_PLAYER_STATE_PAUSED:
+        return MultimediaTypes::PlaybackPaused;
+    case GST_PLAYER_STATE_PLAYING:
+        return MultimediaTypes::PlaybackRunning;
+    default:
+        return MultimediaTypes::PlaybackStopped;
+    }
+}
+
+CVideoPlayer::CVideoPlayer()
+{
+    static const int stateType =
+        qRegisterMetaType<Ryn::MultimediaTypes::PlaybackState>("Ryn::MultimediaTypes::PlaybackState");
+    static const int errorType =
+        qRegisterMetaType<Ryn::MultimediaTypes::PlaybackError>("Ryn::MultimediaTypes::PlaybackError");
+    Q_UNUSED(stateType)
+    Q_UNUSED(errorType)
+
+    m_sink = new CGstVideoSurfaceSink;
+    m_sink->setSyncToClock(true);
+    m_renderer = new CVideoRenderer;
+    m_sink->setAppSinkElement(m_renderer->videoSink() ? GST_APP_SINK(m_renderer->videoSink()) : nullptr);
+
+    m_link = new Link;
+    m_link->player = this;
+    m_link->sink = m_sink;
+
+    // No dispatcher: the player signals on its own thread, and the handlers only post.
+    m_player = gst_player_new(m_renderer->renderer(), nullptr);
+    if (m_player) {
+        gst_player_set_audio_track_enabled(m_player, FALSE);
+        gst_player_set_subtitle_track_enabled(m_player, FALSE);
+        g_signal_connect(m_player, "state-changed", G_CALLBACK(&Link::onStateChanged), m_link);
+        g_signal_connect(m_player, "position-updated", G_CALLBACK(&Link::onPositionUpdated), m_link);
+        g_signal_connect(m_player, "duration-changed", G_CALLBACK(&Link::onDurationChanged), m_link);
+    }
+    connect(m_sink, &CGstVideoSurfaceSink::imageCaptured, this, &CVideoPlayer::onImageCaptured);
+    connect(m_sink, &CGstVideoSurfaceSink::imageCaptureFailed, this, &CVideoPlayer::onImageCaptureFailed);
+}
+
+CVideoPlayer::~CVideoPlayer()
+{
+    {
+        QMutexLocker locker(&m_link->mutex);
+        m_link->player = nullptr;
+        m_link->sink = nullptr;
+    }
+    if (m_player) {
+        g_signal_handlers_disconnect_by_data(m_player, m_link);
+        gst_player_stop(m_player);
+        // Ends the player's thread: no handler runs after this.
+        g_object_unref(m_player);
+        m_player = nullptr;
+    }
+    delete m_link;
+    delete m_renderer;
+    delete m_sink;
+}
+
+QObject *CVideoPlayer::videoSurfaceSink() const
+{
+    return m_sink;
+}
+
+void CVideoPlayer::setSourceUrl(const QUrl &url)
+{
+    if (url == m_sourceUrl)
+        return;
+    m_sourceUrl = url;
+    emit sourceUrlChanged();
+    if (m_position != 0) {
+        m_position = 0;
+        emit positionChanged(0);
+    }
+    if (m_duration != 0) {
+        m_duration = 0;
+        emit durationChanged();
+    }
+    if (!m_player)
+        return;
+    const QByteArray uri = url.toEncoded(QUrl::FullyEncoded);
+    gst_player_set_uri(m_player, uri.isEmpty() ? nullptr : uri.constData());
+}
+
+void CVideoPlayer::setState(Ryn::MultimediaTypes::PlaybackState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void CVideoPlayer::setPosition(qlonglong position)
+{
+    if (position == m_position)
+        return;
+    m_position = position;
+    emit positionChanged(position);
+}
+
+void CVideoPlayer::setDuration(qlonglong duration)
+{
+    if (duration == m_duration)
+        return;
+    m_duration = duration;
+    emit durationChanged();
+}
+
+void CVideoPlayer::play()
+{
+    if (m_player && !m_sourceUrl.isEmpty())
+        gst_player_play(m_player);
+}
+
+void CVideoPlayer::stop()
+{
+    if (m_player && !m_sourceUrl.isEmpty())
+        gst_player_stop(m_player);
+}
+
+void CVideoPlayer::pause()
+{
+    if (m_player && !m_sourceUrl.isEmpty())
+        gst_player_pause(m_player);
+}
+
+void CVideoPlayer::seek(qlonglong position)
+{
+    if (m_player && !m_sourceUrl.isEmpty() && position >= 0)
+        gst_player_seek(m_player, GstClockTime(position) * GST_MSECOND);
+}
+
+void CVideoPlayer::captureImage(const QString &fileName)
+{
+    if (m_state != MultimediaTypes::PlaybackRunning && m_state != MultimediaTypes::PlaybackPaused)
+        return;
+    if (!m_pendingCaptureFileName.isEmpty() || fileName.isEmpty())
+        return;
+    m_pendingCaptureFileName = fileName;
+    m_sink->captureImage();
+}
+
+void CVideoPlayer::cancelImageCapture()
+{
+    m_sink->cancelImageCapture();
+}
+
+void CVideoPlayer::onImageCaptured(QImage image)
+{
+    const QString fileName = m_pendingCaptureFileName;
+    if (fileName.isEmpty())
+        return;
+    const int quality = m_imageOutputFormat == MultimediaTypes::ImageOutputFormatJPEG ? 100 : -1;
+    if (image.save(fileName, nullptr, quality)) {
+        m_pendingCaptureFileName.clear();
+        emit imageCaptured(fileName);
+    } else {
+        emit errorOccurred(MultimediaTypes::PlaybackErrorImageCaptureFileAccess);
+        m_pendingCaptureFileName.clear();
+    }
+}
+
+void CVideoPlayer::onImageCaptureFailed()
+{
+    if (m_pendingCaptureFileName.isEmpty())
+        return;
+    emit errorOccurred(MultimediaTypes::PlaybackErrorImageCaptureInternal);
+    m_pendingCaptureFileName.clear();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "multimedia/multimediatypes.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+typedef struct _GstPlayer GstPlayer;
+
+namespace Ryn {
+namespace GStreamer {
+class CGstVideoSurfaceSink;
+class CVideoRenderer;
+} // namespace GStreamer
+} // namespace Ryn
+
+// The program's one player of local video files: GStreamer's player renders through the video
+// renderer into a surface sink that QML's VideoOutput shows. State, position and duration follow
+// what the player reports (from its own thread, posted to this object); the frame on screen can be
+// saved as a picture.
+class CVideoPlayer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Ryn::MultimediaTypes::PlaybackState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QObject *videoSurfaceSink READ videoSurfaceSink CONSTANT)
+    Q_PROPERTY(qlonglong position READ position NOTIFY positionChanged)
+    Q_PROPERTY(qlonglong duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(QUrl sourceUrl READ sourceUrl WRITE setSourceUrl NOTIFY sourceUrlChanged)
+
+public:
+    // GStreamer must be initialised.
+    CVideoPlayer();
+    ~CVideoPlayer() override;
+
+    Ryn::MultimediaTypes::PlaybackState state() const { return m_state; }
+    QObject *videoSurfaceSink() const;
+    Ryn::GStreamer::CGstVideoSurfaceSink *surfaceSink() const { return m_sink; }
+    qlonglong position() const { return m_position; }
+    qlonglong duration() const { return m_duration; }
+    QUrl sourceUrl() const { return m_sourceUrl; }
+    void setSourceUrl(const QUrl &url);
+
+    Ryn::MultimediaTypes::ImageOutputFormat imageOutputFormat() const { return m_imageOutputFormat; }
+    void setImageOutputFormat(Ryn::MultimediaTypes::ImageOutputFormat format) { m_imageOutputFormat = format; }
+
+    Q_INVOKABLE void setState(Ryn::MultimediaTypes::PlaybackState state);
+    Q_INVOKABLE void setPosition(qlonglong position);
+    Q_INVOKABLE void setDuration(qlonglong duration);
+    // Nothing while no source is set.
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void pause();
+    // Milliseconds.
+    Q_INVOKABLE void seek(qlonglong position);
+    // Saves the frame on screen while playing or paused, one capture at a time; answered by
+    // imageCaptured or errorOccurred.
+    Q_INVOKABLE void captureImage(const QString &fileName);
+    Q_INVOKABLE void cancelImageCapture();
+
+    // The player's values as this object keeps them: nanoseconds to milliseconds ("none" is 0),
+    // and the player's state numbers.
+    static qlonglong millisecondsFromPlayerTime(quint64 nanoseconds);
+    static Ryn::MultimediaTypes::PlaybackState stateFromPlayerState(int playerState);
+
+signals:
+    void stateChanged();
+    void positionChanged(qlonglong position);
+    void durationChanged();
+    void sourceUrlChanged();
+    void imageCaptured(QString fileName);
+    void errorOccurred(Ryn::MultimediaTypes::PlaybackError errorCode);
+
+public slots:
+    void onImageCaptured(QImage image);
+    void onImageCaptureFailed();
+
+private:
+    struct Link;
+
+    QUrl m_sourceUrl;
+    QString m_pendingCaptureFileName;
+    GstPlayer *m_player = nullptr;
+    Ryn::GStreamer::CGstVideoSurfaceSink *m_sink = nullptr;
+    Ryn::GStreamer::CVideoRenderer *m_renderer = nullptr;
+    Link *m_link = nullptr;
+    qlonglong m_duration = 0;
+    qlonglong m_position = 0;
+    Ryn::MultimediaTypes::ImageOutputFormat m_imageOutputFormat = Ryn::MultimediaTypes::ImageOutputFormatPNG;
+    Ryn::MultimediaTypes::PlaybackState m_state = Ryn::MultimediaTypes::PlaybackStopped;
+};

@@ -1,0 +1,497 @@
+// The gallery screens in the whole application on a virtual X display with the default (OpenGL)
+// scene graph: a project with generated photos and clips loaded through the project service, the
+// survey gallery with its real thumbnails, the media view on a photo (and the photo editor from
+// it) and on a playing video (a frame saved into the survey), the folder gallery and the buttons
+// that open the galleries. Pictures of each at the reference size and half of it go to
+// <build>/screenshots; no screen may print a QML warning.
+
+#include "applicationwindow.h"
+#include "gallerytesting.h"
+#include "uiengine.h"
+
+#include "application.h"
+#include "photoeditorscreencontroller.h"
+#include "projectservice.h"
+#include "projectxml.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
+#include "surveygalleryscreencontroller.h"
+#include "thumbnailmanager.h"
+#include "videoplayer.h"
+
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QtTest>
+
+using namespace GvTest::AppWindow;
+
+namespace {
+
+QStringList s_warnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // The machine's positioning plugins may say that it has no GPS receiver; that is not ours.
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.startsWith(QLatin1String("serialnmea:")))
+        s_warnings.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+// A photo as a pipe camera takes it: a tinted round pipe with a joint, and its number.
+QImage pipePhoto(int number)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    const QColor tint = QColor::fromHsv((number * 37) % 360, 90, 150);
+    image.fill(tint.darker(300));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient pipe(960, 540, 700);
+    pipe.setColorAt(0, Qt::black);
+    pipe.setColorAt(0.35, tint.darker(200));
+    pipe.setColorAt(1, tint.lighter(130));
+    painter.setBrush(pipe);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(960, 540), 700, 520);
+    painter.setPen(QPen(tint.lighter(170), 18));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(960, 540), 430 - number * 12, 320 - number * 9);
+    painter.setPen(Qt::white);
+    QFont font;
+    font.setPixelSize(90);
+    painter.setFont(font);
+    painter.drawText(QRect(60, 40, 800, 120), Qt::AlignLeft, QStringLiteral("MH12 %1.%2 m").arg(number * 2).arg(number % 10));
+    return image;
+}
+
+} // namespace
+
+class tst_GalleryScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void surveyGallery_data();
+    void surveyGallery();
+    void mediaViewOfAPhoto_data();
+    void mediaViewOfAPhoto();
+    void editedPhotoIsShownAfresh();
+    void mediaViewOfAPlayingVideo_data();
+    void mediaViewOfAPlayingVideo();
+    void frameFromTheVideoIsFiledIntoTheSurvey();
+    void deletingInTheGalleryIsSavedOnClose();
+    void folderGallery_data();
+    void folderGallery();
+    void galleryButtons();
+    void noWarnings();
+    void cleanupTestCase();
+
+private:
+    QObject *open(const QString &function, const QVariant &argument = QVariant());
+    bool waitForThumbnails(const QString &prefix, int count);
+    void closeTop();
+    QQuickItem *gridItem(int row) { return item(QStringLiteral("mediaItem_%1").arg(row)); }
+
+    QString m_projectPath;
+    QString m_looseFolder;
+    SurveyProjectPtr m_project;
+    QScopedPointer<QObject> m_opener;
+    QVariant m_lastResult;
+};
+
+void tst_GalleryScreens::initTestCase()
+{
+    QVERIFY(startScreenOnly());
+    CApplication *app = CApplication::instance();
+    QVERIFY(app);
+    if (!GalleryTesting::canMakeVideos())
+        QSKIP("no H.264 encoder or decoder");
+
+    // A project of two surveys: the first with two clips and ten photos, the second with two photos.
+    m_projectPath = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/Elm Road/");
+    QStringList photos;
+    for (int i = 1; i <= 10; ++i) {
+        photos << QStringLiteral("2024-05-06_10-%1_0001.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(m_projectPath + QStringLiteral("Photos"));
+        QVERIFY(pipePhoto(i).save(m_projectPath + QStringLiteral("Photos/") + photos.last(), nullptr, 90));
+    }
+    QVERIFY(GalleryTesting::writeVideo(m_projectPath + QStringLiteral("Videos/2024-05-06_10-00_0001.mp4"), 1280, 720, 240,
+                                       QStringLiteral("smpte")));
+    QVERIFY(GalleryTesting::writeVideo(m_projectPath + QStringLiteral("Videos/2024-05-06_10-30_0002.mp4"), 1280, 720, 180,
+                                       QStringLiteral("pinwheel")));
+    QVERIFY(pipePhoto(11).save(m_projectPath + QStringLiteral("Photos/2024-05-07_09-00_0001.jpg")));
+    const QDateTime date(QDate(2024, 5, 6), QTime(10, 0));
+    const SurveyProjectPtr written = GalleryTesting::project(
+        QStringLiteral("Elm Road"),
+        {GalleryTesting::survey(QStringLiteral("MH12"), photos,
+                                {QStringLiteral("2024-05-06_10-00_0001.mp4"), QStringLiteral("2024-05-06_10-30_0002.mp4")},
+                                QStringLiteral("J. Doe"), date),
+         GalleryTesting::survey(QStringLiteral("MH13"),
+                                {QStringLiteral("2024-05-07_09-00_0001.jpg"), QStringLiteral("missing.jpg")}, {},
+                                QStringLiteral("J. Doe"), date.addDays(1))});
+    QVERIFY(CProjectXmlWriter().write(written, m_projectPath + QStringLiteral("project.xml")));
+
+    CProjectService *projects = app->projectService();
+    QSignalSpy loaded(projects, &CProjectService::projectLoaded);
+    const uint task = projects->loadProject(m_projectPath);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(loaded.first().at(0).toUInt(), task);
+    m_project = loaded.first().at(2).value<SurveyProjectPtr>();
+    QVERIFY(m_project);
+    app->appRuntimeData()->setCurrentProject(m_project, m_projectPath);
+    app->appRuntimeData()->setCurrentSurvey(m_project->surveys().first());
+    app->settings()->setWorkType(CSettings::WorkWithProjects);
+
+    // Photos and clips outside any project, for the folder gallery.
+    m_looseFolder = QDir::homePath() + QStringLiteral("/Pictures/Site visit/");
+    QVERIFY(QDir().mkpath(m_looseFolder + QStringLiteral("Earlier")));
+    QVERIFY(QDir().mkpath(m_looseFolder + QStringLiteral("Reports")));
+    for (int i = 1; i <= 5; ++i)
+        QVERIFY(pipePhoto(20 + i).scaled(1280, 720).save(m_looseFolder + QStringLiteral("lateral-%1.jpg").arg(i)));
+    QVERIFY(QFile::copy(m_projectPath + QStringLiteral("Videos/2024-05-06_10-30_0002.mp4"),
+                        m_looseFolder + QStringLiteral("lateral.mp4")));
+
+    // Opens screens the way the program's QML does.
+    QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
+    auto *context = new QQmlContext(engine->rootContext(), this);
+    context->setContextProperty(QStringLiteral("shell"), screenManager());
+    QQmlComponent component(engine);
+    component.setData("import QtQml 2.15\n"
+                      "QtObject {\n"
+                      "    property var result\n"
+                      "    function surveyGallery(index) {\n"
+                      "        return shell.show(\"SurveyGalleryScreen\", { surveyList: appRuntimeData.querySurveyList(),\n"
+                      "            initialSurveyIndex: index, screenCallback: function(r) { result = r } }) !== undefined\n"
+                      "    }\n"
+                      "    function folderGallery(folder) {\n"
+                      "        return shell.show(\"SimpleGalleryScreen\", { directory: folder, topLevelDirectory: folder,\n"
+                      "            screenCallback: function(r) { result = r } }) !== undefined\n"
+                      "    }\n"
+                      "}\n",
+                      QUrl());
+    m_opener.reset(component.create(context));
+    QVERIFY2(m_opener, qPrintable(component.errorString()));
+}
+
+// Whatever a failed test left open goes.
+void tst_GalleryScreens::init()
+{
+    QVERIFY(startScreenOnly(window()->size()));
+}
+
+QObject *tst_GalleryScreens::open(const QString &function, const QVariant &argument)
+{
+    QVariant opened;
+    QMetaObject::invokeMethod(m_opener.data(), function.toLatin1().constData(), Q_RETURN_ARG(QVariant, opened),
+                              Q_ARG(QVariant, argument));
+    return opened.toBool() ? topScreen() : nullptr;
+}
+
+// Every picture of the first rows has arrived: none is loading, none failed.
+bool tst_GalleryScreens::waitForThumbnails(const QString &prefix, int count)
+{
+    return GvTest::waitUntil([&] {
+        for (int row = 0; row < count; ++row) {
+            QQuickItem *cell = item(prefix + QString::number(row));
+            QQuickItem *image = cell ? GvTest::findItem(cell, QStringLiteral("thumbnailImage")) : nullptr;
+            if (!image || image->property("status").toInt() != 1 /* Image.Ready */)
+                return false;
+        }
+        return true;
+    }, 30000);
+}
+
+void tst_GalleryScreens::closeTop()
+{
+    const QString key = topKey();
+    QQuickItem *close = item(QStringLiteral("closeButton"));
+    QVERIFY(close);
+    click(close);
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() != key, 20000);
+}
+
+void tst_GalleryScreens::surveyGallery_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("2560x1600") << QSize(2560, 1600);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+void tst_GalleryScreens::surveyGallery()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    QCOMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
+    auto *controller = topScreen()->findChild<CSurveyGalleryScreenController *>();
+    QVERIFY(controller);
+    QCOMPARE(controller->surveyListModel()->rowCount(), 2);
+    QCOMPARE(controller->surveyMediaListModel()->rowCount(), 12);
+    // The first screen of thumbnails: two clips, then photos.
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 12));
+    QQuickItem *video = GvTest::findItem(gridItem(0), QStringLiteral("thumbnailImage"));
+    QCOMPARE(video->property("sourceSize").toSize().isValid(), true);
+    QTest::qWait(200);
+    QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen")).isEmpty());
+
+    // The second survey: a photo that is on no disk says so.
+    click(item(QStringLiteral("survey_1")));
+    QTRY_COMPARE(controller->surveyMediaListModel()->rowCount(), 2);
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 2));
+    QQuickItem *overlay = GvTest::findItem(gridItem(1), QStringLiteral("overlay"));
+    QVERIFY(overlay && overlay->isVisible());
+    if (size.width() == 2560)
+        QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-second-survey")).isEmpty());
+
+    // Selecting shows the commands.
+    click(item(QStringLiteral("selectFilesButton")));
+    QTRY_VERIFY(item(QStringLiteral("deleteFilesButton"))->isVisible());
+    click(gridItem(0));
+    QTRY_COMPARE(controller->selectionCount(), 1);
+    QVERIFY(item(QStringLiteral("applyTemplateButton"))->isEnabled());
+    if (size.width() == 2560)
+        QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-selecting")).isEmpty());
+    click(item(QStringLiteral("selectFilesButton")));
+    QTRY_COMPARE(controller->selectionCount(), 0);
+    closeTop();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+}
+
+void tst_GalleryScreens::mediaViewOfAPhoto_data()
+{
+    surveyGallery_data();
+}
+
+void tst_GalleryScreens::mediaViewOfAPhoto()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 3));
+    click(gridItem(2));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    QQuickItem *photo = item(QStringLiteral("photo"));
+    QVERIFY(photo);
+    QTRY_COMPARE_WITH_TIMEOUT(photo->property("status").toInt(), 1, 20000);
+    QVERIFY(item(QStringLiteral("editButton"))->isVisible());
+    QVERIFY(!item(QStringLiteral("playbackControls"))->isVisible());
+    QVERIFY(waitForThumbnails(QStringLiteral("stripItem_"), 4));
+    QTest::qWait(200);
+    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-photo")).isEmpty());
+
+    // The strip moves to another photo.
+    click(item(QStringLiteral("stripItem_3")));
+    QTRY_VERIFY(topScreen()->property("captionText").toString().endsWith(QLatin1String("10-02_0001.jpg")));
+    closeTop();
+    QCOMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
+    closeTop();
+}
+
+// The editor opens on the shown photo with its survey's texts; saved, the survey's thumbnail is
+// made anew from the changed file.
+void tst_GalleryScreens::editedPhotoIsShownAfresh()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 3));
+    click(gridItem(2));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    click(item(QStringLiteral("editButton")));
+    QTRY_COMPARE(topKey(), QStringLiteral("PhotoEditorScreen"));
+    auto *editor = topScreen()->findChild<CPhotoEditorScreenController *>();
+    QVERIFY(editor);
+    const QString path = m_projectPath + QStringLiteral("Photos/2024-05-06_10-01_0001.jpg");
+    QCOMPARE(editor->inputFileName(), path);
+    QCOMPARE(editor->dynamicFieldData().value(CDrawingDynamicText::SurveyName), QStringLiteral("MH12"));
+    QCOMPARE(editor->dynamicFieldData().value(CDrawingDynamicText::ProjectName), QStringLiteral("Elm Road"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->imageSize().isValid(), 20000);
+
+    CThumbnailManager *thumbnails = CUiEngine::instance()->thumbnailManager();
+    const QString key = QUrl::fromLocalFile(path).toString();
+    QVERIFY(thumbnails->isCached(key));
+    const int requested = thumbnails->thumbnailsRequested();
+    editor->createRectangle(100, 100, 800, 500, QColor(255, 255, 0, 160), Qt::red, 12);
+    editor->applyTemplate(path);
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MediaViewScreen"), 20000);
+    // Made again from the file, not taken from the cache.
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails->thumbnailsRequested() > requested && thumbnails->isCached(key), 20000);
+    QVERIFY(QImage(path).pixelColor(500, 300).red() > 200);
+    closeTop();
+    closeTop();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+}
+
+void tst_GalleryScreens::mediaViewOfAPlayingVideo_data()
+{
+    surveyGallery_data();
+}
+
+void tst_GalleryScreens::mediaViewOfAPlayingVideo()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 1));
+    click(gridItem(0));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    CVideoPlayer *player = CApplication::instance()->videoPlayer();
+    QTRY_COMPARE_WITH_TIMEOUT(player->state(), Ryn::MultimediaTypes::PlaybackRunning, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 1000, 20000);
+    QVERIFY(item(QStringLiteral("playbackControls"))->isVisible());
+    QTRY_COMPARE(item(QStringLiteral("durationText"))->property("text").toString(), QStringLiteral("00:08"));
+    QVERIFY(item(QStringLiteral("captureButton"))->isEnabled());
+    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-video")).isEmpty());
+
+    // A tap pauses, another plays on.
+    click(item(QStringLiteral("videoOutput")));
+    QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackPaused);
+    click(item(QStringLiteral("playButton")));
+    QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackRunning);
+    closeTop();
+    // Leaving stops the player and lets go of the file.
+    QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackStopped);
+    QCOMPARE(player->sourceUrl(), QUrl());
+    closeTop();
+}
+
+void tst_GalleryScreens::frameFromTheVideoIsFiledIntoTheSurvey()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    auto *gallery = topScreen()->findChild<CSurveyGalleryScreenController *>();
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 1));
+    click(gridItem(1));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    CVideoPlayer *player = CApplication::instance()->videoPlayer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->state() == Ryn::MultimediaTypes::PlaybackRunning && player->position() > 500, 20000);
+    QSignalSpy captured(player, &CVideoPlayer::imageCaptured);
+    click(item(QStringLiteral("captureButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(captured.count(), 1, 10000);
+    const QString frame = captured.first().at(0).toString();
+    QVERIFY2(frame.startsWith(m_projectPath + QStringLiteral("Photos/")), qPrintable(frame));
+    QCOMPARE(QImage(frame).size(), QSize(1280, 720));
+    QTRY_VERIFY(item(QStringLiteral("announcement"))->property("text").toString().contains(frame));
+    QCOMPARE(gallery->surveyMediaListModel()->rowCount(), 13);
+
+    // Back in the gallery the new photo is saved into the project at once.
+    QSignalSpy saved(gallery, &CBaseGalleryScreenController::changesSaved);
+    closeTop();
+    QCOMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
+    QVERIFY(saved.count() > 0 || saved.wait(20000));
+    const SurveyProjectPtr reread = CProjectXmlReader().read(m_projectPath + QStringLiteral("project.xml"), false);
+    QVERIFY(reread);
+    QCOMPARE(reread->surveys().first()->photos().size(), 11);
+    QCOMPARE(reread->surveys().first()->photos().last()->path(), QStringLiteral("Photos/") + QFileInfo(frame).fileName());
+    closeTop();
+}
+
+void tst_GalleryScreens::deletingInTheGalleryIsSavedOnClose()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    auto *gallery = topScreen()->findChild<CSurveyGalleryScreenController *>();
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 12));
+    const int rows = gallery->surveyMediaListModel()->rowCount();
+    const QString doomed = m_projectPath + QStringLiteral("Photos/2024-05-06_10-10_0001.jpg");
+    QVERIFY(QFile::exists(doomed));
+    click(item(QStringLiteral("selectFilesButton")));
+    click(gridItem(11));
+    QTRY_COMPARE(gallery->selectionCount(), 1);
+    click(item(QStringLiteral("deleteFilesButton")));
+    QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    click(item(QStringLiteral("leftButton")));
+    QTRY_COMPARE(gallery->surveyMediaListModel()->rowCount(), rows - 1);
+    QVERIFY(gallery->projectModified());
+    QVERIFY(QFile::exists(doomed));
+    closeTop();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    QVERIFY(!QFile::exists(doomed));
+}
+
+void tst_GalleryScreens::folderGallery_data()
+{
+    surveyGallery_data();
+}
+
+void tst_GalleryScreens::folderGallery()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(open(QStringLiteral("folderGallery"), m_looseFolder));
+    QCOMPARE(topKey(), QStringLiteral("SimpleGalleryScreen"));
+    // Two folders, five photos and a clip.
+    QTRY_VERIFY(item(QStringLiteral("item_lateral.mp4")));
+    const QStringList names = {QStringLiteral("item_Earlier"), QStringLiteral("item_lateral-1.jpg"),
+                               QStringLiteral("item_lateral.mp4")};
+    QVERIFY(GvTest::waitUntil([&] {
+        for (const QString &name : names) {
+            QQuickItem *image = GvTest::findItem(item(name), QStringLiteral("thumbnailImage"));
+            if (!image || image->property("status").toInt() != 1)
+                return false;
+        }
+        return true;
+    }, 30000));
+    QTest::qWait(200);
+    QVERIFY(!saveScreenshot(QStringLiteral("gallery-SimpleGalleryScreen")).isEmpty());
+
+    // Into a folder and back up.
+    click(item(QStringLiteral("item_Earlier")));
+    QTRY_VERIFY(item(QStringLiteral("item_..")));
+    click(item(QStringLiteral("item_..")));
+    QTRY_VERIFY(item(QStringLiteral("item_lateral.mp4")));
+    QVERIFY(!item(QStringLiteral("item_..")));
+
+    // A photo opens in the media view, without a strip.
+    click(item(QStringLiteral("item_lateral-2.jpg")));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    QVERIFY(!item(QStringLiteral("strip"))->isVisible());
+    closeTop();
+    closeTop();
+}
+
+void tst_GalleryScreens::galleryButtons()
+{
+    CApplication *app = CApplication::instance();
+    QVERIFY(resize(QSize(2560, 1600)));
+    QQuickItem *button = item(QStringLiteral("galleryButton"));
+    QVERIFY(button);
+    // In project mode the survey list leads to the galleries.
+    QVERIFY(!button->isVisible());
+    app->settings()->setWorkType(CSettings::WorkWithDefaultDirectories);
+    app->appRuntimeData()->setLastPhotoFolder(m_looseFolder);
+    QTRY_VERIFY(button->isVisible());
+    QVERIFY(!saveScreenshot(QStringLiteral("gallery-StartScreen-gallery-button")).isEmpty());
+    click(button);
+    QTRY_COMPARE(topKey(), QStringLiteral("SimpleGalleryScreen"));
+    QCOMPARE(topScreen()->property("directory").toString(), m_looseFolder);
+    closeTop();
+    app->settings()->setWorkType(CSettings::WorkWithProjects);
+}
+
+void tst_GalleryScreens::noWarnings()
+{
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+}
+
+void tst_GalleryScreens::cleanupTestCase()
+{
+    m_opener.reset();
+    if (CApplication *app = CApplication::instance())
+        app->appRuntimeData()->setCurrentProject(nullptr, QString());
+}
+
+int main(int argc, char *argv[])
+{
+    s_previousHandler = qInstallMessageHandler(recordWarnings);
+    return GvTest::runApplicationSuite(argc, argv, [](int count, char **values) {
+        tst_GalleryScreens test;
+        return QTest::qExec(&test, count, values);
+    });
+}
+
+#include "tst_galleryscreens.moc"

@@ -1,0 +1,488 @@
+// The thumbnail service: its workers on generated photos and clips, and the manager between Qt
+// Quick's requests, its cache and its worker pools.
+
+#include "gallerytesting.h"
+#include "thumbnailmanager.h"
+#include "thumbnailworkers.h"
+
+#include "gstmultimedialibrary.h"
+#include "workerthread.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+using namespace GalleryTesting;
+
+namespace {
+
+const QString NoPluginsMode = QStringLiteral("--video-worker-without-plugins");
+
+// Collects what one worker answers.
+struct Answers
+{
+    explicit Answers(CThumbnailWorker *worker)
+        : ready(worker, &CThumbnailWorker::thumbnailReady)
+        , failed(worker, &CThumbnailWorker::thumbnailCreationFailed)
+    {
+    }
+    int count() const { return ready.count() + failed.count(); }
+    QSignalSpy ready;
+    QSignalSpy failed;
+};
+
+QString urlOf(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString();
+}
+
+} // namespace
+
+class tst_Thumbnails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void photoSizes_data();
+    void photoSizes();
+    void photoFailures();
+    void stoppedWorkerFailsAtOnce();
+    void videoFrames_data();
+    void videoFrames();
+    void videoFailureLeavesTheWorkerUsable();
+    void videoWithoutPipelineFails();
+    void missingElementsFailEveryRequest();
+
+    void oneThumbnailForRequestsThatWaitTogether();
+    void cachedThumbnailAnswersAtOnce();
+    void leastRecentlyUsedLeavesTheCache();
+    void requestedSizes_data();
+    void requestedSizes();
+    void placeholdersAreNotCached();
+    void cameraThumbnailsGoWhenOffline();
+    void removedThumbnailIsMadeAgain();
+    void requestsGivenUpBeforeTheirTurnCostNothing();
+    void aStuckFileDoesNotHoldTheGuiThread();
+    void waitingResponsesAreFinishedAtShutdown();
+
+private:
+    QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    CImageResponse *request(const QString &id, const QSize &size = QSize(-1, -1));
+    bool waitFinished(CImageResponse *response, int timeoutMs = 20000);
+
+    CThumbnailManager *m_manager = nullptr;
+    CThumbnailImageProvider *m_provider = nullptr;
+    QTemporaryDir m_dir;
+    QList<CImageResponse *> m_responses;
+    bool m_videos = false;
+};
+
+void tst_Thumbnails::initTestCase()
+{
+    int argc = 0;
+    QVERIFY(Ryn::GStreamer::CGstMultimediaLibrary::initialize(&argc, nullptr));
+    m_videos = canMakeVideos();
+    if (m_videos) {
+        QVERIFY(writeVideo(file(QStringLiteral("long.mp4")), 1280, 720, 240));
+        QVERIFY(writeVideo(file(QStringLiteral("short.mp4")), 320, 240, 60));
+        QVERIFY(writeVideo(file(QStringLiteral("odd.mp4")), 642, 200, 30));
+    }
+    // One worker each: the order of work is the order of requests.
+    m_manager = new CThumbnailManager(1, 1);
+    QImage missingPhoto(64, 36, QImage::Format_RGB32);
+    missingPhoto.fill(qRgb(255, 0, 0));
+    QImage missingVideo(64, 36, QImage::Format_RGB32);
+    missingVideo.fill(qRgb(0, 255, 0));
+    m_manager->setMissingPhotoImage(missingPhoto);
+    m_manager->setMissingVideoImage(missingVideo);
+    m_provider = new CThumbnailImageProvider(m_manager);
+}
+
+void tst_Thumbnails::cleanupTestCase()
+{
+    delete m_provider;
+    delete m_manager;
+    qDeleteAll(m_responses);
+}
+
+CImageResponse *tst_Thumbnails::request(const QString &id, const QSize &size)
+{
+    auto *response = static_cast<CImageResponse *>(m_provider->requestImageResponse(id, size));
+    // Counted from the start: a response may finish while the test waits for another.
+    connect(response, &QQuickImageResponse::finished, response,
+            [response] { response->setProperty("finishedCount", response->property("finishedCount").toInt() + 1); });
+    m_responses.append(response);
+    return response;
+}
+
+bool tst_Thumbnails::waitFinished(CImageResponse *response, int timeoutMs)
+{
+    return GvTest::waitUntil([response] { return response->property("finishedCount").toInt() > 0; }, timeoutMs)
+           && response->property("finishedCount").toInt() == 1;
+}
+
+void tst_Thumbnails::photoSizes_data()
+{
+    QTest::addColumn<QSize>("photo");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("camera photo") << QSize(4000, 3000) << QSize(480, 360) << QStringLiteral("jpg");
+    QTest::newRow("720p") << QSize(1280, 720) << QSize(640, 360) << QStringLiteral("png");
+    QTest::newRow("square") << QSize(1000, 1000) << QSize(360, 360) << QStringLiteral("jpeg");
+    QTest::newRow("exactly the limit") << QSize(640, 360) << QSize(640, 360) << QStringLiteral("jpg");
+    QTest::newRow("small") << QSize(320, 240) << QSize(320, 240) << QStringLiteral("png");
+    QTest::newRow("tall") << QSize(300, 900) << QSize(120, 360) << QStringLiteral("jpg");
+}
+
+void tst_Thumbnails::photoSizes()
+{
+    QFETCH(QSize, photo);
+    QFETCH(QSize, thumbnail);
+    QFETCH(QString, suffix);
+    const QString path = file(QStringLiteral("size-%1x%2.%3").arg(photo.width()).arg(photo.height()).arg(suffix));
+    QVERIFY(writePicture(path, photo.width(), photo.height()));
+    CPhotoThumbnailWorker worker(640, 360);
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(path));
+    QCOMPARE(answers.ready.count(), 1);
+    QCOMPARE(answers.ready.first().at(0).toString(), urlOf(path));
+    const QImage image = answers.ready.first().at(1).value<QImage>();
+    QCOMPARE(image.size(), thumbnail);
+    // The white mark of the top-left corner is still there: nothing was cropped or mirrored.
+    QCOMPARE(QColor(image.pixel(2, 2)).lightness() > 200, true);
+    QCOMPARE(QColor(image.pixel(image.width() - 3, image.height() - 3)).lightness() < 200, true);
+}
+
+void tst_Thumbnails::photoFailures()
+{
+    QVERIFY(GvTest::writeFile(file(QStringLiteral("text.jpg")), "not a picture"));
+    CPhotoThumbnailWorker worker(640, 360);
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("text.jpg"))));
+    worker.generateThumbnail(urlOf(file(QStringLiteral("missing.jpg"))));
+    worker.generateThumbnail(QStringLiteral("http://192.72.1.1/SD/A.JPG"));
+    QCOMPARE(answers.ready.count(), 0);
+    QCOMPARE(answers.failed.count(), 3);
+    QCOMPARE(answers.failed.at(2).at(0).toString(), QStringLiteral("http://192.72.1.1/SD/A.JPG"));
+}
+
+void tst_Thumbnails::stoppedWorkerFailsAtOnce()
+{
+    const QString path = file(QStringLiteral("stop.png"));
+    QVERIFY(writePicture(path, 32, 32));
+    CPhotoThumbnailWorker photos(640, 360);
+    CVideoThumbnailWorker videos(640, 360);
+    videos.init();
+    Answers photoAnswers(&photos);
+    Answers videoAnswers(&videos);
+    photos.requestStop();
+    videos.requestStop();
+    photos.generateThumbnail(urlOf(path));
+    videos.generateThumbnail(urlOf(file(QStringLiteral("long.mp4"))));
+    QCOMPARE(photoAnswers.failed.count(), 1);
+    QCOMPARE(videoAnswers.failed.count(), 1);
+}
+
+void tst_Thumbnails::videoFrames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::newRow("eight seconds of 720p") << QStringLiteral("long.mp4") << QSize(640, 360);
+    QTest::newRow("shorter than five seconds") << QStringLiteral("short.mp4") << QSize(320, 240);
+    // Rows of 642 x 3 bytes are padded to a multiple of four in the frame.
+    QTest::newRow("odd row length") << QStringLiteral("odd.mp4") << QSize(640, 199);
+}
+
+void tst_Thumbnails::videoFrames()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    QFETCH(QString, name);
+    QFETCH(QSize, thumbnail);
+    CVideoThumbnailWorker worker(640, 360);
+    worker.init();
+    QVERIFY(worker.hasPipeline());
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(file(name)));
+    QCOMPARE(answers.ready.count(), 1);
+    const QImage image = answers.ready.first().at(1).value<QImage>();
+    QCOMPARE(image.size(), thumbnail);
+    // The test card's vertical bars run straight down its upper part: a skewed copy would bend them.
+    const int barsHeight = image.height() * 6 / 10;
+    for (int x : {image.width() / 14, image.width() / 2, image.width() - image.width() / 14}) {
+        const QColor top(image.pixel(x, 2));
+        const QColor bottom(image.pixel(x, barsHeight));
+        QVERIFY2(qAbs(top.red() - bottom.red()) < 40 && qAbs(top.green() - bottom.green()) < 40
+                     && qAbs(top.blue() - bottom.blue()) < 40,
+                 qPrintable(QStringLiteral("column %1: %2 vs %3").arg(x).arg(top.name(), bottom.name())));
+    }
+}
+
+// A file that is no video fails, and the next request on the same worker still works.
+void tst_Thumbnails::videoFailureLeavesTheWorkerUsable()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    QVERIFY(GvTest::writeFile(file(QStringLiteral("fake.mp4")), QByteArray(4096, 'x')));
+    CVideoThumbnailWorker worker(640, 360);
+    worker.init();
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("fake.mp4"))));
+    QCOMPARE(answers.failed.count(), 1);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("missing.mp4"))));
+    QCOMPARE(answers.failed.count(), 2);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("short.mp4"))));
+    QCOMPARE(answers.ready.count(), 1);
+}
+
+void tst_Thumbnails::videoWithoutPipelineFails()
+{
+    CVideoThumbnailWorker worker(640, 360);
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("long.mp4"))));
+    QCOMPARE(answers.failed.count(), 1);
+}
+
+// GStreamer without its plug-ins: the worker builds no pipeline and fails every request.
+void tst_Thumbnails::missingElementsFailEveryRequest()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH"), m_dir.path() + QStringLiteral("/no-plugins"));
+    environment.insert(QStringLiteral("GST_PLUGIN_PATH"), m_dir.path() + QStringLiteral("/no-plugins"));
+    environment.insert(QStringLiteral("GST_REGISTRY"), m_dir.path() + QStringLiteral("/empty-registry.bin"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {NoPluginsMode, urlOf(file(QStringLiteral("long.mp4")))});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+}
+
+void tst_Thumbnails::oneThumbnailForRequestsThatWaitTogether()
+{
+    const QString path = file(QStringLiteral("together.jpg"));
+    QVERIFY(writePicture(path, 800, 600));
+    const int before = m_manager->thumbnailsRequested();
+    CImageResponse *first = request(urlOf(path));
+    CImageResponse *second = request(urlOf(path), QSize(100, 100));
+    QVERIFY(waitFinished(first));
+    QVERIFY(waitFinished(second));
+    QCOMPARE(m_manager->thumbnailsRequested(), before + 1);
+    QCOMPARE(first->image().size(), QSize(480, 360));
+    QCOMPARE(second->image().size(), QSize(100, 75));
+    QVERIFY(m_manager->isCached(urlOf(path)));
+    QCOMPARE(m_manager->waitingCount(), 0);
+}
+
+void tst_Thumbnails::cachedThumbnailAnswersAtOnce()
+{
+    const QString path = file(QStringLiteral("cached.png"));
+    QVERIFY(writePicture(path, 64, 48));
+    QVERIFY(waitFinished(request(urlOf(path))));
+    const int before = m_manager->thumbnailsRequested();
+    CImageResponse *again = request(urlOf(path));
+    QSignalSpy finished(again, &QQuickImageResponse::finished);
+    // The request's own event is all it takes.
+    QCoreApplication::sendPostedEvents(m_manager, CImageRequestEvent::EventType);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_manager->thumbnailsRequested(), before);
+    QCOMPARE(again->image().size(), QSize(64, 48));
+}
+
+void tst_Thumbnails::leastRecentlyUsedLeavesTheCache()
+{
+    const QString keep = file(QStringLiteral("lru-keep.png"));
+    QVERIFY(writePicture(keep, 16, 16));
+    QVERIFY(waitFinished(request(urlOf(keep))));
+    QStringList names;
+    for (int i = 0; i < CThumbnailManager::CacheSize; ++i) {
+        const QString path = file(QStringLiteral("lru-%1.png").arg(i));
+        QVERIFY(writePicture(path, 16, 16));
+        names << path;
+    }
+    // Half of the new ones, the old one used again (the most recent now), then the other half:
+    // one more than fit.
+    for (int half = 0; half < 2; ++half) {
+        QList<CImageResponse *> pending;
+        for (int i = half * names.size() / 2; i < (half + 1) * names.size() / 2; ++i)
+            pending << request(urlOf(names.at(i)));
+        for (CImageResponse *response : qAsConst(pending))
+            QVERIFY(waitFinished(response));
+        if (half == 0)
+            QVERIFY(waitFinished(request(urlOf(keep))));
+    }
+    QCOMPARE(m_manager->cachedCount(), CThumbnailManager::CacheSize);
+    QVERIFY(m_manager->isCached(urlOf(keep)));
+    QVERIFY(m_manager->isCached(urlOf(names.last())));
+    QVERIFY(!m_manager->isCached(urlOf(names.first())));
+}
+
+void tst_Thumbnails::requestedSizes_data()
+{
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("result");
+    QTest::newRow("none") << QSize(-1, -1) << QSize(640, 360);
+    QTest::newRow("a box") << QSize(100, 100) << QSize(100, 56);
+    QTest::newRow("width only") << QSize(320, 0) << QSize(320, 180);
+    QTest::newRow("height only") << QSize(0, 90) << QSize(160, 90);
+    QTest::newRow("empty") << QSize(0, 0) << QSize(0, 0);
+}
+
+void tst_Thumbnails::requestedSizes()
+{
+    QFETCH(QSize, requested);
+    QFETCH(QSize, result);
+    const QString path = file(QStringLiteral("sizes.jpg"));
+    if (!QFile::exists(path))
+        QVERIFY(writePicture(path, 1920, 1080));
+    CImageResponse *response = request(urlOf(path), requested);
+    QVERIFY(waitFinished(response));
+    if (result.isEmpty())
+        QVERIFY(response->image().isNull());
+    else
+        QCOMPARE(response->image().size(), result);
+    QCOMPARE(response->textureFactory() != nullptr, !result.isEmpty());
+    delete response->textureFactory();
+}
+
+void tst_Thumbnails::placeholdersAreNotCached()
+{
+    QVERIFY(GvTest::writeFile(file(QStringLiteral("notes.txt")), "text"));
+    CImageResponse *photo = request(urlOf(file(QStringLiteral("none.jpg"))));
+    CImageResponse *video = request(urlOf(file(QStringLiteral("none.mp4"))));
+    CImageResponse *text = request(urlOf(file(QStringLiteral("notes.txt"))));
+    QVERIFY(waitFinished(photo));
+    QVERIFY(waitFinished(video));
+    QVERIFY(waitFinished(text));
+    QCOMPARE(photo->image().pixel(40, 30), qRgb(255, 0, 0));
+    QCOMPARE(video->image().pixel(40, 30), qRgb(0, 255, 0));
+    QVERIFY(text->image().isNull());
+    QVERIFY(!m_manager->isCached(urlOf(file(QStringLiteral("none.jpg")))));
+    QVERIFY(!m_manager->isCached(urlOf(file(QStringLiteral("notes.txt")))));
+
+    // Once the photo exists, the next request makes it.
+    QVERIFY(writePicture(file(QStringLiteral("none.jpg")), 40, 30));
+    CImageResponse *later = request(urlOf(file(QStringLiteral("none.jpg"))));
+    QVERIFY(waitFinished(later));
+    QCOMPARE(later->image().size(), QSize(40, 30));
+}
+
+void tst_Thumbnails::cameraThumbnailsGoWhenOffline()
+{
+    const QString camera = QStringLiteral("http://192.72.1.1/SD/DCIM/A.JPG");
+    const QString local = file(QStringLiteral("local.png"));
+    QVERIFY(writePicture(local, 40, 30));
+    QVERIFY(waitFinished(request(urlOf(local))));
+    // The camera answers: cached although nobody waited, and fitted.
+    m_manager->onThumbnailReady(camera, picture(1280, 960));
+    QVERIFY(m_manager->isCached(camera));
+    CImageResponse *cached = request(camera);
+    QVERIFY(waitFinished(cached));
+    QCOMPARE(cached->image().size(), QSize(480, 360));
+    m_manager->removeRemoteThumbnails();
+    QVERIFY(!m_manager->isCached(camera));
+    QVERIFY(m_manager->isCached(urlOf(local)));
+}
+
+void tst_Thumbnails::removedThumbnailIsMadeAgain()
+{
+    const QString path = file(QStringLiteral("stamped.jpg"));
+    QVERIFY(writePicture(path, 200, 100, qRgb(0, 0, 200)));
+    QVERIFY(waitFinished(request(urlOf(path))));
+    QVERIFY(writePicture(path, 200, 100, qRgb(200, 0, 0)));
+    m_manager->removeThumbnail(QUrl::fromLocalFile(path).toString());
+    QVERIFY(!m_manager->isCached(urlOf(path)));
+    CImageResponse *fresh = request(urlOf(path));
+    QVERIFY(waitFinished(fresh));
+    QVERIFY(QColor(fresh->image().pixel(150, 80)).red() > 100);
+}
+
+void tst_Thumbnails::requestsGivenUpBeforeTheirTurnCostNothing()
+{
+    QList<CImageResponse *> responses;
+    for (int i = 0; i < 12; ++i) {
+        const QString path = file(QStringLiteral("scroll-%1.jpg").arg(i));
+        QVERIFY(writePicture(path, 1600, 1200));
+        responses << request(urlOf(path));
+    }
+    // Qt Quick gives up on all but the first two before the manager has seen them.
+    for (int i = 2; i < responses.size(); ++i)
+        responses.at(i)->cancel();
+    const int before = m_manager->thumbnailsRequested();
+    for (CImageResponse *response : qAsConst(responses))
+        QVERIFY(waitFinished(response));
+    // The two wanted ones, and at most the one the single worker held ready besides.
+    QVERIFY2(m_manager->thumbnailsRequested() - before <= 3, qPrintable(QString::number(m_manager->thumbnailsRequested() - before)));
+    QCOMPARE(responses.at(0)->image().size(), QSize(480, 360));
+    QCOMPARE(m_manager->waitingCount(), 0);
+}
+
+// A photo whose reading hangs holds only its worker: the GUI thread answers other requests.
+void tst_Thumbnails::aStuckFileDoesNotHoldTheGuiThread()
+{
+    const QString fifo = file(QStringLiteral("stuck.jpg"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString other = file(QStringLiteral("meanwhile.png"));
+    QVERIFY(writePicture(other, 40, 30));
+    QVERIFY(waitFinished(request(urlOf(other))));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture(64, 48).save(&buffer, "JPG"));
+
+    CImageResponse *stuck = request(urlOf(fifo));
+    QSignalSpy stuckFinished(stuck, &QQuickImageResponse::finished);
+    QCoreApplication::sendPostedEvents(m_manager, CImageRequestEvent::EventType);
+    CImageResponse *meanwhile = request(urlOf(other));
+    QVERIFY(waitFinished(meanwhile, 2000));
+    QCOMPARE(stuckFinished.count(), 0);
+
+    // The writer comes: the worker reads the photo and answers.
+    QFile writer(fifo);
+    QVERIFY(writer.open(QIODevice::WriteOnly));
+    writer.write(jpeg);
+    writer.close();
+    QVERIFY(waitFinished(stuck));
+    QCOMPARE(stuck->image().size(), QSize(64, 48));
+}
+
+void tst_Thumbnails::waitingResponsesAreFinishedAtShutdown()
+{
+    auto *manager = new CThumbnailManager(1, 1);
+    CThumbnailImageProvider provider(manager);
+    const QString path = file(QStringLiteral("shutdown.jpg"));
+    QVERIFY(writePicture(path, 2000, 1500));
+    auto *response = static_cast<CImageResponse *>(provider.requestImageResponse(urlOf(path), QSize(-1, -1)));
+    QSignalSpy finished(response, &QQuickImageResponse::finished);
+    QCoreApplication::sendPostedEvents(manager, CImageRequestEvent::EventType);
+    QCOMPARE(manager->waitingCount(), 1);
+    delete manager;
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(response->image().isNull());
+    delete response;
+}
+
+int main(int argc, char *argv[])
+{
+    // The child of missingElementsFailEveryRequest: GStreamer without plug-ins.
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == NoPluginsMode) {
+        QCoreApplication application(argc, argv);
+        int gstArgc = 0;
+        Ryn::GStreamer::CGstMultimediaLibrary::initialize(&gstArgc, nullptr);
+        CVideoThumbnailWorker worker(640, 360);
+        worker.init();
+        QSignalSpy failed(&worker, &CThumbnailWorker::thumbnailCreationFailed);
+        worker.generateThumbnail(QString::fromLocal8Bit(argv[2]));
+        return !worker.hasPipeline() && failed.count() == 1 ? 0 : 1;
+    }
+    QGuiApplication application(argc, argv);
+    tst_Thumbnails test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_thumbnails.moc"

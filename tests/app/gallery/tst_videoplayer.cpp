@@ -1,0 +1,306 @@
+// The program's video player on a generated clip: played to its end through the video renderer
+// into a surface, paused and sought, frames saved as pictures, and the values it takes from
+// GStreamer's player.
+
+#include "gallerytesting.h"
+#include "videoplayer.h"
+
+#include "gstmultimedialibrary.h"
+#include "gstvideosurfacesink.h"
+
+#include <QAbstractVideoSurface>
+#include <QTemporaryDir>
+#include <QVideoSurfaceFormat>
+#include <QtTest>
+
+#include <gst/player/player.h>
+
+using namespace GalleryTesting;
+using Ryn::MultimediaTypes;
+
+namespace {
+
+// Stands in for the screen's VideoOutput: counts the frames it is shown.
+class CountingSurface : public QAbstractVideoSurface
+{
+public:
+    QList<QVideoFrame::PixelFormat> supportedPixelFormats(QAbstractVideoBuffer::HandleType type) const override
+    {
+        return type == QAbstractVideoBuffer::NoHandle ? QList<QVideoFrame::PixelFormat>{QVideoFrame::Format_YUV420P}
+                                                      : QList<QVideoFrame::PixelFormat>();
+    }
+    bool present(const QVideoFrame &frame) override
+    {
+        if (frame.isValid())
+            ++frames;
+        return frame.isValid();
+    }
+    int frames = 0;
+};
+
+// Every value of the JPEG's quantization tables; all 1 at quality 100.
+QVector<int> quantizationValues(const QByteArray &jpeg)
+{
+    QVector<int> values;
+    int i = 2;
+    while (i + 4 <= jpeg.size() && uchar(jpeg.at(i)) == 0xFF) {
+        const uchar marker = uchar(jpeg.at(i + 1));
+        const int length = (uchar(jpeg.at(i + 2)) << 8) | uchar(jpeg.at(i + 3));
+        if (marker == 0xDA)
+            break;
+        if (marker == 0xDB) {
+            for (int p = i + 5; p < i + 2 + length && p < jpeg.size(); ++p)
+                values.append(uchar(jpeg.at(p)));
+        }
+        i += 2 + length;
+    }
+    return values;
+}
+
+} // namespace
+
+class tst_VideoPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void times_data();
+    void times();
+    void states_data();
+    void states();
+    void commandsWithoutSourceDoNothing();
+    void sameSourceIsAnnouncedOnce();
+    void playsTheClipToItsEndThroughTheSurface();
+    void pauseAndSeek();
+    void capturesOnlyWhilePlayingOrPaused();
+    void capturedFrameFormats_data();
+    void capturedFrameFormats();
+    void unwritableCaptureIsReported();
+    void afterAStopTheSinkHasNoFrame();
+
+private:
+    bool startPlaying();
+
+    QTemporaryDir m_dir;
+    QString m_clip;
+    CVideoPlayer *m_player = nullptr;
+    CountingSurface *m_surface = nullptr;
+};
+
+void tst_VideoPlayer::initTestCase()
+{
+    int argc = 0;
+    QVERIFY(Ryn::GStreamer::CGstMultimediaLibrary::initialize(&argc, nullptr));
+    if (!canMakeVideos())
+        QSKIP("no H.264 encoder or decoder");
+    m_clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+    // Four seconds at 30 frames per second.
+    QVERIFY(writeVideo(m_clip, 320, 240, 120, QStringLiteral("ball")));
+}
+
+void tst_VideoPlayer::init()
+{
+    m_player = new CVideoPlayer;
+    m_surface = new CountingSurface;
+    m_player->surfaceSink()->setVideoSurface(m_surface);
+}
+
+void tst_VideoPlayer::cleanup()
+{
+    delete m_player;
+    delete m_surface;
+}
+
+bool tst_VideoPlayer::startPlaying()
+{
+    m_player->setSourceUrl(QUrl::fromLocalFile(m_clip));
+    m_player->play();
+    return GvTest::waitUntil([this] { return m_player->state() == MultimediaTypes::PlaybackRunning && m_surface->frames > 0; },
+                             20000);
+}
+
+void tst_VideoPlayer::times_data()
+{
+    QTest::addColumn<quint64>("nanoseconds");
+    QTest::addColumn<qlonglong>("milliseconds");
+    QTest::newRow("zero") << quint64(0) << qlonglong(0);
+    QTest::newRow("rounded down") << quint64(2999999999ull) << qlonglong(2999);
+    QTest::newRow("seek target") << quint64(1500000000ull) << qlonglong(1500);
+    QTest::newRow("unknown") << quint64(GST_CLOCK_TIME_NONE) << qlonglong(0);
+}
+
+void tst_VideoPlayer::times()
+{
+    QFETCH(quint64, nanoseconds);
+    QFETCH(qlonglong, milliseconds);
+    QCOMPARE(CVideoPlayer::millisecondsFromPlayerTime(nanoseconds), milliseconds);
+}
+
+void tst_VideoPlayer::states_data()
+{
+    QTest::addColumn<int>("playerState");
+    QTest::addColumn<int>("state");
+    QTest::newRow("stopped") << int(GST_PLAYER_STATE_STOPPED) << int(MultimediaTypes::PlaybackStopped);
+    QTest::newRow("buffering") << int(GST_PLAYER_STATE_BUFFERING) << int(MultimediaTypes::PlaybackBuffering);
+    QTest::newRow("paused") << int(GST_PLAYER_STATE_PAUSED) << int(MultimediaTypes::PlaybackPaused);
+    QTest::newRow("playing") << int(GST_PLAYER_STATE_PLAYING) << int(MultimediaTypes::PlaybackRunning);
+    QTest::newRow("unknown") << 17 << int(MultimediaTypes::PlaybackStopped);
+}
+
+void tst_VideoPlayer::states()
+{
+    QFETCH(int, playerState);
+    QFETCH(int, state);
+    QCOMPARE(int(CVideoPlayer::stateFromPlayerState(playerState)), state);
+}
+
+void tst_VideoPlayer::commandsWithoutSourceDoNothing()
+{
+    QSignalSpy state(m_player, &CVideoPlayer::stateChanged);
+    m_player->play();
+    m_player->pause();
+    m_player->seek(100);
+    QVERIFY(!state.wait(300));
+    QCOMPARE(m_player->state(), MultimediaTypes::PlaybackStopped);
+}
+
+void tst_VideoPlayer::sameSourceIsAnnouncedOnce()
+{
+    QSignalSpy changed(m_player, &CVideoPlayer::sourceUrlChanged);
+    m_player->setSourceUrl(QUrl::fromLocalFile(m_clip));
+    m_player->setSourceUrl(QUrl::fromLocalFile(m_clip));
+    QCOMPARE(changed.count(), 1);
+    m_player->setSourceUrl(QUrl());
+    QCOMPARE(changed.count(), 2);
+}
+
+void tst_VideoPlayer::playsTheClipToItsEndThroughTheSurface()
+{
+    QSignalSpy positions(m_player, &CVideoPlayer::positionChanged);
+    QVERIFY(startPlaying());
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->duration(), qlonglong(4000), 10000);
+    // The end of the clip stops the player.
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), MultimediaTypes::PlaybackStopped, 20000);
+    QVERIFY2(m_surface->frames >= 60, qPrintable(QString::number(m_surface->frames)));
+    QVERIFY(!positions.isEmpty());
+    qlonglong last = 0;
+    for (const QList<QVariant> &position : qAsConst(positions))
+        last = qMax(last, position.at(0).toLongLong());
+    QVERIFY2(last >= 3500, qPrintable(QString::number(last)));
+}
+
+void tst_VideoPlayer::pauseAndSeek()
+{
+    QVERIFY(startPlaying());
+    m_player->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), MultimediaTypes::PlaybackPaused, 10000);
+    const qlonglong pausedAt = m_player->position();
+    QVERIFY2(pausedAt < 2500, qPrintable(QString::number(pausedAt)));
+    QSignalSpy positions(m_player, &CVideoPlayer::positionChanged);
+    m_player->seek(3000);
+    // Playing on, it goes on from there.
+    m_player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && positions.last().at(0).toLongLong() > pausedAt, 10000);
+    QVERIFY2(positions.last().at(0).toLongLong() >= 2900, qPrintable(QString::number(positions.last().at(0).toLongLong())));
+    // A new source starts from nothing.
+    QSignalSpy duration(m_player, &CVideoPlayer::durationChanged);
+    m_player->setSourceUrl(QUrl());
+    QCOMPARE(m_player->position(), qlonglong(0));
+    QCOMPARE(m_player->duration(), qlonglong(0));
+}
+
+void tst_VideoPlayer::capturesOnlyWhilePlayingOrPaused()
+{
+    QSignalSpy captured(m_player, &CVideoPlayer::imageCaptured);
+    QSignalSpy errors(m_player, &CVideoPlayer::errorOccurred);
+    const QString stopped = m_dir.filePath(QStringLiteral("stopped.png"));
+    m_player->captureImage(stopped);
+    m_player->setState(MultimediaTypes::PlaybackBuffering);
+    m_player->captureImage(stopped);
+    m_player->setState(MultimediaTypes::PlaybackStopped);
+    QCOMPARE(captured.count() + errors.count(), 0);
+    QVERIFY(!QFile::exists(stopped));
+
+    QVERIFY(startPlaying());
+    const QString first = m_dir.filePath(QStringLiteral("first.png"));
+    m_player->captureImage(first);
+    QCOMPARE(captured.count(), 1);
+    QCOMPARE(captured.first().at(0).toString(), first);
+    QCOMPARE(QImage(first).size(), QSize(320, 240));
+    // The next one is accepted again.
+    m_player->captureImage(m_dir.filePath(QStringLiteral("second.png")));
+    QCOMPARE(captured.count(), 2);
+}
+
+void tst_VideoPlayer::capturedFrameFormats_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("best");
+    QTest::newRow("JPEG setting") << int(MultimediaTypes::ImageOutputFormatJPEG) << QStringLiteral("f.jpg") << true;
+    QTest::newRow("PNG setting, JPEG name") << int(MultimediaTypes::ImageOutputFormatPNG) << QStringLiteral("g.jpg") << false;
+    QTest::newRow("PNG") << int(MultimediaTypes::ImageOutputFormatPNG) << QStringLiteral("h.png") << false;
+}
+
+void tst_VideoPlayer::capturedFrameFormats()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(bool, best);
+    m_player->setImageOutputFormat(MultimediaTypes::ImageOutputFormat(format));
+    QVERIFY(startPlaying());
+    m_player->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), MultimediaTypes::PlaybackPaused, 10000);
+    QSignalSpy captured(m_player, &CVideoPlayer::imageCaptured);
+    const QString path = m_dir.filePath(name);
+    m_player->captureImage(path);
+    QCOMPARE(captured.count(), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    if (name.endsWith(QLatin1String(".jpg"))) {
+        const QVector<int> tables = quantizationValues(data);
+        QVERIFY(!tables.isEmpty());
+        const bool allOne = std::all_of(tables.begin(), tables.end(), [](int v) { return v == 1; });
+        QCOMPARE(allOne, best);
+    } else {
+        QVERIFY(data.startsWith("\x89PNG"));
+    }
+}
+
+void tst_VideoPlayer::unwritableCaptureIsReported()
+{
+    QVERIFY(startPlaying());
+    QSignalSpy errors(m_player, &CVideoPlayer::errorOccurred);
+    QSignalSpy captured(m_player, &CVideoPlayer::imageCaptured);
+    m_player->captureImage(m_dir.filePath(QStringLiteral("no/such/folder/x.png")));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(0).value<MultimediaTypes::PlaybackError>(),
+             MultimediaTypes::PlaybackErrorImageCaptureFileAccess);
+    m_player->captureImage(m_dir.filePath(QStringLiteral("after.png")));
+    QCOMPARE(captured.count(), 1);
+}
+
+void tst_VideoPlayer::afterAStopTheSinkHasNoFrame()
+{
+    QVERIFY(startPlaying());
+    m_player->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), MultimediaTypes::PlaybackStopped, 10000);
+    QSignalSpy errors(m_player, &CVideoPlayer::errorOccurred);
+    // As if the player announced the new playback before its first frame.
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->surfaceSink()->frameSize().isEmpty(), 5000);
+    m_player->setState(MultimediaTypes::PlaybackPaused);
+    m_player->captureImage(m_dir.filePath(QStringLiteral("none.png")));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(0).value<MultimediaTypes::PlaybackError>(), MultimediaTypes::PlaybackErrorImageCaptureInternal);
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.png"))));
+    m_player->captureImage(m_dir.filePath(QStringLiteral("again.png")));
+    QCOMPARE(errors.count(), 2);
+}
+
+QTEST_MAIN(tst_VideoPlayer)
+#include "tst_videoplayer.moc"
