@@ -10,6 +10,8 @@
 #include "photoeditorqml.h"
 #include "thumbnailmanager.h"
 #include "videoplayer.h"
+#include "projectsqml.h"
+#include "settingsqml.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -104,6 +106,8 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitGalleryQmlResources();
     m_thumbnailManager->setMissingPhotoImage(QImage(QStringLiteral(":/graphics/missing_photo.png")));
     m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
+    gvInitProjectsQmlResources();
+    gvInitSettingsQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -170,6 +174,8 @@ void CUiEngine::registerQmlTypes()
     registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
+    registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
+    registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController"
 }
 
 void CUiEngine::setUpRootContext()

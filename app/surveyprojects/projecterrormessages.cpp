@@ -59,6 +59,8 @@ const MessageRow Messages[] = {
      "The project could not be changed because it was saved by a newer version of this software, and this "
      "version would lose some of its details.\nPlease check if there is a newer version of this software "
      "available."},
+    {"ProjectErrorDeleteProjectOpen",
+     "The project could not be deleted because it is open.\n\nPlease close the project first."},
 };
 
 constexpr unsigned int MessageCount = sizeof(Messages) / sizeof(Messages[0]);

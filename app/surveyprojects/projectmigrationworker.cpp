@@ -6,6 +6,7 @@
 #include "projectxml.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUuid>
@@ -39,7 +40,53 @@ QVector<ScannedProject> scanProjects(const QString &root)
     return projects;
 }
 
+bool copyFolder(const QString &source, const QString &destination)
+{
+    if (!QDir().mkpath(destination))
+        return false;
+    const QFileInfoList entries = QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString target = destination + QLatin1Char('/') + entry.fileName();
+        bool copied = false;
+        if (entry.isSymLink())
+            copied = QFile::link(entry.symLinkTarget(), target);
+        else if (entry.isDir())
+            copied = copyFolder(entry.absoluteFilePath(), target);
+        else
+            copied = QFile::copy(entry.absoluteFilePath(), target) && QFileInfo(target).size() == entry.size();
+        if (!copied) {
+            CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Copying %1 to %2 failed"),
+                                {entry.absoluteFilePath(), target});
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool CProjectMigrationWorker::moveFolder(const QString &source, const QString &destination)
+{
+    if (QDir().rename(source, destination))
+        return true;
+    const QFileInfo target(destination);
+    if (target.exists() || !QFileInfo(source).isDir())
+        return false;
+    // Hidden, so that the project list never shows the half-copied folder.
+    const QString staging = target.absolutePath() + QStringLiteral("/.gv-moving-") + target.fileName();
+    QDir(staging).removeRecursively();
+    if (!copyFolder(source, staging) || !QDir().rename(staging, destination)) {
+        QDir(staging).removeRecursively();
+        return false;
+    }
+    if (!QDir(source).removeRecursively())
+        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                            QStringLiteral("The project was copied to %1, but its former folder %2 could not be "
+                                           "removed completely"),
+                            {destination, source});
+    return true;
+}
 
 CProjectMigrationWorker::CProjectMigrationWorker(QObject *parent)
     : QObject(parent)
@@ -56,14 +103,23 @@ QString CProjectMigrationWorker::targetFolderName(const QString &name)
 {
     if (CProjectServiceWorker::isUnusableProjectName(name))
         return QString();
-    QString folder = sanitizeFileName(name);
+    QString folder = CProjectServiceWorker::visibleFolderName(sanitizeFileName(name));
     if (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
 }
 
+void CProjectMigrationWorker::checkRequired()
+{
+    if (!scanProjects(m_rootProjectPath).isEmpty())
+        emit migrationRequired();
+}
+
 void CProjectMigrationWorker::start()
 {
+    // The plan is made anew from what the folders hold now: tasks left by a failed run are
+    // either still there to be found again or were settled since.
+    m_tasks.clear();
     const QVector<ScannedProject> former = scanProjects(m_rootProjectPath);
     const QVector<ScannedProject> current = scanProjects(m_updatedRootProjectPath);
     QHash<QString, QUuid> idByName;
@@ -153,7 +209,7 @@ void CProjectMigrationWorker::moveTask(int taskId, const QString &folderName)
         return;
     }
     const QString source = m_rootProjectPath + task.sourceFolderName;
-    if (!QDir().rename(source, destination)) {
+    if (!QDir().mkpath(m_updatedRootProjectPath) || !moveFolder(source, destination)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Moving the project %1 to %2 failed"),
                             {source, destination});
         emit migrationFailed();

@@ -41,6 +41,8 @@ signals:
 
 public:
     Q_INVOKABLE void init(const QString &rootProjectPath, const QString &updatedRootProjectPath);
+    // Emits migrationRequired() when the former root holds a project that can be moved.
+    Q_INVOKABLE void checkRequired();
     Q_INVOKABLE void start();
     Q_INVOKABLE void overwrite(int taskId);
     Q_INVOKABLE void rename(int taskId, const QString &newName);
@@ -53,6 +55,12 @@ private:
     void moveTask(int taskId, const QString &folderName);
     // The folder name under the current root for a name, or empty when the name cannot be one.
     static QString targetFolderName(const QString &name);
+
+public:
+    // Moves a folder to a path that does not exist yet. Across file systems the folder is copied
+    // beside the destination first and put in place only when complete, and the source goes only
+    // then: a failure at any point leaves the source as it was.
+    static bool moveFolder(const QString &source, const QString &destination);
 
     QString m_rootProjectPath;
     QString m_updatedRootProjectPath;

@@ -115,6 +115,11 @@ uint CProjectService::takeTaskId()
 void CProjectService::initializeWorker()
 {
     const QString root = currentProjectRootPath();
+    if (m_settings && m_settings->projectMode()) {
+        if (!m_projectModeRoot.isEmpty() && QDir::cleanPath(m_projectModeRoot) != QDir::cleanPath(root))
+            checkRootChange(m_projectModeRoot, root);
+        m_projectModeRoot = root;
+    }
     CProjectServiceWorker *worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, root] { worker->init(root); });
 }
@@ -127,12 +132,34 @@ void CProjectService::checkMigration()
         return;
     if (QDir(legacyRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
         return;
+    m_migrationSourcePath = legacyRoot;
+    m_migrationTargetPath = root;
     if (!m_migrationRequired) {
         m_migrationRequired = true;
         emit migrationRequiredChanged();
     }
     CProjectMigrationWorker *worker = m_migrationWorker;
     QMetaObject::invokeMethod(worker, [worker, legacyRoot, root] { worker->init(legacyRoot, root); });
+}
+
+void CProjectService::checkRootChange(const QString &formerRoot, const QString &root)
+{
+    // A running migration keeps the folders it was started with.
+    if (m_migrationInProgress)
+        return;
+    m_migrationSourcePath = withTrailingSlash(formerRoot);
+    m_migrationTargetPath = withTrailingSlash(root);
+    if (m_migrationRequired)
+        m_migrationRequired = false;
+    emit migrationRequiredChanged();
+    // The worker reads the former root's projects on its thread and answers migrationRequired().
+    CProjectMigrationWorker *worker = m_migrationWorker;
+    const QString source = m_migrationSourcePath;
+    const QString target = m_migrationTargetPath;
+    QMetaObject::invokeMethod(worker, [worker, source, target] {
+        worker->init(source, target);
+        worker->checkRequired();
+    });
 }
 
 uint CProjectService::createProject(const QString &name, const QString &localeCode,

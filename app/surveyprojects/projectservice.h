@@ -25,6 +25,9 @@ class CProjectService : public QObject
     Q_PROPERTY(bool migrationInProgress READ migrationInProgress NOTIFY migrationInProgressChanged)
     Q_PROPERTY(bool migrationRequired READ migrationRequired NOTIFY migrationRequiredChanged)
     Q_PROPERTY(int migrationProgress READ migrationProgress NOTIFY migrationProgressChanged)
+    // The folders a required migration moves projects from and to.
+    Q_PROPERTY(QString migrationSourcePath READ migrationSourcePath NOTIFY migrationRequiredChanged)
+    Q_PROPERTY(QString migrationTargetPath READ migrationTargetPath NOTIFY migrationRequiredChanged)
 
 public:
     // The settings give the projects root and are followed for changes of it; not owned.
@@ -59,6 +62,8 @@ public:
     bool migrationInProgress() const { return m_migrationInProgress; }
     Q_INVOKABLE bool migrationRequired() const { return m_migrationRequired; }
     int migrationProgress() const { return m_migrationProgress; }
+    QString migrationSourcePath() const { return m_migrationSourcePath; }
+    QString migrationTargetPath() const { return m_migrationTargetPath; }
     Q_INVOKABLE void startMigration();
     Q_INVOKABLE void overwiteColision(uint taskId);
     Q_INVOKABLE void renameColision(uint taskId, const QString &newName);
@@ -118,6 +123,8 @@ private:
     uint takeTaskId();
     void initializeWorker();
     void checkMigration();
+    // After the projects root changed: a migration is offered when the former root holds projects.
+    void checkRootChange(const QString &formerRoot, const QString &root);
     static void registerMetaTypes();
 
     Quelto::Shared::WorkerThread *m_workerThread = nullptr;
@@ -129,6 +136,10 @@ private:
     bool m_migrationInProgress = false;
     bool m_migrationRequired = false;
     CSettings *m_settings = nullptr;
+    // The root the worker was last given while the settings were in project mode.
+    QString m_projectModeRoot;
+    QString m_migrationSourcePath;
+    QString m_migrationTargetPath;
 };
 
 // For a screen waiting for one result: true (and the pending id cleared) when the result's id is

@@ -67,13 +67,30 @@ void COpenProjectRegistry::markSizeChanged(const SurveyProjectPtr &project)
         m_records[project.get()].entry.sizeChanged = true;
 }
 
+namespace {
+
+// One folder, however its path was written ("a/b/" and "a/b" name the same folder).
+bool isSameFolder(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+} // namespace
+
 bool COpenProjectRegistry::containsFolder(const QString &folderPath) const
 {
+    return projectOfFolder(folderPath) != nullptr;
+}
+
+SurveyProjectPtr COpenProjectRegistry::projectOfFolder(const QString &folderPath) const
+{
     for (const Record &record : m_records) {
-        if (!record.project.expired() && record.entry.folderPath == folderPath)
-            return true;
+        if (!isSameFolder(record.entry.folderPath, folderPath))
+            continue;
+        if (SurveyProjectPtr project = record.project.lock())
+            return project;
     }
-    return false;
+    return SurveyProjectPtr();
 }
 
 void COpenProjectRegistry::remove(const SurveyProjectPtr &project)
@@ -103,6 +120,14 @@ bool CProjectServiceWorker::isUnusableProjectName(const QString &name)
             return false;
     }
     return true;
+}
+
+QString CProjectServiceWorker::visibleFolderName(const QString &folderName)
+{
+    QString visible = folderName;
+    for (int i = 0; i < visible.size() && visible.at(i) == QLatin1Char('.'); ++i)
+        visible[i] = QLatin1Char('_');
+    return visible;
 }
 
 QVector<CProjectListEntry> CProjectServiceWorker::projectList() const
@@ -215,7 +240,7 @@ CProjectServiceWorker::PreparedFolder CProjectServiceWorker::prepareProjectFolde
 {
     if (isProjectNameTaken(name, QString()))
         return {ProjectTypes::ProjectErrorCreateTakenProjectName, QString()};
-    const QString folderName = sanitizeDirectoryName(name);
+    const QString folderName = visibleFolderName(sanitizeDirectoryName(name));
     if (folderName.isEmpty() || isUnusableProjectName(name))
         return {ProjectTypes::ProjectErrorCreateInvalidProjectName, QString()};
     if (rootPath.isEmpty())
@@ -236,16 +261,8 @@ QStringList CProjectServiceWorker::listSubfolders(const QString &rootPath)
 void CProjectServiceWorker::init(const QString &rootProjectPath)
 {
     const QString root = withTrailingSlash(rootProjectPath);
-    const QStringList names = listSubfolders(root);
-    QVector<CProjectListEntry> list;
-    for (const QString &name : names) {
-        const CProjectListEntry entry = readProjectListEntry(root + name + QLatin1Char('/'));
-        if (entry.isValid())
-            list.append(entry);
-    }
-    m_knownFolderNames = QSet<QString>(names.cbegin(), names.cend());
-
     // Only the current root is watched: a change under an earlier root must not add its projects.
+    // The watch starts before the folder is read, so that a project arriving meanwhile is not missed.
     const QStringList watched = m_watcher.directories();
     if (!watched.isEmpty())
         m_watcher.removePaths(watched);
@@ -255,6 +272,15 @@ void CProjectServiceWorker::init(const QString &rootProjectPath)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &CProjectServiceWorker::onRootProjectDirectoryChanged,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+
+    const QStringList names = listSubfolders(root);
+    QVector<CProjectListEntry> list;
+    for (const QString &name : names) {
+        const CProjectListEntry entry = readProjectListEntry(root + name + QLatin1Char('/'));
+        if (entry.isValid())
+            list.append(entry);
+    }
+    m_knownFolderNames = QSet<QString>(names.cbegin(), names.cend());
 
     setProjectList(list);
     emit projectListReadyChanged(true);
@@ -319,6 +345,14 @@ void CProjectServiceWorker::createPlaceholderProject(uint taskId, const QString 
 
 void CProjectServiceWorker::loadProject(uint taskId, const QString &projectPath)
 {
+    // A folder that is open already gives its open record: two records of one folder would each
+    // save over the other's changes.
+    if (const SurveyProjectPtr open = m_registry->projectOfFolder(projectPath)) {
+        const bool readOnly = m_registry->lookup(open).readOnly;
+        emit projectLoaded(taskId, projectPath, open,
+                           readOnly ? ProjectTypes::ProjectErrorLoadVersionTooNew : ProjectTypes::ProjectErrorNone);
+        return;
+    }
     ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
     bool fromBackup = false;
     const SurveyProjectPtr project = readProjectFile(projectPath, false, &error, &fromBackup);
@@ -384,6 +418,11 @@ bool CProjectServiceWorker::isProjectFolderOfRoot(const QString &projectPath) co
 
 void CProjectServiceWorker::deleteProject(uint taskId, const QString &projectPath)
 {
+    // The open project's records and media folders are in use: it is closed before it can go.
+    if (m_registry->containsFolder(projectPath)) {
+        emit projectDeleted(taskId, projectPath, ProjectTypes::ProjectErrorDeleteProjectOpen);
+        return;
+    }
     if (!isProjectFolderOfRoot(projectPath)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
                             QStringLiteral("Refused to delete %1: it is not a project folder of the projects root %2"),
@@ -417,7 +456,7 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString &projectPat
         return fail(ProjectTypes::ProjectErrorInternal);
     if (isProjectNameTaken(newName, project->name()))
         return fail(ProjectTypes::ProjectErrorRenameTakenProjectName);
-    const QString folderName = sanitizeFileName(newName);
+    const QString folderName = visibleFolderName(sanitizeFileName(newName));
     if (folderName.isEmpty() || isUnusableProjectName(newName))
         return fail(ProjectTypes::ProjectErrorRenameInvalidProjectName);
     if (readError == ProjectTypes::ProjectErrorLoadVersionTooNew) {

@@ -61,6 +61,8 @@ public:
     Entry lookup(const SurveyProjectPtr &project) const;
     void markSizeChanged(const SurveyProjectPtr &project);
     bool containsFolder(const QString &folderPath) const;
+    // The open record of a folder, or none.
+    SurveyProjectPtr projectOfFolder(const QString &folderPath) const;
     void remove(const SurveyProjectPtr &project);
 
 private:
@@ -90,6 +92,9 @@ public:
     // True for a project name that can never make a project folder of its own: empty, or made
     // only of dots and blanks ("." and ".." would name the root or its parent).
     static bool isUnusableProjectName(const QString &name);
+    // A folder name of a project that the folder listings see: leading dots, which would hide the
+    // folder, become "_".
+    static QString visibleFolderName(const QString &folderName);
 
 signals:
     void projectListReadyChanged(bool ready);

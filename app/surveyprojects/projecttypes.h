@@ -50,6 +50,8 @@ enum ProjectError : unsigned int {
     // A change refused because the project was written by a newer version of the program: this
     // version would drop what it cannot read.
     ProjectErrorWriteVersionTooNew = 18,
+    // A project that is open cannot be deleted.
+    ProjectErrorDeleteProjectOpen = 19,
 };
 Q_ENUM_NS(ProjectError)
 

@@ -4,6 +4,7 @@
 #include "runtime/appruntimedata.h"
 
 #include <QCryptographicHash>
+#include <QMutexLocker>
 
 #include <cmath>
 #include <limits>
@@ -53,11 +54,8 @@ CSurveyVideo::CSurveyVideo(const QString &path, const QString &comment)
 }
 
 CSurvey::CSurvey()
-    : m_id(QUuid::createUuid())
-    , m_date(QDateTime::currentDateTimeUtc())
-    , m_inspectedLength(NotSet)
-    , m_type(ProjectTypes::SurveyTypeSection)
-    , m_direction(ProjectTypes::SurveyDirectionInFlow)
+    : m_fields{QUuid::createUuid(), {}, {}, {}, {}, {}, {}, {}, {}, QDateTime::currentDateTimeUtc(), NotSet,
+               ProjectTypes::SurveyTypeSection, ProjectTypes::SurveyDirectionInFlow}
 {
 }
 
@@ -65,51 +63,106 @@ CSurvey::CSurvey(const QUuid &id, const QVector<SurveyPhotoPtr> &photos, const Q
                  const QString &manholeName, const QString &upstreamManhole, const QString &downstreamManhole,
                  const QString &legName, const QString &operatorName, const QString &comment, const QDateTime &date,
                  double inspectedLength, int type, int direction)
-    : m_id(id)
-    , m_photos(photos)
-    , m_videos(videos)
-    , m_manholeName(manholeName)
-    , m_upstreamManhole(upstreamManhole)
-    , m_downstreamManhole(downstreamManhole)
-    , m_legName(legName)
-    , m_operatorName(operatorName)
-    , m_comment(comment)
-    , m_date(date)
-    , m_inspectedLength(inspectedLength)
-    , m_type(type)
-    , m_direction(direction)
+    : m_fields{id,      photos,       videos,  manholeName,     upstreamManhole, downstreamManhole, legName,
+               operatorName, comment, date,    inspectedLength, type,            direction}
 {
 }
 
+CSurvey::CSurvey(const CSurvey &other)
+    : m_fields(other.fields())
+{
+}
+
+CSurvey &CSurvey::operator=(const CSurvey &other)
+{
+    if (this != &other) {
+        const Fields copied = other.fields();
+        QMutexLocker locker(&m_mutex);
+        m_fields = copied;
+    }
+    return *this;
+}
+
+CSurvey::Fields CSurvey::fields() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_fields;
+}
+
+#define GV_LOCKED_GET(Class, Type, getter, member) \
+    Type Class::getter() const                     \
+    {                                              \
+        QMutexLocker locker(&m_mutex);             \
+        return member;                             \
+    }
+#define GV_LOCKED_SET(Class, Type, setter, member) \
+    void Class::setter(Type value)                 \
+    {                                              \
+        QMutexLocker locker(&m_mutex);             \
+        member = value;                            \
+    }
+
+GV_LOCKED_GET(CSurvey, QUuid, id, m_fields.id)
+GV_LOCKED_GET(CSurvey, QVector<SurveyPhotoPtr>, photos, m_fields.photos)
+GV_LOCKED_SET(CSurvey, const QVector<SurveyPhotoPtr> &, setPhotos, m_fields.photos)
+GV_LOCKED_GET(CSurvey, QVector<SurveyVideoPtr>, videos, m_fields.videos)
+GV_LOCKED_SET(CSurvey, const QVector<SurveyVideoPtr> &, setVideos, m_fields.videos)
+GV_LOCKED_GET(CSurvey, QString, manholeName, m_fields.manholeName)
+GV_LOCKED_SET(CSurvey, const QString &, setManholeName, m_fields.manholeName)
+GV_LOCKED_GET(CSurvey, QString, upstreamManhole, m_fields.upstreamManhole)
+GV_LOCKED_SET(CSurvey, const QString &, setUpstreamManhole, m_fields.upstreamManhole)
+GV_LOCKED_GET(CSurvey, QString, downstreamManhole, m_fields.downstreamManhole)
+GV_LOCKED_SET(CSurvey, const QString &, setDownstreamManhole, m_fields.downstreamManhole)
+GV_LOCKED_GET(CSurvey, QString, legName, m_fields.legName)
+GV_LOCKED_SET(CSurvey, const QString &, setLegName, m_fields.legName)
+GV_LOCKED_GET(CSurvey, QString, operatorName, m_fields.operatorName)
+GV_LOCKED_SET(CSurvey, const QString &, setOperatorName, m_fields.operatorName)
+GV_LOCKED_GET(CSurvey, QString, comment, m_fields.comment)
+GV_LOCKED_SET(CSurvey, const QString &, setComment, m_fields.comment)
+GV_LOCKED_GET(CSurvey, QDateTime, date, m_fields.date)
+GV_LOCKED_SET(CSurvey, const QDateTime &, setDate, m_fields.date)
+GV_LOCKED_GET(CSurvey, double, inspectedLength, m_fields.inspectedLength)
+GV_LOCKED_SET(CSurvey, double, setInspectedLength, m_fields.inspectedLength)
+GV_LOCKED_GET(CSurvey, int, type, m_fields.type)
+GV_LOCKED_SET(CSurvey, int, setType, m_fields.type)
+GV_LOCKED_GET(CSurvey, int, direction, m_fields.direction)
+GV_LOCKED_SET(CSurvey, int, setDirection, m_fields.direction)
+
 void CSurvey::addPhoto(const SurveyPhotoPtr &photo)
 {
-    m_photos.append(photo);
+    QMutexLocker locker(&m_mutex);
+    m_fields.photos.append(photo);
 }
 
 void CSurvey::addVideo(const SurveyVideoPtr &video)
 {
-    m_videos.append(video);
+    QMutexLocker locker(&m_mutex);
+    m_fields.videos.append(video);
 }
 
 void CSurvey::removePhoto(const SurveyPhotoPtr &photo)
 {
-    removeFirst(m_photos, photo);
+    QMutexLocker locker(&m_mutex);
+    removeFirst(m_fields.photos, photo);
 }
 
 void CSurvey::removeVideo(const SurveyVideoPtr &video)
 {
-    removeFirst(m_videos, video);
+    QMutexLocker locker(&m_mutex);
+    removeFirst(m_fields.videos, video);
 }
 
 bool CSurvey::isEqual(const CSurvey &other) const
 {
-    const double a = m_inspectedLength;
-    const double b = other.m_inspectedLength;
-    const bool lengthsEqual = std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
-    return m_direction == other.m_direction && m_downstreamManhole == other.m_downstreamManhole
-        && m_date == other.m_date && m_legName == other.m_legName && m_operatorName == other.m_operatorName
-        && m_type == other.m_type && m_upstreamManhole == other.m_upstreamManhole
-        && m_manholeName == other.m_manholeName && m_comment == other.m_comment && lengthsEqual;
+    // Each survey is read under its own lock, never both at once.
+    const Fields a = fields();
+    const Fields b = other.fields();
+    const bool lengthsEqual = std::abs(a.inspectedLength - b.inspectedLength) * 1000000000000.0
+                              <= std::min(std::abs(a.inspectedLength), std::abs(b.inspectedLength));
+    return a.direction == b.direction && a.downstreamManhole == b.downstreamManhole && a.date == b.date
+        && a.legName == b.legName && a.operatorName == b.operatorName && a.type == b.type
+        && a.upstreamManhole == b.upstreamManhole && a.manholeName == b.manholeName && a.comment == b.comment
+        && lengthsEqual;
 }
 
 CSurveyProject::CSurveyProject(const QString &name, const QString &localeCode, int distanceUnit)
@@ -134,19 +187,38 @@ CSurveyProject::CSurveyProject(const QUuid &id, const QVector<SurveyPtr> &survey
 {
 }
 
+GV_LOCKED_GET(CSurveyProject, QUuid, id, m_id)
+GV_LOCKED_GET(CSurveyProject, QVector<SurveyPtr>, surveys, m_surveys)
+GV_LOCKED_SET(CSurveyProject, const QVector<SurveyPtr> &, setSurveys, m_surveys)
+GV_LOCKED_GET(CSurveyProject, QString, name, m_name)
+GV_LOCKED_GET(CSurveyProject, QString, description, m_description)
+GV_LOCKED_SET(CSurveyProject, const QString &, setDescription, m_description)
+GV_LOCKED_GET(CSurveyProject, QString, localeCode, m_localeCode)
+GV_LOCKED_SET(CSurveyProject, const QString &, setLocaleCode, m_localeCode)
+GV_LOCKED_GET(CSurveyProject, QDateTime, date, m_date)
+GV_LOCKED_SET(CSurveyProject, const QDateTime &, setDate, m_date)
+GV_LOCKED_GET(CSurveyProject, int, distanceUnit, m_distanceUnit)
+GV_LOCKED_SET(CSurveyProject, int, setDistanceUnit, m_distanceUnit)
+
+#undef GV_LOCKED_GET
+#undef GV_LOCKED_SET
+
 void CSurveyProject::rename(const QString &newName)
 {
+    QMutexLocker locker(&m_mutex);
     m_name = newName;
     m_id = QUuid::createUuid();
 }
 
 void CSurveyProject::addSurvey(const SurveyPtr &survey)
 {
+    QMutexLocker locker(&m_mutex);
     m_surveys.append(survey);
 }
 
 void CSurveyProject::removeSurvey(const SurveyPtr &survey)
 {
+    QMutexLocker locker(&m_mutex);
     removeFirst(m_surveys, survey);
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QGeoCoordinate>
 #include <QMetaType>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -64,7 +65,9 @@ private:
 };
 
 // One survey: a pipe section, a lateral or a manhole, with the media filed into it.
-// Copies share the photo and video records with the original.
+// Copies share the photo and video records with the original. The GUI thread edits and reads a
+// survey while the project worker files media into it and writes it out, so every field is read
+// and written under the survey's own lock.
 class CSurvey
 {
 public:
@@ -73,32 +76,34 @@ public:
             const QString &manholeName, const QString &upstreamManhole, const QString &downstreamManhole,
             const QString &legName, const QString &operatorName, const QString &comment, const QDateTime &date,
             double inspectedLength, int type, int direction);
+    CSurvey(const CSurvey &other);
+    CSurvey &operator=(const CSurvey &other);
 
-    QUuid id() const { return m_id; }
-    QVector<SurveyPhotoPtr> photos() const { return m_photos; }
-    void setPhotos(const QVector<SurveyPhotoPtr> &photos) { m_photos = photos; }
-    QVector<SurveyVideoPtr> videos() const { return m_videos; }
-    void setVideos(const QVector<SurveyVideoPtr> &videos) { m_videos = videos; }
-    QString manholeName() const { return m_manholeName; }
-    void setManholeName(const QString &name) { m_manholeName = name; }
-    QString upstreamManhole() const { return m_upstreamManhole; }
-    void setUpstreamManhole(const QString &name) { m_upstreamManhole = name; }
-    QString downstreamManhole() const { return m_downstreamManhole; }
-    void setDownstreamManhole(const QString &name) { m_downstreamManhole = name; }
-    QString legName() const { return m_legName; }
-    void setLegName(const QString &name) { m_legName = name; }
-    QString operatorName() const { return m_operatorName; }
-    void setOperatorName(const QString &name) { m_operatorName = name; }
-    QString comment() const { return m_comment; }
-    void setComment(const QString &comment) { m_comment = comment; }
-    QDateTime date() const { return m_date; }
-    void setDate(const QDateTime &date) { m_date = date; }
-    double inspectedLength() const { return m_inspectedLength; }
-    void setInspectedLength(double length) { m_inspectedLength = length; }
-    int type() const { return m_type; }
-    void setType(int type) { m_type = type; }
-    int direction() const { return m_direction; }
-    void setDirection(int direction) { m_direction = direction; }
+    QUuid id() const;
+    QVector<SurveyPhotoPtr> photos() const;
+    void setPhotos(const QVector<SurveyPhotoPtr> &photos);
+    QVector<SurveyVideoPtr> videos() const;
+    void setVideos(const QVector<SurveyVideoPtr> &videos);
+    QString manholeName() const;
+    void setManholeName(const QString &name);
+    QString upstreamManhole() const;
+    void setUpstreamManhole(const QString &name);
+    QString downstreamManhole() const;
+    void setDownstreamManhole(const QString &name);
+    QString legName() const;
+    void setLegName(const QString &name);
+    QString operatorName() const;
+    void setOperatorName(const QString &name);
+    QString comment() const;
+    void setComment(const QString &comment);
+    QDateTime date() const;
+    void setDate(const QDateTime &date);
+    double inspectedLength() const;
+    void setInspectedLength(double length);
+    int type() const;
+    void setType(int type);
+    int direction() const;
+    void setDirection(int direction);
 
     void addPhoto(const SurveyPhotoPtr &photo);
     void addVideo(const SurveyVideoPtr &video);
@@ -109,41 +114,52 @@ public:
     bool isEqual(const CSurvey &other) const;
 
 private:
-    QUuid m_id;
-    QVector<SurveyPhotoPtr> m_photos;
-    QVector<SurveyVideoPtr> m_videos;
-    QString m_manholeName;
-    QString m_upstreamManhole;
-    QString m_downstreamManhole;
-    QString m_legName;
-    QString m_operatorName;
-    QString m_comment;
-    QDateTime m_date;
-    double m_inspectedLength;
-    int m_type;
-    int m_direction;
+    // The fields without the lock, for copying.
+    struct Fields
+    {
+        QUuid id;
+        QVector<SurveyPhotoPtr> photos;
+        QVector<SurveyVideoPtr> videos;
+        QString manholeName;
+        QString upstreamManhole;
+        QString downstreamManhole;
+        QString legName;
+        QString operatorName;
+        QString comment;
+        QDateTime date;
+        double inspectedLength;
+        int type;
+        int direction;
+    };
+    Fields fields() const;
+
+    mutable QMutex m_mutex;
+    Fields m_fields;
 };
 
-// One project of the local project store.
+// One project of the local project store. The survey list is replaced by the project worker while
+// the screens read it on the GUI thread, so every field is read and written under the project's lock.
 class CSurveyProject
 {
 public:
     CSurveyProject(const QString &name, const QString &localeCode, int distanceUnit);
     CSurveyProject(const QUuid &id, const QVector<SurveyPtr> &surveys, const QString &name,
                    const QString &description, const QString &localeCode, const QDateTime &date, int distanceUnit);
+    CSurveyProject(const CSurveyProject &) = delete;
+    CSurveyProject &operator=(const CSurveyProject &) = delete;
 
-    QUuid id() const { return m_id; }
-    QVector<SurveyPtr> surveys() const { return m_surveys; }
-    void setSurveys(const QVector<SurveyPtr> &surveys) { m_surveys = surveys; }
-    QString name() const { return m_name; }
-    QString description() const { return m_description; }
-    void setDescription(const QString &description) { m_description = description; }
-    QString localeCode() const { return m_localeCode; }
-    void setLocaleCode(const QString &code) { m_localeCode = code; }
-    QDateTime date() const { return m_date; }
-    void setDate(const QDateTime &date) { m_date = date; }
-    int distanceUnit() const { return m_distanceUnit; }
-    void setDistanceUnit(int unit) { m_distanceUnit = unit; }
+    QUuid id() const;
+    QVector<SurveyPtr> surveys() const;
+    void setSurveys(const QVector<SurveyPtr> &surveys);
+    QString name() const;
+    QString description() const;
+    void setDescription(const QString &description);
+    QString localeCode() const;
+    void setLocaleCode(const QString &code);
+    QDateTime date() const;
+    void setDate(const QDateTime &date);
+    int distanceUnit() const;
+    void setDistanceUnit(int unit);
 
     // A renamed project is another project to the cloud service: it gets a new random id.
     void rename(const QString &newName);
@@ -155,6 +171,7 @@ public:
     static QUuid projectIdFromName(const QString &name);
 
 private:
+    mutable QMutex m_mutex;
     QUuid m_id;
     QVector<SurveyPtr> m_surveys;
     QString m_name;

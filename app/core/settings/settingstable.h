@@ -111,4 +111,6 @@
     RUN_ONLY(bool, doNotRemindAboutAllMediaDownload, DoNotRemindAboutAllMediaDownload, false, Always)                  \
     STORED(bool, storageMigrationDone, StorageMigrationDone, "StorageMigrationDone", false, false, Plain, Always, 50)   \
     STORED(bool, storageMigrationReminderActive, StorageMigrationReminderActive, "StorageMigrationReminderActive",     \
-           true, false, Plain, Always, 51)
+           true, false, Plain, Always, 51)                                                                             \
+    STORED(QString, mapTileServer, MapTileServer, "MapTileServer", QStringLiteral("https://tile.openstreetmap.org/"),   \
+           QStringLiteral("https://tile.openstreetmap.org/"), Plain, OnChange, 52)

@@ -74,11 +74,12 @@ Window {
         screenManager.init(pageStack)
         MessageBox.init(screenManager)
 
+        // Shown last, seen first: on a fresh start the language is chosen before the warning is read.
         screenManager.show("StartScreen")
-        if (settings.freshStart)
-            screenManager.show("InitialSetupScreen")
         if (appRuntimeData.startUpProjectParamsAvailable)
             screenManager.show("StartUpProjectSetupScreen")
         screenManager.show("InitialWarningScreen")
+        if (settings.freshStart)
+            screenManager.show("InitialSetupScreen")
     }
 }

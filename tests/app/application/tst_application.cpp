@@ -189,7 +189,8 @@ void tst_Application::logGoesToProjectsRoot()
 void tst_Application::freshStartShowsInitialSetup()
 {
     QVERIFY(m_app->settings()->freshStart());
-    QTRY_COMPARE(stackKeys(), (QStringList{"StartScreen", "InitialSetupScreen", "InitialWarningScreen"}));
+    // The setup is seen first, then the warning.
+    QTRY_COMPARE(stackKeys(), (QStringList{"StartScreen", "InitialWarningScreen", "InitialSetupScreen"}));
 }
 
 void tst_Application::contextSingleton()

@@ -37,7 +37,7 @@ QVariant storedValue(const QString &key)
 }
 
 const QStringList SavedKeys = {
-QStringLiteral("ActiveWifiInterface"), QStringLiteral("LocaleName"), QStringLiteral("Headline1"), QStringLiteral("Headline2"), QStringLiteral("Headline3"), QStringLiteral("CustomProjectFolder"), QStringLiteral("CustomPhotoFolder"), QStringLiteral("CustomVideoFolder"), QStringLiteral("OverlayTextColor"), QStringLiteral("OverlayBackgroundColor"), QStringLiteral("OverlayTextPlacement"), QStringLiteral("OverlayTextAlignment"), QStringLiteral("ShowDateTime"), QStringLiteral("ShowInclination"), QStringLiteral("ShowLightIntensity"), QStringLiteral("ShowZoomFactor"), QStringLiteral("ShowGeoCoordinates"), QStringLiteral("ShowDistanceMeasurement"), QStringLiteral("UseImperialUnits"), QStringLiteral("ZoomByDoubleTap"), QStringLiteral("Use24hTime"), QStringLiteral("DateFormat"), QStringLiteral("VideoScaling"), QStringLiteral("WriteMultimediaLogFile"), QStringLiteral("UseSoftwareDecoding"), QStringLiteral("PhotoFileFormat"), QStringLiteral("GeoTagPhotos"), QStringLiteral("CommentPhotos"), QStringLiteral("WebUserName"), QStringLiteral("WebPassword"), QStringLiteral("AutoPauseDelay"), QStringLiteral("UseSystemMediaGallery"), QStringLiteral("DistanceMeasurement"), QStringLiteral("ShowLaserWarningMessage"), QStringLiteral("ShowHeadline1Text"), QStringLiteral("ShowHeadline2Text"), QStringLiteral("ShowHeadline3Text"), QStringLiteral("ShowProjectName"), QStringLiteral("ShowSurveyName"), QStringLiteral("OverlayLogoPlacement"), QStringLiteral("OverlayLogoAlignment"), QStringLiteral("ShowOverlayLogo"), QStringLiteral("OverlayLogoFileName"), QStringLiteral("DefaultOperatorName"), QStringLiteral("ShowDistanceCounter"), QStringLiteral("ShowPhotoEditorFileOverwriteWarningMessage"), QStringLiteral("EnablePeerscopePressureAlarm"), QStringLiteral("CoordinateFormat"), QStringLiteral("WorkType"), QStringLiteral("DontRemind"), QStringLiteral("StorageMigrationDone"), QStringLiteral("StorageMigrationReminderActive")};
+QStringLiteral("ActiveWifiInterface"), QStringLiteral("LocaleName"), QStringLiteral("Headline1"), QStringLiteral("Headline2"), QStringLiteral("Headline3"), QStringLiteral("CustomProjectFolder"), QStringLiteral("CustomPhotoFolder"), QStringLiteral("CustomVideoFolder"), QStringLiteral("OverlayTextColor"), QStringLiteral("OverlayBackgroundColor"), QStringLiteral("OverlayTextPlacement"), QStringLiteral("OverlayTextAlignment"), QStringLiteral("ShowDateTime"), QStringLiteral("ShowInclination"), QStringLiteral("ShowLightIntensity"), QStringLiteral("ShowZoomFactor"), QStringLiteral("ShowGeoCoordinates"), QStringLiteral("ShowDistanceMeasurement"), QStringLiteral("UseImperialUnits"), QStringLiteral("ZoomByDoubleTap"), QStringLiteral("Use24hTime"), QStringLiteral("DateFormat"), QStringLiteral("VideoScaling"), QStringLiteral("WriteMultimediaLogFile"), QStringLiteral("UseSoftwareDecoding"), QStringLiteral("PhotoFileFormat"), QStringLiteral("GeoTagPhotos"), QStringLiteral("CommentPhotos"), QStringLiteral("WebUserName"), QStringLiteral("WebPassword"), QStringLiteral("AutoPauseDelay"), QStringLiteral("UseSystemMediaGallery"), QStringLiteral("DistanceMeasurement"), QStringLiteral("ShowLaserWarningMessage"), QStringLiteral("ShowHeadline1Text"), QStringLiteral("ShowHeadline2Text"), QStringLiteral("ShowHeadline3Text"), QStringLiteral("ShowProjectName"), QStringLiteral("ShowSurveyName"), QStringLiteral("OverlayLogoPlacement"), QStringLiteral("OverlayLogoAlignment"), QStringLiteral("ShowOverlayLogo"), QStringLiteral("OverlayLogoFileName"), QStringLiteral("DefaultOperatorName"), QStringLiteral("ShowDistanceCounter"), QStringLiteral("ShowPhotoEditorFileOverwriteWarningMessage"), QStringLiteral("EnablePeerscopePressureAlarm"), QStringLiteral("CoordinateFormat"), QStringLiteral("WorkType"), QStringLiteral("DontRemind"), QStringLiteral("StorageMigrationDone"), QStringLiteral("StorageMigrationReminderActive"), QStringLiteral("MapTileServer")};
 
 } // namespace
 
@@ -59,7 +59,7 @@ private slots:
     {
         CSettings settings;
         const QMetaObject *meta = settings.metaObject();
-        QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 56);
+        QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 57);
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
             QVERIFY2(property.hasNotifySignal(), property.name());
@@ -67,7 +67,7 @@ private slots:
             const bool readOnly = qstrcmp(property.name(), "freshStart") == 0 || qstrcmp(property.name(), "projectMode") == 0;
             QCOMPARE(property.isWritable(), !readOnly);
         }
-        QCOMPARE(SavedKeys.size(), 52);
+        QCOMPARE(SavedKeys.size(), 53);
     }
 
     void emptyStoreGivesInitial_data()
@@ -130,6 +130,7 @@ private slots:
         QTest::newRow("doNotRemindAboutAllMediaDownload") << QByteArray("doNotRemindAboutAllMediaDownload") << QVariant(false);
         QTest::newRow("storageMigrationDone") << QByteArray("storageMigrationDone") << QVariant(false);
         QTest::newRow("storageMigrationReminderActive") << QByteArray("storageMigrationReminderActive") << QVariant(true);
+        QTest::newRow("mapTileServer") << QByteArray("mapTileServer") << QVariant(QStringLiteral("https://tile.openstreetmap.org/"));
     }
 
     void emptyStoreGivesInitial()
@@ -201,6 +202,7 @@ private slots:
         QTest::newRow("doNotRemindAboutAllMediaDownload") << QByteArray("doNotRemindAboutAllMediaDownload") << QVariant(false);
         QTest::newRow("storageMigrationDone") << QByteArray("storageMigrationDone") << QVariant(false);
         QTest::newRow("storageMigrationReminderActive") << QByteArray("storageMigrationReminderActive") << QVariant(false);
+        QTest::newRow("mapTileServer") << QByteArray("mapTileServer") << QVariant(QStringLiteral("https://tile.openstreetmap.org/"));
     }
 
     void versionOnlyGivesAbsent()
@@ -330,7 +332,7 @@ private slots:
             QCOMPARE(written.property(name.constData()), value);
             values.insert(name, value);
         }
-        QCOMPARE(values.size(), 52);
+        QCOMPARE(values.size(), 53);
         written.save();
 
         CSettings read;

@@ -257,6 +257,8 @@ void TestInspectionControllers::continueLastProjectOpensLatestSurvey()
 {
     QVERIFY(m_fixture->openProjectWithSurvey());
     const QString path = m_fixture->projectPath;
+    // As the screens leave a project: its survey goes with it.
+    m_fixture->runtimeData.setCurrentSurvey(SurveyPtr());
     m_fixture->runtimeData.setCurrentProject(SurveyProjectPtr(), QString());
     m_fixture->runtimeData.setLastProject(QStringLiteral("Main Street"), path);
     CVROInspectionScreenController controller;

@@ -1,6 +1,7 @@
 #include "projectmigrationworker.h"
 #include "testsupport.h"
 
+#include <QStorageInfo>
 #include <QtTest>
 
 namespace {
@@ -34,6 +35,10 @@ private slots:
     void removeDeletesOnlyTheFormerFolder();
     void unsafeNamesNeverLeaveTheRoot();
     void taskIdsKeepCounting();
+    void requiredOnlyWithProjects();
+    void restartPlansAfresh();
+    void moveAcrossFileSystems();
+    void failedCopyLeavesTheSource();
 
 private:
     void addProject(const QString &root, const QString &folder, const QString &name, const QString &id);
@@ -182,6 +187,99 @@ void TestProjectMigrationWorker::taskIdsKeepCounting()
     m_worker->start();
     QVERIFY(names.wait(5000));
     QCOMPARE(m_worker->tasks().last().taskId, 2);
+}
+
+
+void TestProjectMigrationWorker::requiredOnlyWithProjects()
+{
+    QSignalSpy required(m_worker, &CProjectMigrationWorker::migrationRequired);
+    QVERIFY(QDir().mkpath(m_former + QStringLiteral("not-a-project")));
+    m_worker->checkRequired();
+    QCOMPARE(required.count(), 0);
+    addProject(m_former, QStringLiteral("One"), QStringLiteral("One"), IdA);
+    m_worker->checkRequired();
+    QCOMPARE(required.count(), 1);
+}
+
+// A run that failed leaves its tasks; the next start plans from what the folders hold, once.
+void TestProjectMigrationWorker::restartPlansAfresh()
+{
+    addProject(m_former, QStringLiteral("One"), QStringLiteral("One"), IdA);
+    addProject(m_current, QStringLiteral("One"), QStringLiteral("One"), IdB);
+    QSignalSpy names(m_worker, &CProjectMigrationWorker::nameCollision);
+    m_worker->start();
+    QVERIFY(names.wait(5000));
+    m_worker->start();
+    QVERIFY(names.wait(5000));
+    QCOMPARE(m_worker->tasks().size(), 1);
+}
+
+namespace {
+
+// A folder on another file system than the test's, or empty when there is none.
+QString otherFileSystemFolder(const QString &than)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    if (!QFileInfo(shm).isDir() || !QFileInfo(shm).isWritable())
+        return QString();
+    if (QStorageInfo(shm).device() == QStorageInfo(than).device())
+        return QString();
+    return shm;
+}
+
+} // namespace
+
+// Roots on two file systems: the folder is copied whole, then the former one goes.
+void TestProjectMigrationWorker::moveAcrossFileSystems()
+{
+    const QString base = otherFileSystemFolder(m_dir->path());
+    if (base.isEmpty())
+        QSKIP("No second file system to move to");
+    QTemporaryDir target(base + QStringLiteral("/gv-migration-XXXXXX"));
+    QVERIFY(target.isValid());
+    const QString current = target.path() + QLatin1Char('/');
+    m_worker->init(m_former, current);
+    addProject(m_former, QStringLiteral("One"), QStringLiteral("One"), IdA);
+    QVERIFY(GvTest::writeFile(m_former + QStringLiteral("One/Photos/a.jpg"), QByteArray(5000, 'p')));
+    QVERIFY(GvTest::writeFile(m_former + QStringLiteral("One/.hidden"), "h"));
+    QSignalSpy done(m_worker, &CProjectMigrationWorker::migrationDone);
+    m_worker->start();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(QFileInfo(current + QStringLiteral("One/Photos/a.jpg")).size(), 5000);
+    QVERIFY(QFile::exists(current + QStringLiteral("One/project.xml")));
+    QVERIFY(QFile::exists(current + QStringLiteral("One/.hidden")));
+    QVERIFY(!QFileInfo::exists(m_former + QStringLiteral("One")));
+    QCOMPARE(QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"One"});
+}
+
+// A copy that breaks off midway (the disk fills up) leaves the former folder as it was and no part
+// of the copy behind; the projects moved before it stay moved.
+void TestProjectMigrationWorker::failedCopyLeavesTheSource()
+{
+    const QString base = otherFileSystemFolder(m_dir->path());
+    if (base.isEmpty())
+        QSKIP("No second file system to move to");
+    QTemporaryDir target(base + QStringLiteral("/gv-migration-XXXXXX"));
+    QVERIFY(target.isValid());
+    const QString current = target.path() + QLatin1Char('/');
+    m_worker->init(m_former, current);
+    addProject(m_former, QStringLiteral("A-small"), QStringLiteral("A-small"), IdA);
+    addProject(m_former, QStringLiteral("B-large"), QStringLiteral("B-large"), IdB);
+    const QByteArray large(256 * 1024, 'v');
+    QVERIFY(GvTest::writeFile(m_former + QStringLiteral("B-large/Videos/v.mp4"), large));
+    QSignalSpy failed(m_worker, &CProjectMigrationWorker::migrationFailed);
+    {
+        GvTest::FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        m_worker->start();
+        QVERIFY(failed.wait(5000));
+    }
+    QVERIFY(QFile::exists(current + QStringLiteral("A-small/project.xml")));
+    QCOMPARE(QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"A-small"});
+    QFile video(m_former + QStringLiteral("B-large/Videos/v.mp4"));
+    QVERIFY(video.open(QIODevice::ReadOnly));
+    QCOMPARE(video.readAll(), large);
+    QVERIFY(QFile::exists(m_former + QStringLiteral("B-large/project.xml")));
 }
 
 QTEST_GUILESS_MAIN(TestProjectMigrationWorker)

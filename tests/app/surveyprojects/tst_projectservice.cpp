@@ -26,6 +26,7 @@ private slots:
     void listReadyAndRootFollowing();
     void listFollowsFoldersOnTheWorkerThread();
     void startMigrationOnce();
+    void rootChangeOffersMigration();
     void shutdownLeavesOnlyCompleteFiles();
 
 private:
@@ -140,8 +141,9 @@ void TestProjectService::resultsArriveQueuedInPostingOrder()
     QVERIFY(order.isEmpty()); // nothing is answered before the event loop runs
     QVERIFY(GvTest::waitUntil([&] { return order.size() == posted.size(); }, 5000));
     QCOMPARE(order, posted);
-    // "Two" is open after its creation, so it cannot be renamed; deleting it works.
-    QCOMPARE(errors, (QVector<int>{0, 0, 0, 11, 11, 0, 3}));
+    // "Two" is open after its creation, so it can be neither renamed nor deleted; loading it again
+    // gives its open record.
+    QCOMPARE(errors, (QVector<int>{0, 0, 0, 11, 11, 19, 0}));
 }
 
 void TestProjectService::workerRunsOnItsOwnThread()
@@ -225,6 +227,62 @@ void TestProjectService::startMigrationOnce()
     QCOMPARE(inProgress.count(), 2);
     QVERIFY(m_settings->storageMigrationDone());
     QVERIFY(!service.migrationRequired());
+}
+
+// A new projects folder: the projects of the former one are offered, moved on request, and a
+// project whose name is taken there is asked about.
+void TestProjectService::rootChangeOffersMigration()
+{
+    auto project = [](const QString &name, const QString &id) {
+        return QStringLiteral("<project version=\"1\"><project-id>%1</project-id><name>%2</name>"
+                              "<date>2024-01-01T00:00:00Z</date><locale>en_US</locale></project>")
+            .arg(id, name)
+            .toUtf8();
+    };
+    const QString otherRoot = m_dir->path() + QStringLiteral("/other/");
+    const QString emptyRoot = m_dir->path() + QStringLiteral("/empty/");
+    QVERIFY(GvTest::writeFile(m_root + QStringLiteral("A/project.xml"),
+                              project(QStringLiteral("A"), QStringLiteral("aaaaaaaa-0000-0000-0000-000000000001"))));
+    QVERIFY(GvTest::writeFile(m_root + QStringLiteral("Same/project.xml"),
+                              project(QStringLiteral("Same"), QStringLiteral("bbbbbbbb-0000-0000-0000-000000000002"))));
+    QVERIFY(GvTest::writeFile(otherRoot + QStringLiteral("Same/project.xml"),
+                              project(QStringLiteral("Same"), QStringLiteral("cccccccc-0000-0000-0000-000000000003"))));
+    QVERIFY(QDir().mkpath(emptyRoot));
+
+    CProjectService service(m_settings);
+    QSignalSpy ready(&service, &CProjectService::projectListReadyChanged);
+    QVERIFY(ready.wait(5000));
+    QVERIFY(!service.migrationRequired());
+
+    m_settings->setCustomProjectFolder(otherRoot);
+    QVERIFY(GvTest::waitUntil([&] { return service.migrationRequired(); }, 5000));
+    QCOMPARE(service.migrationSourcePath(), m_root);
+    QCOMPARE(service.migrationTargetPath(), otherRoot);
+
+    QSignalSpy names(&service, &CProjectService::projectNameColision);
+    service.startMigration();
+    QVERIFY(names.wait(5000));
+    QCOMPARE(names.at(0).at(1).toString(), QStringLiteral("Same"));
+    service.renameColision(names.at(0).at(0).toUInt(), QStringLiteral("Same 2"));
+    QVERIFY(GvTest::waitUntil([&] { return !service.migrationInProgress(); }, 5000));
+    QVERIFY(!service.migrationRequired());
+    QCOMPARE(QDir(otherRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"A", "Same", "Same 2"}));
+    QVERIFY(QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(GvTest::waitUntil([&] { return service.projectList().size() == 3; }, 5000));
+
+    // Each change asks anew: a former folder without projects offers nothing.
+    m_settings->setCustomProjectFolder(emptyRoot);
+    QVERIFY(GvTest::waitUntil([&] { return service.migrationRequired(); }, 5000));
+    QCOMPARE(service.migrationSourcePath(), otherRoot);
+    const QString secondEmptyRoot = m_dir->path() + QStringLiteral("/empty2/");
+    QVERIFY(QDir().mkpath(secondEmptyRoot));
+    QSignalSpy required(&service, &CProjectService::migrationRequiredChanged);
+    m_settings->setCustomProjectFolder(secondEmptyRoot);
+    QVERIFY(required.wait(5000));
+    QTest::qWait(200);
+    QVERIFY(!service.migrationRequired());
+    QCOMPARE(service.migrationSourcePath(), emptyRoot);
 }
 
 void TestProjectService::shutdownLeavesOnlyCompleteFiles()

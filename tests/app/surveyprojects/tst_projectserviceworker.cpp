@@ -49,6 +49,9 @@ private slots:
     void deleteOnlyProjectFolders_data();
     void deleteOnlyProjectFolders();
     void deleteFailureKeepsEntry();
+    void deleteRefusesOpenProject();
+    void loadingAnOpenFolderGivesItsRecord_data();
+    void loadingAnOpenFolderGivesItsRecord();
     void surveyChangeSetDeletesMediaAfterSave();
     void failedChangeSetSaveKeepsMedia();
     void mediaChangeSet();
@@ -170,7 +173,10 @@ void TestProjectServiceWorker::createErrors_data()
     QTest::newRow("dot") << "." << 7 << "";
     QTest::newRow("dot dot") << ".." << 7 << "";
     QTest::newRow("dots and blanks") << " . .. " << 7 << "";
-    QTest::newRow("slashes become underscores") << "../x" << 0 << ".._x/";
+    QTest::newRow("slashes become underscores") << "a/../x" << 0 << "a_.._x/";
+    // A leading dot would hide the folder from the list of the next start.
+    QTest::newRow("no hidden folder") << "../x" << 0 << "___x/";
+    QTest::newRow("leading dot") << ".profile" << 0 << "_profile/";
 }
 
 void TestProjectServiceWorker::createErrors()
@@ -517,7 +523,10 @@ void TestProjectServiceWorker::deleteOnlyProjectFolders()
 {
     QFETCH(QString, relative);
     QFETCH(int, error);
-    const QString alpha = createProject(QStringLiteral("Alpha"));
+    SurveyProjectPtr alphaProject;
+    const QString alpha = createProject(QStringLiteral("Alpha"), &alphaProject);
+    // An open project is never deleted: Alpha is closed first.
+    m_worker->closeProject(4, alphaProject);
     QVERIFY(GvTest::writeFile(m_dir->path() + QStringLiteral("/outside/keep"), "x"));
     const QString path = relative.isEmpty() ? QString() : m_dir->path() + QLatin1Char('/') + relative;
     QSignalSpy deleted(m_worker, &CProjectServiceWorker::projectDeleted);
@@ -541,6 +550,60 @@ void TestProjectServiceWorker::deleteFailureKeepsEntry()
     QCOMPARE(deleted.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
     QVERIFY(QFile::exists(m_dir->path() + QStringLiteral("/target/project.xml")));
     QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("link")));
+}
+
+// The open project stays whole; once closed it can go.
+void TestProjectServiceWorker::deleteRefusesOpenProject()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("Open"), &project);
+    QSignalSpy deleted(m_worker, &CProjectServiceWorker::projectDeleted);
+    for (const QString &form : QStringList{path, path.chopped(1), path + QStringLiteral("Photos/..")}) {
+        m_worker->deleteProject(3, form);
+        QCOMPARE(deleted.takeFirst().at(2).value<ProjectTypes::ProjectError>(),
+                 ProjectTypes::ProjectErrorDeleteProjectOpen);
+        QVERIFY(QFile::exists(path + ProjectFileName));
+        QCOMPARE(listNames(*m_worker), QStringList{"Open"});
+    }
+    m_worker->closeProject(4, project);
+    m_worker->deleteProject(5, path);
+    QCOMPARE(deleted.takeFirst().at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// Two records of one folder would save over each other's changes: a folder that is open gives the
+// record it is open with, however its path is written, until it is closed.
+void TestProjectServiceWorker::loadingAnOpenFolderGivesItsRecord_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("same path") << "";
+    QTest::newRow("without the slash") << "-";
+    QTest::newRow("with a dot") << "./";
+}
+
+void TestProjectServiceWorker::loadingAnOpenFolderGivesItsRecord()
+{
+    QFETCH(QString, suffix);
+    SurveyProjectPtr created;
+    const QString path = createProject(QStringLiteral("Once"), &created);
+    const QString form = suffix == QLatin1String("-") ? path.chopped(1) : path + suffix;
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorInternal;
+    QCOMPARE(load(form, &error), created);
+    QCOMPARE(error, ProjectTypes::ProjectErrorNone);
+
+    // A change through one holder is the change of every holder: the record is saved once.
+    auto changeSet = std::make_shared<CSurveyChangeSet>(created);
+    changeSet->createSurvey()->setUpstreamManhole(QStringLiteral("U"));
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(9, changeSet);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(load(path)->surveys().size(), 1);
+
+    m_worker->closeProject(4, created);
+    const SurveyProjectPtr reloaded = load(path);
+    QVERIFY(reloaded && reloaded != created);
+    QCOMPARE(reloaded->surveys().size(), 1);
+    QCOMPARE(load(path), reloaded);
 }
 
 void TestProjectServiceWorker::surveyChangeSetDeletesMediaAfterSave()

@@ -26,6 +26,8 @@ StandardScreen {
     property string selectedNetwork: ""
 
     readonly property QtObject updateService: Context.updateService ? Context.updateService : null
+    readonly property QtObject projectService: Context.projectService ? Context.projectService : null
+    property bool migrationOffered: false
     property bool updateAnnouncementAwaited: false
     property string updateVersionSeen: ""
 
@@ -137,8 +139,43 @@ StandardScreen {
         }
     }
 
+    // Projects left in a former projects folder are offered to be moved, once, unless the user
+    // asked not to be reminded.
+    function offerMigration() {
+        if (!projectService || !projectService.migrationRequired || projectService.migrationInProgress
+                || migrationOffered || !settings.storageMigrationReminderActive || !screen.visible || !offline)
+            return
+        migrationOffered = true
+        MessageBox.question(tr.msg("MsgMigrationAvailable", "Projects were found in a former projects folder.\nDo you want to move them into the current projects folder now?"),
+                            tr.txt("CaptionMoveProjects", "Move Projects"), function(result) {
+            if (MessageBox.remembered(result))
+                settings.storageMigrationReminderActive = false
+            if (MessageBox.action(result) === MessageBox.Action.Yes)
+                screenManager.show("ProjectMigrationScreen")
+        }, false, true)
+    }
+
+    function manageProjects() {
+        screenManager.show("ProjectListScreen")
+        if (projectService && projectService.migrationRequired)
+            screenManager.show("ProjectMigrationScreen")
+    }
+
+    Connections {
+        target: screen.projectService
+        function onMigrationRequiredChanged() {
+            if (screen.projectService.migrationRequired) {
+                screen.migrationOffered = false
+                Qt.callLater(screen.offerMigration)
+            }
+        }
+    }
+
     onConnectionStateChanged: handleConnectionState()
-    onVisibleChanged: triggerUpdateAnnouncement()
+    onVisibleChanged: {
+        triggerUpdateAnnouncement()
+        Qt.callLater(offerMigration)
+    }
 
     Component.onCompleted: {
         if (updateService && updateService.serviceAvailable)
@@ -197,15 +234,23 @@ StandardScreen {
         }
     }
 
-    // The other screens the program offers; each only while no system is connected.
+    // The menu: the other screens, while no system is connected.
     Column {
-        id: menuButtons
-        objectName: "menuButtons"
+        objectName: "menu"
         x: titleLabel.x
-        y: screen.clientRowPos(12)
+        y: screen.clientRowPos(9)
         width: titleLabel.width
-        spacing: Design.px(16)
+        spacing: screen.rowsHeight(0.5)
 
+        Button {
+            objectName: "manageProjectsButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            visible: !!settings.projectMode
+            enabled: screen.offline
+            text: tr.txt("ManageProjects", "Manage Projects")
+            onClicked: screen.manageProjects()
+        }
         Button {
             objectName: "galleryButton"
             width: parent.width
@@ -215,6 +260,14 @@ StandardScreen {
             text: tr.txt("TxtButtonGallery", "Gallery")
             onClicked: screenManager.show("SimpleGalleryScreen", { directory: screen.galleryFolder(),
                                                                    videoPlaybackEnabled: true })
+        }
+        Button {
+            objectName: "settingsButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            enabled: screen.offline
+            text: tr.txt("TxtButtonSettings", "Settings")
+            onClicked: screenManager.show("SettingsScreen")
         }
     }
 

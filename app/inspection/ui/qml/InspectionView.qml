@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtMultimedia 5.15
+import QtQuick.Templates 2.15 as T
 import controls 1.0
 import screens 1.0
 import utils 1.0
@@ -140,19 +141,47 @@ Item {
         height: s(110)
         color: Design.captionColor
 
-        Row {
-            anchors { left: parent.left; leftMargin: s(24); verticalCenter: parent.verticalCenter }
-            spacing: s(40)
-            Label {
-                objectName: "projectLabel"
-                text: appRuntimeData.projectSelected
-                      ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
-                      : tr.txt("NoProject", "No project")
+        // The survey bar: in project mode a tap chooses the project and the survey photos and
+        // videos are filed into (not while a recording runs).
+        T.AbstractButton {
+            id: surveyBar
+            objectName: "surveyBar"
+            anchors { left: parent.left; leftMargin: s(8); verticalCenter: parent.verticalCenter }
+            width: surveyRow.width + s(32)
+            height: parent.height - s(16)
+            enabled: settings.projectMode && !view.recording
+            focusPolicy: Qt.NoFocus
+            onClicked: screenManager.show(appRuntimeData.projectSelected ? "SurveyListScreen" : "ProjectListScreen")
+
+            background: Rectangle {
+                radius: Design.px(Design.radius)
+                color: surveyBar.down ? Design.buttonPressedColor : Design.buttonColor
+                visible: settings.projectMode
+                opacity: surveyBar.enabled ? 1.0 : 0.5
             }
-            Label {
-                objectName: "surveyLabel"
-                visible: appRuntimeData.surveySelected
-                text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
+            contentItem: Item {
+                Row {
+                    id: surveyRow
+                    x: s(16)
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: s(40)
+                    Label {
+                        objectName: "projectLabel"
+                        text: appRuntimeData.projectSelected
+                              ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
+                              : tr.txt("NoProject", "No project")
+                    }
+                    Label {
+                        objectName: "surveyLabel"
+                        visible: appRuntimeData.surveySelected
+                        text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
+                    }
+                    Label {
+                        visible: settings.projectMode
+                        color: Design.secondaryTextColor
+                        text: "›"
+                    }
+                }
             }
         }
 

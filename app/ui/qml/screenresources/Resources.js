@@ -15,7 +15,14 @@ var _screens = {
     "PhotoEditorScreen": "qrc:///photoeditor/ui/qml/PhotoEditorScreen.qml",
     "SimpleGalleryScreen": "qrc:///gallery/ui/qml/SimpleGalleryScreen.qml",
     "SurveyGalleryScreen": "qrc:///gallery/ui/qml/SurveyGalleryScreen.qml",
-    "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml"
+    "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml",
+    "ProjectListScreen": "qrc:///projects/ui/qml/ProjectListScreen.qml",
+    "SurveyListScreen": "qrc:///projects/ui/qml/SurveyListScreen.qml",
+    "ManholeListScreen": "qrc:///projects/ui/qml/ManholeListScreen.qml",
+    "ManholeMapScreen": "qrc:///projects/ui/qml/ManholeMapScreen.qml",
+    "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
+    "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
+    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml"
 };
 
 function exists(key) {

@@ -294,12 +294,12 @@ void tst_QmlShell::startOrder_data()
     QTest::newRow("usual start") << false << QString()
                                  << QStringList{"StartScreen", "InitialWarningScreen"};
     QTest::newRow("fresh start") << true << QString()
-                                 << QStringList{"StartScreen", "InitialSetupScreen", "InitialWarningScreen"};
+                                 << QStringList{"StartScreen", "InitialWarningScreen", "InitialSetupScreen"};
     QTest::newRow("start-up project") << false << QStringLiteral("<i>Site & 7</i>")
                                       << QStringList{"StartScreen", "StartUpProjectSetupScreen", "InitialWarningScreen"};
     QTest::newRow("fresh start with project")
         << true << QStringLiteral("North")
-        << QStringList{"StartScreen", "InitialSetupScreen", "StartUpProjectSetupScreen", "InitialWarningScreen"};
+        << QStringList{"StartScreen", "StartUpProjectSetupScreen", "InitialWarningScreen", "InitialSetupScreen"};
 }
 
 void tst_QmlShell::startOrder()

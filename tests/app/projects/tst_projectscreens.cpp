@@ -1,0 +1,350 @@
+// The project, survey, manhole, settings, setup and migration screens in the whole application on
+// a virtual X display: rendered at 1280 x 800 and 2560 x 1600 into <build>/screenshots without a
+// QML warning, the map with tiles of a loopback tile server and the manholes by distance from a
+// replayed GPS position; and the projects folder changed in the settings, with its projects moved
+// and a collision settled on the migration screen.
+
+#include "appscreens.h"
+#include "inspection/inspectiontesting.h"
+#include "projectfixtures.h"
+
+#include "httpserver.h"
+#include "manholescreencontrollers.h"
+#include "position/geopositionsourcemanager.h"
+#include "projectlistscreencontroller.h"
+#include "projectservice.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
+#include "surveylistscreencontroller.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace AppScreens;
+using InspectionTesting::QmlWarnings;
+
+namespace {
+
+constexpr int Wait = 20000;
+const QColor TileColor(0xe8, 0xe0, 0xc8);
+
+QByteArray tileImage(const QString &path)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(TileColor);
+    QPainter painter(&image);
+    painter.setPen(QColor(0xb0, 0xa0, 0x80));
+    painter.drawRect(0, 0, 255, 255);
+    painter.drawText(QRect(0, 0, 256, 256), Qt::AlignCenter, path);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QString sizeName(const QSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+class tst_ProjectScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void projectScreens_data();
+    void projectScreens();
+    void settingsAndSetupScreens_data();
+    void settingsAndSetupScreens();
+    void projectsFolderChangeMovesProjects();
+
+private:
+    CSettings *settings() const { return CApplication::instance()->settings(); }
+    CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
+    CProjectService *projectService() const { return CUiEngine::instance()->services().projectService; }
+    template<typename T>
+    T *controllerOfTop() const
+    {
+        return top() ? top()->findChild<T *>() : nullptr;
+    }
+
+    std::unique_ptr<Gv::Simulators::HttpServer> m_tiles;
+    QStringList m_tileRequests;
+};
+
+void tst_ProjectScreens::initTestCase()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(window(), Wait);
+    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
+    QTRY_VERIFY(depth() >= 1);
+    QVERIFY(backToStart());
+
+    // The map's tiles come from here, and from nowhere else.
+    m_tiles = std::make_unique<Gv::Simulators::HttpServer>([this](Gv::Simulators::HttpRequest &request) {
+        const QString path = request.path();
+        m_tileRequests.append(path);
+        if (!QRegularExpression(QStringLiteral("^/tiles/\\d+/\\d+/\\d+\\.png$")).match(path).hasMatch())
+            return Gv::Simulators::HttpResponse::text(404, "text/plain", "no such tile");
+        return Gv::Simulators::HttpResponse::text(200, "image/png", tileImage(path));
+    });
+    QString error;
+    QVERIFY2(m_tiles->listenPlain(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+    settings()->setMapTileServer(QStringLiteral("http://127.0.0.1:%1/tiles/").arg(m_tiles->plainPort()));
+    QVERIFY(settings()->projectMode());
+    QTRY_VERIFY_WITH_TIMEOUT(projectService()->isProjectListReady() && projectService()->projectList().size() == 4, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(CApplication::instance()->geoPositionSourceManager()->lastKnownPosition().isValid(), Wait);
+}
+
+void tst_ProjectScreens::cleanup()
+{
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(resize(QSize(2560, 1600)));
+}
+
+void tst_ProjectScreens::projectScreens_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("2560x1600") << QSize(2560, 1600);
+}
+
+// Manage Projects, a project opened, a survey chosen, its upstream manhole picked from the list
+// and looked at on the map.
+void tst_ProjectScreens::projectScreens()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(backToStart());
+    QVERIFY(tap(QStringLiteral("manageProjectsButton")));
+    QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
+    auto *projects = controllerOfTop<CProjectListScreenController>();
+    QVERIFY(projects);
+    QTRY_COMPARE(projects->projectListProxyModel()->rowCount(), 4);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = item(QStringLiteral("project_Main Street"))));
+    click(row);
+    QCOMPARE(projects->queryCurrentProjectName(), QStringLiteral("Main Street"));
+    QVERIFY(saveScreenshot(QStringLiteral("ProjectListScreen-") + sizeName(size)));
+
+    QVERIFY(tap(QStringLiteral("openProjectButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
+    auto *surveys = controllerOfTop<CSurveyListScreenController>();
+    QVERIFY(surveys);
+    QCOMPARE(surveys->surveyListModel()->rowCount(), 3);
+    QVERIFY(!item(QStringLiteral("propertyList"))->isVisible());
+    QVERIFY(saveScreenshot(QStringLiteral("SurveyListScreen-") + sizeName(size)));
+
+    QVERIFY(tap(QStringLiteral("survey_0")));
+    QCOMPARE(surveys->currentSurveyIndex(), 0);
+    QTRY_VERIFY(item(QStringLiteral("property_Upstream Manhole")));
+    QCOMPARE(item(QStringLiteral("mediaSummary"))->property("text").toString(), QStringLiteral("Photos: 0   Videos: 0"));
+    QVERIFY(saveScreenshot(QStringLiteral("SurveyProperties-") + sizeName(size)));
+
+    QQuickItem *upstream = item(QStringLiteral("property_Upstream Manhole"));
+    click(findItem(upstream, QStringLiteral("listButton")));
+    QCOMPARE(topKey(), QStringLiteral("ManholeListScreen"));
+    auto *manholes = controllerOfTop<CManholeListScreenController>();
+    QVERIFY(manholes);
+    QTRY_VERIFY_WITH_TIMEOUT(!manholes->loadingManholeList() && manholes->manholeDistanceModel()->rowCount() == 4, Wait);
+    // Nearest first from the replayed position; the one without a position last.
+    QStringList order;
+    for (int i = 0; i < 4; ++i)
+        order << manholes->manholeDistanceModel()->index(i).data(Qt::UserRole).toString();
+    QCOMPARE(order, (QStringList{"MH-101", "MH-102", "MH-103", "MH-104"}));
+    // The survey's manhole is chosen to begin with.
+    QCOMPARE(manholes->currentManholeName(), QStringLiteral("MH-101"));
+    QTRY_VERIFY(item(QStringLiteral("manhole_MH-102")));
+    click(item(QStringLiteral("manhole_MH-102")));
+    QCOMPARE(manholes->currentManholeName(), QStringLiteral("MH-102"));
+    QVERIFY(saveScreenshot(QStringLiteral("ManholeListScreen-") + sizeName(size)));
+
+    m_tileRequests.clear();
+    QVERIFY(tap(QStringLiteral("mapButton")));
+    QCOMPARE(topKey(), QStringLiteral("ManholeMapScreen"));
+    QQuickItem *map = item(QStringLiteral("map"));
+    QVERIFY(map);
+    QTRY_VERIFY_WITH_TIMEOUT(m_tileRequests.size() >= 4, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage image = window()->grabWindow();
+            const QPoint centre = map->mapToScene(QPointF(map->width() / 4, map->height() / 4)).toPoint();
+            return QColor(image.pixel(centre)) == TileColor;
+        }(),
+        Wait);
+    // Every tile asked for has come: the map is drawn whole.
+    QVERIFY(GvTest::waitUntil(
+        [&] {
+            const int asked = m_tileRequests.size();
+            QTest::qWait(700);
+            return asked == m_tileRequests.size();
+        },
+        Wait));
+    QCOMPARE(map->property("zoomLevel").toDouble(), 18.0);
+    QTRY_VERIFY(findItem(top(), QStringLiteral("manholeMarker_MH-102")));
+    QCOMPARE(item(QStringLiteral("currentManholeName"))->property("text").toString(), QStringLiteral("MH-102"));
+    QVERIFY(saveScreenshot(QStringLiteral("ManholeMapScreen-") + sizeName(size)));
+    for (const QString &request : qAsConst(m_tileRequests))
+        QVERIFY2(request.startsWith(QStringLiteral("/tiles/18/")) || request.startsWith(QStringLiteral("/tiles/")),
+                 qPrintable(request));
+
+    // OK on the map and on the list: the manhole becomes the survey's.
+    QVERIFY(tap(QStringLiteral("okButton")));
+    QCOMPARE(topKey(), QStringLiteral("ManholeListScreen"));
+    QVERIFY(tap(QStringLiteral("okButton")));
+    QCOMPARE(topKey(), QStringLiteral("SurveyListScreen"));
+    QCOMPARE(surveys->changeSet()->surveys().first()->upstreamManhole(), QStringLiteral("MH-102"));
+    QVERIFY(surveys->projectModified());
+
+    // Leaving asks about the change; discarding closes the project without saving it.
+    QMetaObject::invokeMethod(top(), "closeButtonClicked");
+    QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    QVERIFY(tap(QStringLiteral("leftButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ProjectListScreen"), Wait);
+    QVERIFY(!runtimeData()->projectSelected());
+    QVERIFY(backToStart());
+}
+
+void tst_ProjectScreens::settingsAndSetupScreens_data()
+{
+    projectScreens_data();
+}
+
+void tst_ProjectScreens::settingsAndSetupScreens()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(backToStart());
+    QVERIFY(tap(QStringLiteral("settingsButton")));
+    QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
+    QVERIFY(saveScreenshot(QStringLiteral("SettingsScreen-") + sizeName(size)));
+    QVERIFY(tap(QStringLiteral("tab_2")));
+    QVERIFY(saveScreenshot(QStringLiteral("SettingsScreen-Projects-") + sizeName(size)));
+    // The way of working is chosen from the list of its four texts.
+    QVERIFY(tap(QStringLiteral("workTypeSetting")) || (click(findItem(item(QStringLiteral("workTypeSetting")),
+                                                                      QStringLiteral("valueButton"))), true));
+    QCOMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
+    QVERIFY(saveScreenshot(QStringLiteral("SettingsScreen-WorkType-") + sizeName(size)));
+    close();
+    close();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+
+    QVERIFY(show(QStringLiteral("InitialSetupScreen")));
+    QVERIFY(saveScreenshot(QStringLiteral("InitialSetupScreen-") + sizeName(size)));
+    top()->setProperty("state", QStringLiteral("StateSelectWorkMode"));
+    QVERIFY(saveScreenshot(QStringLiteral("InitialSetupScreen-WorkMode-") + sizeName(size)));
+    // Only a choice ends the setup; here the test ends it.
+    close();
+    QCOMPARE(topKey(), QStringLiteral("InitialSetupScreen"));
+    top()->setProperty("finished", true);
+    close();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+}
+
+// A new projects folder chosen in the settings: the start screen offers to move the projects of the
+// former one, the migration screen moves them and asks about the one whose name is taken there.
+void tst_ProjectScreens::projectsFolderChangeMovesProjects()
+{
+    QVERIFY(backToStart());
+    settings()->setStorageMigrationReminderActive(true);
+    const QString formerRoot = projectRootPath();
+    const QString newRoot = QDir::homePath() + QStringLiteral("/Field Data/");
+    QVERIFY(ProjectFixtures::writeProject(newRoot, QStringLiteral("Harbour Road"), {}, {}, 0));
+    const QStringList formerFolders = QDir(formerRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(formerFolders.size(), 4);
+
+    QVERIFY(tap(QStringLiteral("settingsButton")));
+    QVERIFY(tap(QStringLiteral("tab_2")));
+    click(findItem(item(QStringLiteral("workTypeSetting")), QStringLiteral("valueButton")));
+    QCOMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
+    QMetaObject::invokeMethod(top(), "select", Q_ARG(QVariant, 1));
+    QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
+    click(findItem(item(QStringLiteral("projectFolderSetting")), QStringLiteral("valueButton")));
+    QVERIFY(enterValue(newRoot));
+    QVERIFY(tap(QStringLiteral("applyButton")));
+    QCOMPARE(settings()->workType(), int(CSettings::WorkWithProjectsCustomRoot));
+    QCOMPARE(settings()->customProjectFolder(), newRoot);
+
+    // Back on the start screen the move is offered.
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QCOMPARE(stackKeys(), (QStringList{"StartScreen", "MessageBoxScreen"}));
+    QVERIFY(saveScreenshot(QStringLiteral("MigrationQuestion-2560x1600")));
+    QVERIFY(tap(QStringLiteral("leftButton")));
+    QCOMPARE(topKey(), QStringLiteral("ProjectMigrationScreen"));
+    QCOMPARE(item(QStringLiteral("sourcePath"))->property("text").toString(), formerRoot);
+    QCOMPARE(item(QStringLiteral("targetPath"))->property("text").toString(), newRoot);
+    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-2560x1600")));
+    QVERIFY(resize(QSize(1280, 800)));
+    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-1280x800")));
+    QVERIFY(resize(QSize(2560, 1600)));
+
+    QVERIFY(tap(QStringLiteral("startButton")));
+    QQuickItem *panel = item(QStringLiteral("collisionPanel"));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), Wait);
+    QVERIFY(item(QStringLiteral("collisionText"))->property("text").toString().contains(QStringLiteral("Harbour Road")));
+    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-Collision-2560x1600")));
+    QVERIFY(resize(QSize(1280, 800)));
+    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-Collision-1280x800")));
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(tap(QStringLiteral("renameButton")));
+    QVERIFY(enterValue(QStringLiteral("Harbour Road (old)")));
+    QTRY_VERIFY_WITH_TIMEOUT(!projectService()->migrationInProgress(), Wait);
+    QTRY_VERIFY(item(QStringLiteral("statusText"))->property("text").toString().startsWith(QStringLiteral("All projects")));
+    QVERIFY(!projectService()->migrationRequired());
+    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-Done-2560x1600")));
+
+    // Every project is under the new folder, whole; the former folder holds none.
+    QStringList moved = QDir(newRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(moved.size(), 5);
+    QVERIFY(moved.contains(QStringLiteral("Harbour Road (old)")));
+    QVERIFY(QDir(formerRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QFile::exists(newRoot + QStringLiteral("Main Street/manholes.xml")));
+    QTRY_COMPARE_WITH_TIMEOUT(projectService()->projectList().size(), 5, Wait);
+    close();
+    QVERIFY(tap(QStringLiteral("manageProjectsButton")));
+    QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
+    QTRY_COMPARE(controllerOfTop<CProjectListScreenController>()->projectListProxyModel()->rowCount(), 5);
+    QVERIFY(backToStart());
+}
+
+int main(int argc, char *argv[])
+{
+    GvTest::TemporaryHome home;
+    if (!home.isValid())
+        qFatal("No temporary home folder");
+    ApplicationTesting::storeEarlierStart();
+    using namespace ProjectFixtures;
+    const QString root = projectRootPath();
+    const ManholeList manholes = manholesAround(AppScreens::trackPosition());
+    if (!writeProject(root, QStringLiteral("Main Street"),
+                      {section(QStringLiteral("MH-101"), QStringLiteral("MH-102"), 42.5),
+                       section(QStringLiteral("MH-102"), QStringLiteral("MH-103"), std::nan("")),
+                       manholeSurvey(QStringLiteral("MH-103"))},
+                      manholes, 3)
+        || !writeProject(root, QStringLiteral("Harbour Road"), {section(QStringLiteral("H1"), QStringLiteral("H2"), 12)},
+                         {}, 12)
+        || !writeProject(root, QStringLiteral("Station Square"), {}, {}, 0)
+        || !writeProject(root, QStringLiteral("Élan Avenue – night works"), {}, {}, 1))
+        qFatal("No projects");
+    const QString track = home.path() + QStringLiteral("/track.nmea");
+    if (!GvTest::writeFile(track, AppScreens::standingStillTrack()))
+        qFatal("No NMEA track");
+    qputenv("GV_NMEA_REPLAY_FILE", QFile::encodeName(track));
+
+    QmlWarnings::install(QStringLiteral("qrc:/"));
+    CApplication application(argc, argv);
+    tst_ProjectScreens test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_projectscreens.moc"
