@@ -63,6 +63,7 @@ private:
     void setUpLogging();
     void setUpGStreamerDebugLog();
     void logSslSupport();
+    void trustCloudTestAuthority();
     void setUpWifiInterface();
     void createServices();
     void connectSignals();

@@ -12,6 +12,7 @@
 #include "videoplayer.h"
 #include "projectsqml.h"
 #include "settingsqml.h"
+#include "webqml.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -108,6 +109,7 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
     gvInitProjectsQmlResources();
     gvInitSettingsQmlResources();
+    gvInitWebQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -176,6 +178,7 @@ void CUiEngine::registerQmlTypes()
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
     registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
     registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController"
+    registerWebQmlTypes(); // the login, main, upload and download screens' controllers
 }
 
 void CUiEngine::setUpRootContext()

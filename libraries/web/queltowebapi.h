@@ -161,6 +161,8 @@ Q_SIGNALS:
     void loginExpired();
     // The account needs a two-factor code: call loginWithToken.
     void tokenAuthenticationNeeded();
+    // The answer to resetPassword: ErrorNone when the web host took the request.
+    void passwordResetFinished(Quelto::Web::Error error);
 
 private:
     QueltoWebApiPrivate *d;

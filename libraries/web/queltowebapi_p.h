@@ -84,6 +84,7 @@ Q_SIGNALS:
     void allProjectsMediaDownloadLinkReceived(QList<Quelto::Web::SingleMediaFileLinkData> mediaDataLink);
     void loginExpired();
     void tokenAuthenticationNeeded();
+    void passwordResetFinished(Quelto::Web::Error error);
 
 private:
     template<typename Call>

@@ -28,4 +28,5 @@
     X(singleFileDownloadLinkReceived)                                                                               \
     X(allProjectsMediaDownloadLinkReceived)                                                                         \
     X(loginExpired)                                                                                                 \
-    X(tokenAuthenticationNeeded)
+    X(tokenAuthenticationNeeded)                                                                                    \
+    X(passwordResetFinished)

@@ -350,7 +350,9 @@ void QueltoWebApiWorker::logout()
 
 void QueltoWebApiWorker::resetPassword(QString user)
 {
-    m_communicator->requestPasswordReset(user);
+    ResetPasswordRequestHandle *handle = m_communicator->requestPasswordReset(user);
+    connect(handle, &ResetPasswordRequestHandle::requestFinished, this,
+            [this](ResetPasswordResponse response) { emit passwordResetFinished(response.error()); });
 }
 
 // ---- Queries

@@ -22,7 +22,11 @@ var _screens = {
     "ManholeMapScreen": "qrc:///projects/ui/qml/ManholeMapScreen.qml",
     "ProjectMigrationScreen": "qrc:///projects/ui/qml/ProjectMigrationScreen.qml",
     "InitialSetupScreen": "qrc:///settings/ui/qml/InitialSetupScreen.qml",
-    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml"
+    "SettingsScreen": "qrc:///settings/ui/qml/SettingsScreen.qml",
+    "WebLoginScreen": "qrc:///web/ui/qml/WebLoginScreen.qml",
+    "WebMainScreen": "qrc:///web/ui/qml/WebMainScreen.qml",
+    "WebUploadScreen": "qrc:///web/ui/qml/WebUploadScreen.qml",
+    "WebDownloadScreen": "qrc:///web/ui/qml/WebDownloadScreen.qml"
 };
 
 function exists(key) {
