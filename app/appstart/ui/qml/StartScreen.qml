@@ -275,14 +275,30 @@ StandardScreen {
             text: tr.txt("ManageProjects", "Manage Projects")
             onClicked: screen.manageProjects()
         }
-        Button {
-            objectName: "webButton"
+        // The cloud, with its logout beside it while logged in.
+        Row {
             width: parent.width
             height: screen.controlHeight(2)
+            spacing: screen.rowsHeight(0.25)
             visible: settings.workType === Settings.WorkWithProjects && screen.webLoginService !== null
-            enabled: screen.offline
-            text: tr.txt("TxtButtonQueltoWeb", "Web")
-            onClicked: screen.openWeb()
+
+            Button {
+                objectName: "webButton"
+                width: screen.webLoggedIn ? (parent.width - parent.spacing) / 2 : parent.width
+                height: parent.height
+                enabled: screen.offline
+                text: tr.txt("TxtButtonQueltoWeb", "Web")
+                onClicked: screen.openWeb()
+            }
+            Button {
+                objectName: "webLogoutButton"
+                width: (parent.width - parent.spacing) / 2
+                height: parent.height
+                visible: screen.webLoggedIn
+                enabled: screen.offline
+                text: tr.txt("TxtButtonWebLogout", "Logout")
+                onClicked: screen.webLoginService.logout()
+            }
         }
         Button {
             objectName: "galleryButton"
@@ -302,25 +318,20 @@ StandardScreen {
             text: tr.txt("TxtButtonSettings", "Settings")
             onClicked: screenManager.show("SettingsScreen")
         }
-        Button {
-            objectName: "webLogoutButton"
-            width: parent.width
-            height: screen.controlHeight(2)
-            visible: screen.webLoggedIn
-            enabled: screen.offline
-            text: tr.txt("TxtButtonWebLogout", "Logout")
-            onClicked: screen.webLoginService.logout()
-        }
-        Label {
-            objectName: "webUserLabel"
-            width: parent.width
-            height: screen.controlHeight(1)
-            visible: screen.webLoggedIn
-            horizontalAlignment: Text.AlignHCenter
-            color: Design.secondaryTextColor
-            pixelSizeReference: Design.fontSizeSmall
-            text: tr.txt("LoggedInAs", "Logged in as:") + " " + (screen.webLoginService ? screen.webLoginService.currentUser : "")
-        }
+    }
+
+    // Who is logged in to the cloud, between the logo and the menu.
+    Label {
+        objectName: "webUserLabel"
+        x: titleLabel.x
+        y: screen.clientRowPos(7.5)
+        width: titleLabel.width
+        height: screen.controlHeight(1)
+        visible: screen.webLoggedIn
+        horizontalAlignment: Text.AlignHCenter
+        color: Design.secondaryTextColor
+        pixelSizeReference: Design.fontSizeSmall
+        text: tr.txt("LoggedInAs", "Logged in as:") + " " + (screen.webLoginService ? screen.webLoginService.currentUser : "")
     }
 
     // The folder the gallery opens on: the custom photo folder when the work type names one, else

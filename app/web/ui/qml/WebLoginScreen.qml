@@ -143,6 +143,7 @@ StandardScreen {
     }
 
     Row {
+        id: actions
         x: form.x
         y: screen.clientRowPos(15)
         spacing: screen.controlSpacing * 2
@@ -167,7 +168,7 @@ StandardScreen {
         }
         Button {
             objectName: "logInButton"
-            width: screen.isFernClip ? screen.controlWidth(14) : screen.controlWidth(4) - screen.controlSpacing * 4
+            width: screen.isFernClip ? form.width : form.width - 2 * (screen.controlWidth(5) + actions.spacing)
             height: screen.controlHeight(2)
             enabled: screen.idle
             text: tr.txt("LogIn", "Log in")

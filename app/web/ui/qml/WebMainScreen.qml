@@ -150,7 +150,7 @@ StandardScreen {
         objectName: "loggedInAs"
         x: screen.clientColumnPos(13)
         y: screen.clientRowPos(0)
-        width: screen.controlWidth(11)
+        width: screen.controlWidth(11) - Design.px(24)
         height: screen.controlHeight(2)
         horizontalAlignment: Text.AlignRight
         color: Design.secondaryTextColor
