@@ -33,6 +33,23 @@ QString mediaTarget(const QString &projectPath, const SingleMediaFileLinkData &l
     return DownloadPaths::childPath(projectPath, {link.type, link.name});
 }
 
+// Removes a folder the download made, now and again once the client has let go of the aborted
+// transfer: a request it had not yet taken up when the abort was asked for makes the folder anew.
+void removeFolderOnceAborted(QueltoWebApi *api, uint downloadId, const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    if (!api || downloadId == 0)
+        return;
+    // Lives with the client until the answer comes.
+    auto *watcher = new QObject(api);
+    QObject::connect(api, &QueltoWebApi::downloadAborted, watcher, [watcher, downloadId, folder](uint aborted) {
+        if (aborted != downloadId)
+            return;
+        QDir(folder).removeRecursively();
+        watcher->deleteLater();
+    });
+}
+
 } // namespace
 
 // ---- CProjectDownloadHandler
@@ -273,17 +290,18 @@ void CProjectDownloadHandler::resumeDownload()
     }
 }
 
-void CProjectDownloadHandler::removeProjectFolder()
+void CProjectDownloadHandler::removeProjectFolder(uint abortedDownloadId)
 {
     if (!m_projectPath.isEmpty())
-        QDir(m_projectPath).removeRecursively();
+        removeFolderOnceAborted(m_api, abortedDownloadId, m_projectPath);
 }
 
 void CProjectDownloadHandler::cancelDownload()
 {
-    if (m_downloadId != 0)
-        m_api->abortDownload(m_downloadId);
-    removeProjectFolder();
+    const uint aborted = m_downloadId;
+    if (aborted != 0)
+        m_api->abortDownload(aborted);
+    removeProjectFolder(aborted);
     reset();
     emit downloadCancelled();
     m_paused = false;
@@ -299,9 +317,10 @@ void CProjectDownloadHandler::handleWebError(Quelto::Web::Error error)
     if (m_state == StateIdle)
         return;
     // The client's transfer ends with the screen's: nothing more is written into what is removed.
-    // (One transfer runs at a time; when none is active the error was the download's own.)
-    if (m_downloadId != 0 && m_api->anyDownloadActive())
-        m_api->abortDownload(m_downloadId);
+    // (When the error was the download's own, the client answers that it knows no such download.)
+    const uint aborted = m_downloadId;
+    if (aborted != 0)
+        m_api->abortDownload(aborted);
     reset();
     if (!m_currentMediaPath.isEmpty()) {
         const QString name = fileNameFromUrl(m_currentMediaPath);
@@ -315,7 +334,7 @@ void CProjectDownloadHandler::handleWebError(Quelto::Web::Error error)
         emit errorOccurred(message);
         return;
     }
-    removeProjectFolder();
+    removeProjectFolder(aborted);
     emit errorOccurred(webErrorMessage(error));
 }
 
@@ -397,8 +416,9 @@ void CWebMediaDownloadHandler::onErrorOccurred(Quelto::Web::Error error)
 
 void CWebMediaDownloadHandler::endWithError(Quelto::Web::Error error)
 {
-    // The client's transfer ends too: nothing more is written into the removed file.
-    if (m_downloadId != 0 && m_api->anyDownloadActive())
+    // The client's transfer ends too: nothing more is written into the removed file. (When the
+    // error was the download's own, the client answers that it knows no such download.)
+    if (m_downloadId != 0)
         m_api->abortDownload(m_downloadId);
     if (!m_targetFilePath.isEmpty())
         QFile::remove(m_targetFilePath);

@@ -77,7 +77,8 @@ private:
     void startManholeDocument();
     // Renames the finished ".download" file; a failure is reported and the download goes on.
     void giveFinalName(const QString &finalName);
-    void removeProjectFolder();
+    // Removes it also once the client has dropped the aborted download (0: none).
+    void removeProjectFolder(uint abortedDownloadId);
 
     QString m_projectId;
     QString m_projectName;

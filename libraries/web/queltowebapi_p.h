@@ -85,6 +85,7 @@ Q_SIGNALS:
     void loginExpired();
     void tokenAuthenticationNeeded();
     void passwordResetFinished(Quelto::Web::Error error);
+    void downloadAborted(uint downloadId);
 
 private:
     template<typename Call>

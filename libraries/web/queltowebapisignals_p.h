@@ -29,4 +29,5 @@
     X(allProjectsMediaDownloadLinkReceived)                                                                         \
     X(loginExpired)                                                                                                 \
     X(tokenAuthenticationNeeded)                                                                                    \
-    X(passwordResetFinished)
+    X(passwordResetFinished)                                                                                        \
+    X(downloadAborted)

@@ -536,10 +536,13 @@ void QueltoWebApiWorker::abortDownload(uint id)
     AbstractDownload *download = m_downloads.value(id);
     if (!download) {
         logUnknownId("Invalid id, project download not found.", id);
+        // Nothing of it runs any more either way.
+        emit downloadAborted(id);
         return;
     }
     download->abort();
     dropDownload(id);
+    emit downloadAborted(id);
 }
 
 void QueltoWebApiWorker::pauseDownload(uint id)

@@ -125,6 +125,7 @@ Q_SIGNALS:
     void loginExpired();
     void tokenAuthenticationNeeded();
     void passwordResetFinished(Quelto::Web::Error error);
+    void downloadAborted(uint downloadId);
 
 private:
     void setLoggingIn(bool value);

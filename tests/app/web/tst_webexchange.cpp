@@ -108,6 +108,8 @@ private slots:
     void uploadWithProgress();
     void errorEndsTheClientUpload();
     void projectDownloadIntoProjectsRoot();
+    void pauseWhileTheProjectIsMade();
+    void cancelRemovesTheDownloadedProject();
     void hostileMediaLinksStayInside_data();
     void hostileMediaLinksStayInside();
     void singleMediaIntoCurrentProject();
@@ -612,6 +614,50 @@ void TstWebExchange::projectDownloadIntoProjectsRoot()
     // The project store lists it.
     QVERIFY(m_services->waitForList(1));
     QCOMPARE(m_services->projectService->projectList().first().name(), RemoteName);
+}
+
+// Paused before the placeholder project exists: no document is fetched until the resume.
+void TstWebExchange::pauseWhileTheProjectIsMade()
+{
+    QVERIFY(m_services->logIn());
+    CWebDownloadScreenController controller;
+    CProjectDownloadHandler *handler = controller.projectDownloadHandler();
+    QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
+    QSignalSpy states(handler, &CProjectDownloadHandler::stateChanged);
+    controller.startDownload(RemoteId, RemoteName);
+    QCOMPARE(handler->state(), int(CProjectDownloadHandler::StateCreatingProject));
+    controller.pauseCurrentDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(handler->state(), int(CProjectDownloadHandler::StateSurveyDocument), Wait);
+    QTest::qWait(500);
+    QVERIFY(m_sim.requestsFor(QStringLiteral("surveysDocument")).isEmpty());
+    QCOMPARE(finished.count(), 0);
+    controller.resumeCurrentDownload();
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(m_sim.requestsFor(QStringLiteral("surveysDocument")).size(), 1);
+    QVERIFY(QFile::exists(m_services->root + RemoteName + QStringLiteral("/project.xml")));
+}
+
+void TstWebExchange::cancelRemovesTheDownloadedProject()
+{
+    QVERIFY(m_services->logIn());
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("manholesDocument"), {{QStringLiteral("delayMs"), 3000}}));
+    CWebDownloadScreenController controller;
+    QSignalSpy cancelled(&controller, &CMediaIOScreenController::operationCancelled);
+    controller.startDownload(RemoteId, RemoteName);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.projectDownloadHandler()->state(),
+                              int(CProjectDownloadHandler::StateManholeDocument), Wait);
+    const QString folder = controller.projectDownloadHandler()->projectPath();
+    QVERIFY(QFile::exists(folder + QStringLiteral("project.xml")));
+    controller.cancelOperation();
+    QCOMPARE(cancelled.count(), 1);
+    QVERIFY(!controller.operationInProgress());
+    QVERIFY(!controller.cancelInProgress());
+    // Also once the client has dropped the aborted transfer, which may have made the folder anew.
+    QSignalSpy aborted(m_services->api.get(), &Quelto::Web::QueltoWebApi::downloadAborted);
+    QVERIFY(aborted.count() == 1 || aborted.wait(Wait));
+    QCoreApplication::processEvents();
+    QVERIFY(!QDir(folder).exists());
+    QVERIFY(!m_services->api->anyDownloadActive());
 }
 
 void TstWebExchange::hostileMediaLinksStayInside_data()
