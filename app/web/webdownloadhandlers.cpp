@@ -1,6 +1,7 @@
 #include "webdownloadhandlers.h"
 
 #include "weberrormessages.h"
+#include "webtransferprogress.h"
 
 #include "downloadpaths.h"
 #include "files/filesystemhelpers.h"
@@ -238,19 +239,12 @@ void CProjectDownloadHandler::downloadNextMediaFile()
 
 void CProjectDownloadHandler::reset()
 {
-    if (!m_currentFileName.isEmpty()) {
+    if (!m_currentFileName.isEmpty())
         m_targetFilePath.clear();
-        m_currentFileName.clear();
-        emit currentFileNameChanged();
-    }
-    if (m_currentFileProgress != 0) {
-        m_currentFileProgress = 0;
-        emit currentFileProgressChanged();
-    }
-    if (m_overallProgress != 0) {
-        m_overallProgress = 0;
-        emit overallProgressChanged();
-    }
+    WebTransferShown::reset(m_currentFileName, m_currentFileProgress, m_overallProgress, this,
+                            &CProjectDownloadHandler::currentFileNameChanged,
+                            &CProjectDownloadHandler::currentFileProgressChanged,
+                            &CProjectDownloadHandler::overallProgressChanged);
     m_downloadId = 0;
     setState(StateIdle);
 }

@@ -2,6 +2,7 @@
 
 #include "webdownloadhandlers.h"
 #include "weberrormessages.h"
+#include "webtransferprogress.h"
 
 #include "files/filesystemhelpers.h"
 #include "projectxml.h"
@@ -146,19 +147,13 @@ void CWebUploadScreenController::handleWebError(Quelto::Web::Error error)
 void CWebUploadScreenController::resetUpload()
 {
     m_progressTimer.stop();
-    if (!m_currentFileName.isEmpty()) {
+    if (!m_currentFileName.isEmpty())
         m_lastReportedFilePath.clear();
-        m_currentFileName.clear();
-        emit currentFileNameChanged();
-    }
-    if (m_currentFileProgress != 0) {
-        m_currentFileProgress = 0;
-        emit currentFileProgressChanged();
-    }
-    if (m_overallProgress != 0) {
-        m_overallProgress = 0;
-        emit overallProgressChanged();
-    }
+    WebTransferShown::reset(m_currentFileName, m_currentFileProgress, m_overallProgress,
+                            static_cast<CMediaIOScreenController *>(this),
+                            &CMediaIOScreenController::currentFileNameChanged,
+                            &CMediaIOScreenController::currentFileProgressChanged,
+                            &CMediaIOScreenController::overallProgressChanged);
     m_uploadId = 0;
     m_processedFiles.clear();
     m_startTime.invalidate();
