@@ -173,7 +173,7 @@ void CUiEngine::registerQmlTypes()
                                      noReason);
     // The screen controllers; each feature registers its own in this module.
     qmlRegisterType<CStartScreenController>("ScreenControllers", 1, 0, "StartScreenController");
-    registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController"
+    registerInspectionQmlTypes(); // "YQInspectionScreenController", "VROInspectionScreenController", ...
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
     registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
@@ -187,7 +187,7 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("translationEngine"), m_translator);
     context->setContextProperty(QStringLiteral("fileSystemHelper"), m_fileSystemHelper);
     context->setContextProperty(QStringLiteral("soundManager"), m_soundManager);
-    m_inspectionObjects->publish(context); // "system", "liveVideo" and "mathHelper"
+    m_inspectionObjects->publish(context); // "remoteMedia", "system", "liveVideo" and "mathHelper"
     context->setContextProperty(QStringLiteral("formatHelper"), m_formatHelper);
     context->setContextProperty(QStringLiteral("appRuntimeData"), m_services.appRuntimeData);
     context->setContextProperty(QStringLiteral("settings"), m_services.settings);

@@ -21,6 +21,7 @@ const QVector<InspectionScreenRow> &inspectionScreenTable()
          "YQInspectionScreen"},
         {CommunicationTypes::SystemFamilyBurrowhelm, {CommunicationTypes::SystemTypeBurrowhelm}, "BHInspectionScreen"},
         {CommunicationTypes::SystemFamilyKestro, {CommunicationTypes::SystemTypeKestro}, "KestroInspectionScreen"},
+        {CommunicationTypes::SystemFamilyRillcam, {CommunicationTypes::SystemTypeRillcam}, "XWInspectionScreen"},
     };
     return table;
 }

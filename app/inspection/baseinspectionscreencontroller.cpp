@@ -182,6 +182,38 @@ void CBaseInspectionScreenController::removeRegisteredVideo()
     m_services.projectService->applyChangeSet(changeSet);
 }
 
+bool CBaseInspectionScreenController::projectAndSurveySelected()
+{
+    CAppRuntimeData *runtimeData = m_services.appRuntimeData;
+    if (!runtimeData->projectSelected()) {
+        const QString lastPath = runtimeData->lastProjectPath();
+        if (!runtimeData->lastProjectName().isEmpty() && isExistingFolder(lastPath)) {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgContinueLastProject"),
+                                        QStringLiteral("No project is open.\nContinue with the last project "
+                                                       "\"{0}\"?"),
+                                        {runtimeData->lastProjectName()}),
+                                    true);
+        } else {
+            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                        QStringLiteral("MsgOpenProjectFirst"),
+                                        QStringLiteral("No project is open.\nPlease open a project and select a "
+                                                       "survey under Manage Projects first.")),
+                                    false);
+        }
+        return false;
+    }
+    if (!runtimeData->surveySelected()) {
+        emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
+                                    QStringLiteral("MsgSelectSurveyFirst"),
+                                    QStringLiteral("No survey is selected.\nPlease select a survey of the project "
+                                                   "first.")),
+                                false);
+        return false;
+    }
+    return true;
+}
+
 QString CBaseInspectionScreenController::mediaFolder(MediaKind kind)
 {
     const bool video = kind == MediaKind::Video;
@@ -211,32 +243,8 @@ QString CBaseInspectionScreenController::mediaFolder(MediaKind kind)
         break;
     }
 
-    if (!runtimeData->projectSelected()) {
-        const QString lastPath = runtimeData->lastProjectPath();
-        if (!runtimeData->lastProjectName().isEmpty() && isExistingFolder(lastPath)) {
-            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
-                                        QStringLiteral("MsgContinueLastProject"),
-                                        QStringLiteral("No project is open.\nContinue with the last project "
-                                                       "\"{0}\"?"),
-                                        {runtimeData->lastProjectName()}),
-                                    true);
-        } else {
-            emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
-                                        QStringLiteral("MsgOpenProjectFirst"),
-                                        QStringLiteral("No project is open.\nPlease open a project and select a "
-                                                       "survey under Manage Projects first.")),
-                                    false);
-        }
+    if (!projectAndSurveySelected())
         return QString();
-    }
-    if (!runtimeData->surveySelected()) {
-        emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
-                                    QStringLiteral("MsgSelectSurveyFirst"),
-                                    QStringLiteral("No survey is selected.\nPlease select a survey of the project "
-                                                   "first.")),
-                                false);
-        return QString();
-    }
     QString folder = video ? runtimeData->videoDirectory() : runtimeData->photoDirectory();
     if (folder.isEmpty()) {
         m_services.mediaDirectories->update();

@@ -75,6 +75,9 @@ protected:
     // The folder the work type sends a new photo or video to, with a new name reserved there (an
     // empty file). Empty when nothing can be taken now; the user has been told why.
     QString reserveMediaFile(MediaKind kind);
+    // True when a project and one of its surveys are open; otherwise the user has been told
+    // what to choose first (captureNotPossible).
+    bool projectAndSurveySelected();
     // A recording that failed before it held any video: its file goes, and so does its record in
     // the survey once the registration has come back.
     void withdrawVideo(const QString &filePath);

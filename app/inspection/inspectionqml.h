@@ -1,6 +1,7 @@
 #pragma once
 
 class QQmlContext;
+class CRemoteMediaQmlNamespaceObject;
 class CSystemQmlNamespaceObject;
 class CLiveVideoQmlNamespaceObject;
 class CQmlMathHelper;
@@ -10,7 +11,7 @@ class CQmlMathHelper;
 void gvInitInspectionQmlResources();
 void registerInspectionQmlTypes();
 
-// The "system", "liveVideo" and "mathHelper" context properties, created once the systems
+// The "remoteMedia", "system", "liveVideo" and "mathHelper" context properties, created once the systems
 // library is initialised and kept until this object goes.
 class CInspectionQmlObjects
 {
@@ -22,11 +23,13 @@ public:
 
     void publish(QQmlContext *context) const;
 
+    CRemoteMediaQmlNamespaceObject *remoteMedia() const { return m_remoteMedia; }
     CSystemQmlNamespaceObject *system() const { return m_system; }
     CLiveVideoQmlNamespaceObject *liveVideo() const { return m_liveVideo; }
     CQmlMathHelper *mathHelper() const { return m_mathHelper; }
 
 private:
+    CRemoteMediaQmlNamespaceObject *m_remoteMedia;
     CSystemQmlNamespaceObject *m_system;
     CLiveVideoQmlNamespaceObject *m_liveVideo;
     CQmlMathHelper *m_mathHelper;

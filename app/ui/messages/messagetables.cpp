@@ -45,6 +45,18 @@ const MessageEntry RecordingErrors[] = {
      "Please record a little longer."},
 };
 
+// Codes 0x11 and up, apart from the tablet's own recording errors.
+// translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
+const MessageEntry CameraCaptureErrors[] = {
+    {1, "MsgCameraCaptureError",
+     "The camera did not confirm the photo or the video recording.\n"
+     "Please check the camera and its SD card, and try again."},
+    {2, "MsgCameraCaptureConnectionError",
+     "The camera did not answer, so the photo or the video recording may be missing.\n"
+     "Please check if there is any possible interference with the WiFi, and try again."},
+};
+constexpr int CameraCaptureErrorCodeBase = 0x10;
+
 // translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
 const MessageEntry ApplicationErrors[] = {
     {1, "MsgApplicationGenericMissingPermissionsError",
@@ -181,6 +193,12 @@ QString streamingErrorMessage(int error)
 QString recordingErrorMessage(int error)
 {
     return errorMessage(RecordingErrors, ErrorCategoryRecording, error);
+}
+
+QString cameraCaptureErrorMessage(int error)
+{
+    return appendErrorCode(stateMessage(CameraCaptureErrors, error), ErrorCategoryRecording,
+                           quint32(CameraCaptureErrorCodeBase + error));
 }
 
 QString applicationErrorMessage(int error)

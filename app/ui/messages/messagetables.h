@@ -17,6 +17,9 @@
 QString streamingErrorMessage(int error);
 // Ryn::MultimediaTypes::RecordingError, category 4.
 QString recordingErrorMessage(int error);
+// Ryn::RemoteMediaTypes::CaptureError of a photo or recording on the camera's own card, category 4
+// with the code 0x10 + error.
+QString cameraCaptureErrorMessage(int error);
 // ApplicationTypes::ApplicationError, category 10.
 QString applicationErrorMessage(int error);
 // Category 2.

@@ -1,6 +1,7 @@
 #include "core/systemtables.h"
 
 #include "families/kestro/kestrosession.h"
+#include "families/rillcam/xwsystemsession.h"
 #include "families/vro/vroconnectionsession.h"
 
 #include <QMutex>
@@ -95,7 +96,7 @@ QList<SystemFamilyInfo> buildFamilyTable()
          names.peerscope, &isPeerscopeNetworkName, &lastFiveCharacters, true,
          &Communication::CVROSystemSession::create},
         {CommunicationTypes::SystemFamilyRillcam, QStringLiteral("Rillcam"), access.rillcamWifiKey, names.rillcam,
-         &isRillcamNetworkName, &lastFiveCharacters, false, nullptr},
+         &isRillcamNetworkName, &lastFiveCharacters, false, &Communication::CXWSystemSession::create},
         {CommunicationTypes::SystemFamilyBurrowhelm, QStringLiteral("Burrow Helm"), access.burrowhelmWifiKey,
          names.burrowhelm, &isBurrowhelmNetworkName, &lastFiveCharacters, true,
          &Communication::CVROSystemSession::create},

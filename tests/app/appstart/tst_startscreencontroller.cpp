@@ -226,8 +226,7 @@ void tst_StartScreenController::inspectionScreenOfEachType_data()
     QTest::newRow("YQB2") << int(CommunicationTypes::SystemTypeYQB2) << QStringLiteral("YQInspectionScreen");
     QTest::newRow("Burrowhelm") << int(CommunicationTypes::SystemTypeBurrowhelm) << QStringLiteral("BHInspectionScreen");
     QTest::newRow("Kestro") << int(CommunicationTypes::SystemTypeKestro) << QStringLiteral("KestroInspectionScreen");
-    // No screen yet: the start screen disconnects instead of leaving the user without one.
-    QTest::newRow("Rillcam") << int(CommunicationTypes::SystemTypeRillcam) << QString();
+    QTest::newRow("Rillcam") << int(CommunicationTypes::SystemTypeRillcam) << QStringLiteral("XWInspectionScreen");
     QTest::newRow("unknown") << int(CommunicationTypes::SystemTypeUnknown) << QString();
     QTest::newRow("out of range") << 99 << QString();
 }

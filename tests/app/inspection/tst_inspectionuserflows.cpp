@@ -19,6 +19,7 @@
 #include "mediafacades/videostreamer.h"
 #include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
+#include "applicationwindow.h"
 #include "inspectiontesting.h"
 #include "settings/settings.h"
 #include "testsupport.h"
@@ -58,7 +59,7 @@ QStringList filesBelow(const QString &folder)
 
 } // namespace
 
-class tst_InspectionUserFlows : public QObject
+class tst_InspectionUserFlows : public QObject, private ApplicationWindow
 {
     Q_OBJECT
 
@@ -83,43 +84,6 @@ private slots:
     void screenshots();
 
 private:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty()
-                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                   : nullptr;
-    }
-    QQuickItem *pageStack() const
-    {
-        return window() ? window()->findChild<QQuickItem *>(QStringLiteral("pageStack")) : nullptr;
-    }
-    QObject *screenManager() const
-    {
-        return window() ? window()->findChild<QObject *>(QStringLiteral("screenManager")) : nullptr;
-    }
-    int depth() const { return pageStack()->property("depth").toInt(); }
-    QQuickItem *screenAt(int index) const
-    {
-        QVariant result;
-        QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
-        return result.value<QQuickItem *>();
-    }
-    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
-    QStringList stackKeys() const
-    {
-        QStringList keys;
-        for (int i = 0; i < depth(); ++i)
-            keys.append(screenAt(i)->property("_key").toString());
-        return keys;
-    }
-    CStartScreenController *startController() const
-    {
-        return screenAt(0) ? screenAt(0)->findChild<CStartScreenController *>() : nullptr;
-    }
-    Ryn::Communication::CSessionManager *sessions() const { return CRynSystemsLibrary::sessionManager(); }
-    CSettings *settings() const { return CApplication::instance()->settings(); }
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
 
     void click(QQuickItem *item)
@@ -132,8 +96,6 @@ private:
 
     bool connectTo(const QString &networkName);
     bool backToStartScreen();
-    void resize(const QSize &size);
-    void saveScreenshot(const QString &name);
 
     std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
     std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
@@ -190,11 +152,7 @@ void tst_InspectionUserFlows::cleanup()
     }
     // The next test starts from the inspection screen it finds, or from the start screen.
     const int bottom = stackKeys().indexOf(QRegularExpression(QStringLiteral(".*InspectionScreen")));
-    while (depth() > (bottom < 0 ? 1 : bottom + 1)) {
-        const int before = depth();
-        QMetaObject::invokeMethod(screenManager(), "close");
-        QVERIFY(depth() < before);
-    }
+    QVERIFY(closeScreensAbove(bottom < 0 ? 1 : bottom + 1));
     if (bottom < 0)
         QVERIFY(backToStartScreen());
 }
@@ -224,16 +182,7 @@ bool tst_InspectionUserFlows::connectTo(const QString &networkName)
             },
             Wait))
         return false;
-    // A user taps once the picture is there.
-    QQuickItem *video = findItem(top(), QStringLiteral("videoArea"));
-    return video && GvTest::waitUntil(
-                        [&] {
-                            const QRect area = video->mapRectToScene(QRectF(0, 0, video->width(), video->height()))
-                                                   .toAlignedRect()
-                                                   .adjusted(10, 10, -10, -10);
-                            return distinctColours(window()->grabWindow(), area) >= 6;
-                        },
-                        Wait);
+    return waitForLivePicture(Wait);
 }
 
 bool tst_InspectionUserFlows::backToStartScreen()
@@ -245,32 +194,11 @@ bool tst_InspectionUserFlows::backToStartScreen()
     if (!GvTest::waitUntil([&] { return sessions()->state() == CT::ConnectionOffline; }, Wait))
         return false;
     // Boxes that tell why a connection ended stay over the start screen until read.
-    while (depth() > 1) {
-        const int before = depth();
-        QMetaObject::invokeMethod(screenManager(), "close");
-        if (depth() == before)
-            return false;
-    }
+    if (!closeScreensAbove(1))
+        return false;
     if (!m_board->port() && !m_board->listen(m_boardPort))
         return false;
     return topKey() == QLatin1String("StartScreen");
-}
-
-void tst_InspectionUserFlows::resize(const QSize &size)
-{
-    QQuickWindow *w = window();
-    w->showNormal();
-    w->setGeometry(QRect(QPoint(0, 0), size));
-    QTRY_COMPARE(w->size(), size);
-}
-
-void tst_InspectionUserFlows::saveScreenshot(const QString &name)
-{
-    const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(folder));
-    const QImage image = window()->grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(folder + QStringLiteral("/inspection-") + name + QStringLiteral(".png")));
 }
 
 // A yes/no decision offers both: with remote shutdown there are three answers, without it two.

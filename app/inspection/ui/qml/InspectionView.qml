@@ -22,6 +22,15 @@ Item {
     property QtObject controller
     // Extra content for the bottom bar (the distance scale of the systems that measure).
     property alias bottomBarData: bottomExtra.data
+    // Photo and record are the tablet's own (its recorder). A family whose camera takes them
+    // itself sets this false and brings its own buttons (mediaBarData), badges over the video
+    // (videoAreaData) and camera settings at the top of the control column (controlColumnData).
+    property bool tabletMedia: true
+    property alias mediaBarData: familyMedia.data
+    property alias videoAreaData: videoExtra.data
+    property alias controlColumnData: familyControls.data
+    // Not every camera head reports its temperature as a number.
+    property bool showCameraTemperature: true
 
     readonly property bool online: typeof system !== "undefined" && system.connection.controlOnline
     readonly property bool streaming: typeof liveVideo !== "undefined"
@@ -33,7 +42,8 @@ Item {
     readonly property var control: typeof system !== "undefined" ? system.control : null
     readonly property var readouts: typeof system !== "undefined" ? system.readouts : null
     // The time recorded, without pauses.
-    readonly property int recordingSeconds: controller ? controller.recordedSeconds : 0
+    readonly property int recordingSeconds: controller && controller.recordedSeconds !== undefined
+                                                ? controller.recordedSeconds : 0
 
     function s(px) { return Design.px(px) }
 
@@ -189,7 +199,8 @@ Item {
             anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
             spacing: s(40)
             Label {
-                visible: view.readouts !== null && view.readouts.cameraTemperatureState !== SystemTypes.TemperatureStateNotAvailable
+                visible: view.showCameraTemperature && view.readouts !== null
+                         && view.readouts.cameraTemperatureState !== SystemTypes.TemperatureStateNotAvailable
                 text: view.readouts ? view.readouts.cameraTemperature + " °C" : ""
                 color: view.readouts && (view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooHigh
                                          || view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooLow)
@@ -258,6 +269,11 @@ Item {
             fillMode: VideoOutput.PreserveAspectFit
         }
 
+        Item {
+            id: videoExtra
+            anchors.fill: parent
+        }
+
         Label {
             anchors.centerIn: parent
             visible: !view.streaming || (typeof liveVideo !== "undefined" && liveVideo.config.configChangeInProgress)
@@ -268,7 +284,7 @@ Item {
         // Recording time.
         Rectangle {
             objectName: "recordingTime"
-            visible: view.recording
+            visible: view.tabletMedia && view.recording
             anchors { right: parent.right; top: parent.top; margins: s(24) }
             width: recordingLabel.implicitWidth + s(80)
             height: s(72)
@@ -332,6 +348,13 @@ Item {
                 width: parent.width
                 spacing: s(16)
                 enabled: view.online
+
+                Column {
+                    id: familyControls
+                    width: controls.width
+                    spacing: s(16)
+                    visible: children.length > 0
+                }
 
                 // Holds a speed while pressed and returns it to 0 on release.
                 component HoldButton: Button {
@@ -553,15 +576,24 @@ Item {
 
         Item {
             id: bottomExtra
-            anchors { left: galleryButton.right; right: mediaButtons.left; margins: s(24)
+            anchors { left: galleryButton.right; right: view.tabletMedia ? mediaButtons.left : familyMedia.left
+                      margins: s(24)
                       top: parent.top; bottom: parent.bottom }
         }
 
         // Photo, and while a video is recorded its pause and resume beside Stop.
         Row {
+            id: familyMedia
+            anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
+            spacing: s(24)
+            visible: !view.tabletMedia
+        }
+
+        Row {
             id: mediaButtons
             anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
             spacing: s(24)
+            visible: view.tabletMedia
 
             Button {
                 id: photoButton

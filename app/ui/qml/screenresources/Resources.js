@@ -7,6 +7,7 @@ var _screens = {
     "YQInspectionScreen": "qrc:///inspection/ui/qml/YQInspectionScreen.qml",
     "BHInspectionScreen": "qrc:///inspection/ui/qml/BHInspectionScreen.qml",
     "KestroInspectionScreen": "qrc:///inspection/ui/qml/KestroInspectionScreen.qml",
+    "XWInspectionScreen": "qrc:///inspection/ui/qml/XWInspectionScreen.qml",
     "InitialWarningScreen": "qrc:///appstart/ui/qml/InitialWarningScreen.qml",
     "StartUpProjectSetupScreen": "qrc:///appstart/ui/qml/StartUpProjectSetupScreen.qml",
     "StartScreen": "qrc:///appstart/ui/qml/StartScreen.qml",

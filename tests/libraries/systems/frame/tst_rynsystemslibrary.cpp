@@ -299,19 +299,21 @@ void TestRynSystemsLibrary::sessionsByFamily()
         library()->createSession(CommunicationTypes::SystemFamilyBurrowhelm));
     const std::unique_ptr<Communication::CAbstractSystemSession> kestro(
         library()->createSession(CommunicationTypes::SystemFamilyKestro));
+    const std::unique_ptr<Communication::CAbstractSystemSession> rillcam(
+        library()->createSession(CommunicationTypes::SystemFamilyRillcam));
     QVERIFY(peerscope);
     QVERIFY(burrowhelm);
     QVERIFY(kestro);
+    QVERIFY(rillcam);
     QCOMPARE(QByteArray(burrowhelm->metaObject()->className()), QByteArray(peerscope->metaObject()->className()));
     QVERIFY(QByteArray(kestro->metaObject()->className()) != QByteArray(peerscope->metaObject()->className()));
+    QCOMPARE(QByteArray(rillcam->metaObject()->className()), QByteArray("Ryn::Communication::CXWSystemSession"));
 }
 
 void TestRynSystemsLibrary::unknownFamilyHasNoSession_data()
 {
     QTest::addColumn<int>("family");
     QTest::newRow("unknown") << int(CommunicationTypes::SystemFamilyUnknown);
-    // Its row in the family table names no session factory yet.
-    QTest::newRow("Rillcam") << int(CommunicationTypes::SystemFamilyRillcam);
     QTest::newRow("out of range") << 99;
 }
 

@@ -1,6 +1,6 @@
 #include "families/vro/yqavideostreamconfiglogic.h"
 #include "multimedia/defaultvideostreamconfiglogic.h"
-#include "multimedia/xwvideostreamconfiglogic.h"
+#include "families/rillcam/xwvideostreamconfiglogic.h"
 
 #include <QSignalSpy>
 #include <QtTest>

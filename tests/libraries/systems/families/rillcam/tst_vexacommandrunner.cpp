@@ -60,18 +60,6 @@ QStringList linesFrom(const QStringList &messages, const QString &prefix)
     return lines;
 }
 
-// The camera CGI names of the requests (script and action), in arrival order.
-QStringList scripts(const CameraSimulator &camera, int since = 0)
-{
-    QStringList names;
-    for (const QString &path : cameraRequests(camera, since)) {
-        const QString script = path.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
-        const QString action = path.section(QStringLiteral("action="), 1).section(QLatin1Char('&'), 0, 0);
-        names << (action.isEmpty() ? script : script + QLatin1Char(' ') + action);
-    }
-    return names;
-}
-
 // One HTTP answer that promises more body than it sends, then closes.
 class ShortReplyServer : public QTcpServer
 {

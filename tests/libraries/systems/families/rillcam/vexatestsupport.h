@@ -9,6 +9,7 @@
 #include "families/rillcam/vexacommand.h"
 #include "families/rillcam/vexacommands.h"
 #include "remotemedia/remotemediadatastorage.h"
+#include "systemcontrol/systemdatastorage.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -57,6 +58,18 @@ inline QStringList cameraRequests(const CameraSimulator &camera, int since = 0)
     return requests;
 }
 
+// The camera CGI names of the requests (script and action), in arrival order.
+inline QStringList scripts(const CameraSimulator &camera, int since = 0)
+{
+    QStringList names;
+    for (const QString &path : cameraRequests(camera, since)) {
+        const QString script = path.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
+        const QString action = path.section(QStringLiteral("action="), 1).section(QLatin1Char('&'), 0, 0);
+        names << (action.isEmpty() ? script : script + QLatin1Char(' ') + action);
+    }
+    return names;
+}
+
 // A command in a few words: its type and, for a request, what follows "property=" or the
 // script's name.
 inline QString describe(const CAbstractVexaCommand *command)
@@ -98,7 +111,13 @@ public:
     // Finishes the last command handed over: from a reply body when one is given, else with result.
     void finishLast(CAbstractVexaCommand::Result result, const QByteArray &body = QByteArray())
     {
-        CAbstractVexaCommand *command = last();
+        finish(count() - 1, result, body);
+    }
+
+    // The same for the command handed over as index-th (from 0).
+    void finish(int index, CAbstractVexaCommand::Result result, const QByteArray &body = QByteArray())
+    {
+        CAbstractVexaCommand *command = at(index);
         QVERIFY(command);
         if (!body.isEmpty())
             command->readReply(body);
@@ -117,13 +136,15 @@ class StorageProvider : public Ryn::IStorageProvider
 public:
     Ryn::Multimedia::CRemoteMediaDataStorage *remoteMediaDataStorage() const override { return m_data.get(); }
     Ryn::SystemControl::CSystemCapsStorage *systemCapsStorage() const override { return nullptr; }
-    Ryn::SystemControl::CSystemDataStorage *systemDataStorage() const override { return nullptr; }
+    Ryn::SystemControl::CSystemDataStorage *systemDataStorage() const override { return m_system.get(); }
     Ryn::VideoOverlay::CVideoOverlayCapsStorage *videoOverlayCapsStorage() const override { return nullptr; }
     Ryn::VideoOverlay::CVideoOverlayDataStorage *videoOverlayDataStorage() const override { return nullptr; }
 
 private:
     std::unique_ptr<Ryn::Multimedia::CRemoteMediaDataStorage> m_data =
         std::make_unique<Ryn::Multimedia::CRemoteMediaDataStorage>();
+    std::unique_ptr<Ryn::SystemControl::CSystemDataStorage> m_system =
+        std::make_unique<Ryn::SystemControl::CSystemDataStorage>();
 };
 
 } // namespace VexaTest

@@ -1,4 +1,4 @@
-#include "multimedia/xwvideostreamconfiglogic.h"
+#include "families/rillcam/xwvideostreamconfiglogic.h"
 
 namespace Ryn {
 namespace Multimedia {
