@@ -234,8 +234,12 @@ void tst_WebScreens::webExchangeEndToEnd()
     QTRY_VERIFY_WITH_TIMEOUT(!upload->currentFileName().isEmpty(), Wait);
     // Locked while it runs.
     QVERIFY(topScreen()->property("_key").toString() == QLatin1String("WebUploadScreen"));
+    // Paused for the pictures, so that they show it running whatever the machine's speed.
+    upload->pauseOperation();
     picturesAtBothSizes(QStringLiteral("WebUploadScreen"));
+    QVERIFY(upload->operationInProgress());
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}));
+    upload->resumeOperation();
     QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Upload finished successfully.")));
     QCOMPARE(topKey(), QStringLiteral("WebMainScreen"));
     QCOMPARE(m_sim.requestsFor(QStringLiteral("uploadFinished")).size(), 1);
@@ -255,8 +259,13 @@ void tst_WebScreens::webExchangeEndToEnd()
     QVERIFY(waitForTop(QStringLiteral("WebDownloadScreen")));
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("currentFileLabel"))->property("text").toString().contains(
                                  QStringLiteral("project.xml")), Wait);
+    auto *download = topScreen()->findChild<CWebDownloadScreenController *>();
+    QVERIFY(download);
+    download->pauseCurrentDownload();
     picturesAtBothSizes(QStringLiteral("WebDownloadScreen"));
+    QVERIFY(download->operationInProgress());
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("surveysDocument"), {}));
+    download->resumeCurrentDownload();
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Download finished."));
     const QString downloaded = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/") + RemoteName + QLatin1Char('/');
     QVERIFY(QFile::exists(downloaded + QStringLiteral("project.xml")));
