@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QSignalSpy>
 
 namespace GvTest {
 namespace AppWindow {
@@ -87,20 +88,41 @@ QPoint centreOf(QQuickItem *item)
 void click(QQuickItem *item)
 {
     QVERIFY2(item, "nothing to click");
+    // Positioners place items that just became visible when the window polishes, before it draws
+    // its next frame; until then an item's place is not where the scene shows it, and the click
+    // would land on another one.
+    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    drawn.wait(5000);
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
 }
 
-QImage grab()
+namespace {
+
+bool drawnOn(const QImage &image)
 {
-    const QImage image = window()->grabWindow();
     const QRgb first = image.isNull() ? 0 : image.pixel(0, 0);
     for (int y = 0; y < image.height(); y += 7) {
         for (int x = 0; x < image.width(); x += 7) {
             if (image.pixel(x, y) != first)
-                return image;
+                return true;
         }
     }
-    return QImage();
+    return false;
+}
+
+} // namespace
+
+QImage grab()
+{
+    // Right after a resize or a change of the window's contents the first frame may not be
+    // drawn yet: wait for one that is.
+    QImage image;
+    waitUntil([&image] {
+        image = window()->grabWindow();
+        return drawnOn(image);
+    });
+    return drawnOn(image) ? image : QImage();
 }
 
 QString saveScreenshot(const QString &name)

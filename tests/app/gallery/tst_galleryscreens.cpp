@@ -249,6 +249,7 @@ void tst_GalleryScreens::surveyGallery()
         QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-second-survey")).isEmpty());
 
     // Selecting shows the commands.
+    QTRY_VERIFY(item(QStringLiteral("selectFilesButton"))->isEnabled());
     click(item(QStringLiteral("selectFilesButton")));
     QTRY_VERIFY(item(QStringLiteral("deleteFilesButton"))->isVisible());
     click(gridItem(0));
@@ -256,6 +257,8 @@ void tst_GalleryScreens::surveyGallery()
     QVERIFY(item(QStringLiteral("applyTemplateButton"))->isEnabled());
     if (size.width() == 2560)
         QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-selecting")).isEmpty());
+    // The commands are off while the screen is busy.
+    QTRY_VERIFY(item(QStringLiteral("selectFilesButton"))->isEnabled());
     click(item(QStringLiteral("selectFilesButton")));
     QTRY_COMPARE(controller->selectionCount(), 0);
     closeTop();
@@ -301,6 +304,7 @@ void tst_GalleryScreens::editedPhotoIsShownAfresh()
     QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 3));
     click(gridItem(2));
     QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    const int reloads = topScreen()->property("_photoReloads").toInt();
     click(item(QStringLiteral("editButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("PhotoEditorScreen"));
     auto *editor = topScreen()->findChild<CPhotoEditorScreenController *>();
@@ -316,8 +320,18 @@ void tst_GalleryScreens::editedPhotoIsShownAfresh()
     QVERIFY(thumbnails->isCached(key));
     const int requested = thumbnails->thumbnailsRequested();
     editor->createRectangle(100, 100, 800, 500, QColor(255, 255, 0, 160), Qt::red, 12);
-    editor->applyTemplate(path);
+    // Saved as the user saves: the button, then yes to replacing the original.
+    QQuickItem *save = item(QStringLiteral("saveButton"));
+    QVERIFY(save);
+    QTRY_VERIFY(save->isEnabled());
+    click(save);
+    QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    click(item(QStringLiteral("leftButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MediaViewScreen"), 20000);
+    // The media view shows the saved photo anew and reports it modified to the gallery.
+    QTRY_VERIFY(topScreen()->property("_photoReloads").toInt() > reloads);
+    QCOMPARE(topScreen()->property("result").toMap().value(QStringLiteral("filesModified")).toStringList(),
+             QStringList{path});
     // Made again from the file, not taken from the cache.
     QTRY_VERIFY_WITH_TIMEOUT(thumbnails->thumbnailsRequested() > requested && thumbnails->isCached(key), 20000);
     QVERIFY(QImage(path).pixelColor(500, 300).red() > 200);

@@ -346,8 +346,9 @@ void tst_Thumbnails::requestedSizes()
         QVERIFY(response->image().isNull());
     else
         QCOMPARE(response->image().size(), result);
-    QCOMPARE(response->textureFactory() != nullptr, !result.isEmpty());
-    delete response->textureFactory();
+    // Qt Quick owns the factory it is given.
+    const QScopedPointer<QQuickTextureFactory> factory(response->textureFactory());
+    QCOMPARE(factory != nullptr, !result.isEmpty());
 }
 
 void tst_Thumbnails::placeholdersAreNotCached()
