@@ -213,8 +213,16 @@ void CProjectListScreenController::onProjectOpened(uint taskId, QString projectP
         emit projectErrorOccurred(projectErrorMessage(error));
 }
 
-void CProjectListScreenController::clearLastProjectIf(const QString &folderPath)
+void CProjectListScreenController::onFolderGone(uint taskId, const QString &folderPath, ProjectTypes::ProjectError error)
 {
+    if (!matchPendingTaskId(m_pendingTaskId, taskId))
+        return;
+    setProcessing(false);
+    if (error != ProjectTypes::ProjectErrorNone) {
+        emit projectErrorOccurred(projectErrorMessage(error));
+        return;
+    }
+    choose(QString());
     CAppRuntimeData *runtimeData = m_services.appRuntimeData;
     if (isSameFolder(folderPath, runtimeData->lastProjectPath()))
         runtimeData->setLastProject(QString(), QString());
@@ -222,28 +230,12 @@ void CProjectListScreenController::clearLastProjectIf(const QString &folderPath)
 
 void CProjectListScreenController::onProjectDeleted(uint taskId, QString projectPath, ProjectTypes::ProjectError error)
 {
-    if (!matchPendingTaskId(m_pendingTaskId, taskId))
-        return;
-    setProcessing(false);
-    if (error != ProjectTypes::ProjectErrorNone) {
-        emit projectErrorOccurred(projectErrorMessage(error));
-        return;
-    }
-    choose(QString());
-    clearLastProjectIf(projectPath);
+    onFolderGone(taskId, projectPath, error);
 }
 
 void CProjectListScreenController::onProjectRenamed(uint taskId, QString oldProjectPath, QString newProjectPath,
                                                     ProjectTypes::ProjectError error)
 {
     Q_UNUSED(newProjectPath)
-    if (!matchPendingTaskId(m_pendingTaskId, taskId))
-        return;
-    setProcessing(false);
-    if (error != ProjectTypes::ProjectErrorNone) {
-        emit projectErrorOccurred(projectErrorMessage(error));
-        return;
-    }
-    choose(QString());
-    clearLastProjectIf(oldProjectPath);
+    onFolderGone(taskId, oldProjectPath, error);
 }

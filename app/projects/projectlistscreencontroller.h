@@ -67,7 +67,8 @@ private:
     // project that left the list (or the filter) is no longer chosen.
     void followCurrentFolder();
     const CProjectListEntry *currentEntry() const;
-    void clearLastProjectIf(const QString &folderPath);
+    // A deleted or renamed folder: nothing is chosen any more, and the last project forgets it.
+    void onFolderGone(uint taskId, const QString &folderPath, ProjectTypes::ProjectError error);
     // A request replacing one still pending: the one it replaces is answered but not acted on.
     void setPendingTaskId(uint taskId);
 

@@ -310,8 +310,9 @@ void tst_PhotoEditorScreen::screenshots()
     QTRY_COMPARE(window()->size(), size);
     QTRY_VERIFY(item(QStringLiteral("selectionFrame"))->isVisible());
     QTest::qWait(400);
-    const QImage image = window()->grabWindow();
-    QCOMPARE(image.size(), size);
+    // On a loaded machine the first frames after the resize may still come at the former size.
+    QImage image;
+    QTRY_COMPARE((image = window()->grabWindow()).size(), size);
     const QString folder = GvTest::binaryDir() + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/photoeditor-PhotoEditorScreen-%1x%2.png").arg(size.width()).arg(size.height());

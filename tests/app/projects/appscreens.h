@@ -18,6 +18,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <functional>
+
 namespace AppScreens {
 
 using ApplicationTesting::findItem;
@@ -154,6 +156,64 @@ inline bool saveScreenshot(const QString &name)
     return !image.isNull() && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// What a field inspector would find wrong on a screen: texts cut off or running out of their box,
+// controls smaller than a fingertip (the design's 96 reference pixels), and controls lying over
+// one another. What a map shows lies where the ground puts it and is left out.
+inline QStringList layoutFaults(QQuickItem *screen)
+{
+    const qreal scale = screen->property("scaleFactor").toReal();
+    const qreal fingertip = 96 * scale - 0.5;
+    struct Control
+    {
+        QQuickItem *item;
+        QRectF rect;
+    };
+    QVector<Control> controls;
+    QStringList faults;
+    auto name = [](QQuickItem *item) {
+        const QString own = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                          : item->objectName();
+        QString text = item->property("text").toString();
+        return text.isEmpty() ? own : own + QStringLiteral(" \"") + text + QLatin1Char('"');
+    };
+    std::function<void(QQuickItem *, const QRectF &)> walk = [&](QQuickItem *item, const QRectF &view) {
+        if (!item->isVisible() || item->opacity() <= 0.0 || item->inherits("QDeclarativeGeoMap"))
+            return;
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        // Rows a list keeps beyond its edge are not seen.
+        if (!view.intersects(rect) && item->width() > 0 && item->height() > 0)
+            return;
+        const bool control = item->isEnabled() && (item->inherits("QQuickAbstractButton") || item->inherits("QQuickMouseArea"));
+        if (control) {
+            if (item->width() < fingertip || item->height() < fingertip)
+                faults << QStringLiteral("too small to tap (%1 x %2): %3").arg(item->width()).arg(item->height()).arg(name(item));
+            controls.append({item, rect & view});
+        }
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+            if (item->property("truncated").toBool())
+                faults << QStringLiteral("cut off: ") + name(item);
+            else if (!item->clip() && item->property("contentHeight").toReal() > item->height() + 1)
+                faults << QStringLiteral("runs out of its box: ") + name(item);
+        }
+        const QRectF inner = item->clip() ? (view & rect) : view;
+        for (QQuickItem *child : item->childItems())
+            walk(child, inner);
+    };
+    walk(screen, screen->mapRectToScene(QRectF(0, 0, screen->width(), screen->height())));
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            QQuickItem *a = controls.at(i).item;
+            QQuickItem *b = controls.at(j).item;
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            const QRectF both = controls.at(i).rect & controls.at(j).rect;
+            if (both.width() > 1 && both.height() > 1)
+                faults << QStringLiteral("lie over one another: ") + name(a) + QStringLiteral(" and ") + name(b);
+        }
+    }
+    return faults;
+}
+
 // NMEA sentences of a tablet standing still at 48.20820 N, 16.37380 E for half an hour.
 inline QByteArray standingStillTrack()
 {
@@ -178,3 +238,11 @@ inline QGeoCoordinate trackPosition()
 }
 
 } // namespace AppScreens
+
+// Saves the top screen's picture and fails the test with every layout fault found on it.
+#define VERIFY_SCREENSHOT(name)                                                                                        \
+    do {                                                                                                               \
+        QVERIFY(AppScreens::saveScreenshot(name));                                                                     \
+        const QStringList layoutFaultList = AppScreens::layoutFaults(AppScreens::top());                              \
+        QVERIFY2(layoutFaultList.isEmpty(), qPrintable(layoutFaultList.join(QLatin1Char('\n'))));                   \
+    } while (false)

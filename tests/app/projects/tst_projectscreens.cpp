@@ -135,7 +135,7 @@ void tst_ProjectScreens::projectScreens()
     QTRY_VERIFY((row = item(QStringLiteral("project_Main Street"))));
     click(row);
     QCOMPARE(projects->queryCurrentProjectName(), QStringLiteral("Main Street"));
-    QVERIFY(saveScreenshot(QStringLiteral("ProjectListScreen-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectListScreen-") + sizeName(size));
 
     QVERIFY(tap(QStringLiteral("openProjectButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
@@ -143,13 +143,13 @@ void tst_ProjectScreens::projectScreens()
     QVERIFY(surveys);
     QCOMPARE(surveys->surveyListModel()->rowCount(), 3);
     QVERIFY(!item(QStringLiteral("propertyList"))->isVisible());
-    QVERIFY(saveScreenshot(QStringLiteral("SurveyListScreen-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("SurveyListScreen-") + sizeName(size));
 
     QVERIFY(tap(QStringLiteral("survey_0")));
     QCOMPARE(surveys->currentSurveyIndex(), 0);
     QTRY_VERIFY(item(QStringLiteral("property_Upstream Manhole")));
     QCOMPARE(item(QStringLiteral("mediaSummary"))->property("text").toString(), QStringLiteral("Photos: 0   Videos: 0"));
-    QVERIFY(saveScreenshot(QStringLiteral("SurveyProperties-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("SurveyProperties-") + sizeName(size));
 
     QQuickItem *upstream = item(QStringLiteral("property_Upstream Manhole"));
     click(findItem(upstream, QStringLiteral("listButton")));
@@ -167,7 +167,7 @@ void tst_ProjectScreens::projectScreens()
     QTRY_VERIFY(item(QStringLiteral("manhole_MH-102")));
     click(item(QStringLiteral("manhole_MH-102")));
     QCOMPARE(manholes->currentManholeName(), QStringLiteral("MH-102"));
-    QVERIFY(saveScreenshot(QStringLiteral("ManholeListScreen-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("ManholeListScreen-") + sizeName(size));
 
     m_tileRequests.clear();
     QVERIFY(tap(QStringLiteral("mapButton")));
@@ -182,21 +182,23 @@ void tst_ProjectScreens::projectScreens()
             return QColor(image.pixel(centre)) == TileColor;
         }(),
         Wait);
-    // Every tile asked for has come: the map is drawn whole.
+    // Every tile asked for has come: the map is drawn whole. The map fetches a few tiles at a time,
+    // and the dense raster wants some seventy of them: on a loaded machine that takes a while.
     QVERIFY(GvTest::waitUntil(
         [&] {
             const int asked = m_tileRequests.size();
             QTest::qWait(700);
             return asked == m_tileRequests.size();
         },
-        Wait));
-    QCOMPARE(map->property("zoomLevel").toDouble(), 18.0);
+        3 * Wait));
+    // A level deeper on the dense raster, so the manholes lie as far apart as on the plain one.
+    const int zoom = size.width() >= 2560 ? 19 : 18;
+    QCOMPARE(map->property("zoomLevel").toDouble(), double(zoom));
     QTRY_VERIFY(findItem(top(), QStringLiteral("manholeMarker_MH-102")));
     QCOMPARE(item(QStringLiteral("currentManholeName"))->property("text").toString(), QStringLiteral("MH-102"));
-    QVERIFY(saveScreenshot(QStringLiteral("ManholeMapScreen-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("ManholeMapScreen-") + sizeName(size));
     for (const QString &request : qAsConst(m_tileRequests))
-        QVERIFY2(request.startsWith(QStringLiteral("/tiles/18/")) || request.startsWith(QStringLiteral("/tiles/")),
-                 qPrintable(request));
+        QVERIFY2(request.startsWith(QStringLiteral("/tiles/%1/").arg(zoom)), qPrintable(request));
 
     // OK on the map and on the list: the manhole becomes the survey's.
     QVERIFY(tap(QStringLiteral("okButton")));
@@ -227,22 +229,33 @@ void tst_ProjectScreens::settingsAndSetupScreens()
     QVERIFY(backToStart());
     QVERIFY(tap(QStringLiteral("settingsButton")));
     QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
-    QVERIFY(saveScreenshot(QStringLiteral("SettingsScreen-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-") + sizeName(size));
+    QVERIFY(tap(QStringLiteral("tab_1")));
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-PhotoVideo-") + sizeName(size));
+    QVERIFY(tap(QStringLiteral("tab_3")));
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Surveys-") + sizeName(size));
     QVERIFY(tap(QStringLiteral("tab_2")));
-    QVERIFY(saveScreenshot(QStringLiteral("SettingsScreen-Projects-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Projects-") + sizeName(size));
     // The way of working is chosen from the list of its four texts.
     QVERIFY(tap(QStringLiteral("workTypeSetting")) || (click(findItem(item(QStringLiteral("workTypeSetting")),
                                                                       QStringLiteral("valueButton"))), true));
     QCOMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
-    QVERIFY(saveScreenshot(QStringLiteral("SettingsScreen-WorkType-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-WorkType-") + sizeName(size));
+    close();
+    // A choice longer than its row, as translations are, takes a second line instead of losing its end.
+    const QString longChoice = QStringLiteral("Projektbasiert arbeiten, Fotos und Videos automatisch ordnen, mit eigenem "
+                                              "Basisverzeichnis (keine Unterst\u00fctzung f\u00fcr Quelto Web)");
+    QVERIFY(show(QStringLiteral("ItemSelectionScreen"), {{QStringLiteral("items"), QStringList{longChoice, "Kurz"}}}));
+    QTRY_VERIFY(findItem(top(), QStringLiteral("itemList")));
+    VERIFY_SCREENSHOT(QStringLiteral("ItemSelection-LongChoice-") + sizeName(size));
     close();
     close();
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
 
     QVERIFY(show(QStringLiteral("InitialSetupScreen")));
-    QVERIFY(saveScreenshot(QStringLiteral("InitialSetupScreen-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("InitialSetupScreen-") + sizeName(size));
     top()->setProperty("state", QStringLiteral("StateSelectWorkMode"));
-    QVERIFY(saveScreenshot(QStringLiteral("InitialSetupScreen-WorkMode-") + sizeName(size)));
+    VERIFY_SCREENSHOT(QStringLiteral("InitialSetupScreen-WorkMode-") + sizeName(size));
     // Only a choice ends the setup; here the test ends it.
     close();
     QCOMPARE(topKey(), QStringLiteral("InitialSetupScreen"));
@@ -278,30 +291,30 @@ void tst_ProjectScreens::projectsFolderChangeMovesProjects()
     // Back on the start screen the move is offered.
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
     QCOMPARE(stackKeys(), (QStringList{"StartScreen", "MessageBoxScreen"}));
-    QVERIFY(saveScreenshot(QStringLiteral("MigrationQuestion-2560x1600")));
+    VERIFY_SCREENSHOT(QStringLiteral("MigrationQuestion-2560x1600"));
     QVERIFY(tap(QStringLiteral("leftButton")));
     QCOMPARE(topKey(), QStringLiteral("ProjectMigrationScreen"));
     QCOMPARE(item(QStringLiteral("sourcePath"))->property("text").toString(), formerRoot);
     QCOMPARE(item(QStringLiteral("targetPath"))->property("text").toString(), newRoot);
-    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-2560x1600")));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectMigrationScreen-2560x1600"));
     QVERIFY(resize(QSize(1280, 800)));
-    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-1280x800")));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectMigrationScreen-1280x800"));
     QVERIFY(resize(QSize(2560, 1600)));
 
     QVERIFY(tap(QStringLiteral("startButton")));
     QQuickItem *panel = item(QStringLiteral("collisionPanel"));
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), Wait);
     QVERIFY(item(QStringLiteral("collisionText"))->property("text").toString().contains(QStringLiteral("Harbour Road")));
-    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-Collision-2560x1600")));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectMigrationScreen-Collision-2560x1600"));
     QVERIFY(resize(QSize(1280, 800)));
-    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-Collision-1280x800")));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectMigrationScreen-Collision-1280x800"));
     QVERIFY(resize(QSize(2560, 1600)));
     QVERIFY(tap(QStringLiteral("renameButton")));
     QVERIFY(enterValue(QStringLiteral("Harbour Road (old)")));
     QTRY_VERIFY_WITH_TIMEOUT(!projectService()->migrationInProgress(), Wait);
     QTRY_VERIFY(item(QStringLiteral("statusText"))->property("text").toString().startsWith(QStringLiteral("All projects")));
     QVERIFY(!projectService()->migrationRequired());
-    QVERIFY(saveScreenshot(QStringLiteral("ProjectMigrationScreen-Done-2560x1600")));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectMigrationScreen-Done-2560x1600"));
 
     // Every project is under the new folder, whole; the former folder holds none.
     QStringList moved = QDir(newRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -334,7 +347,7 @@ int main(int argc, char *argv[])
         || !writeProject(root, QStringLiteral("Harbour Road"), {section(QStringLiteral("H1"), QStringLiteral("H2"), 12)},
                          {}, 12)
         || !writeProject(root, QStringLiteral("Station Square"), {}, {}, 0)
-        || !writeProject(root, QStringLiteral("Élan Avenue – night works"), {}, {}, 1))
+        || !writeProject(root, QStringLiteral("Élan Avenue – night works on the storm drain beneath the railway bridge east"), {}, {}, 1))
         qFatal("No projects");
     const QString track = home.path() + QStringLiteral("/track.nmea");
     if (!GvTest::writeFile(track, AppScreens::standingStillTrack()))

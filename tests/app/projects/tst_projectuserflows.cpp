@@ -39,7 +39,8 @@ namespace {
 
 constexpr int Wait = 30000;
 const QString Peerscope = QStringLiteral("Peerscope_SN12345");
-const QString ProjectName = QStringLiteral("Culvert 7");
+// Longer than the inspection screen's survey bar has room for.
+const QString ProjectName = QStringLiteral("Culvert 7 – storm drain beneath the Harbour Road railway bridge east bank");
 
 } // namespace
 
@@ -259,6 +260,16 @@ void tst_ProjectUserFlows::surveyWithManholesReceivesPhotoAndVideo()
     QVERIFY(runtimeData()->currentSurvey());
     QCOMPARE(item(QStringLiteral("projectLabel"))->property("text").toString(), QStringLiteral("Project: ") + ProjectName);
     QCOMPARE(item(QStringLiteral("surveyLabel"))->property("text").toString(), QStringLiteral("Survey: MH-101 -> MH-102"));
+    // The long project name gives way: the survey stays whole and nothing runs under the readouts.
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        QQuickItem *bar = item(QStringLiteral("surveyBar"));
+        QQuickItem *readouts = item(QStringLiteral("readoutRow"));
+        QTRY_VERIFY(bar->mapToScene(QPointF(bar->width(), 0)).x() < readouts->mapToScene(QPointF(0, 0)).x());
+        QVERIFY(item(QStringLiteral("projectLabel"))->property("truncated").toBool());
+        QVERIFY(!item(QStringLiteral("surveyLabel"))->property("truncated").toBool());
+        QVERIFY(saveScreenshot(QStringLiteral("inspection-SurveyBar-%1x%2").arg(size.width()).arg(size.height())));
+    }
 
     // A photo and a video, filed into that survey.
     QQuickItem *toast = item(QStringLiteral("announcement"));
@@ -285,7 +296,7 @@ void tst_ProjectUserFlows::surveyWithManholesReceivesPhotoAndVideo()
     QVERIFY(item(QStringLiteral("mediaNames"))->property("text").toString().contains(photo));
     QVERIFY(QFileInfo(folder + QStringLiteral("Photos/") + photo).size() > 1000);
     QVERIFY(QFileInfo(folder + QStringLiteral("Videos/") + video).size() > 1000);
-    QVERIFY(saveScreenshot(QStringLiteral("SurveyProperties-WithMedia-2560x1600")));
+    VERIFY_SCREENSHOT(QStringLiteral("SurveyProperties-WithMedia-2560x1600"));
     {
         CProjectXmlReader reader;
         const SurveyProjectPtr saved = reader.read(folder + ProjectFileName, false);
@@ -361,7 +372,11 @@ void tst_ProjectUserFlows::renameAndDeleteWhileTheListChanges()
     QVERIFY(ProjectFixtures::writeProject(staging + QLatin1Char('/'), QStringLiteral("Aardvark"), {}, {}, 0));
     QVERIFY(QDir().rename(staging + QStringLiteral("/Aardvark"), projectRootPath() + QStringLiteral("Aardvark")));
     QTRY_COMPARE_WITH_TIMEOUT(projectService()->projectList().size(), 3, Wait);
-    QTest::qWait(100);
+    // The list under the question shows it, and the project chosen is still the one asked about.
+    auto *projects = screenAt(depth() - 2)->findChild<CProjectListScreenController *>();
+    QVERIFY(projects);
+    QTRY_COMPARE_WITH_TIMEOUT(projects->projectListProxyModel()->rowCount(), 3, Wait);
+    QCOMPARE(projects->queryCurrentProjectName(), QStringLiteral("Scratch"));
     QVERIFY(tap(QStringLiteral("leftButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(projectFolder(QStringLiteral("Scratch"))), Wait);
     QVERIFY(QFileInfo::exists(projectRootPath() + QStringLiteral("Aardvark/") + ProjectFileName));

@@ -5,7 +5,9 @@
 #include <QSequentialIterable>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 class TestSurveyProject : public QObject
 {
@@ -25,6 +27,7 @@ private slots:
     void projectMediaPath_data();
     void projectMediaPath();
     void runtimeDataListsTheProjectsSurveys();
+    void recordsSharedWithAnotherThread();
 };
 
 void TestSurveyProject::newSurveyDefaults()
@@ -219,6 +222,45 @@ void TestSurveyProject::runtimeDataListsTheProjectsSurveys()
     for (const QVariant &element : list.value<QSequentialIterable>())
         ids.append(element.value<SurveyPtr>()->id().toString());
     QCOMPARE(ids, (QStringList{first->id().toString(), second->id().toString()}));
+}
+
+// The project worker replaces a project's survey list, files media into a survey and edits its
+// fields while the screens read them on the GUI thread. A thread doing the worker's part as fast
+// as it can, against reads as fast as they go: without the records' locks the sanitizer sees a
+// freed list being read within a few thousand rounds.
+void TestSurveyProject::recordsSharedWithAnotherThread()
+{
+    CSurveyProject project(QStringLiteral("P"), QStringLiteral("en_US"), 0);
+    const auto kept = std::make_shared<CSurvey>();
+    project.setSurveys({kept});
+    constexpr int Rounds = 20000;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            auto added = std::make_shared<CSurvey>();
+            project.setSurveys({kept, added});
+            project.addSurvey(std::make_shared<CSurvey>());
+            project.removeSurvey(added);
+            kept->addPhoto(std::make_shared<CSurveyPhoto>());
+            kept->setOperatorName(QString::number(i));
+            kept->setUpstreamManhole(QStringLiteral("MH-%1").arg(i));
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const QVector<SurveyPtr> surveys = project.surveys();
+        QVERIFY(!surveys.isEmpty() && surveys.first() == kept);
+        for (const SurveyPtr &survey : surveys)
+            surveyDisplayName(survey);
+        QVERIFY(kept->photos().size() <= Rounds);
+        QVERIFY(!CSurvey(*kept).id().isNull());
+        ++reads;
+    }
+    worker.join();
+    QCOMPARE(kept->photos().size(), Rounds);
+    QCOMPARE(project.surveys().size(), 2);
+    QCOMPARE(kept->operatorName(), QString::number(Rounds - 1));
 }
 
 QTEST_GUILESS_MAIN(TestSurveyProject)

@@ -157,7 +157,12 @@ Item {
             id: surveyBar
             objectName: "surveyBar"
             anchors { left: parent.left; leftMargin: s(8); verticalCenter: parent.verticalCenter }
-            width: surveyRow.width + s(32)
+            // Long names give way to the readouts on the right: they end in an ellipsis instead.
+            readonly property real naturalWidth: projectLabel.implicitWidth + chevron.implicitWidth + surveyRow.spacing
+                                                 + (surveyLabel.visible ? surveyLabel.implicitWidth + surveyRow.spacing : 0)
+            readonly property real textRoom: width - s(32) - chevron.implicitWidth - surveyRow.spacing
+                                             - (surveyLabel.visible ? surveyRow.spacing : 0)
+            width: Math.max(s(200), Math.min(naturalWidth + s(32), readoutRow.x - s(40) - x))
             height: parent.height - s(16)
             enabled: settings.projectMode && !view.recording
             focusPolicy: Qt.NoFocus
@@ -176,17 +181,25 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: s(40)
                     Label {
+                        id: projectLabel
                         objectName: "projectLabel"
+                        // The survey keeps at least half of the room.
+                        width: Math.min(implicitWidth, surveyLabel.visible
+                                        ? Math.max(surveyBar.textRoom / 2, surveyBar.textRoom - surveyLabel.implicitWidth)
+                                        : surveyBar.textRoom)
                         text: appRuntimeData.projectSelected
                               ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
                               : tr.txt("NoProject", "No project")
                     }
                     Label {
+                        id: surveyLabel
                         objectName: "surveyLabel"
+                        width: Math.min(implicitWidth, surveyBar.textRoom - projectLabel.width)
                         visible: appRuntimeData.surveySelected
                         text: tr.txt("Survey", "Survey: {0}", [view.controller.currentSurveyName])
                     }
                     Label {
+                        id: chevron
                         visible: settings.projectMode
                         color: Design.secondaryTextColor
                         text: "›"
@@ -196,6 +209,8 @@ Item {
         }
 
         Row {
+            id: readoutRow
+            objectName: "readoutRow"
             anchors { right: parent.right; rightMargin: s(24); verticalCenter: parent.verticalCenter }
             spacing: s(40)
             Label {

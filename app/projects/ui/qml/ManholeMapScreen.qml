@@ -61,7 +61,9 @@ StandardScreen {
             objectName: "map"
             anchors.fill: parent
             plugin: mapPlugin
-            zoomLevel: 18
+            // Tiles are 256 pixels on any screen: on the dense raster one level deeper keeps
+            // streets and manholes as far apart as on the plain one.
+            zoomLevel: 18 + Math.max(0, Math.round(Math.log(Design.scaleFactor * 2) / Math.LN2))
             copyrightsVisible: false
             Component.onCompleted: {
                 for (var i = supportedMapTypes.length - 1; i >= 0; --i) {
@@ -73,6 +75,7 @@ StandardScreen {
             }
 
             MapItemView {
+                z: 1
                 model: controller.manholeMapModel
                 delegate: MapQuickItem {
                     objectName: "manholeMarker_" + modelData_ManholeName
@@ -132,7 +135,9 @@ StandardScreen {
                 visible: controller.currentPosition.isValid
                 anchorPoint.x: positionDot.width / 2
                 anchorPoint.y: positionDot.height / 2
-                z: 3
+                // Over the manholes, yet a name beneath it still shows through.
+                z: 2
+                opacity: 0.7
                 sourceItem: Rectangle {
                     id: positionDot
                     width: Design.px(44)

@@ -177,6 +177,9 @@ StandardScreen {
                     x: Design.px(24)
                     width: headerRow.children[0].width - Design.px(24)
                     height: parent.height
+                    // Long names differ at their end as often as at their start: two lines before the ellipsis.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     text: modelData_ProjectName
                     font.bold: row.current
                     color: row.down ? Design.accentTextColor : Design.textColor

@@ -294,9 +294,9 @@ StandardScreen {
             height: parent.height - y - Design.px(8)
             pixelSizeReference: Design.fontSizeSmall
             color: Design.secondaryTextColor
-            wrapMode: Text.WrapAnywhere
-            elide: Text.ElideLeft
-            maximumLineCount: 2
+            // Names are broken between files, and what does not fit the box ends in an ellipsis.
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
             verticalAlignment: Text.AlignTop
             // The latest first: they are the ones just taken.
             text: controller.currentSurveyVideos.slice().reverse()

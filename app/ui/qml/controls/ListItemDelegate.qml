@@ -22,6 +22,9 @@ T.ItemDelegate {
         font.pixelSize: Design.fontPx(Design.fontSizeNormal)
         color: control.enabled ? Design.textColor : Design.disabledTextColor
         verticalAlignment: Text.AlignVCenter
+        // Long choices (and longer translations) take a second line rather than lose their end.
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
         elide: Text.ElideRight
     }
 
