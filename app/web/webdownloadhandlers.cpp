@@ -410,8 +410,14 @@ void CWebMediaDownloadHandler::onErrorOccurred(Quelto::Web::Error error)
 
 void CWebMediaDownloadHandler::endWithError(Quelto::Web::Error error)
 {
-    // The client's transfer ends too: nothing more is written into the removed file. (When the
-    // error was the download's own, the client answers that it knows no such download.)
+    stopAndRemove();
+    emit errorOccurred(webErrorMessage(error));
+}
+
+// The client's transfer ends too: nothing more is written into the removed file. (When the error
+// was the download's own, the client answers that it knows no such download.)
+void CWebMediaDownloadHandler::stopAndRemove()
+{
     if (m_downloadId != 0)
         m_api->abortDownload(m_downloadId);
     if (!m_targetFilePath.isEmpty())
@@ -420,7 +426,6 @@ void CWebMediaDownloadHandler::endWithError(Quelto::Web::Error error)
     m_linkRequested = false;
     m_downloadId = 0;
     emit downloadInProgressChanged();
-    emit errorOccurred(webErrorMessage(error));
 }
 
 void CWebMediaDownloadHandler::pauseDownload()
@@ -437,13 +442,6 @@ void CWebMediaDownloadHandler::resumeDownload()
 
 void CWebMediaDownloadHandler::cancelDownload()
 {
-    if (m_downloadId != 0)
-        m_api->abortDownload(m_downloadId);
-    if (!m_targetFilePath.isEmpty())
-        QFile::remove(m_targetFilePath);
-    m_downloadInProgress = false;
-    m_linkRequested = false;
-    m_downloadId = 0;
-    emit downloadInProgressChanged();
+    stopAndRemove();
     emit downloadCancelled();
 }

@@ -138,6 +138,8 @@ signals:
 
 private:
     void endWithError(Quelto::Web::Error error);
+    // Aborts the client's download, removes what it wrote and goes idle.
+    void stopAndRemove();
 
     uint m_downloadId = 0;
     QString m_fileName;
