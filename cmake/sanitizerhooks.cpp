@@ -23,6 +23,21 @@ extern "C" int dlclose(void *)
     return 0;
 }
 
+// GCC 12's runtime takes a dynamic TLS block whose start lies at a certain offset in its page for one
+// with the header of a glibc older than 2.25, and reads the two words before it as the block's address
+// and size. Where a malloc'd block happens to sit there, the leak check's thread tracer follows garbage
+// and the process ends in "Tracer caught signal 11" after a passing run. Without that interception the
+// leak check still scans every thread's stack and static TLS.
+extern "C" const char *__asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
+extern "C" const char *__lsan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 namespace {
 
 // GLib's quark table grows in steps of 2048 entries and, so that lookups need no lock, drops the

@@ -22,6 +22,7 @@
 #include "webprojectservice.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
+#include "videooverlaymanager.h"
 
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
@@ -74,6 +75,7 @@ CApplication::~CApplication()
     delete services.projectService;
     delete services.webProjectService;
     delete services.webLoginService;
+    delete services.videoOverlayManager;
     // Stops the cloud client's worker thread and waits for it.
     delete services.webApi;
     delete services.videoPlayer;
@@ -242,6 +244,11 @@ void CApplication::createServices()
     m_services.powerManager = new CLinuxPowerManager;
     m_services.videoPlayer = new CVideoPlayer;
     m_services.geoPositionSourceManager = new CGeoPositionSourceManager(m_services.settings);
+    // After the settings, runtime data and position source it follows.
+    m_services.videoOverlayManager = new CVideoOverlayManager(
+        Ryn::CRynSystemsLibrary::sessionManager(), Ryn::CRynSystemsLibrary::videoOverlayControl(),
+        Ryn::CRynSystemsLibrary::videoOverlayCaps(), m_services.settings, m_services.appRuntimeData,
+        m_services.geoPositionSourceManager);
     m_services.webApi = new Quelto::Web::QueltoWebApi;
     auto *webLoginService = new WebLoginService(m_services.webApi, m_services.settings);
     auto *webProjectService = new WebProjectService(m_services.webApi);

@@ -33,6 +33,7 @@ public:
     CAbstractPowerManager *powerManager() const { return m_services.powerManager; }
     CVideoPlayer *videoPlayer() const { return m_services.videoPlayer; }
     CGeoPositionSourceManager *geoPositionSourceManager() const { return m_services.geoPositionSourceManager; }
+    CVideoOverlayManager *videoOverlayManager() const { return m_services.videoOverlayManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
     // The cloud client facade; it lives until shutdown, so web services may keep the pointer.

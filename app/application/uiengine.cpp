@@ -13,6 +13,7 @@
 #include "projectsqml.h"
 #include "settingsqml.h"
 #include "webqml.h"
+#include "videooverlaymanager.h"
 
 #include "core/communicationtypes.h"
 #include "core/systemtypes.h"
@@ -177,7 +178,7 @@ void CUiEngine::registerQmlTypes()
     registerPhotoEditorQmlTypes(); // "PhotoEditorScreenController" and the drawing types
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
     registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
-    registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController"
+    registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController", "OverlayConfigScreenController"
     registerWebQmlTypes(); // the login, main, upload and download screens' controllers
 }
 
@@ -194,6 +195,7 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("powerManager"), m_services.powerManager);
     context->setContextProperty(QStringLiteral("videoPlayer"), m_services.videoPlayer);
     m_engine->addImageProvider(QStringLiteral("Thumbnail"), new CThumbnailImageProvider(m_thumbnailManager));
+    context->setContextProperty(QStringLiteral("videoOverlayManager"), m_services.videoOverlayManager);
 
     static bool contextRegistered = false;
     if (!contextRegistered) {

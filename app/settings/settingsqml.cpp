@@ -18,4 +18,5 @@ void registerSettingsQmlTypes()
     registered = true;
     qmlRegisterType<CSettingsScreenController>("ScreenControllers", 1, 0, "SettingsScreenController");
     qmlRegisterType<CInitialSetupScreenController>("ScreenControllers", 1, 0, "InitialSetupScreenController");
+    qmlRegisterType<COverlayConfigScreenController>("ScreenControllers", 1, 0, "OverlayConfigScreenController");
 }

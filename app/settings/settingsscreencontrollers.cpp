@@ -1,6 +1,7 @@
 #include "settingsscreencontrollers.h"
 
 #include "communication/sessionmanager.h"
+#include "format/valueformatting.h"
 #include "frame/rynsystemslibrary.h"
 #include "media/mediadirectories.h"
 #include "projectservice.h"
@@ -9,11 +10,17 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QQmlEngine>
 
 namespace {
 
 // The date every format shows as its example.
 const QDate ExampleDate(2015, 12, 31);
+
+// The position every coordinate style shows as its example.
+constexpr double ExampleLatitude = -41.893318;
+constexpr double ExampleLongitude = 12.482937;
+constexpr int CoordinateStyleCount = 6;
 
 } // namespace
 
@@ -152,4 +159,39 @@ void CSettingsScreenController::resetProjectsInfo()
 void CSettingsScreenController::saveSettings()
 {
     m_services.settings->save();
+}
+
+COverlayConfigScreenController::COverlayConfigScreenController(QObject *parent)
+    : QObject(parent)
+    , m_dateFormatModel(std::make_unique<CDateFormatModel>())
+{
+    // QML reads the model through a property and must never delete it.
+    QQmlEngine::setObjectOwnership(m_dateFormatModel.get(), QQmlEngine::CppOwnership);
+    m_dateFormatModel->setDateFormats(CSettings::availableDateFormats());
+}
+
+COverlayConfigScreenController::~COverlayConfigScreenController() = default;
+
+QAbstractListModel *COverlayConfigScreenController::dateFormatModel() const
+{
+    return m_dateFormatModel.get();
+}
+
+QStringList COverlayConfigScreenController::coordinateFormatModel() const
+{
+    QStringList examples;
+    for (int style = 0; style < CoordinateStyleCount; ++style)
+        examples << formatLatitude(ExampleLatitude, true, style) + QLatin1String(", ")
+                        + formatLongitude(ExampleLongitude, true, style);
+    return examples;
+}
+
+int COverlayConfigScreenController::queryDateFormatIndex(const QString &dateFormat) const
+{
+    return m_dateFormatModel->dateFormats().indexOf(dateFormat);
+}
+
+QString COverlayConfigScreenController::queryDateFormat(int index) const
+{
+    return m_dateFormatModel->dateFormats().value(index);
 }

@@ -36,6 +36,7 @@ void COpenProjectRegistry::add(const SurveyProjectPtr &project, const QString &f
     record.project = project;
     record.entry.folderPath = folderPath;
     record.entry.readOnly = readOnly;
+    record.entry.fileState = std::make_shared<CProjectFileState>();
     m_records.insert(project.get(), record);
 }
 
@@ -333,6 +334,7 @@ void CProjectServiceWorker::createProject(uint taskId, const QString &name, cons
         return;
     }
     m_registry->add(project, folder.folderPath);
+    m_registry->lookup(project).fileState->rememberSoundFile(folder.folderPath + ProjectFileName);
     addProjectListEntry(folder.folderPath);
     emit projectCreated(taskId, folder.folderPath, project, ProjectTypes::ProjectErrorNone);
 }
@@ -366,6 +368,22 @@ void CProjectServiceWorker::loadProject(uint taskId, const QString &projectPath)
                                                "read-only"),
                                 {projectPath});
         m_registry->add(project, projectPath, readOnly);
+        if (!fromBackup && !readOnly) {
+            // Read completely just now: the file may become the backup without being read again.
+            const std::shared_ptr<CProjectFileState> state = m_registry->lookup(project).fileState;
+            state->rememberSoundFile(projectPath + ProjectFileName);
+            // Serialized once the answer is out, so the first photo filed costs little.
+            const std::weak_ptr<CSurveyProject> loaded = project;
+            QMetaObject::invokeMethod(
+                this,
+                [this, loaded] {
+                    const SurveyProjectPtr open = loaded.lock();
+                    const COpenProjectRegistry::Entry entry = m_registry->lookup(open);
+                    if (entry.fileState)
+                        entry.fileState->prepare(open);
+                },
+                Qt::QueuedConnection);
+        }
     }
     emit projectLoaded(taskId, projectPath, project, error);
 }
@@ -381,7 +399,9 @@ void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr &pro
         emit projectSaved(taskId, project, ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
-    emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath));
+    // Records may have changed anywhere: everything is written anew.
+    entry.fileState->invalidate();
+    emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState));
 }
 
 void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr &project)
@@ -552,7 +572,8 @@ void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetP
     }
 
     m_registry->markSizeChanged(project);
-    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    entry.fileState->invalidate();
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     if (error == ProjectTypes::ProjectErrorNone)
         deleteMediaFiles(entry.folderPath, filesToDelete, project);
     updateManholeFile(project->surveys(), entry.folderPath);
@@ -575,7 +596,9 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
     }
     auto photo = std::make_shared<CSurveyPhoto>(path, comment, longitude, latitude, altitude);
     survey->addPhoto(photo);
-    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    // Only this survey is serialized again; the rest of the file is written as it was.
+    entry.fileState->invalidateSurvey(survey.get());
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     m_registry->markSizeChanged(project);
     emit surveyPhotoCreated(taskId, fileName, photo, error);
 }
@@ -595,7 +618,8 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
     }
     auto video = std::make_shared<CSurveyVideo>(path, comment);
     survey->addVideo(video);
-    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath);
+    entry.fileState->invalidateSurvey(survey.get());
+    const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     m_registry->markSizeChanged(project);
     emit surveyVideoCreated(taskId, fileName, video, error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "changesets.h"
+#include "projectxml.h"
 #include "surveyproject.h"
 
 #include <QDateTime>
@@ -54,6 +55,8 @@ public:
         bool sizeChanged = false;
         // Opened from a file of a newer version: writing it would drop what this version cannot read.
         bool readOnly = false;
+        // What the saves of this project keep between them.
+        std::shared_ptr<CProjectFileState> fileState;
     };
 
     void add(const SurveyProjectPtr &project, const QString &folderPath, bool readOnly = false);

@@ -5,11 +5,17 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
 #include <limits>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Quelto::Logging::CLogger;
 
@@ -94,13 +100,16 @@ QByteArray CProjectXmlWriter::toByteArray(const SurveyProjectPtr &project)
     return data;
 }
 
-bool CProjectXmlWriter::writeDocument(const SurveyProjectPtr &project, QIODevice *device)
+void CProjectXmlWriter::beginDocument(QXmlStreamWriter &writer)
 {
-    QXmlStreamWriter writer(device);
     m_writer = &writer;
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
+}
 
+void CProjectXmlWriter::writeHeader(const SurveyProjectPtr &project)
+{
+    QXmlStreamWriter &writer = *m_writer;
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("project"));
     writer.writeAttribute(QStringLiteral("version"), QString::number(fileVersion(project)));
@@ -113,14 +122,79 @@ bool CProjectXmlWriter::writeDocument(const SurveyProjectPtr &project, QIODevice
                                                                  ? QStringLiteral("ft")
                                                                  : QStringLiteral("m"));
     writer.writeStartElement(QStringLiteral("surveys"));
+}
+
+bool CProjectXmlWriter::writeDocument(const SurveyProjectPtr &project, QIODevice *device)
+{
+    QXmlStreamWriter writer(device);
+    beginDocument(writer);
+    writeHeader(project);
     for (const SurveyPtr &survey : project->surveys())
         writeSurvey(*survey);
     writer.writeEndElement(); // surveys
     writer.writeEndElement(); // project
     writer.writeEndDocument();
-
     m_writer = nullptr;
     return !writer.hasError();
+}
+
+namespace {
+
+// A document written into memory.
+struct MemoryDocument
+{
+    MemoryDocument() { buffer.open(QIODevice::WriteOnly); }
+
+    QByteArray data;
+    QBuffer buffer{&data};
+    QXmlStreamWriter writer{&buffer};
+};
+
+} // namespace
+
+QByteArray CProjectXmlWriter::headerPart(const SurveyProjectPtr &project)
+{
+    MemoryDocument document;
+    beginDocument(document.writer);
+    writeHeader(project);
+    document.writer.writeCharacters(QString()); // closes the start tag of surveys, writes nothing else
+    m_writer = nullptr;
+    return document.writer.hasError() ? QByteArray() : document.data;
+}
+
+QByteArray CProjectXmlWriter::surveyPart(const CSurvey &survey)
+{
+    // Written at the depth and in the state a survey has after the surveys start tag or after
+    // the survey before it, so that its bytes are those of the whole document.
+    MemoryDocument document;
+    beginDocument(document.writer);
+    document.writer.writeStartElement(QStringLiteral("project"));
+    document.writer.writeStartElement(QStringLiteral("surveys"));
+    // The start tag is still open: the survey's first byte closes it.
+    const int from = document.data.size() + 1;
+    writeSurvey(survey);
+    m_writer = nullptr;
+    if (document.writer.hasError() || document.data.size() <= from || document.data.at(from - 1) != '>')
+        return QByteArray();
+    return document.data.mid(from);
+}
+
+QByteArray CProjectXmlWriter::footerPart()
+{
+    MemoryDocument document;
+    beginDocument(document.writer);
+    document.writer.writeStartElement(QStringLiteral("project"));
+    document.writer.writeStartElement(QStringLiteral("surveys"));
+    // What the end follows: a survey's end tag after its child elements.
+    document.writer.writeStartElement(QStringLiteral("survey"));
+    document.writer.writeEmptyElement(QStringLiteral("videos"));
+    document.writer.writeEndElement(); // survey
+    const int from = document.data.size();
+    document.writer.writeEndElement(); // surveys
+    document.writer.writeEndElement(); // project
+    document.writer.writeEndDocument();
+    m_writer = nullptr;
+    return document.writer.hasError() ? QByteArray() : document.data.mid(from);
 }
 
 void CProjectXmlWriter::writeSurvey(const CSurvey &survey)
@@ -440,37 +514,154 @@ bool replaceFileContent(const QString &filePath, const QByteArray &content)
     return true;
 }
 
-ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &project, const QString &folderPath)
+void CProjectFileState::invalidate()
+{
+    m_fragments.clear();
+}
+
+void CProjectFileState::invalidateSurvey(const CSurvey *survey)
+{
+    m_fragments.remove(survey);
+}
+
+QVector<QByteArray> CProjectFileState::documentParts(const SurveyProjectPtr &project)
+{
+    CProjectXmlWriter writer;
+    if (!project)
+        return {};
+    const QVector<SurveyPtr> surveys = project->surveys();
+    // Without surveys there is nothing to keep: the surveys element is written empty.
+    if (surveys.isEmpty())
+        return {writer.toByteArray(project)};
+    QVector<QByteArray> parts;
+    parts.reserve(surveys.size() + 2);
+    parts << writer.headerPart(project);
+    QHash<const CSurvey *, Fragment> kept;
+    kept.reserve(surveys.size());
+    for (const SurveyPtr &survey : surveys) {
+        const auto cached = m_fragments.constFind(survey.get());
+        // The address alone could be a new survey's in the place of a deleted one.
+        const QByteArray bytes = cached != m_fragments.constEnd() && cached->survey.lock() == survey
+            ? cached->bytes
+            : writer.surveyPart(*survey);
+        kept.insert(survey.get(), {survey, bytes});
+        parts << bytes;
+    }
+    parts << writer.footerPart();
+    for (const QByteArray &part : qAsConst(parts)) {
+        if (part.isEmpty())
+            return {};
+    }
+    m_fragments.swap(kept);
+    return parts;
+}
+
+void CProjectFileState::prepare(const SurveyProjectPtr &project)
+{
+    documentParts(project);
+}
+
+CProjectFileState::Identity CProjectFileState::identityOf(const QString &filePath)
+{
+    Identity identity;
+    struct stat info {};
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return identity;
+    identity.valid = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return identity;
+}
+
+void CProjectFileState::rememberSoundFile(const QString &filePath)
+{
+    m_soundFile = identityOf(filePath);
+}
+
+bool CProjectFileState::isRememberedSoundFile(const QString &filePath) const
+{
+    const Identity current = identityOf(filePath);
+    return m_soundFile.valid && current.valid && current.device == m_soundFile.device
+        && current.inode == m_soundFile.inode && current.size == m_soundFile.size
+        && current.modified == m_soundFile.modified;
+}
+
+namespace {
+
+// The project file becomes the backup while it stays the project file: a second name for it, put
+// in the backup's place atomically. No bytes are copied.
+bool linkAsBackup(const QString &filePath, const QString &backupPath)
+{
+    const QByteArray link = QFile::encodeName(backupPath) + ".link-"
+        + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    if (::link(QFile::encodeName(filePath).constData(), link.constData()) != 0)
+        return false;
+    const bool renamed = ::rename(link.constData(), QFile::encodeName(backupPath).constData()) == 0;
+    // A rename onto another name of the same file (the backup made by the save before, when that
+    // save failed) succeeds without removing the link.
+    ::unlink(link.constData());
+    return renamed;
+}
+
+QByteArray joined(const QVector<QByteArray> &parts)
+{
+    int size = 0;
+    for (const QByteArray &part : parts)
+        size += part.size();
+    QByteArray data;
+    data.reserve(size);
+    for (const QByteArray &part : parts)
+        data.append(part);
+    return data;
+}
+
+} // namespace
+
+ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &project, const QString &folderPath,
+                                                     CProjectFileState &state)
 {
     if (!project || folderPath.isEmpty())
         return ProjectTypes::ProjectErrorWriteFileAccess;
     const QString filePath = folderPath + ProjectFileName;
     const QString backupPath = folderPath + ProjectBackupFileName;
 
-    CProjectXmlWriter writer;
-    const QByteArray content = writer.toByteArray(project);
+    const QByteArray content = joined(state.documentParts(project));
     if (content.isEmpty())
         return ProjectTypes::ProjectErrorWriteFileAccess;
 
     // The backup keeps the previous state, but only a readable one: a damaged project.xml must
-    // never replace a good backup.
-    QFile current(filePath);
-    if (current.open(QIODevice::ReadOnly)) {
-        const QByteArray previous = current.readAll();
-        current.close();
-        CProjectXmlReader check;
-        if (check.readData(previous, false)) {
-            if (!replaceFileContent(backupPath, previous))
+    // never replace a good backup. The file this program wrote or read itself and that has not
+    // changed since is known to be readable and needs no reading; any other is read to find out.
+    if (state.isRememberedSoundFile(filePath) && linkAsBackup(filePath, backupPath)) {
+        // Done without a copy.
+    } else {
+        QFile current(filePath);
+        if (current.open(QIODevice::ReadOnly)) {
+            const QByteArray previous = current.readAll();
+            current.close();
+            CProjectXmlReader check;
+            if (state.isRememberedSoundFile(filePath) || check.readData(previous, false)) {
+                if (!replaceFileContent(backupPath, previous))
+                    CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                                        QStringLiteral("The project backup %1 could not be updated"), {backupPath});
+            } else {
                 CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
-                                    QStringLiteral("The project backup %1 could not be updated"), {backupPath});
-        } else {
-            CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
-                                QStringLiteral("The damaged project file %1 is replaced; the backup is kept"),
-                                {filePath});
+                                    QStringLiteral("The damaged project file %1 is replaced; the backup is kept"),
+                                    {filePath});
+            }
         }
     }
 
     if (!replaceFileContent(filePath, content))
         return ProjectTypes::ProjectErrorWriteFileAccess;
+    state.rememberSoundFile(filePath);
     return ProjectTypes::ProjectErrorNone;
+}
+
+ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &project, const QString &folderPath)
+{
+    CProjectFileState state;
+    return saveProjectFileWithBackup(project, folderPath, state);
 }

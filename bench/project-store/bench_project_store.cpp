@@ -1,33 +1,38 @@
-// Times the project store on a generated project of 200 surveys with 10,000 photos and videos:
-// loading it, registering one more photo (which saves the project with its backup) and saving it,
-// beside the time QXmlStreamReader alone needs to read the same file.
+// Times the project store on generated projects of 1,000, 10,000 and 50,000 photos and videos:
+// registering one more photo (what a photo tap costs the project worker, saving included) beside one
+// plain write of the same project.xml (open, write, close) and one durable write (the same, flushed
+// to disk), measured in alternating pairs; and loading the project beside a bare QXmlStreamReader
+// pass over its file.
+//
+//   bench_project_store [--rounds N] [--sizes 1000,10000,50000]
 #include "projectserviceworker.h"
 #include "projectxml.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
-constexpr int SurveyCount = 200;
 constexpr int PhotosPerSurvey = 40;
 constexpr int VideosPerSurvey = 10;
-constexpr int Rounds = 11;
 
-SurveyProjectPtr generatedProject()
+SurveyProjectPtr generatedProject(int media)
 {
     auto project = std::make_shared<CSurveyProject>(QStringLiteral("Bench"), QStringLiteral("en_US"), 1);
-    for (int s = 0; s < SurveyCount; ++s) {
+    const int surveys = qMax(1, media / (PhotosPerSurvey + VideosPerSurvey));
+    for (int s = 0; s < surveys; ++s) {
         auto survey = std::make_shared<CSurvey>();
         survey->setType(s % 10 == 0 ? ProjectTypes::SurveyTypeManhole : ProjectTypes::SurveyTypeSection);
         survey->setManholeName(QStringLiteral("MH%1").arg(s));
@@ -38,21 +43,21 @@ SurveyProjectPtr generatedProject()
         survey->setComment(s % 3 == 0 ? QStringLiteral("Root intrusion at joint") : QString());
         for (int p = 0; p < PhotosPerSurvey; ++p)
             survey->addPhoto(std::make_shared<CSurveyPhoto>(
-                QStringLiteral("Photos/2024-05-06_10-%1_%2.jpg").arg(s, 3, 10, QLatin1Char('0')).arg(p, 4, 10, QLatin1Char('0')),
+                QStringLiteral("Photos/2024-05-06_10-%1_%2.jpg").arg(s, 4, 10, QLatin1Char('0')).arg(p, 4, 10, QLatin1Char('0')),
                 p % 2 ? QStringLiteral("Crack, 2 o'clock") : QString(), 16.3725 + p * 1e-5, 48.2082, 171.5));
         for (int v = 0; v < VideosPerSurvey; ++v)
             survey->addVideo(std::make_shared<CSurveyVideo>(
-                QStringLiteral("Videos/2024-05-06_10-%1_%2.mp4").arg(s, 3, 10, QLatin1Char('0')).arg(v, 4, 10, QLatin1Char('0')),
+                QStringLiteral("Videos/2024-05-06_10-%1_%2.mp4").arg(s, 4, 10, QLatin1Char('0')).arg(v, 4, 10, QLatin1Char('0')),
                 QString()));
         project->addSurvey(survey);
     }
     return project;
 }
 
-struct Timing
+struct Sample
 {
-    double wallMs;
-    double cpuMs;
+    QVector<double> wall;
+    QVector<double> cpu;
 };
 
 double threadCpuMs()
@@ -64,27 +69,141 @@ double threadCpuMs()
 
 double median(QVector<double> values)
 {
+    if (values.isEmpty())
+        return -1;
     std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-// Median wall-clock and thread CPU times of work; prepare runs untimed before each round. The CPU
-// time is what the comparison uses: other work on the machine inflates wall-clock times unevenly.
-Timing measure(const std::function<void()> &work, const std::function<void()> &prepare = {})
+void time(Sample &sample, const std::function<void()> &work)
 {
-    QVector<double> wall;
-    QVector<double> cpu;
-    for (int i = 0; i < Rounds; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        work();
-        wall.append(timer.nsecsElapsed() / 1e6);
-        cpu.append(threadCpuMs() - cpuStart);
+    QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
+    timer.start();
+    work();
+    sample.wall << timer.nsecsElapsed() / 1e6;
+    sample.cpu << threadCpuMs() - cpuStart;
+}
+
+// The file's bytes written once, the plain way; durable adds the flush to disk.
+bool plainWrite(const QString &path, const QByteArray &data, bool durable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
+        return false;
+    if (durable && ::fdatasync(file.handle()) != 0)
+        return false;
+    file.close();
+    return true;
+}
+
+QString ratioText(const QVector<double> &numerator, const QVector<double> &denominator)
+{
+    QVector<double> ratios;
+    for (int i = 0; i < qMin(numerator.size(), denominator.size()); ++i)
+        ratios << numerator.at(i) / denominator.at(i);
+    if (ratios.isEmpty())
+        return QString();
+    const auto minmax = std::minmax_element(ratios.begin(), ratios.end());
+    return QStringLiteral("%1 [%2-%3]").arg(median(ratios), 0, 'f', 2).arg(*minmax.first, 0, 'f', 2).arg(*minmax.second, 0, 'f', 2);
+}
+
+int measure(int media, int rounds)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/root/");
+    const QString folder = root + QStringLiteral("Bench/");
+    QDir().mkpath(folder + QStringLiteral("Photos"));
+    QDir().mkpath(folder + QStringLiteral("Videos"));
+    CProjectXmlWriter writer;
+    if (!writer.write(generatedProject(media), folder + ProjectFileName)) {
+        std::fprintf(stderr, "could not write the generated project\n");
+        return 1;
     }
-    return {median(wall), median(cpu)};
+    const qint64 fileSize = QFileInfo(folder + ProjectFileName).size();
+
+    Sample bareParse;
+    Sample load;
+    CProjectServiceWorker worker;
+    worker.init(root);
+    QSignalSpy loaded(&worker, &CProjectServiceWorker::projectLoaded);
+    QSignalSpy photoCreated(&worker, &CProjectServiceWorker::surveyPhotoCreated);
+    for (int i = 0; i < rounds; ++i) {
+        time(bareParse, [&] {
+            QFile file(folder + ProjectFileName);
+            file.open(QIODevice::ReadOnly);
+            QXmlStreamReader reader(&file);
+            while (!reader.atEnd())
+                reader.readNext();
+        });
+        // The project of the previous round is freed outside the timing, as a closed project would be.
+        loaded.clear();
+        time(load, [&] { worker.loadProject(1, folder); });
+    }
+    const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
+    if (!project || project->surveys().isEmpty()) {
+        std::fprintf(stderr, "loading failed\n");
+        return 1;
+    }
+    // Like a user who opened the project and looks around before the first photo.
+    QCoreApplication::processEvents();
+
+    Sample plain;
+    Sample durable;
+    Sample addPhoto;
+    const QString plainPath = folder + QStringLiteral("plain-write.xml");
+    int photoNumber = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const QByteArray current = [&] {
+            QFile file(folder + ProjectFileName);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+        const SurveyPtr survey = project->surveys().at((i * 7) % project->surveys().size());
+        auto add = [&] {
+            time(addPhoto, [&] {
+                worker.createSurveyPhoto(2, project, survey, QStringLiteral("added-%1.jpg").arg(++photoNumber), QString(),
+                                         16.0, 48.0, 170.0);
+            });
+        };
+        auto writes = [&] {
+            time(plain, [&] { plainWrite(plainPath, current, false); });
+            time(durable, [&] { plainWrite(plainPath, current, true); });
+        };
+        if (i % 2) {
+            add();
+            writes();
+        } else {
+            writes();
+            add();
+        }
+        QFile::remove(plainPath);
+    }
+    for (const QList<QVariant> &result : qAsConst(photoCreated)) {
+        if (result.last().value<ProjectTypes::ProjectError>() != ProjectTypes::ProjectErrorNone) {
+            std::fprintf(stderr, "a save failed\n");
+            return 1;
+        }
+    }
+
+    std::printf("\n%d photos and videos in %d surveys, project.xml of %lld bytes; medians of %d alternating rounds "
+                "(wall ms, thread CPU ms):\n",
+                media, project->surveys().size(), fileSize, rounds);
+    auto line = [](const char *what, const Sample &sample) {
+        std::printf("  %-34s %9.2f ms wall %9.2f ms CPU\n", what, median(sample.wall), median(sample.cpu));
+    };
+    line("plain write of project.xml:", plain);
+    line("durable write of project.xml:", durable);
+    line("add one photo (saved):", addPhoto);
+    line("bare QXmlStreamReader pass:", bareParse);
+    line("load project:", load);
+    std::printf("  add one photo / plain write:   %s (wall; goal at most 2 at 50,000)\n",
+                qPrintable(ratioText(addPhoto.wall, plain.wall)));
+    std::printf("  add one photo / durable write: %s (wall)\n", qPrintable(ratioText(addPhoto.wall, durable.wall)));
+    std::printf("  load / bare parse:             %s (CPU)\n", qPrintable(ratioText(load.cpu, bareParse.cpu)));
+    std::fflush(stdout);
+    return 0;
 }
 
 } // namespace
@@ -93,72 +212,19 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     qRegisterMetaType<ProjectTypes::ProjectError>("ProjectTypes::ProjectError");
-    QTextStream out(stdout);
-    QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/root/");
-    const QString folder = root + QStringLiteral("Bench/");
-    QDir().mkpath(folder + QStringLiteral("Photos"));
-    QDir().mkpath(folder + QStringLiteral("Videos"));
-    CProjectXmlWriter writer;
-    if (!writer.write(generatedProject(), folder + ProjectFileName)) {
-        out << "could not write the generated project\n";
-        return 1;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds per size (11)."),
+                                          QStringLiteral("n"), QStringLiteral("11"));
+    const QCommandLineOption sizesOption(QStringLiteral("sizes"),
+                                         QStringLiteral("Photos and videos per project (1000,10000,50000)."),
+                                         QStringLiteral("list"), QStringLiteral("1000,10000,50000"));
+    parser.addOptions({roundsOption, sizesOption});
+    parser.process(app);
+    const int rounds = qMax(1, parser.value(roundsOption).toInt());
+    for (const QString &size : parser.value(sizesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (const int rc = measure(qMax(1, size.toInt()), rounds))
+            return rc;
     }
-    const qint64 fileSize = QFileInfo(folder + ProjectFileName).size();
-
-    const Timing bareParse = measure([&] {
-        QFile file(folder + ProjectFileName);
-        file.open(QIODevice::ReadOnly);
-        QXmlStreamReader reader(&file);
-        while (!reader.atEnd())
-            reader.readNext();
-    });
-
-    CProjectServiceWorker worker;
-    worker.init(root);
-    QSignalSpy loaded(&worker, &CProjectServiceWorker::projectLoaded);
-    QSignalSpy photoCreated(&worker, &CProjectServiceWorker::surveyPhotoCreated);
-    QSignalSpy saved(&worker, &CProjectServiceWorker::projectSaved);
-
-    // The project of the previous round is freed outside the timing, as a closed project would be.
-    const Timing load = measure([&] { worker.loadProject(1, folder); }, [&] { loaded.clear(); });
-    const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
-    if (!project || project->surveys().size() != SurveyCount) {
-        out << "loading failed\n";
-        return 1;
-    }
-    const SurveyPtr survey = project->surveys().last();
-    int photoNumber = 0;
-    const Timing addPhoto = measure([&] {
-        worker.createSurveyPhoto(2, project, survey, QStringLiteral("added-%1.jpg").arg(++photoNumber), QString(),
-                                 16.0, 48.0, 170.0);
-    });
-    const Timing save = measure([&] { worker.saveProject(3, project); });
-    for (const QList<QVariant> &result : photoCreated + saved) {
-        if (result.last().value<ProjectTypes::ProjectError>() != ProjectTypes::ProjectErrorNone) {
-            out << "a save failed\n";
-            return 1;
-        }
-    }
-
-    out << QStringLiteral("project.xml: %1 surveys, %2 photos and videos, %3 bytes; median of %4 rounds\n")
-               .arg(SurveyCount)
-               .arg(SurveyCount * (PhotosPerSurvey + VideosPerSurvey))
-               .arg(fileSize)
-               .arg(Rounds);
-    auto line = [&](const char *what, const Timing &timing) {
-        out << QStringLiteral("%1 %2 ms wall, %3 ms CPU\n")
-                   .arg(QLatin1String(what), -28)
-                   .arg(timing.wallMs, 7, 'f', 1)
-                   .arg(timing.cpuMs, 7, 'f', 1);
-    };
-    line("bare QXmlStreamReader pass:", bareParse);
-    line("load project:", load);
-    line("add one photo (with save):", addPhoto);
-    line("save project:", save);
-    out << QStringLiteral("load / bare parse: %1 (CPU), %2 (wall); goal at most 2\n")
-               .arg(load.cpuMs / bareParse.cpuMs, 0, 'f', 2)
-               .arg(load.wallMs / bareParse.wallMs, 0, 'f', 2);
-    out << QStringLiteral("add one photo: %1 ms wall; goal well under 1000 ms\n").arg(addPhoto.wallMs, 0, 'f', 1);
     return 0;
 }

@@ -136,7 +136,22 @@ void CGstVideoSurfaceSink::cancelImageCapture()
 {
 }
 
+bool CGstVideoSurfaceSink::hasFrame() const
+{
+    return m_lastFrame.isValid();
+}
+
+QVideoFrame CGstVideoSurfaceSink::lastFrame() const
+{
+    return m_lastFrame;
+}
+
 bool CGstVideoSurfaceSink::imageFromVideoFrame(QVideoFrame &frame, QImage &image) const
+{
+    return convertFrameToImage(frame, image);
+}
+
+bool CGstVideoSurfaceSink::convertFrameToImage(QVideoFrame &frame, QImage &image)
 {
     if (frame.pixelFormat() != QVideoFrame::Format_YUV420P)
         return false;
@@ -347,6 +362,7 @@ void CGstVideoSurfaceSink::asyncNewSample(void *pSample)
     QVideoFrame frame(new CGstSampleBuffer(sample, layout), size, m_surfaceFormat.pixelFormat());
     m_videoSurface->present(frame);
     m_lastFrame = frame;
+    emit framePresented();
 }
 
 void CGstVideoSurfaceSink::reset()

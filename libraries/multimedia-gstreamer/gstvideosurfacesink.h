@@ -63,6 +63,14 @@ public:
     // BT.601 limited-range YUV 4:2:0 to RGB888. False, with image untouched, when the frame is
     // not planar YUV 4:2:0 or cannot be mapped.
     bool imageFromVideoFrame(QVideoFrame &frame, QImage &image) const;
+    // The same conversion, from any thread: it reads the plane layout from the frame itself.
+    static bool convertFrameToImage(QVideoFrame &frame, QImage &image);
+
+    // Whether a presented frame is held for still captures.
+    bool hasFrame() const;
+    // The last presented frame, sharing its buffer (invalid when none is held). A capture taken
+    // elsewhere keeps the picture as it was when asked for, without holding up this thread.
+    QVideoFrame lastFrame() const;
 
     // Forgets the frame, format, plane layout and counters; keeps the output and sync flags.
     void clear();
@@ -76,6 +84,8 @@ signals:
     void imageCaptureFailed();
     void frameSizeChanged();
     void videoOutputEnabledChanged();
+    // A frame was presented and is now the last frame.
+    void framePresented();
 
 public slots:
     void asyncNotifyEndOfStream();

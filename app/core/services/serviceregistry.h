@@ -8,6 +8,7 @@ class CAppRuntimeData;
 class CMediaDirectories;
 class CAbstractPowerManager;
 class CGeoPositionSourceManager;
+class CVideoOverlayManager;
 class CProjectService;
 class CDrawingTemplateService;
 class CVideoPlayer;
@@ -33,6 +34,8 @@ struct CServiceRegistry
     CGeoPositionSourceManager *geoPositionSourceManager = nullptr;
     // The cloud client facade; web exchange builds its login and project services on it.
     Quelto::Web::QueltoWebApi *webApi = nullptr;
+    // The text overlay the connected system burns into its video (QML: "videoOverlayManager").
+    CVideoOverlayManager *videoOverlayManager = nullptr;
     CProjectService *projectService = nullptr;
     CDrawingTemplateService *drawingTemplateService = nullptr;
 

@@ -365,8 +365,14 @@ void CAbstractSystemSession::onVideoStreamConfigLogicErrorOccurred(MultimediaTyp
         startRetryTimer();
         break;
     case CommunicationTypes::ConnectionOnline:
-        if (errorCode == MultimediaTypes::StreamConfigErrorAuthentication)
+        if (errorCode == MultimediaTypes::StreamConfigErrorAuthentication) {
             m_streamerLogic->start();
+        } else if (m_streamerLogic->state() == MultimediaTypes::StreamingStopped) {
+            // A change that failed after it stopped the stream: its stop was not taken for a lost
+            // stream then, so it is now, or the session would stay online without video.
+            setState(CommunicationTypes::ConnectionReestablishing);
+            startRetryTimer();
+        }
         break;
     default:
         break;

@@ -19,22 +19,47 @@ CGstBufferDistributionSink::CGstBufferDistributionSink(QObject* parent)
 CGstBufferDistributionSink::~CGstBufferDistributionSink()
 {
     setAppSinkElement(nullptr);
-    QMutexLocker locker(&m_pendingMutex);
-    for (GstSample* sample : qAsConst(m_pendingSamples))
-        gst_sample_unref(sample);
-    m_pendingSamples.clear();
 }
 
 void CGstBufferDistributionSink::setBufferProcessor(IGstBufferProcessor* processor)
 {
+    QMutexLocker locker(&m_mutex);
     m_bufferProcessor = processor;
     m_keyFrameState = processor ? KeyFrameWaiting : KeyFrameNoProcessor;
     m_checkNextSample.store(processor != nullptr);
 }
 
+IGstBufferProcessor* CGstBufferDistributionSink::bufferProcessor() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_bufferProcessor;
+}
+
 void CGstBufferDistributionSink::reset()
 {
+    QMutexLocker locker(&m_mutex);
     m_capsText.clear();
+}
+
+QByteArray CGstBufferDistributionSink::sampleCaps() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_capsText;
+}
+
+void CGstBufferDistributionSink::noteStreamCaps(GstCaps* caps)
+{
+    QMutexLocker locker(&m_mutex);
+    noteCapsLocked(caps);
+}
+
+void CGstBufferDistributionSink::noteCapsLocked(GstCaps* caps)
+{
+    if (!m_capsText.isEmpty() || !caps)
+        return;
+    gchar* text = gst_caps_to_string(caps);
+    m_capsText = QByteArray(text, static_cast<int>(qstrlen(text)) + 1);
+    g_free(text);
 }
 
 void CGstBufferDistributionSink::setAppSinkElement(GstAppSink* element)
@@ -49,7 +74,6 @@ void CGstBufferDistributionSink::setAppSinkElement(GstAppSink* element)
 
 GstFlowReturn CGstBufferDistributionSink::newPreroll()
 {
-    QMetaObject::invokeMethod(this, "asyncNewPreroll", Qt::QueuedConnection);
     return GST_FLOW_OK;
 }
 
@@ -66,12 +90,7 @@ GstFlowReturn CGstBufferDistributionSink::newSample()
         if (isCheckedKeyFrame)
             m_checkNextSample.store(false);
     }
-    {
-        QMutexLocker locker(&m_pendingMutex);
-        m_pendingSamples.insert(sample);
-    }
-    QMetaObject::invokeMethod(this, "asyncNewSample", Qt::QueuedConnection,
-                              Q_ARG(void*, sample), Q_ARG(bool, isCheckedKeyFrame));
+    asyncNewSample(sample, isCheckedKeyFrame);
     return GST_FLOW_OK;
 }
 
@@ -79,36 +98,28 @@ void CGstBufferDistributionSink::asyncNewSample(void* pSample, bool bIsCheckedID
 {
     auto* sample = static_cast<GstSample*>(pSample);
     {
-        QMutexLocker locker(&m_pendingMutex);
-        m_pendingSamples.remove(sample);
-    }
+        QMutexLocker locker(&m_mutex);
+        noteCapsLocked(gst_sample_get_caps(sample));
 
-    if (m_capsText.isEmpty()) {
-        if (GstCaps* caps = gst_sample_get_caps(sample)) {
-            gchar* text = gst_caps_to_string(caps);
-            m_capsText = QByteArray(text, static_cast<int>(qstrlen(text)) + 1);
-            g_free(text);
-        }
-    }
-
-    bool pass = false;
-    switch (m_keyFrameState) {
-    case KeyFrameWaiting:
-        if (bIsCheckedIDRFrame) {
-            m_keyFrameState = KeyFramePassing;
+        bool pass = false;
+        switch (m_keyFrameState) {
+        case KeyFrameWaiting:
+            if (bIsCheckedIDRFrame) {
+                m_keyFrameState = KeyFramePassing;
+                pass = true;
+            }
+            break;
+        case KeyFramePassing:
             pass = true;
+            break;
+        case KeyFrameNoProcessor:
+            break;
         }
-        break;
-    case KeyFramePassing:
-        pass = true;
-        break;
-    case KeyFrameNoProcessor:
-        break;
-    }
 
-    if (pass && m_bufferProcessor) {
-        if (GstBuffer* buffer = gst_sample_get_buffer(sample))
-            m_bufferProcessor->processBuffer(gst_buffer_copy(buffer));
+        if (pass && m_bufferProcessor) {
+            if (GstBuffer* buffer = gst_sample_get_buffer(sample))
+                m_bufferProcessor->processBuffer(gst_buffer_copy(buffer));
+        }
     }
     gst_sample_unref(sample);
     emit sampleReceived();

@@ -6,15 +6,16 @@
 
 #include <QByteArray>
 #include <QMutex>
-#include <QSet>
 
 #include <atomic>
 
 namespace Ryn {
 namespace GStreamer {
 
-// App sink of the live stream's undecoded branch. Hands every H.264 access unit,
-// from the first key frame on, to a buffer processor (the recorder).
+// App sink of the live stream's undecoded branch. Hands every H.264 access unit, from the first
+// key frame on, to a buffer processor (the recorder), on the streaming thread that delivers it:
+// a recording costs the GUI thread nothing. The processor is called with the sink's lock held, so
+// once setBufferProcessor has returned, the processor it replaced gets no further call.
 class RYNSYSTEMS_EXPORT CGstBufferDistributionSink : public CAbstractAppSink
 {
     Q_OBJECT
@@ -23,15 +24,18 @@ public:
     explicit CGstBufferDistributionSink(QObject* parent = nullptr);
     ~CGstBufferDistributionSink() override;
 
-    // A new processor waits for a fresh key frame; null stops the distribution.
+    // A new processor waits for a fresh key frame; null stops the distribution. Any thread.
     void setBufferProcessor(IGstBufferProcessor* processor);
-    IGstBufferProcessor* bufferProcessor() const { return m_bufferProcessor; }
+    IGstBufferProcessor* bufferProcessor() const;
 
     // Forgets the caps of the previous stream.
     void reset();
     // Caps of the first sample since the last reset, as GStreamer prints them, with the
     // terminating zero byte.
-    QByteArray sampleCaps() const { return m_capsText; }
+    QByteArray sampleCaps() const;
+    // The stream's caps as its pipeline saw them before any sample reached this sink; kept only
+    // while no caps are known. Any thread.
+    void noteStreamCaps(GstCaps* caps);
 
     void setAppSinkElement(GstAppSink* element) override;
     GstFlowReturn newPreroll() override;
@@ -42,24 +46,25 @@ public:
     static bool isKeyFrame(const quint8* data, qsizetype size);
     static bool isKeyFrame(GstSample* sample);
 
-    // Takes over the reference of the GstSample behind pSample.
+    // Distributes one sample and takes over its reference; newSample calls it on the streaming
+    // thread with the result of the key-frame test.
     Q_INVOKABLE void asyncNewSample(void* pSample, bool bIsCheckedIDRFrame);
     Q_INVOKABLE void asyncNewPreroll();
 
 signals:
+    // Every sample, passed on or not, on the thread that delivered it.
     void sampleReceived();
 
 private:
     enum KeyFrameState { KeyFrameNoProcessor = 0, KeyFrameWaiting = 1, KeyFramePassing = 2 };
 
+    void noteCapsLocked(GstCaps* caps);
+
+    mutable QMutex m_mutex;
     QByteArray m_capsText;
     IGstBufferProcessor* m_bufferProcessor = nullptr;
     KeyFrameState m_keyFrameState = KeyFrameNoProcessor;
     std::atomic_bool m_checkNextSample{false};
-
-    // Samples travelling in queued calls; released here if this object dies before they arrive.
-    QMutex m_pendingMutex;
-    QSet<GstSample*> m_pendingSamples;
 };
 
 } // namespace GStreamer

@@ -5,13 +5,17 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <QThreadPool>
+
 namespace Ryn {
 namespace GStreamer {
 
 namespace {
 
 constexpr int kRtspLowerTransportTcp = 4;
+// What both branches get from the parser: the recording branch needs start codes and whole pictures.
 const char kRecordingCaps[] = "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au";
+const char kSoftwareDecoder[] = "avdec_h264";
 
 bool linkIfUnlinked(GstPad* pad, GstElement* target)
 {
@@ -25,17 +29,44 @@ bool linkIfUnlinked(GstPad* pad, GstElement* target)
     return linked;
 }
 
-bool linkTeeBranch(GstElement* tee, GstElement* queue)
+// Links a new source pad of the tee to the queue; the tee pad, without a reference of the caller's
+// (the tee keeps it), or null.
+GstPad* linkTeeBranch(GstElement* tee, GstElement* queue)
 {
     GstPad* teePad = gst_element_request_pad_simple(tee, "src_%u");
     GstPad* queuePad = gst_element_get_static_pad(queue, "sink");
     const bool ok = teePad && queuePad && gst_pad_link(teePad, queuePad) == GST_PAD_LINK_OK;
     if (queuePad)
         gst_object_unref(queuePad);
-    // The tee keeps the request pad; the pipeline releases it with the tee.
     if (teePad)
         gst_object_unref(teePad);
-    return ok;
+    return ok ? teePad : nullptr;
+}
+
+bool linkFiltered(GstElement* from, GstElement* to, const char* capsText)
+{
+    GstCaps* caps = gst_caps_from_string(capsText);
+    if (!caps)
+        return false;
+    const bool linked = gst_element_link_filtered(from, to, caps);
+    gst_caps_unref(caps);
+    return linked;
+}
+
+// The video decoders that take the parser's output and give raw pictures, best rank first.
+GList* h264DecoderFactories()
+{
+    GList* decoders = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_MARGINAL);
+    GstCaps* input = gst_caps_from_string(kRecordingCaps);
+    GList* takingH264 = gst_element_factory_list_filter(decoders, input, GST_PAD_SINK, FALSE);
+    GstCaps* raw = gst_caps_new_empty_simple("video/x-raw");
+    GList* result = gst_element_factory_list_filter(takingH264, raw, GST_PAD_SRC, FALSE);
+    gst_caps_unref(raw);
+    gst_caps_unref(input);
+    gst_plugin_feature_list_free(takingH264);
+    gst_plugin_feature_list_free(decoders);
+    return g_list_sort(result, gst_plugin_feature_rank_compare_func);
 }
 
 } // namespace
@@ -68,6 +99,11 @@ void CH264StreamingPipeline::asyncNotifyEndOfStream()
     setState(GST_STATE_NULL);
 }
 
+void CH264StreamingPipeline::asyncNotifySampleFlowing()
+{
+    emit sampleFlowing();
+}
+
 bool CH264StreamingPipeline::prepare(GstState state)
 {
     if (state == GST_STATE_NULL || lastReportedState() != GST_STATE_NULL)
@@ -80,14 +116,89 @@ bool CH264StreamingPipeline::prepare(GstState state)
     return isBuilt();
 }
 
+bool CH264StreamingPipeline::setState(GstState state)
+{
+    if (state == GST_STATE_PLAYING)
+        m_announceSample.store(true);
+    return CAbstractPipeline::setState(state);
+}
+
+QByteArray CH264StreamingPipeline::depayloaderCaps(const QByteArray& streamCaps)
+{
+    GstCaps* caps = gst_caps_from_string(streamCaps.constData());
+    if (!caps)
+        return streamCaps;
+    caps = gst_caps_make_writable(caps);
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        GstStructure* structure = gst_caps_get_structure(caps, i);
+        if (g_strcmp0(gst_structure_get_string(structure, "alignment"), "nal") == 0)
+            gst_structure_set(structure, "alignment", G_TYPE_STRING, "au", nullptr);
+    }
+    gchar* text = gst_caps_to_string(caps);
+    const QByteArray result(text);
+    g_free(text);
+    gst_caps_unref(caps);
+    return result;
+}
+
+GstElement* CH264StreamingPipeline::createDecoder(bool preferSoftwareDecoder)
+{
+    GList* factories = h264DecoderFactories();
+    if (preferSoftwareDecoder) {
+        for (GList* item = factories; item; item = item->next) {
+            if (g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(item->data)), kSoftwareDecoder) == 0) {
+                factories = g_list_remove_link(factories, item);
+                factories = g_list_concat(item, factories);
+                break;
+            }
+        }
+    }
+    GstElement* decoder = nullptr;
+    for (GList* item = factories; item && !decoder; item = item->next) {
+        GstElement* candidate = gst_element_factory_create(GST_ELEMENT_FACTORY(item->data), "decoder0");
+        if (!candidate)
+            continue;
+        // A hardware decoder without its device fails here; the next one in rank takes over.
+        if (gst_element_set_state(candidate, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+            gst_element_set_state(candidate, GST_STATE_NULL);
+            gst_object_unref(gst_object_ref_sink(candidate));
+            continue;
+        }
+        gst_element_set_state(candidate, GST_STATE_NULL);
+        decoder = candidate;
+    }
+    gst_plugin_feature_list_free(factories);
+    return decoder;
+}
+
+void CH264StreamingPipeline::preloadPlugins()
+{
+    // Without GStreamer set up there is nothing to load yet; the first build loads what it needs.
+    static std::atomic_bool started{false};
+    if (!gst_is_initialized() || started.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] {
+        GList* factories = h264DecoderFactories();
+        for (const char* name : {"rtspsrc", "rtph264depay", "h264parse", "tee", "queue", "videoconvert", "appsink"}) {
+            if (GstElementFactory* factory = gst_element_factory_find(name))
+                factories = g_list_append(factories, factory);
+        }
+        for (GList* item = factories; item; item = item->next) {
+            if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(item->data)))
+                gst_object_unref(loaded);
+        }
+        gst_plugin_feature_list_free(factories);
+    });
+}
+
 void CH264StreamingPipeline::detachSinks()
 {
     if (m_videoSink)
         m_videoSink->setAppSinkElement(nullptr);
     if (m_distributionSink)
         m_distributionSink->setAppSinkElement(nullptr);
-    m_rtspSource = m_depayloader = m_tee = m_displayQueue = m_decodeBin = nullptr;
-    m_converter = m_videoOutputSink = m_recordingQueue = m_recordingParser = m_recordingSink = nullptr;
+    m_rtspSource = m_depayloader = m_parser = m_tee = m_displayQueue = m_decoder = nullptr;
+    m_converter = m_videoOutputSink = m_recordingQueue = m_recordingSink = nullptr;
 }
 
 void CH264StreamingPipeline::build()
@@ -99,13 +210,13 @@ void CH264StreamingPipeline::build()
     GstElement* elements[] = {
         gst_element_factory_make("rtspsrc", "rtspsrc0"),
         gst_element_factory_make("rtph264depay", "rtph264depay0"),
+        gst_element_factory_make("h264parse", "h264parse0"),
         gst_element_factory_make("tee", "tee0"),
         gst_element_factory_make("queue", "queue0"),
-        gst_element_factory_make("decodebin", "decodebin0"),
+        createDecoder(m_preferSoftwareDecoder),
         gst_element_factory_make("videoconvert", "videoconvert0"),
         gst_element_factory_make("appsink", "videooutputsink"),
         gst_element_factory_make("queue", "queue1"),
-        gst_element_factory_make("h264parse", "recordingparser"),
         gst_element_factory_make("appsink", "recordingsink"),
     };
     bool complete = pipeline != nullptr;
@@ -125,19 +236,18 @@ void CH264StreamingPipeline::build()
 
     m_rtspSource = elements[0];
     m_depayloader = elements[1];
-    m_tee = elements[2];
-    m_displayQueue = elements[3];
-    m_decodeBin = elements[4];
-    m_converter = elements[5];
-    m_videoOutputSink = elements[6];
-    m_recordingQueue = elements[7];
-    m_recordingParser = elements[8];
+    m_parser = elements[2];
+    m_tee = elements[3];
+    m_displayQueue = elements[4];
+    m_decoder = elements[5];
+    m_converter = elements[6];
+    m_videoOutputSink = elements[7];
+    m_recordingQueue = elements[8];
     m_recordingSink = elements[9];
 
     g_object_set(m_rtspSource, "latency", static_cast<guint>(qMax(0, m_latency)), nullptr);
     if (m_tcpTransport)
         g_object_set(m_rtspSource, "protocols", kRtspLowerTransportTcp, nullptr);
-    g_object_set(m_recordingParser, "disable-passthrough", TRUE, nullptr);
     // A live RTSP source sends nothing while paused, so sinks waiting for a preroll buffer would
     // hold a pause forever and with it the way back to PLAYING.
     g_object_set(m_videoOutputSink, "async", FALSE, nullptr);
@@ -145,29 +255,18 @@ void CH264StreamingPipeline::build()
 
     g_signal_connect(m_rtspSource, "pad-added", G_CALLBACK(&CH264StreamingPipeline::onRtspSourcePadAdded),
                      m_depayloader);
-    g_signal_connect(m_decodeBin, "pad-added", G_CALLBACK(&CH264StreamingPipeline::onDecodeBinPadAdded),
-                     m_converter);
-    if (m_preferSoftwareDecoder)
-        g_signal_connect(m_decodeBin, "autoplug-sort", G_CALLBACK(&CH264StreamingPipeline::onDecodeBinAutoplugSort),
-                         nullptr);
 
     for (GstElement* element : elements)
         gst_bin_add(GST_BIN(pipeline), element);
 
-    GstCaps* streamCaps = gst_caps_from_string(m_streamCaps.constData());
-    GstCaps* recordingCaps = gst_caps_from_string(kRecordingCaps);
-    const bool linked = streamCaps && recordingCaps
-        && gst_element_link_filtered(m_depayloader, m_tee, streamCaps)
-        && gst_element_link(m_displayQueue, m_decodeBin)
-        && gst_element_link(m_converter, m_videoOutputSink)
-        && gst_element_link(m_recordingQueue, m_recordingParser)
-        && gst_element_link_filtered(m_recordingParser, m_recordingSink, recordingCaps)
+    const QByteArray depayloaded = depayloaderCaps(m_streamCaps);
+    GstPad* recordingBranch = nullptr;
+    const bool linked = linkFiltered(m_depayloader, m_parser, depayloaded.constData())
+        && linkFiltered(m_parser, m_tee, kRecordingCaps)
+        && gst_element_link_many(m_displayQueue, m_decoder, m_converter, m_videoOutputSink, nullptr)
+        && gst_element_link(m_recordingQueue, m_recordingSink)
         && linkTeeBranch(m_tee, m_displayQueue)
-        && linkTeeBranch(m_tee, m_recordingQueue);
-    if (streamCaps)
-        gst_caps_unref(streamCaps);
-    if (recordingCaps)
-        gst_caps_unref(recordingCaps);
+        && (recordingBranch = linkTeeBranch(m_tee, m_recordingQueue)) != nullptr;
     if (!linked) {
         detachSinks();
         gst_object_unref(pipeline);
@@ -175,9 +274,36 @@ void CH264StreamingPipeline::build()
         return;
     }
 
+    const auto data = GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
+    gst_pad_add_probe(recordingBranch, data, &CH264StreamingPipeline::onRecordingBranchSample, this, nullptr);
+    GstPad* teeInput = gst_element_get_static_pad(m_tee, "sink");
+    gst_pad_add_probe(teeInput, data, &CH264StreamingPipeline::onStreamSample, this, nullptr);
+    gst_object_unref(teeInput);
+
     adoptPipeline(pipeline);
     m_videoSink->setAppSinkElement(GST_APP_SINK(m_videoOutputSink));
     m_distributionSink->setAppSinkElement(GST_APP_SINK(m_recordingSink));
+}
+
+GstPadProbeReturn CH264StreamingPipeline::onStreamSample(GstPad* pad, GstPadProbeInfo*, gpointer userData)
+{
+    // Streaming thread, every access unit: one atomic read, unless a report was asked for.
+    auto* self = static_cast<CH264StreamingPipeline*>(userData);
+    if (!self->m_announceSample.load(std::memory_order_relaxed) || !self->m_announceSample.exchange(false))
+        return GST_PAD_PROBE_OK;
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        self->m_distributionSink->noteStreamCaps(caps);
+        gst_caps_unref(caps);
+    }
+    QMetaObject::invokeMethod(self, "asyncNotifySampleFlowing", Qt::QueuedConnection);
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn CH264StreamingPipeline::onRecordingBranchSample(GstPad*, GstPadProbeInfo*, gpointer userData)
+{
+    // Nothing records: the branch's queue and sink get no buffers at all.
+    auto* self = static_cast<CH264StreamingPipeline*>(userData);
+    return self->m_recordingBranchOpen.load(std::memory_order_relaxed) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
 
 void CH264StreamingPipeline::onRtspSourcePadAdded(GstElement*, GstPad* pad, gpointer userData)
@@ -193,35 +319,6 @@ void CH264StreamingPipeline::onRtspSourcePadAdded(GstElement*, GstPad* pad, gpoi
     if (media && g_strcmp0(media, "video") == 0)
         linkIfUnlinked(pad, depayloader);
     gst_caps_unref(caps);
-}
-
-void CH264StreamingPipeline::onDecodeBinPadAdded(GstElement*, GstPad* pad, gpointer userData)
-{
-    linkIfUnlinked(pad, static_cast<GstElement*>(userData));
-}
-
-GValueArray* CH264StreamingPipeline::onDecodeBinAutoplugSort(GstElement*, GstPad*, GstCaps*, GValueArray* factories,
-                                                             gpointer)
-{
-    GstElementFactory* softwareDecoder = gst_element_factory_find("avdec_h264");
-    if (!softwareDecoder)
-        return nullptr;
-    GValueArray* result = nullptr;
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    for (guint i = 1; i < factories->n_values; ++i) {
-        if (g_value_get_object(g_value_array_get_nth(factories, i)) != softwareDecoder)
-            continue;
-        result = g_value_array_new(factories->n_values);
-        g_value_array_append(result, g_value_array_get_nth(factories, i));
-        for (guint j = 0; j < factories->n_values; ++j) {
-            if (j != i)
-                g_value_array_append(result, g_value_array_get_nth(factories, j));
-        }
-        break;
-    }
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    gst_object_unref(softwareDecoder);
-    return result;
 }
 
 } // namespace GStreamer

@@ -5,16 +5,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace Ryn {
 namespace GStreamer {
 
 class CAbstractAppSink;
 class CGstBufferDistributionSink;
 
-// Receives the system's RTSP/H.264 stream. One branch is decoded for display, the
-// other hands the undecoded access units to the distribution sink for recording:
-//   rtspsrc ! rtph264depay ! <caps> ! tee ! queue ! decodebin ! videoconvert ! appsink
-//                                     tee ! queue ! h264parse ! <byte-stream, au> ! appsink
+// Receives the system's RTSP/H.264 stream. One parser serves both branches: the display branch
+// decodes, the recording branch hands the undecoded access units to the distribution sink:
+//   rtspsrc ! rtph264depay ! <caps, au> ! h264parse ! <byte-stream, au> ! tee ! queue ! decoder ! videoconvert ! appsink
+//                                                                         tee ! queue ! appsink
+// The depayloader hands on whole pictures: with NAL units the parser would hold each picture until
+// the next one begins, a frame of latency. The decoder is chosen when the pipeline is built, so
+// nothing is loaded once data arrives. The recording branch carries data only while it is open;
+// otherwise its buffers are dropped at the tee and it costs nothing.
 class RYNSYSTEMS_EXPORT CH264StreamingPipeline : public CAbstractPipeline
 {
     Q_OBJECT
@@ -26,6 +32,11 @@ public:
     void asyncNotifyErrorOccurred(uint errorDomain, int errorCode, QString errorMessage) override;
     void asyncNotifyEndOfStream() override;
     bool prepare(GstState state) override;
+    // A request for PLAYING also asks for a report of the first H.264 sample that follows.
+    bool setState(GstState state) override;
+
+    // Streaming thread: the first access unit after a request for PLAYING passed the parser.
+    Q_INVOKABLE void asyncNotifySampleFlowing();
 
     void setStreamUrl(const QString& url) { m_streamUrl = url; }
     QString streamUrl() const { return m_streamUrl; }
@@ -39,27 +50,44 @@ public:
     void setVideoSink(CAbstractAppSink* sink) { m_videoSink = sink; }
     void setDistributionSink(CGstBufferDistributionSink* sink) { m_distributionSink = sink; }
 
+    // Lets access units into the recording branch, or stops them at the tee. Any thread.
+    void setRecordingBranchOpen(bool open) { m_recordingBranchOpen.store(open); }
+    bool isRecordingBranchOpen() const { return m_recordingBranchOpen.load(); }
+
+    // The caps the depayloader is asked for: the stream's own, with whole pictures for a byte stream.
+    static QByteArray depayloaderCaps(const QByteArray& streamCaps);
+    // The H.264 decoder factory the display branch gets: the best-ranked one that opens, or the
+    // software decoder first when it is preferred. Null when there is none.
+    static GstElement* createDecoder(bool preferSoftwareDecoder);
+    // Loads the plug-ins a pipeline needs on a thread of the global pool, so that the first build,
+    // which runs on the caller's thread, does not wait for them (the software decoder alone takes
+    // about a tenth of a second).
+    static void preloadPlugins();
+
+signals:
+    // The first H.264 sample after a request for PLAYING: data from the system is flowing.
+    void sampleFlowing();
+
 private:
     void build();
     void detachSinks();
 
     static void onRtspSourcePadAdded(GstElement* element, GstPad* pad, gpointer userData);
-    static void onDecodeBinPadAdded(GstElement* element, GstPad* pad, gpointer userData);
-    static GValueArray* onDecodeBinAutoplugSort(GstElement* element, GstPad* pad, GstCaps* caps,
-                                                GValueArray* factories, gpointer userData);
+    static GstPadProbeReturn onStreamSample(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
+    static GstPadProbeReturn onRecordingBranchSample(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
 
     QString m_streamUrl;
     QByteArray m_streamCaps;
     // Owned by the pipeline bin.
     GstElement* m_rtspSource = nullptr;
     GstElement* m_depayloader = nullptr;
+    GstElement* m_parser = nullptr;
     GstElement* m_tee = nullptr;
     GstElement* m_displayQueue = nullptr;
-    GstElement* m_decodeBin = nullptr;
+    GstElement* m_decoder = nullptr;
     GstElement* m_converter = nullptr;
     GstElement* m_videoOutputSink = nullptr;
     GstElement* m_recordingQueue = nullptr;
-    GstElement* m_recordingParser = nullptr;
     GstElement* m_recordingSink = nullptr;
     CAbstractAppSink* m_videoSink = nullptr;
     CGstBufferDistributionSink* m_distributionSink = nullptr;
@@ -67,6 +95,9 @@ private:
     bool m_preferSoftwareDecoder = false;
     bool m_tcpTransport = false;
     bool m_pauseByStopping = false;
+    // Shared with the streaming threads.
+    std::atomic_bool m_announceSample{false};
+    std::atomic_bool m_recordingBranchOpen{false};
 };
 
 } // namespace GStreamer

@@ -33,13 +33,28 @@ CH264VideoRecordingPipeline::CH264VideoRecordingPipeline(QObject* parent)
 
 CH264VideoRecordingPipeline::~CH264VideoRecordingPipeline()
 {
+    stopAccepting();
     releasePipeline();
+}
+
+void CH264VideoRecordingPipeline::stopAccepting()
+{
+    QMutexLocker locker(&m_bufferMutex);
+    m_accepting = false;
 }
 
 void CH264VideoRecordingPipeline::asyncNotifyErrorOccurred(uint errorDomain, int errorCode, QString errorMessage)
 {
+    stopAccepting();
     emit pipelineErrorOccurred(errorDomain, errorCode, errorMessage);
     setState(GST_STATE_NULL);
+}
+
+void CH264VideoRecordingPipeline::asyncNotifyStateChanged(int newState)
+{
+    if (newState == GST_STATE_NULL)
+        stopAccepting();
+    CAbstractPipeline::asyncNotifyStateChanged(newState);
 }
 
 void CH264VideoRecordingPipeline::asyncNotifyEndOfStream()
@@ -148,7 +163,8 @@ GstPadProbeReturn CH264VideoRecordingPipeline::onFileSinkData(GstPad*, GstPadPro
 
 void CH264VideoRecordingPipeline::processBuffer(GstBuffer* buffer)
 {
-    if (lastReportedState() == GST_STATE_NULL || !m_appSrc || m_endOfStreamSent) {
+    QMutexLocker locker(&m_bufferMutex);
+    if (!m_accepting || !m_appSrc || m_endOfStreamSent) {
         gst_buffer_unref(buffer);
         return;
     }
@@ -177,12 +193,20 @@ void CH264VideoRecordingPipeline::startRecording(const QString& fileName)
     if (lastReportedState() != GST_STATE_NULL)
         return;
     m_fileName = fileName;
-    m_rebaser.reset();
-    m_endOfStreamSent = false;
-    m_resumeAtKeyFrame = false;
-    m_recordedBuffers = 0;
+    {
+        QMutexLocker locker(&m_bufferMutex);
+        m_rebaser.reset();
+        m_endOfStreamSent = false;
+        m_resumeAtKeyFrame = false;
+        m_recordedBuffers = 0;
+        m_accepting = false;
+    }
     m_endOfStreamAtSink.store(false);
-    setState(GST_STATE_PLAYING);
+    // The source takes buffers once it is asked to play; the first key frame must not wait for
+    // the state report.
+    const bool playing = setState(GST_STATE_PLAYING);
+    QMutexLocker locker(&m_bufferMutex);
+    m_accepting = playing && isBuilt();
 }
 
 void CH264VideoRecordingPipeline::finishRecording()
@@ -193,12 +217,16 @@ void CH264VideoRecordingPipeline::finishRecording()
         setState(GST_STATE_NULL);
         return;
     }
-    m_resumeAtKeyFrame = false;
-    m_rebaser.resume();
-    if (!m_endOfStreamSent) {
+    bool sendEndOfStream = false;
+    {
+        QMutexLocker locker(&m_bufferMutex);
+        m_resumeAtKeyFrame = false;
+        m_rebaser.resume();
+        sendEndOfStream = !m_endOfStreamSent;
         m_endOfStreamSent = true;
-        gst_app_src_end_of_stream(GST_APP_SRC(m_appSrc));
     }
+    if (sendEndOfStream)
+        gst_app_src_end_of_stream(GST_APP_SRC(m_appSrc));
 }
 
 void CH264VideoRecordingPipeline::discardRecording()
@@ -208,7 +236,11 @@ void CH264VideoRecordingPipeline::discardRecording()
     if (m_fileSink)
         gst_element_get_state(m_fileSink, &sinkState, nullptr, 0);
     const bool fileOpened = sinkState != GST_STATE_NULL;
-    m_endOfStreamSent = true;
+    {
+        QMutexLocker locker(&m_bufferMutex);
+        m_endOfStreamSent = true;
+        m_accepting = false;
+    }
     releasePipeline();
     m_appSrc = m_videoParser = m_muxer = m_fileSink = nullptr;
     if (fileOpened && !m_fileName.isEmpty())
@@ -224,24 +256,32 @@ void CH264VideoRecordingPipeline::finishRecordingAndWait(int timeoutMs)
     gst_element_get_state(pipeline, &current, nullptr, 0);
     if (current == GST_STATE_NULL)
         return;
-    if (!m_endOfStreamSent) {
-        m_resumeAtKeyFrame = false;
-        m_rebaser.resume();
-        m_endOfStreamSent = true;
-        gst_app_src_end_of_stream(GST_APP_SRC(m_appSrc));
+    bool sendEndOfStream = false;
+    {
+        QMutexLocker locker(&m_bufferMutex);
+        sendEndOfStream = !m_endOfStreamSent;
+        if (sendEndOfStream) {
+            m_resumeAtKeyFrame = false;
+            m_rebaser.resume();
+            m_endOfStreamSent = true;
+        }
     }
+    if (sendEndOfStream)
+        gst_app_src_end_of_stream(GST_APP_SRC(m_appSrc));
     if (!m_endOfStreamAtSink.load())
         m_endOfStreamReached.tryAcquire(1, timeoutMs);
 }
 
 void CH264VideoRecordingPipeline::pauseRecording()
 {
+    QMutexLocker locker(&m_bufferMutex);
     m_resumeAtKeyFrame = false;
     m_rebaser.pause();
 }
 
 void CH264VideoRecordingPipeline::resumeRecording()
 {
+    QMutexLocker locker(&m_bufferMutex);
     if (m_rebaser.isPaused())
         m_resumeAtKeyFrame = true;
 }

@@ -5,6 +5,7 @@
 #include "gstreamer/timestamprebaser.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QSemaphore>
 #include <QString>
 
@@ -20,6 +21,9 @@ namespace GStreamer {
 // is flushed to disk about once a second, so a file cut off by a crash, kill or power loss still
 // plays up to its last second or so. Once the recording ends normally the muxer rewrites the index
 // for the whole file, which then is an ordinary, unfragmented MP4.
+//
+// processBuffer runs on the live stream's streaming thread; every other operation on the thread the
+// object lives on.
 class RYNSYSTEMS_EXPORT CH264VideoRecordingPipeline : public CAbstractPipeline, public IGstBufferProcessor
 {
     Q_OBJECT
@@ -30,8 +34,10 @@ public:
 
     void asyncNotifyErrorOccurred(uint errorDomain, int errorCode, QString errorMessage) override;
     void asyncNotifyEndOfStream() override;
+    void asyncNotifyStateChanged(int newState) override;
     bool prepare(GstState state) override;
 
+    // Any thread.
     void processBuffer(GstBuffer* buffer) override;
 
     void setCaps(const QByteArray& caps);
@@ -47,7 +53,7 @@ public:
     void resumeRecording();
 
     // Whether any access unit went into the file.
-    bool hasRecordedData() const { return m_recordedBuffers > 0; }
+    bool hasRecordedData() const { return m_recordedBuffers.load() > 0; }
     // Ends a recording that holds no picture: the pipeline goes to NULL at once and the file it
     // had created is removed. Reports nothing.
     void discardRecording();
@@ -58,6 +64,8 @@ public:
 
 private:
     void build();
+    // Stops taking buffers; after it returns, processBuffer pushes nothing more.
+    void stopAccepting();
     static GstPadProbeReturn onFileSinkEvent(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
     static GstPadProbeReturn onFileSinkData(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
 
@@ -69,9 +77,13 @@ private:
     GstElement* m_videoParser = nullptr;
     GstElement* m_muxer = nullptr;
     GstElement* m_fileSink = nullptr;
+    // Guards what processBuffer uses on the streaming thread: the re-baser, the flags and the source.
+    QMutex m_bufferMutex;
+    // From a successful request for PLAYING until the pipeline goes back to NULL.
+    bool m_accepting = false;
     bool m_endOfStreamSent = false;
     bool m_resumeAtKeyFrame = false;
-    qint64 m_recordedBuffers = 0;
+    std::atomic<qint64> m_recordedBuffers{0};
     // Streaming thread only: when the file sink was last asked to flush to disk.
     GstClockTime m_lastDiskSync = GST_CLOCK_TIME_NONE;
     std::atomic_bool m_endOfStreamAtSink{false};

@@ -7,7 +7,10 @@
 #include "logger.h"
 #include "multimedia/imagemetadatawriter.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QSaveFile>
 #include <QTimerEvent>
 #include <QUrl>
 
@@ -15,6 +18,41 @@ namespace Ryn {
 namespace Multimedia {
 
 using Quelto::Logging::CLogger;
+
+namespace {
+
+// Capture thread: the picture as a file, complete or not at all. StreamingErrorNone, or the error
+// to report.
+MultimediaTypes::StreamingError writeImageFile(QVideoFrame frame, QImage image, const QString& fileName,
+                                               bool jpeg, const QString& comment)
+{
+    if (image.isNull() && !GStreamer::CGstVideoSurfaceSink::convertFrameToImage(frame, image))
+        return MultimediaTypes::StreamingErrorImageCaptureInternal;
+    frame = QVideoFrame(); // the stream's buffer goes back as soon as it is converted
+
+    // The file suffix decides the format, as for a writer given the file name.
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QFileInfo(fileName).suffix().toLower().toLatin1());
+    writer.setQuality(jpeg ? 100 : -1);
+    if (!comment.isEmpty())
+        writer.setText(QStringLiteral("Description"), comment);
+    if (!writer.write(image))
+        return MultimediaTypes::StreamingErrorImageCaptureFileAccess;
+
+    // Through a temporary file that replaces the target only when every byte is on disk; the
+    // checks before commit catch a tail that could not be written, which commit alone lets pass.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
+        || file.error() != QFileDevice::NoError || file.size() != data.size()) {
+        file.cancelWriting();
+        return MultimediaTypes::StreamingErrorImageCaptureFileAccess;
+    }
+    return file.commit() ? MultimediaTypes::StreamingErrorNone : MultimediaTypes::StreamingErrorImageCaptureFileAccess;
+}
+
+} // namespace
 
 CRTSPVideoStreamerLogic::CRTSPVideoStreamerLogic(QObject* parent)
     : QObject(parent)
@@ -24,18 +62,21 @@ CRTSPVideoStreamerLogic::CRTSPVideoStreamerLogic(QObject* parent)
 {
     connect(m_metaDataWriter, &CImageMetaDataWriter::metaDataOperationDone, this,
             &CRTSPVideoStreamerLogic::onImageMetaDataOperationDone, Qt::QueuedConnection);
-    connect(m_distributionSink, &GStreamer::CGstBufferDistributionSink::sampleReceived, this,
-            &CRTSPVideoStreamerLogic::onSampleReceived);
     connect(m_videoSurfaceSink, &GStreamer::CGstVideoSurfaceSink::imageCaptured, this,
             &CRTSPVideoStreamerLogic::onImageCaptured);
     connect(m_videoSurfaceSink, &GStreamer::CGstVideoSurfaceSink::imageCaptureFailed, this,
             &CRTSPVideoStreamerLogic::onImageCaptureFailed);
     connect(m_videoSurfaceSink, &GStreamer::CGstVideoSurfaceSink::videoOutputEnabledChanged, this,
             &CRTSPVideoStreamerLogic::videoOutputEnabledChanged);
+    m_captureThread.setMaxThreadCount(1);
+    // The first connection should not wait for plug-ins to load.
+    GStreamer::CH264StreamingPipeline::preloadPlugins();
 }
 
 CRTSPVideoStreamerLogic::~CRTSPVideoStreamerLogic()
 {
+    // A photo being written is completed; its answer goes with this object.
+    m_captureThread.waitForDone();
     // The pipeline first: it stops its streaming threads and detaches both sinks.
     delete m_pipeline;
     delete m_distributionSink;
@@ -74,6 +115,10 @@ void CRTSPVideoStreamerLogic::start()
     m_pipeline->setPreferSoftwareDecoder(m_preferSoftwareDecoder);
     m_pipeline->setTcpTransport(m_tcpTransport);
     m_pipeline->setPauseByStopping(m_pauseByStopping);
+    m_pipeline->setRecordingBranchOpen(m_distributionSink->bufferProcessor() != nullptr);
+    // Running means data from the system flows; the pipeline reports its first H.264 sample.
+    connect(m_pipeline, &GStreamer::CH264StreamingPipeline::sampleFlowing, this,
+            &CRTSPVideoStreamerLogic::onSampleReceived);
     connect(m_pipeline, &GStreamer::CH264StreamingPipeline::stateChanged, this,
             &CRTSPVideoStreamerLogic::onStreamingPipelineStateChanged);
     connect(m_pipeline, &GStreamer::CH264StreamingPipeline::pipelineErrorOccurred, this,
@@ -181,6 +226,16 @@ int CRTSPVideoStreamerLogic::restartInterval() const
     return m_restartInterval;
 }
 
+void CRTSPVideoStreamerLogic::setCaptureFrameTimeout(int milliseconds)
+{
+    m_captureFrameTimeout = qMax(0, milliseconds);
+}
+
+int CRTSPVideoStreamerLogic::captureFrameTimeout() const
+{
+    return m_captureFrameTimeout;
+}
+
 GStreamer::CGstVideoSurfaceSink* CRTSPVideoStreamerLogic::videoSurfaceSink() const
 {
     return m_videoSurfaceSink;
@@ -212,7 +267,65 @@ void CRTSPVideoStreamerLogic::captureImage(const QString& fileName, const CImage
         return;
     m_pendingImageFile = fileName;
     m_pendingMetaData = metaData;
-    m_videoSurfaceSink->captureImage();
+    if (m_videoSurfaceSink->hasFrame()) {
+        writeCaptureOf(m_videoSurfaceSink->lastFrame(), QImage());
+        return;
+    }
+    // Running from the first H.264 sample, but nothing decoded and shown yet: the picture comes.
+    connect(m_videoSurfaceSink, &GStreamer::CGstVideoSurfaceSink::framePresented, this,
+            &CRTSPVideoStreamerLogic::onFramePresentedForCapture, Qt::UniqueConnection);
+    m_captureFrameTimer.start(m_captureFrameTimeout, this);
+}
+
+void CRTSPVideoStreamerLogic::onFramePresentedForCapture()
+{
+    stopWaitingForFrame();
+    if (m_pendingImageFile.isEmpty())
+        return;
+    if (m_videoSurfaceSink->hasFrame())
+        writeCaptureOf(m_videoSurfaceSink->lastFrame(), QImage());
+    else
+        failPendingCapture(MultimediaTypes::StreamingErrorImageCaptureInternal);
+}
+
+void CRTSPVideoStreamerLogic::stopWaitingForFrame()
+{
+    m_captureFrameTimer.stop();
+    disconnect(m_videoSurfaceSink, &GStreamer::CGstVideoSurfaceSink::framePresented, this,
+               &CRTSPVideoStreamerLogic::onFramePresentedForCapture);
+}
+
+void CRTSPVideoStreamerLogic::failPendingCapture(MultimediaTypes::StreamingError error)
+{
+    m_pendingImageFile.clear();
+    emit errorOccurred(error);
+}
+
+void CRTSPVideoStreamerLogic::writeCaptureOf(const QVideoFrame& frame, const QImage& image)
+{
+    const QString fileName = m_pendingImageFile;
+    const bool jpeg = m_imageOutputFormat == MultimediaTypes::ImageOutputFormatJPEG;
+    const QString comment = m_pendingMetaData.comment();
+    m_captureThread.start([this, frame, image, fileName, jpeg, comment] {
+        const MultimediaTypes::StreamingError error = writeImageFile(frame, image, fileName, jpeg, comment);
+        // Posted before the job ends, and the destructor waits for the job: this object is alive.
+        QMetaObject::invokeMethod(
+            this, [this, error] { onCaptureWritten(error); }, Qt::QueuedConnection);
+    });
+}
+
+void CRTSPVideoStreamerLogic::onCaptureWritten(int error)
+{
+    if (m_pendingImageFile.isEmpty())
+        return;
+    if (error != MultimediaTypes::StreamingErrorNone) {
+        failPendingCapture(static_cast<MultimediaTypes::StreamingError>(error));
+        return;
+    }
+    if (m_imageOutputFormat == MultimediaTypes::ImageOutputFormatJPEG)
+        m_metaDataWriter->writeMetaData(m_pendingImageFile, m_pendingMetaData);
+    else
+        onImageMetaDataOperationDone();
 }
 
 void CRTSPVideoStreamerLogic::cancelImageCapture()
@@ -222,7 +335,12 @@ void CRTSPVideoStreamerLogic::cancelImageCapture()
 
 void CRTSPVideoStreamerLogic::setBufferProcessor(GStreamer::IGstBufferProcessor* processor)
 {
+    // The branch opens only once the processor is in place, and closes before it goes.
+    if (!processor && m_pipeline)
+        m_pipeline->setRecordingBranchOpen(false);
     m_distributionSink->setBufferProcessor(processor);
+    if (processor && m_pipeline)
+        m_pipeline->setRecordingBranchOpen(true);
 }
 
 QByteArray CRTSPVideoStreamerLogic::h264Caps() const
@@ -310,25 +428,12 @@ void CRTSPVideoStreamerLogic::onImageCaptured(QImage image)
 {
     if (m_pendingImageFile.isEmpty())
         return;
-    QImageWriter writer(m_pendingImageFile, QByteArray());
-    writer.setQuality(m_imageOutputFormat == MultimediaTypes::ImageOutputFormatJPEG ? 100 : -1);
-    if (!m_pendingMetaData.comment().isEmpty())
-        writer.setText(QStringLiteral("Description"), m_pendingMetaData.comment());
-    if (!writer.write(image)) {
-        m_pendingImageFile.clear();
-        emit errorOccurred(MultimediaTypes::StreamingErrorImageCaptureFileAccess);
-        return;
-    }
-    if (m_imageOutputFormat == MultimediaTypes::ImageOutputFormatJPEG)
-        m_metaDataWriter->writeMetaData(m_pendingImageFile, m_pendingMetaData);
-    else
-        onImageMetaDataOperationDone();
+    writeCaptureOf(QVideoFrame(), image);
 }
 
 void CRTSPVideoStreamerLogic::onImageCaptureFailed()
 {
-    m_pendingImageFile.clear();
-    emit errorOccurred(MultimediaTypes::StreamingErrorImageCaptureInternal);
+    failPendingCapture(MultimediaTypes::StreamingErrorImageCaptureInternal);
 }
 
 void CRTSPVideoStreamerLogic::onImageMetaDataOperationDone()
@@ -341,6 +446,13 @@ void CRTSPVideoStreamerLogic::onImageMetaDataOperationDone()
 
 void CRTSPVideoStreamerLogic::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_captureFrameTimer.timerId()) {
+        // No picture came in time: the video does not reach the screen.
+        stopWaitingForFrame();
+        if (!m_pendingImageFile.isEmpty())
+            failPendingCapture(MultimediaTypes::StreamingErrorImageCaptureInternal);
+        return;
+    }
     if (event->timerId() != m_restartTimer.timerId()) {
         QObject::timerEvent(event);
         return;
@@ -356,6 +468,12 @@ void CRTSPVideoStreamerLogic::setState(MultimediaTypes::StreamingState state)
         return;
     m_state = state;
     emit stateChanged();
+    // A capture waiting for the first picture gets none once the stream no longer runs.
+    if (m_state != MultimediaTypes::StreamingRunning && m_captureFrameTimer.isActive()) {
+        stopWaitingForFrame();
+        if (!m_pendingImageFile.isEmpty())
+            failPendingCapture(MultimediaTypes::StreamingErrorImageCaptureInternal);
+    }
 }
 
 void CRTSPVideoStreamerLogic::requestPipelineState(int gstState)

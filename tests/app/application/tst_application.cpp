@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "uiengine.h"
+#include "videooverlaymanager.h"
 
 #include "drawingtemplateservice.h"
 #include "thumbnailmanager.h"
@@ -131,6 +132,7 @@ void tst_Application::startUpCreatesServicesOnce()
     QVERIFY(m_app->mediaDirectories());
     QVERIFY(m_app->powerManager());
     QVERIFY(m_app->geoPositionSourceManager());
+    QVERIFY(m_app->videoOverlayManager());
     QVERIFY(m_app->projectService());
     QVERIFY(m_app->webApi());
     QCOMPARE(m_app->webApi()->loginStatus(), Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut);
@@ -157,6 +159,7 @@ void tst_Application::registryHoldsTheServices()
         QCOMPARE(services.mediaDirectories, m_app->mediaDirectories());
         QCOMPARE(services.powerManager, m_app->powerManager());
         QCOMPARE(services.geoPositionSourceManager, m_app->geoPositionSourceManager());
+        QCOMPARE(services.videoOverlayManager, m_app->videoOverlayManager());
         QCOMPARE(services.projectService, m_app->projectService());
         QCOMPARE(services.drawingTemplateService, m_app->drawingTemplateService());
         QVERIFY(services.drawingTemplateService);
@@ -202,12 +205,14 @@ void tst_Application::contextSingleton()
                                                      "  property var settings: Context.settings\n"
                                                      "  property var projects: Context.projectService\n"
                                                      "  property bool noUpdates: !Context.updateService\n"
+                                                     "  property var overlay: videoOverlayManager\n"
                                                      "}\n"));
     QVERIFY(object);
     QCOMPARE(object->property("engine").value<QObject *>(), CUiEngine::instance());
     QCOMPARE(object->property("settings").value<QObject *>(), m_app->settings());
     QCOMPARE(object->property("projects").value<QObject *>(), m_app->projectService());
     QVERIFY(object->property("noUpdates").toBool());
+    QCOMPARE(object->property("overlay").value<QObject *>(), m_app->videoOverlayManager());
 }
 
 void tst_Application::registeredTypes_data()

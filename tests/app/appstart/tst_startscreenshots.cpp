@@ -8,6 +8,7 @@
 #include "uiengine.h"
 
 #include "communication/peeraddress.h"
+#include "encoderboards.h"
 #include "settings/settings.h"
 #include "testsupport.h"
 
@@ -67,6 +68,7 @@ private:
 
     QProcess m_board;
     QProcess m_rtsp;
+    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
 
 };
 
@@ -116,11 +118,15 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
                                             QStringLiteral("rtsp://127\\.0\\.0\\.1:([0-9]+)/"));
     if (!boardPort || !rtspPort)
         QSKIP("The simulators are not built");
+    QString error;
+    m_encoders = GvTest::startEncoderBoards(&error);
+    QVERIFY2(m_encoders, qPrintable(error));
     QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
         QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
-                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
             .arg(boardPort)
-            .arg(rtspPort)));
+            .arg(rtspPort)
+            .arg(m_encoders->peerMap())));
 
     QVERIFY(resize(QSize(2560, 1600)));
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));

@@ -69,6 +69,7 @@ private slots:
     void cleanup();
 
     void photoIsFiledIntoTheSurvey();
+    void photoAsTheStreamStartsIsFiled();
     void videoIsFiledIntoTheSurvey();
     void failedRecordingStartIsAnErrorAndNotRegistered();
     void captureWithoutSurveyIsAnnouncedAndNotRegistered();
@@ -187,6 +188,37 @@ void TestInspectionCapture::photoIsFiledIntoTheSurvey()
     const QString xml = m_fixture->projectXml();
     QVERIFY(xml.contains(QStringLiteral("IMG_0001.jpg")));
     QVERIFY(!xml.contains(QStringLiteral("Main St MH 12")));
+}
+
+// Photo tapped the moment the stream runs, right after connecting: no picture has been shown yet.
+// The capture waits for the first one instead of failing with an internal error.
+void TestInspectionCapture::photoAsTheStreamStartsIsFiled()
+{
+    QVERIFY(m_fixture->openProjectWithSurvey());
+    Ryn::Multimedia::CVideoStreamer *streamer = CRynSystemsLibrary::videoStreamer();
+    streamer->stop();
+    QVERIFY(GvTest::waitUntil([&] { return streamer->state() == MultimediaTypes::StreamingStopped; }, 5000));
+    streamer->videoSurfaceSink()->reset();
+    QVERIFY(!streamer->videoSurfaceSink()->hasFrame());
+
+    CVROInspectionScreenController controller;
+    QSignalSpy captured(&controller, &CBaseInspectionScreenController::photoCaptured);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    int framesAtTap = -1;
+    const int framesBefore = m_surface->frames;
+    connect(streamer, &Ryn::Multimedia::CVideoStreamer::stateChanged, &controller, [&] {
+        if (streamer->state() != MultimediaTypes::StreamingRunning || framesAtTap >= 0)
+            return;
+        framesAtTap = m_surface->frames - framesBefore;
+        controller.capturePhoto();
+    });
+    streamer->start();
+    QVERIFY(captured.wait(10000));
+    QCOMPARE(framesAtTap, 0);
+    QCOMPARE(errors.count(), 0);
+    const QString path = m_fixture->runtimeData.photoDirectory() + captured.first().first().toString();
+    QCOMPARE(QImageReader(path).size(), QSize(320, 240));
+    QVERIFY(m_fixture->projectXml().contains(captured.first().first().toString()));
 }
 
 void TestInspectionCapture::videoIsFiledIntoTheSurvey()

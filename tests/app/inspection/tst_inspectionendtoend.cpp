@@ -11,6 +11,7 @@
 #include "communication/sessionsystem.h"
 #include "families/vro/vroconnectioncontroller.h"
 #include "controlboardsimulator.h"
+#include "encoderboards.h"
 #include "frame/rynsystemslibraryprivate.h"
 #include "gstvideosurfacesink.h"
 #include "mediafacades/videorecorder.h"
@@ -53,6 +54,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
     std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
+    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
     std::unique_ptr<InspectionFixture> m_fixture;
     std::unique_ptr<FrameSurface> m_surface;
 };
@@ -67,6 +69,8 @@ void TestInspectionEndToEnd::initTestCase()
     m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
     QString error;
     QVERIFY2(m_rtsp->start(&error), qPrintable(error));
+    m_encoders = GvTest::startEncoderBoards(&error);
+    QVERIFY2(m_encoders, qPrintable(error));
 
     InspectionTesting::useQuickSessionTiming(12000);
 
@@ -81,9 +85,10 @@ void TestInspectionEndToEnd::init()
     QVERIFY(m_board->listen());
     QVERIFY(CPeerAddress::setPeerMap(QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,"
                                                     "192.168.16.254:9001=127.0.0.1:%2,"
-                                                    "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+                                                    "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
                                          .arg(m_board->port())
-                                         .arg(m_rtsp->port())));
+                                         .arg(m_rtsp->port())
+                                         .arg(m_encoders->peerMap())));
     m_fixture = std::make_unique<InspectionFixture>();
     m_surface = std::make_unique<FrameSurface>();
     CRynSystemsLibraryPrivate::instance()->videoStreamerLogic()->setRestartInterval(100);

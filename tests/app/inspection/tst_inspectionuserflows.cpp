@@ -8,15 +8,19 @@
 #include "applicationtesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
+#include "videooverlaymanager.h"
 
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "controlboardsimulator.h"
+#include "encoderboards.h"
+#include "encoderoverlay.h"
 #include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
 #include "mediafacades/videostreamer.h"
+#include "multimedia/encoderstreamconfiglogic.h"
 #include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
 #include "applicationwindow.h"
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QMetaProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -57,6 +62,26 @@ QStringList filesBelow(const QString &folder)
     return files;
 }
 
+// The names of the settings' change signals in the order they come.
+class SettingsChangeLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsChangeLog(QObject *settings)
+    {
+        const QMetaObject *meta = settings->metaObject();
+        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("changed()"));
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            if (meta->property(i).hasNotifySignal())
+                connect(settings, meta->property(i).notifySignal(), this, slot);
+    }
+    QStringList names;
+
+public slots:
+    void changed() { names.append(QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name())); }
+};
+
 } // namespace
 
 class tst_InspectionUserFlows : public QObject, private ApplicationWindow
@@ -73,6 +98,7 @@ private slots:
     void disconnectQuestionCanBeDeclined();
     void questionCoveredByAnErrorIsNoYes();
     void resolutionQuestionCanBeDeclined();
+    void resolutionChangeFromTheScreen();
     void linkLossLandsOnStartScreen_data();
     void linkLossLandsOnStartScreen();
     void autoPause_data();
@@ -82,6 +108,12 @@ private slots:
     void mediaBarPausesAndResumes();
     void screenshots_data();
     void screenshots();
+    void overlaySwitchedOffAndOn();
+    void overlaySetupAppliesWithoutSaving();
+    void overlaySetupClosedDiscardsTheEdits();
+    void overlayLogoMustBeAPicture();
+    void overlaySetupScreenshots_data();
+    void overlaySetupScreenshots();
 
 private:
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
@@ -92,12 +124,36 @@ private:
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
     }
     QQuickItem *topButton(const QString &name) { return findItem(top(), name); }
+    // Until the scene has been laid out and drawn anew (after a resize or a tab change).
+    void settle()
+    {
+        QSignalSpy swapped(window(), &QQuickWindow::frameSwapped);
+        window()->update();
+        QVERIFY(swapped.wait(Wait));
+    }
+    // The item, scrolled into view as a finger would scroll its column.
+    QQuickItem *scrolledTo(QQuickItem *item)
+    {
+        for (QQuickItem *flickable = item ? item->parentItem() : nullptr; flickable;
+             flickable = flickable->parentItem()) {
+            if (!flickable->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem *content = flickable->property("contentItem").value<QQuickItem *>();
+            const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+            const qreal room = flickable->property("contentHeight").toReal() - flickable->height();
+            flickable->setProperty("contentY", qBound<qreal>(0, y - flickable->height() / 2, qMax<qreal>(0, room)));
+            break;
+        }
+        return item;
+    }
     QString boxText() const { return top() ? top()->property("text").toString() : QString(); }
 
     bool connectTo(const QString &networkName);
+    bool openOverlaySetup();
     bool backToStartScreen();
 
     std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
+    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
     std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
     quint16 m_boardPort = 0;
     QString m_connectedTo;
@@ -124,11 +180,14 @@ void tst_InspectionUserFlows::initTestCase()
     m_board->setHardwareId(QStringLiteral("YQB_2.0 V01"));
     QVERIFY(m_board->listen());
     m_boardPort = m_board->port();
+    m_encoders = GvTest::startEncoderBoards(&error);
+    QVERIFY2(m_encoders, qPrintable(error));
     QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
         QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
-                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
             .arg(m_boardPort)
-            .arg(m_rtsp->port())));
+            .arg(m_rtsp->port())
+            .arg(m_encoders->peerMap())));
     QTRY_VERIFY_WITH_TIMEOUT(startController() && startController()->inspectionSystemModel()->rowCount() >= 2, Wait);
     resize(QSize(2560, 1600));
 }
@@ -265,6 +324,43 @@ void tst_InspectionUserFlows::resolutionQuestionCanBeDeclined()
     click(topButton(QStringLiteral("rightButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     QVERIFY(!CRynSystemsLibrary::videoStreamConfig()->configChangeInProgress());
+}
+
+// 1080P after a Yes, and back to 720P without a question: each time the board is written and the
+// stream comes back.
+void tst_InspectionUserFlows::resolutionChangeFromTheScreen()
+{
+    QVERIFY(connectTo(Peerscope));
+    Ryn::Multimedia::CVideoStreamConfig *config = CRynSystemsLibrary::videoStreamConfig();
+    QSignalSpy errors(config, &Ryn::Multimedia::CVideoStreamConfig::errorOccurred);
+    QCOMPARE(config->activeResolution(), MultimediaTypes::VideoResolution720P);
+    const auto boardMode = [this] {
+        return m_encoders->state().value(QStringLiteral("json")).toObject().value(QStringLiteral("mode")).toString();
+    };
+    QCOMPARE(boardMode(), QStringLiteral("720p@30fps"));
+
+    settle();
+    click(scrolledTo(findItem(top(), QStringLiteral("resolution1080P"))));
+    QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    click(topButton(QStringLiteral("leftButton")));
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    QTRY_VERIFY_WITH_TIMEOUT(!config->configChangeInProgress()
+                                 && config->activeResolution() == MultimediaTypes::VideoResolution1080P,
+                             Wait);
+    QCOMPARE(boardMode(), QStringLiteral("1080p@30fps"));
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), MultimediaTypes::StreamingRunning, Wait);
+    QVERIFY(findItem(top(), QStringLiteral("resolution1080P"))->property("checked").toBool());
+
+    settle();
+    click(scrolledTo(findItem(top(), QStringLiteral("resolution720P"))));
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    QTRY_VERIFY_WITH_TIMEOUT(!config->configChangeInProgress()
+                                 && config->activeResolution() == MultimediaTypes::VideoResolution720P,
+                             Wait);
+    QCOMPARE(boardMode(), QStringLiteral("720p@30fps"));
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), MultimediaTypes::StreamingRunning, Wait);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(sessions()->state(), CT::ConnectionOnline);
 }
 
 // However the link ends, and whatever covers the inspection screen then, the user lands on the
@@ -496,6 +592,195 @@ void tst_InspectionUserFlows::screenshots()
     resize(QSize(2560, 1600));
 }
 
+bool tst_InspectionUserFlows::openOverlaySetup()
+{
+    if (!connectTo(Peerscope))
+        return false;
+    CVideoOverlayManager *overlay = CApplication::instance()->videoOverlayManager();
+    if (!GvTest::waitUntil([&] { return overlay->videoOverlayAvailable(); }, Wait))
+        return false;
+    settle();
+    QQuickItem *button = scrolledTo(findItem(top(), QStringLiteral("overlaySetupButton")));
+    if (!isShown(button))
+        return false;
+    settle();
+    click(button);
+    return topKey() == QLatin1String("OverlayConfigScreen");
+}
+
+// The overlay button switches the board's overlay off and on again.
+void tst_InspectionUserFlows::overlaySwitchedOffAndOn()
+{
+    QVERIFY(connectTo(Peerscope));
+    CVideoOverlayManager *overlay = CApplication::instance()->videoOverlayManager();
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->videoOverlayAvailable() && m_encoders->overlay().isEnabled(), Wait);
+    settle();
+    QQuickItem *button = scrolledTo(findItem(top(), QStringLiteral("overlayButton")));
+    QVERIFY(isShown(button));
+    QVERIFY(button->property("checked").toBool());
+    settle();
+    click(button);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_encoders->overlay().isEnabled(), Wait);
+    QVERIFY(!overlay->videoOverlayEnabled());
+    QVERIFY(!button->property("checked").toBool());
+    click(button);
+    QTRY_VERIFY_WITH_TIMEOUT(m_encoders->overlay().isEnabled(), Wait);
+    QVERIFY(button->property("checked").toBool());
+}
+
+// Apply writes the edits to the settings in its order, has the board redraw, and stores nothing.
+void tst_InspectionUserFlows::overlaySetupAppliesWithoutSaving()
+{
+    // Every value of the copy is flipped below; the first headline so comes on.
+    settings()->setShowHeadline1Text(false);
+    QVERIFY(openOverlaySetup());
+    QVERIFY(CApplication::instance()->videoOverlayManager()->graphicsSupported());
+    const QString logo = QDir::homePath() + QStringLiteral("/crew-logo.png");
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QVERIFY(picture.save(logo));
+    QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
+    const QStringList storedBefore = store.allKeys();
+
+    // Through the screen: a tab, a colour and a date format.
+    click(topButton(QStringLiteral("tab_2")));
+    settle();
+    click(findItem(findItem(top(), QStringLiteral("textColor")), QStringLiteral("color_FF0000")));
+    QCOMPARE(top()->property("overlayTextColor").toString(), QStringLiteral("#FF0000"));
+    click(topButton(QStringLiteral("tab_1")));
+    settle();
+    click(topButton(QStringLiteral("dateFormat_4")));
+    QCOMPARE(top()->property("dateFormatIndex").toInt(), 4);
+    // Every other value of the copy differs from the settings too.
+    for (const char *flag :
+         {"showHeadline1Text", "showHeadline2Text", "showHeadline3Text", "showProjectName", "showSurveyName",
+          "showDateTime", "showZoomFactor", "showLightIntensity", "showInclination", "showDistanceMeasurement",
+          "showDistanceCounter", "showGeoCoordinates", "use24hTime", "showOverlayLogo"})
+        QVERIFY(top()->setProperty(flag, !settings()->property(flag).toBool()));
+    top()->setProperty("headline1Text", QStringLiteral("Elm Road crew"));
+    top()->setProperty("headline2Text", QStringLiteral("Second"));
+    top()->setProperty("headline3Text", QStringLiteral("Third"));
+    top()->setProperty("overlayBackgroundColor", QStringLiteral("#000080"));
+    top()->setProperty("coordinateFormat", settings()->coordinateFormat() == 3 ? 4 : 3);
+    top()->setProperty("textPlacement", 1 - int(settings()->textPlacement()));
+    top()->setProperty("textAlignment", 1 - int(settings()->textAlignment()));
+    top()->setProperty("logoPlacement", 1 - int(settings()->logoPlacement()));
+    top()->setProperty("logoAlignment", 1 - int(settings()->logoAlignment()));
+    top()->setProperty("overlayLogoFileName", logo);
+
+    SettingsChangeLog log(settings());
+    click(topButton(QStringLiteral("applyButton")));
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    const QStringList order{
+        "textPlacementChanged", "textAlignmentChanged", "logoPlacementChanged", "logoAlignmentChanged",
+        "overlayTextColorChanged", "overlayBackgroundColorChanged", "headline1TextChanged", "headline2TextChanged",
+        "headline3TextChanged", "showProjectNameChanged", "showSurveyNameChanged", "showDateTimeChanged",
+        "showInclinationChanged", "showLightIntensityChanged", "showZoomFactorChanged", "showGeoCoordinatesChanged",
+        "showDistanceMeasurementChanged", "showDistanceCounterChanged", "use24hTimeChanged", "dateFormatChanged",
+        "coordinateFormatChanged", "showHeadline1TextChanged", "showHeadline2TextChanged",
+        "showHeadline3TextChanged", "showOverlayLogoChanged", "overlayLogoFileNameChanged"};
+    QCOMPARE(log.names, order);
+    QCOMPARE(settings()->headline1Text(), QStringLiteral("Elm Road crew"));
+    QCOMPARE(settings()->overlayTextColor(), QColor(0xFF, 0, 0));
+    QCOMPARE(settings()->dateFormat(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(settings()->overlayLogoFileName(), logo);
+
+    // The board shows the new headline; the store holds what it held.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Gv::Simulators::EncoderOverlay::Text &text : m_encoders->overlay().texts())
+                if (text.visible && text.text == QLatin1String("Elm Road crew"))
+                    return true;
+            return false;
+        }(),
+        Wait);
+    QCOMPARE(store.allKeys(), storedBefore);
+    QVERIFY(!store.contains(QStringLiteral("Settings/Headline1")));
+}
+
+// Closing the screen any other way leaves the settings as they were.
+void tst_InspectionUserFlows::overlaySetupClosedDiscardsTheEdits()
+{
+    QVERIFY(openOverlaySetup());
+    const QString headline = settings()->headline1Text();
+    const bool project = settings()->showProjectName();
+    top()->setProperty("headline1Text", QStringLiteral("Not applied"));
+    click(findItem(topButton(QStringLiteral("showProjectName")), QStringLiteral("valueButton")));
+    QCOMPARE(top()->property("showProjectName").toBool(), !project);
+    SettingsChangeLog log(settings());
+    click(topButton(QStringLiteral("closeButton")));
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    QCOMPARE(log.names, QStringList());
+    QCOMPARE(settings()->headline1Text(), headline);
+    QCOMPARE(settings()->showProjectName(), project);
+}
+
+// Without the file selection the logo's path is typed; only an existing JPEG or PNG file is taken.
+void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
+{
+    const QString notes = QDir::homePath() + QStringLiteral("/notes.txt");
+    QVERIFY(GvTest::writeFile(notes, "not a picture"));
+    const QString logo = QDir::homePath() + QStringLiteral("/Gullyvane logo.jpg");
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    QVERIFY(picture.save(logo));
+    QVERIFY(openOverlaySetup());
+    QQuickItem *screen = top();
+    const QString before = screen->property("overlayLogoFileName").toString();
+    screen->setProperty("showOverlayLogo", true);
+    click(topButton(QStringLiteral("tab_3")));
+    settle();
+    QQuickItem *row = topButton(QStringLiteral("logoFile"));
+    for (const QString &path : QStringList{notes, QDir::homePath() + QStringLiteral("/missing.png"), logo}) {
+        click(findItem(row, QStringLiteral("valueButton")));
+        QCOMPARE(topKey(), QStringLiteral("ValueInputScreen"));
+        findItem(top(), QStringLiteral("valueInput"))->setProperty("text", path);
+        QMetaObject::invokeMethod(top(), "accept");
+        if (path != logo) {
+            QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+            QVERIFY(boxText().contains(QStringLiteral("JPEG or PNG")));
+            QMetaObject::invokeMethod(screenManager(), "close");
+            QCOMPARE(top(), screen);
+            QCOMPARE(screen->property("overlayLogoFileName").toString(), before);
+        }
+    }
+    QCOMPARE(top(), screen);
+    QCOMPARE(screen->property("overlayLogoFileName").toString(), logo);
+    QCOMPARE(row->property("value").toString(), QStringLiteral("Gullyvane logo.jpg"));
+    click(topButton(QStringLiteral("closeButton")));
+    QCOMPARE(settings()->overlayLogoFileName(), before);
+}
+
+void tst_InspectionUserFlows::overlaySetupScreenshots_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("2560x1600") << QSize(2560, 1600);
+}
+
+// Each tab at both sizes, with a system online whose overlay takes a logo.
+void tst_InspectionUserFlows::overlaySetupScreenshots()
+{
+    QFETCH(QSize, size);
+    resize(size);
+    QVERIFY(openOverlaySetup());
+    const QStringList tabs{"texts", "formats", "appearance", "logo"};
+    for (int tab = 0; tab < tabs.size(); ++tab) {
+        QQuickItem *button = topButton(QStringLiteral("tab_%1").arg(tab));
+        QVERIFY(button && button->isEnabled());
+        click(button);
+        QCOMPARE(top()->property("currentTab").toInt(), tab);
+        QVERIFY(button->property("checked").toBool());
+        settle();
+        saveScreenshot(QStringLiteral("OverlayConfigScreen-%1-%2x%3").arg(tabs.at(tab)).arg(size.width()).arg(size.height()));
+        QStringList wrapped;
+        collectWrappedButtonTexts(top(), &wrapped);
+        QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
+    }
+    click(topButton(QStringLiteral("closeButton")));
+    resize(QSize(2560, 1600));
+}
+
 int main(int argc, char *argv[])
 {
     GvTest::TemporaryHome home;
@@ -509,6 +794,10 @@ int main(int argc, char *argv[])
 
     // A lost link is given up after 2.5 s instead of 10 s.
     useQuickSessionTiming(20000);
+    // The stream restarts half a second after the board took a new configuration.
+    Ryn::Multimedia::CEncoderStreamConfigTiming boardTiming;
+    boardTiming.restartDelayMs = 500;
+    Ryn::Multimedia::CEncoderStreamConfigLogic::setDefaultTiming(boardTiming);
     QmlWarnings::install(QStringLiteral("qrc:/"));
     CApplication application(argc, argv);
     tst_InspectionUserFlows test;

@@ -40,6 +40,7 @@ private slots:
     void saveFailureKeepsPreviousFile();
     void photoRegistrationFailureKeepsPhotoInMemory();
     void photoAndVideoRegistration();
+    void mediaFiledIntoALoadedProject();
     void refusesMediaNamesThatLeaveTheFolder();
     void renameErrors_data();
     void renameErrors();
@@ -404,6 +405,44 @@ void TestProjectServiceWorker::photoAndVideoRegistration()
     const SurveyProjectPtr backup = reader.read(path + ProjectBackupFileName, false);
     QVERIFY(backup);
     QCOMPARE(backup->surveys().first()->videos().size(), 0);
+}
+
+// Filing media serializes only the survey it went into; the file is still the whole project, and the
+// file as loaded becomes the backup. A survey the screens added, and a change set, are written too.
+void TestProjectServiceWorker::mediaFiledIntoALoadedProject()
+{
+    const QString path = m_root + QStringLiteral("Main/");
+    const QByteArray original = fixture(QStringLiteral("project-v2.xml"));
+    QVERIFY(GvTest::writeFile(path + ProjectFileName, original));
+    const SurveyProjectPtr project = load(path);
+    QVERIFY(project);
+    // What the worker does once the load is answered.
+    QCoreApplication::processEvents();
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    QSignalSpy video(m_worker, &CProjectServiceWorker::surveyVideoCreated);
+    const SurveyPtr manhole = project->surveys().at(1);
+    m_worker->createSurveyPhoto(1, project, manhole, QStringLiteral("m.jpg"), QStringLiteral("lid"), 1, 2, 3);
+    QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(readAll(path + ProjectFileName), CProjectXmlWriter().toByteArray(project));
+    QCOMPARE(readAll(path + ProjectBackupFileName), original);
+
+    const QByteArray withPhoto = readAll(path + ProjectFileName);
+    auto added = std::make_shared<CSurvey>();
+    added->setUpstreamManhole(QStringLiteral("MH7"));
+    project->addSurvey(added);
+    m_worker->createSurveyVideo(2, project, project->surveys().at(0), QStringLiteral("s.mp4"), QString());
+    QCOMPARE(video.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(readAll(path + ProjectFileName), CProjectXmlWriter().toByteArray(project));
+    QCOMPARE(readAll(path + ProjectBackupFileName), withPhoto);
+
+    auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+    changeSet->beginSurveyEdit(manhole);
+    manhole->setComment(QStringLiteral("edited"));
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    m_worker->applyChangeSet(3, changeSet);
+    QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(readAll(path + ProjectFileName).contains("<comment>edited</comment>"));
+    QCOMPARE(readAll(path + ProjectFileName), CProjectXmlWriter().toByteArray(project));
 }
 
 void TestProjectServiceWorker::refusesMediaNamesThatLeaveTheFolder()

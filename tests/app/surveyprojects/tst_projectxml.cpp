@@ -50,6 +50,12 @@ private slots:
     void saveFailures();
     void damagedFileNeverReplacesGoodBackup_data();
     void damagedFileNeverReplacesGoodBackup();
+    void partsJoinToTheDocument_data();
+    void partsJoinToTheDocument();
+    void keptStateWritesTheWholeDocument_data();
+    void keptStateWritesTheWholeDocument();
+    void backupThroughKeptState_data();
+    void backupThroughKeptState();
 
 private:
     QTemporaryDir m_dir;
@@ -354,6 +360,197 @@ void TestProjectXml::damagedFileNeverReplacesGoodBackup()
     QFile current(folder + ProjectFileName);
     QVERIFY(current.open(QIODevice::ReadOnly));
     QCOMPARE(current.readAll(), fixture(QStringLiteral("project-v2.xml")));
+}
+
+namespace {
+
+QByteArray joinedParts(const QVector<QByteArray> &parts)
+{
+    QByteArray data;
+    for (const QByteArray &part : parts)
+        data += part;
+    return data;
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A section whose texts need escaping, with one photo.
+SurveyPtr escapedSection()
+{
+    auto survey = std::make_shared<CSurvey>();
+    survey->setUpstreamManhole(QStringLiteral("A&B <1>"));
+    survey->setDownstreamManhole(QStringLiteral("\"Ä\" 'ß'"));
+    survey->addPhoto(std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/ä ö.jpg"), QStringLiteral("]]> & <x/>"),
+                                                    1.0, 2.0, 3.0));
+    return survey;
+}
+
+} // namespace
+
+void TestProjectXml::partsJoinToTheDocument_data()
+{
+    QTest::addColumn<SurveyProjectPtr>("project");
+    QTest::newRow("section and manhole") << mainStreetProject();
+    const SurveyProjectPtr escaped = mainStreetProject();
+    escaped->addSurvey(escapedSection());
+    QTest::newRow("texts that need escaping") << escaped;
+    auto single = std::make_shared<CSurveyProject>(QStringLiteral("One"), QStringLiteral("en_US"), 1);
+    single->addSurvey(std::make_shared<CSurvey>());
+    QTest::newRow("one empty survey, version 1") << SurveyProjectPtr(single);
+}
+
+// Each part written on its own is the same bytes as in the whole document, so kept parts and new
+// ones can be joined.
+void TestProjectXml::partsJoinToTheDocument()
+{
+    QFETCH(SurveyProjectPtr, project);
+    CProjectXmlWriter writer;
+    QByteArray joined = writer.headerPart(project);
+    for (const SurveyPtr &survey : project->surveys())
+        joined += writer.surveyPart(*survey);
+    joined += writer.footerPart();
+    QCOMPARE(joined, writer.toByteArray(project));
+
+    const QVector<QByteArray> parts = CProjectFileState().documentParts(project);
+    QCOMPARE(parts.size(), project->surveys().size() + 2);
+    QCOMPARE(joinedParts(parts), writer.toByteArray(project));
+}
+
+void TestProjectXml::keptStateWritesTheWholeDocument_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("photo filed into the first survey") << "photo";
+    QTest::newRow("video filed into the manhole") << "video";
+    QTest::newRow("first comment on a section: version 1 becomes 2") << "comment";
+    QTest::newRow("survey removed, another added") << "replace";
+    QTest::newRow("project description") << "description";
+    QTest::newRow("every survey removed") << "empty";
+}
+
+// Whatever changed, a save through the kept state writes what a full write would: the surveys
+// that changed are invalidated as the project worker does it, everything else is taken as kept.
+void TestProjectXml::keptStateWritesTheWholeDocument()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const SurveyProjectPtr project = mainStreetProject();
+    const SurveyPtr section = project->surveys().at(0);
+    const SurveyPtr manhole = project->surveys().at(1);
+    if (change == QLatin1String("comment")) {
+        // Version 1 needs sections only and no survey comments.
+        project->setSurveys({section});
+        QCOMPARE(CProjectXmlWriter::fileVersion(project), 1);
+    }
+    CProjectFileState state;
+    QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(fileContent(folder + ProjectFileName), CProjectXmlWriter().toByteArray(project));
+
+    if (change == QLatin1String("photo")) {
+        section->addPhoto(std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/new.jpg"), QString(), 1, 2, 3));
+        state.invalidateSurvey(section.get());
+    } else if (change == QLatin1String("video")) {
+        manhole->addVideo(std::make_shared<CSurveyVideo>(QStringLiteral("Videos/new.mp4"), QStringLiteral("c")));
+        state.invalidateSurvey(manhole.get());
+    } else if (change == QLatin1String("comment")) {
+        section->setComment(QStringLiteral("roots"));
+        state.invalidateSurvey(section.get());
+    } else if (change == QLatin1String("replace")) {
+        project->setSurveys({manhole, escapedSection()});
+    } else if (change == QLatin1String("empty")) {
+        project->setSurveys({});
+    } else {
+        project->setDescription(QStringLiteral("described <now>"));
+    }
+    const QByteArray expected = CProjectXmlWriter().toByteArray(project);
+    QCOMPARE(joinedParts(state.documentParts(project)), expected);
+    const QByteArray previous = fileContent(folder + ProjectFileName);
+    QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(fileContent(folder + ProjectFileName), expected);
+    QCOMPARE(fileContent(folder + ProjectBackupFileName), previous);
+}
+
+void TestProjectXml::backupThroughKeptState_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("previousBecomesBackup");
+    QTest::newRow("file unchanged since the save") << "nothing" << true;
+    QTest::newRow("file replaced by a damaged one") << "damaged" << false;
+    QTest::newRow("file replaced by another readable project") << "readable" << true;
+    QTest::newRow("file rewritten in place, same size, damaged") << "damaged in place" << false;
+    QTest::newRow("the save before failed") << "failed save" << true;
+    QTest::newRow("backup name taken by a folder") << "backup folder" << false;
+}
+
+// The file the last save wrote becomes the backup without being read again, and only while it is
+// still that file: one changed since is read, and a damaged one never replaces a good backup.
+void TestProjectXml::backupThroughKeptState()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, previousBecomesBackup);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString filePath = folder + ProjectFileName;
+    const QString backupPath = folder + ProjectBackupFileName;
+    const SurveyProjectPtr project = mainStreetProject();
+    CProjectFileState state;
+    QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
+    project->setDescription(QStringLiteral("second"));
+    QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
+    const QByteArray goodBackup = fileContent(backupPath);
+
+    GvTest::LogCapture log;
+    if (between == QLatin1String("damaged")) {
+        QVERIFY(QFile::remove(filePath));
+        QVERIFY(GvTest::writeFile(filePath, "<project version=\"2\"><surveys>"));
+    } else if (between == QLatin1String("readable")) {
+        QVERIFY(QFile::remove(filePath));
+        QVERIFY(GvTest::writeFile(filePath, fixture(QStringLiteral("project-v1.xml"))));
+    } else if (between == QLatin1String("damaged in place")) {
+        QFile file(filePath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        QCOMPARE(file.write("<<<<"), qint64(4));
+        file.close();
+        // As a write a moment later shows it: the clock the file system stamps with is coarse.
+        QFileInfo info(filePath);
+        QFile touched(filePath);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(info.lastModified().addSecs(1), QFileDevice::FileModificationTime));
+    } else if (between == QLatin1String("failed save")) {
+        project->setDescription(QStringLiteral("third"));
+        GvTest::FileSizeLimit limit(512);
+        QVERIFY(limit.isActive());
+        QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorWriteFileAccess);
+    } else if (between == QLatin1String("backup folder")) {
+        QVERIFY(QFile::remove(backupPath));
+        QVERIFY(QDir().mkpath(backupPath + QStringLiteral("/x")));
+    }
+    const QByteArray previous = fileContent(filePath);
+
+    project->setDescription(QStringLiteral("fourth"));
+    QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(fileContent(filePath), CProjectXmlWriter().toByteArray(project));
+    if (between == QLatin1String("backup folder"))
+        QVERIFY(QFileInfo(backupPath).isDir());
+    else
+        QCOMPARE(fileContent(backupPath), previousBecomesBackup ? previous : goodBackup);
+    // Two separate files, and nothing else left behind.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             between == QLatin1String("backup folder") ? QStringList{ProjectFileName}
+                                                      : (QStringList{ProjectFileName, ProjectBackupFileName}));
+    QCOMPARE(QFileInfo(filePath).size(), qint64(fileContent(filePath).size()));
+    if (between != QLatin1String("backup folder")) {
+        QFile current(filePath);
+        QVERIFY(current.open(QIODevice::Append));
+        current.write(" ");
+        current.close();
+        QVERIFY(fileContent(backupPath) != fileContent(filePath));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProjectXml)

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using GvVideoTest::Pipeline;
 using GvVideoTest::RecordingSurface;
@@ -426,6 +427,48 @@ private slots:
         sink.cancelImageCapture();
         QCOMPARE(failed.count(), 1);
         QCOMPARE(captured.count(), 0);
+    }
+
+    // The last frame is handed out for captures elsewhere: it is announced once it is held, stays
+    // the picture it was when taken, and converts on another thread as the sink converts it.
+    void lastFrameForCapturesElsewhere()
+    {
+        FeedPipeline feed(160, 120);
+        RecordingSurface surface;
+        CGstVideoSurfaceSink sink;
+        sink.setVideoSurface(&surface);
+        sink.setAppSinkElement(feed.pipeline().appSink());
+        QSignalSpy presented(&sink, &CGstVideoSurfaceSink::framePresented);
+        QVERIFY(!sink.hasFrame());
+        QVERIFY(!sink.lastFrame().isValid());
+        QVERIFY(feed.pipeline().play());
+        QVERIFY(pushEachShown(feed, surface, 3, 60));
+        QCOMPARE(presented.count(), 3);
+        QVERIFY(sink.hasFrame());
+        QVideoFrame taken = sink.lastFrame();
+        QCOMPARE(presentedTime(taken), presentedTime(surface.lastFrame));
+
+        QVERIFY(pushEachShown(feed, surface, 2, 200));
+        QCOMPARE(presented.count(), 5);
+        QImage elsewhere;
+        bool converted = false;
+        std::thread([&] { converted = CGstVideoSurfaceSink::convertFrameToImage(taken, elsewhere); }).join();
+        QVERIFY(converted);
+        QCOMPARE(elsewhere.size(), QSize(160, 120));
+        // Luma 60 with neutral chroma: the picture of the moment it was taken, not the newest one.
+        QCOMPARE(qRed(elsewhere.pixel(10, 10)), (298 * (60 - 16) + 128) >> 8);
+        QImage here;
+        QVideoFrame again = taken;
+        QVERIFY(sink.imageFromVideoFrame(again, here));
+        QCOMPARE(here, elsewhere);
+
+        sink.reset();
+        QVERIFY(!sink.hasFrame());
+        sink.setVideoSurface(nullptr);
+        feed.push(2);
+        QVERIFY(feed.finish());
+        QCoreApplication::processEvents();
+        QCOMPARE(presented.count(), 5);
     }
 
     // Without a surface every sample is released at once; no format is taken and no still exists.

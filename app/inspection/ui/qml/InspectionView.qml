@@ -41,6 +41,8 @@ Item {
     readonly property var caps: typeof system !== "undefined" ? system.caps : null
     readonly property var control: typeof system !== "undefined" ? system.control : null
     readonly property var readouts: typeof system !== "undefined" ? system.readouts : null
+    readonly property bool overlayAvailable: typeof videoOverlayManager !== "undefined" && videoOverlayManager !== null
+                                             && videoOverlayManager.videoOverlayAvailable
     // The time recorded, without pauses.
     readonly property int recordingSeconds: controller && controller.recordedSeconds !== undefined
                                                 ? controller.recordedSeconds : 0
@@ -528,19 +530,50 @@ Item {
                     spacing: s(16)
                     visible: typeof liveVideo !== "undefined" && liveVideo.config.supportsConfigChange
                     Button {
+                        objectName: "resolution720P"
                         width: (controls.width - s(16)) / 2
                         text: "720P"
                         enabled: !liveVideo.config.configChangeInProgress
                         checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution720P
-                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution720P)
+                        onClicked: {
+                            // The tap toggled a button once checked; the resolution decides.
+                            checked = Qt.binding(function() { return liveVideo.config.activeResolution === MultimediaTypes.VideoResolution720P })
+                            view.changeResolution(MultimediaTypes.VideoResolution720P)
+                        }
                     }
                     Button {
+                        objectName: "resolution1080P"
                         width: (controls.width - s(16)) / 2
                         text: "1080P"
                         enabled: !liveVideo.config.configChangeInProgress
                         checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution1080P
-                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution1080P)
+                        onClicked: {
+                            // The tap toggled a button once checked; the resolution decides.
+                            checked = Qt.binding(function() { return liveVideo.config.activeResolution === MultimediaTypes.VideoResolution1080P })
+                            view.changeResolution(MultimediaTypes.VideoResolution1080P)
+                        }
                     }
+                }
+
+                // The text the system writes into its video, and where it is set up.
+                Label { text: tr.txt("VideoOverlay", "Video overlay"); color: Design.secondaryTextColor }
+                CheckButton {
+                    objectName: "overlayButton"
+                    width: controls.width
+                    visible: view.overlayAvailable
+                    text: tr.txt("OverlayOn", "Overlay on")
+                    checked: view.overlayAvailable && videoOverlayManager.videoOverlayEnabled
+                    onClicked: {
+                        // The overlay decides what the button shows, not the tap.
+                        checked = Qt.binding(function() { return view.overlayAvailable && videoOverlayManager.videoOverlayEnabled })
+                        videoOverlayManager.videoOverlayEnabled = !videoOverlayManager.videoOverlayEnabled
+                    }
+                }
+                Button {
+                    objectName: "overlaySetupButton"
+                    width: controls.width
+                    text: tr.txt("OverlaySetup", "Overlay setup")
+                    onClicked: screenManager.show("OverlayConfigScreen")
                 }
             }
         }

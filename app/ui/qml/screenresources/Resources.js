@@ -27,7 +27,8 @@ var _screens = {
     "WebLoginScreen": "qrc:///web/ui/qml/WebLoginScreen.qml",
     "WebMainScreen": "qrc:///web/ui/qml/WebMainScreen.qml",
     "WebUploadScreen": "qrc:///web/ui/qml/WebUploadScreen.qml",
-    "WebDownloadScreen": "qrc:///web/ui/qml/WebDownloadScreen.qml"
+    "WebDownloadScreen": "qrc:///web/ui/qml/WebDownloadScreen.qml",
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
 };
 
 function exists(key) {

@@ -1,40 +1,15 @@
 #include "families/vro/vroconnectionsession.h"
 
 #include "families/vro/vrocommandfactory.h"
+#include "families/vro/sonyvideooverlaylogic.h"
+#include "families/vro/tavixvideooverlaylogic.h"
+#include "families/vro/tavixvideostreamconfiglogic.h"
 #include "families/vro/vroconnectioncontroller.h"
 #include "families/vro/yqavideostreamconfiglogic.h"
-#include "multimedia/abstractvideostreamconfiglogic.h"
-#include "videooverlay/abstractvideooverlaylogic.h"
+#include "families/vro/yqbvideostreamconfiglogic.h"
 
 namespace Ryn {
 namespace Communication {
-
-namespace {
-
-// The encoder boards of the later camera types report their stream configuration themselves;
-// until their configuration logic is part of the library these types stream their default
-// configuration, which is what the boards deliver out of the factory.
-class CFixedVideoStreamConfigLogic : public Multimedia::CAbstractVideoStreamConfigLogic
-{
-public:
-    void queryConfig() override
-    {
-        setActiveConfig(MultimediaTypes::VideoConfigPAL25FPS);
-        emit configQuerySucceeded();
-    }
-    void changeActiveConfig(MultimediaTypes::VideoConfig) override
-    {
-        emit errorOccurred(MultimediaTypes::StreamConfigErrorInternal);
-    }
-    bool supportsConfigChange() override { return false; }
-    void reset() override
-    {
-        setActiveConfig(MultimediaTypes::VideoConfigInvalid);
-        setConfigChangeInProgress(false);
-    }
-};
-
-} // namespace
 
 CVROSystemSession::CVROSystemSession(CAbstractNetworkManager *networkManager,
                                      CAbstractPermissionChecker *permissionChecker,
@@ -75,18 +50,22 @@ void CVROSystemSession::createLogics()
     case CommunicationTypes::SystemTypeYQA:
         m_commandFactory = new SystemControl::CYQACommandFactory(sender, m_storages);
         m_streamConfigLogic = new Multimedia::CYQAVideoStreamConfigLogic;
+        m_overlayLogic = new VideoOverlay::CYQAVideoOverlayLogic(sender, m_storages);
         break;
     case CommunicationTypes::SystemTypeYQB:
         m_commandFactory = new SystemControl::CYQBCommandFactory(sender, m_storages);
-        m_streamConfigLogic = new CFixedVideoStreamConfigLogic;
+        m_streamConfigLogic = new Multimedia::CYQBVideoStreamConfigLogic(streamerLogic());
+        m_overlayLogic = new VideoOverlay::CYQBVideoOverlayLogic(sender, m_storages);
         break;
     case CommunicationTypes::SystemTypeYQB2:
         m_commandFactory = new SystemControl::CYQBCommandFactory(sender, m_storages);
-        m_streamConfigLogic = new CFixedVideoStreamConfigLogic;
+        m_streamConfigLogic = new Multimedia::CTavixVideoStreamConfigLogic(streamerLogic());
+        m_overlayLogic = new VideoOverlay::CTavixVideoOverlayLogic(m_streamConfigLogic, m_storages);
         break;
     case CommunicationTypes::SystemTypeBurrowhelm:
         m_commandFactory = new SystemControl::CTQCommandFactory(sender, m_storages);
-        m_streamConfigLogic = new CFixedVideoStreamConfigLogic;
+        m_streamConfigLogic = new Multimedia::CTavixVideoStreamConfigLogic(streamerLogic());
+        m_overlayLogic = new VideoOverlay::CTavixVideoOverlayLogic(m_streamConfigLogic, m_storages);
         break;
     default:
         break;

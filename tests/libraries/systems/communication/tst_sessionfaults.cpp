@@ -6,6 +6,7 @@
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "controlboardsimulator.h"
+#include "encoderboards.h"
 #include "frame/rynsystemslibrary.h"
 #include "frame/rynsystemslibraryprivate.h"
 #include "multimedia/rtspvideostreamerlogic.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<GvTest::TemporaryHome> m_home;
     std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
     std::unique_ptr<ControlBoardSimulator> m_board;
+    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
 };
 
 void TestSessionFaults::initTestCase()
@@ -104,6 +106,8 @@ void TestSessionFaults::initTestCase()
     QString error;
     m_rtsp = GvTest::startTestStream(QStringList{QStringLiteral("/cam0_0")}, &error);
     QVERIFY2(m_rtsp, qPrintable(error));
+    m_encoders = GvTest::startEncoderBoards(&error);
+    QVERIFY2(m_encoders, qPrintable(error));
     const QString script = m_dir.filePath(QStringLiteral("wlan.json"));
     QFile file(script);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -118,7 +122,10 @@ void TestSessionFaults::init()
     m_board = std::make_unique<ControlBoardSimulator>();
     QVERIFY(m_board->listen());
     QVERIFY(CPeerAddress::setPeerMap(
-        QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.1=127.0.0.1:%2").arg(m_board->port()).arg(m_rtsp->port())));
+        QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.1=127.0.0.1:%2,%3")
+            .arg(m_board->port())
+            .arg(m_rtsp->port())
+            .arg(m_encoders->peerMap())));
 }
 
 void TestSessionFaults::cleanup()

@@ -7,6 +7,7 @@
 #include "communication/sessionsystem.h"
 #include "communication/systemlistmaintainer.h"
 #include "controlboardsimulator.h"
+#include "encoderboards.h"
 #include "families/vro/vroconnectioncontroller.h"
 #include "frame/rynsystemslibrary.h"
 #include "frame/rynsystemslibraryprivate.h"
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<GvTest::TemporaryHome> m_home;
     std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
     std::unique_ptr<ControlBoardSimulator> m_board;
+    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
     std::unique_ptr<QSignalSpy> m_errors;
 };
 
@@ -99,6 +101,8 @@ void TestSessionsOnline::initTestCase()
                                       QStringLiteral("/")},
                                      &error);
     QVERIFY2(m_rtsp, qPrintable(error));
+    m_encoders = GvTest::startEncoderBoards(&error);
+    QVERIFY2(m_encoders, qPrintable(error));
 
     CSystemSessionTiming sessionTiming;
     sessionTiming.retryIntervalMs = 300;
@@ -120,9 +124,10 @@ void TestSessionsOnline::init()
     const quint16 rtspPort = m_rtsp->port();
     QVERIFY(CPeerAddress::setPeerMap(QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,"
                                                     "192.168.16.254:9001=127.0.0.1:%2,"
-                                                    "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
+                                                    "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
                                          .arg(m_board->port())
-                                         .arg(rtspPort)));
+                                         .arg(rtspPort)
+                                         .arg(m_encoders->peerMap())));
     if (!m_rtsp->isServing())
         QVERIFY(m_rtsp->resumeServing());
 }

@@ -5,6 +5,10 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 using Ryn::GStreamer::CGstBufferDistributionSink;
 using Ryn::GStreamer::IGstBufferProcessor;
 
@@ -133,6 +137,68 @@ private slots:
         QVERIFY(sink.sampleCaps().isEmpty());
         deliver(sink, nal(1), false, "video/x-h264, width=(int)640");
         QCOMPARE(sink.sampleCaps().constData(), "video/x-h264, width=(int)640");
+    }
+
+    // While nothing records no sample reaches the sink; the pipeline tells it the stream's caps.
+    void streamCapsBeforeAnySample()
+    {
+        CGstBufferDistributionSink sink;
+        GstCaps* first = gst_caps_from_string("video/x-h264, width=(int)320");
+        GstCaps* second = gst_caps_from_string("video/x-h264, width=(int)640");
+        sink.noteStreamCaps(first);
+        sink.noteStreamCaps(second);
+        deliver(sink, nal(1), false, "video/x-h264, width=(int)1280");
+        QCOMPARE(sink.sampleCaps(), QByteArray("video/x-h264, width=(int)320", 29));
+        sink.reset();
+        sink.noteStreamCaps(nullptr);
+        QVERIFY(sink.sampleCaps().isEmpty());
+        sink.noteStreamCaps(second);
+        QCOMPARE(sink.sampleCaps().constData(), "video/x-h264, width=(int)640");
+        gst_caps_unref(first);
+        gst_caps_unref(second);
+    }
+
+    // Samples arrive on the streaming thread while the owner swaps processors: once
+    // setBufferProcessor has returned, the processor it replaced gets no further call, so the
+    // recorder may delete it at once.
+    void noCallAfterTheProcessorIsReplaced()
+    {
+        struct Processor : IGstBufferProcessor
+        {
+            void processBuffer(GstBuffer* buffer) override
+            {
+                if (replaced)
+                    ++late;
+                ++calls;
+                gst_buffer_unref(buffer);
+            }
+            std::atomic<bool> replaced{false};
+            std::atomic<int> calls{0};
+            std::atomic<int> late{0};
+        };
+        CGstBufferDistributionSink sink;
+        Processor spare;
+        std::atomic<bool> stop{false};
+        const QByteArray keyFrame = nal(7) + nal(8) + nal(5);
+        std::thread streaming([&] {
+            while (!stop)
+                sink.asyncNewSample(makeSample(keyFrame), true);
+        });
+        int late = 0;
+        for (int round = 0; round < 200; ++round) {
+            auto processor = std::make_unique<Processor>();
+            sink.setBufferProcessor(processor.get());
+            while (processor->calls == 0)
+                std::this_thread::yield();
+            sink.setBufferProcessor(round % 2 ? nullptr : &spare);
+            processor->replaced = true;
+            std::this_thread::yield();
+            late += processor->late;
+        }
+        stop = true;
+        streaming.join();
+        sink.setBufferProcessor(nullptr);
+        QCOMPARE(late, 0);
     }
 };
 

@@ -178,7 +178,8 @@ private slots:
         const QString fileName = m_dir.filePath(QStringLiteral("paused.mp4"));
         rig.recorder.setFileName(fileName);
         rig.recorder.start();
-        // Counts what goes into the file; nothing has been pushed before start() returns.
+        // Counts what goes into the file. Buffers are pushed from the streaming thread, so the
+        // first one (a key frame) may leave the source before the probe is in place.
         auto* pipeline = rig.recorder.findChild<GStreamer::CH264VideoRecordingPipeline*>();
         QVERIFY(pipeline && pipeline->gstPipeline());
         GstElement* appSrc = gst_bin_get_by_name(GST_BIN(pipeline->gstPipeline()), "appsrc0");
@@ -236,8 +237,9 @@ private slots:
         // The first picture after the pause needs no earlier one.
         QVector<RecordedSample> samples;
         QVERIFY(readSamples(fileName, false, samples));
-        QCOMPARE(samples.size(), int(written));
-        const int resumedAt = writtenBeforePause;
+        const int missed = samples.size() - written;
+        QVERIFY2(missed == 0 || missed == 1, qPrintable(QString::number(missed)));
+        const int resumedAt = writtenBeforePause + missed;
         QVERIFY(resumedAt > 0 && resumedAt < samples.size());
         QVERIFY2(samples.at(resumedAt).keyFrame,
                  qPrintable(QStringLiteral("frame %1 after the pause is no key frame").arg(resumedAt)));

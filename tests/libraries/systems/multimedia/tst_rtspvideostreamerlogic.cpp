@@ -1,6 +1,7 @@
 #include "streamingfixture.h"
 #include "testsupport.h"
 
+#include "gstreamer/gstbufferprocessor.h"
 #include "gstreamer/h264streamingpipeline.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace Ryn;
@@ -285,7 +287,7 @@ private slots:
         Rig rig;
         startRunning(rig);
         QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
-        GstElement* decoder = gst_bin_get_by_name(GST_BIN(rig.streamer.pipeline()->gstPipeline()), "decodebin0");
+        GstElement* decoder = gst_bin_get_by_name(GST_BIN(rig.streamer.pipeline()->gstPipeline()), "decoder0");
         QVERIFY(decoder);
         GError* error = g_error_new_literal(resourceDomain ? GST_RESOURCE_ERROR : GST_STREAM_ERROR, code, "injected");
         gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error, "injected by the test"));
@@ -314,10 +316,9 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("outputFormat");
         QTest::addColumn<QString>("comment");
-        QTest::addColumn<bool>("answersLater");
-        QTest::newRow("png with comment") << "png" << int(MultimediaTypes::ImageOutputFormatPNG) << "Pipe 12 north" << false;
-        QTest::newRow("png without comment") << "png" << int(MultimediaTypes::ImageOutputFormatPNG) << "" << false;
-        QTest::newRow("jpeg with comment") << "jpg" << int(MultimediaTypes::ImageOutputFormatJPEG) << "Schacht 4 – Riß" << true;
+        QTest::newRow("png with comment") << "png" << int(MultimediaTypes::ImageOutputFormatPNG) << "Pipe 12 north";
+        QTest::newRow("png without comment") << "png" << int(MultimediaTypes::ImageOutputFormatPNG) << "";
+        QTest::newRow("jpeg with comment") << "jpg" << int(MultimediaTypes::ImageOutputFormatJPEG) << "Schacht 4 – Riß";
     }
 
     void captureImage()
@@ -325,7 +326,6 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(int, outputFormat);
         QFETCH(QString, comment);
-        QFETCH(bool, answersLater);
         QTemporaryDir dir;
         Rig rig;
         startRunning(rig);
@@ -336,9 +336,10 @@ private slots:
         metaData.setComment(comment);
         const QString fileName = dir.filePath(QStringLiteral("still.") + suffix);
 
+        // The GUI thread only hands the picture over: the answer never comes before the call returns.
         rig.streamer.captureImage(fileName, metaData);
-        QCOMPARE(captured.count(), answersLater ? 0 : 1);
-        QVERIFY(captured.wait(2000) || captured.count() == 1);
+        QCOMPARE(captured.count(), 0);
+        QVERIFY(captured.wait(5000));
         QCOMPARE(captured.count(), 1);
         QCOMPARE(captured.at(0).at(0).toString(), fileName);
         QCOMPARE(errors.count(), 0);
@@ -388,25 +389,203 @@ private slots:
         QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
 
         rig.streamer.captureImage(dir.filePath(QStringLiteral("missing/still.png")), CImageMetaData());
+        QVERIFY(errors.wait(5000));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.takeFirst().at(0).value<MultimediaTypes::StreamingError>(),
                  MultimediaTypes::StreamingErrorImageCaptureFileAccess);
 
-        // No frame held: the sink has been reset by switching the surface off.
+        // No frame held and none coming: the sink has been reset by switching the surface off.
+        rig.streamer.setCaptureFrameTimeout(200);
         rig.streamer.videoSurfaceSink()->reset();
         rig.streamer.videoSurfaceSink()->setVideoSurface(nullptr);
         rig.streamer.captureImage(dir.filePath(QStringLiteral("noframe.png")), CImageMetaData());
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(errors.wait(5000));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.takeFirst().at(0).value<MultimediaTypes::StreamingError>(),
                  MultimediaTypes::StreamingErrorImageCaptureInternal);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("noframe.png"))));
 
         // Each failure leaves no capture pending.
         rig.streamer.videoSurfaceSink()->setVideoSurface(&rig.surface);
         const int frames = rig.surface.frames;
         QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > frames; }, 5000));
         rig.streamer.captureImage(dir.filePath(QStringLiteral("ok.png")), CImageMetaData());
+        QVERIFY(captured.wait(5000));
         QCOMPARE(captured.count(), 1);
         QCOMPARE(errors.count(), 0);
+        // Written through a temporary file: nothing but the photo is left in the folder.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ok.png")});
+    }
+
+    // Running comes with the first H.264 sample, the first picture a moment later: a photo asked
+    // for in between waits for that picture instead of failing.
+    void captureBeforeTheFirstPicture_data()
+    {
+        QTest::addColumn<bool>("atRunning");
+        QTest::newRow("asked for as the stream starts running") << true;
+        QTest::newRow("picture held back until after the request") << false;
+    }
+
+    void captureBeforeTheFirstPicture()
+    {
+        QFETCH(bool, atRunning);
+        QTemporaryDir dir;
+        Rig rig;
+        QSignalSpy captured(&rig.streamer, &CRTSPVideoStreamerLogic::imageCaptured);
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        const QString fileName = dir.filePath(QStringLiteral("first.png"));
+        int framesAtRequest = -1;
+        configureStreamer(rig.streamer, m_server->url());
+        if (atRunning) {
+            connect(&rig.streamer, &CRTSPVideoStreamerLogic::stateChanged, &rig.streamer, [&] {
+                if (rig.streamer.state() == MultimediaTypes::StreamingRunning && framesAtRequest < 0) {
+                    framesAtRequest = rig.surface.frames;
+                    rig.streamer.captureImage(fileName, CImageMetaData());
+                }
+            });
+            rig.streamer.start();
+        } else {
+            // Frames are dropped while the output is off, so the sink holds none when asked.
+            rig.streamer.setVideoOutputEnabled(false);
+            rig.streamer.start();
+            QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+            QVERIFY(!rig.streamer.videoSurfaceSink()->hasFrame());
+            framesAtRequest = 0;
+            rig.streamer.captureImage(fileName, CImageMetaData());
+            QTest::qWait(300);
+            QCOMPARE(captured.count() + errors.count(), 0);
+            rig.streamer.setVideoOutputEnabled(true);
+        }
+        QVERIFY(captured.wait(10000));
+        QCOMPARE(framesAtRequest, 0);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(captured.at(0).at(0).toString(), fileName);
+        QCOMPARE(QImageReader(fileName).size(), QSize(320, 240));
+    }
+
+    // A capture waiting for its picture fails at once when the stream stops.
+    void captureWaitingWhenTheStreamStops()
+    {
+        QTemporaryDir dir;
+        Rig rig;
+        rig.streamer.setVideoOutputEnabled(false);
+        configureStreamer(rig.streamer, m_server->url());
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        rig.streamer.captureImage(dir.filePath(QStringLiteral("never.png")), CImageMetaData());
+        rig.streamer.stop();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(),
+                 MultimediaTypes::StreamingErrorImageCaptureInternal);
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+        QTest::qWait(100);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // Only whole pictures leave the depayloader: NAL units would be held a frame by the parser.
+    void depayloaderCapsAskForWholePictures_data()
+    {
+        QTest::addColumn<QByteArray>("streamCaps");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("byte stream, nal") << byteStreamCaps()
+                                          << QByteArray("video/x-h264, stream-format=(string)byte-stream, alignment=(string)au");
+        QTest::newRow("avc, au") << QByteArray("video/x-h264, stream-format=(string)avc, alignment=(string)au")
+                                 << QByteArray("video/x-h264, stream-format=(string)avc, alignment=(string)au");
+        QTest::newRow("no alignment") << QByteArray("video/x-h264, stream-format=(string)byte-stream")
+                                      << QByteArray("video/x-h264, stream-format=(string)byte-stream");
+    }
+
+    void depayloaderCapsAskForWholePictures()
+    {
+        QFETCH(QByteArray, streamCaps);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(GStreamer::CH264StreamingPipeline::depayloaderCaps(streamCaps), expected);
+    }
+
+    // Nothing reaches the recording branch while nothing records; while a processor is attached,
+    // every access unit does.
+    void recordingBranchIdleWhileNotRecording()
+    {
+        Rig rig;
+        startRunning(rig);
+        GstElement* sink = gst_bin_get_by_name(GST_BIN(rig.streamer.pipeline()->gstPipeline()), "recordingsink");
+        QVERIFY(sink);
+        GstPad* pad = gst_element_get_static_pad(sink, "sink");
+        std::atomic<int> buffers{0};
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                ++*static_cast<std::atomic<int>*>(data);
+                return GST_PAD_PROBE_OK;
+            },
+            &buffers, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(sink);
+
+        const int frames = rig.surface.frames;
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames >= frames + 10; }, 5000));
+        QCOMPARE(buffers.load(), 0);
+
+        struct CountingProcessor : GStreamer::IGstBufferProcessor
+        {
+            void processBuffer(GstBuffer* buffer) override
+            {
+                ++count;
+                gst_buffer_unref(buffer);
+            }
+            std::atomic<int> count{0};
+        } processor;
+        rig.streamer.setBufferProcessor(&processor);
+        QVERIFY(GvTest::waitUntil([&] { return processor.count >= 10; }, 5000));
+        rig.streamer.setBufferProcessor(nullptr);
+        const int passed = processor.count;
+        QTest::qWait(300);
+        QCOMPARE(processor.count.load(), passed);
+        QVERIFY(buffers.load() >= passed);
+        // What the queue held when the branch closed has gone through by now; nothing follows.
+        const int arrived = buffers;
+        QTest::qWait(300);
+        QCOMPARE(buffers.load(), arrived);
+    }
+
+    // The display branch's decoder is chosen by rank when the pipeline is built, as decodebin
+    // would choose it, with the software decoder first when the system type prefers it.
+    void decoderFollowsRankAndPreference()
+    {
+        GstRegistry* registry = gst_registry_get();
+        GstPluginFeature* software = gst_registry_lookup_feature(registry, "avdec_h264");
+        GstPluginFeature* other = gst_registry_lookup_feature(registry, "openh264dec");
+        QVERIFY(software);
+        if (!other) {
+            gst_object_unref(software);
+            QSKIP("no second H.264 decoder installed");
+        }
+        const guint softwareRank = gst_plugin_feature_get_rank(software);
+        const guint otherRank = gst_plugin_feature_get_rank(other);
+        auto chosen = [](bool preferSoftware) {
+            GstElement* decoder = GStreamer::CH264StreamingPipeline::createDecoder(preferSoftware);
+            const QByteArray name = decoder
+                ? QByteArray(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(gst_element_get_factory(decoder))))
+                : QByteArray();
+            if (decoder)
+                gst_object_unref(gst_object_ref_sink(decoder));
+            return name;
+        };
+
+        gst_plugin_feature_set_rank(software, GST_RANK_PRIMARY);
+        gst_plugin_feature_set_rank(other, GST_RANK_MARGINAL);
+        QCOMPARE(chosen(false), QByteArray("avdec_h264"));
+        gst_plugin_feature_set_rank(other, GST_RANK_PRIMARY + 1);
+        QCOMPARE(chosen(false), QByteArray("openh264dec"));
+        QCOMPARE(chosen(true), QByteArray("avdec_h264"));
+
+        gst_plugin_feature_set_rank(software, softwareRank);
+        gst_plugin_feature_set_rank(other, otherRank);
+        gst_object_unref(software);
+        gst_object_unref(other);
     }
 
     void teardownInEveryState_data()
