@@ -414,12 +414,13 @@ void CRTSPVideoStreamerLogic::onStreamingPipelineErrorOccurred(uint errorDomain,
         return;
     }
 
+    // One failure, one report: the elements that fail after the first one while the pipeline is
+    // torn down, or a late report of a pipeline already gone, are only logged.
+    if (m_state == MultimediaTypes::StreamingStopping || m_state == MultimediaTypes::StreamingStopped)
+        return;
     const bool alreadyAtNull = pipelineIsAtNull();
     emit errorOccurred(error);
-    if (m_state == MultimediaTypes::StreamingStopped)
-        return; // a late report of a pipeline that has already gone; nothing left to stop
-    if (m_state != MultimediaTypes::StreamingStopping)
-        setState(MultimediaTypes::StreamingStopping);
+    setState(MultimediaTypes::StreamingStopping);
     if (alreadyAtNull)
         finishStopping();
 }

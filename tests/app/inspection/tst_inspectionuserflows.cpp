@@ -13,7 +13,7 @@
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "controlboardsimulator.h"
-#include "encoderboards.h"
+#include "peerscoperig.h"
 #include "encoderoverlay.h"
 #include "frame/rynsystemslibrary.h"
 #include "files/filesystemhelpers.h"
@@ -152,9 +152,7 @@ private:
     bool openOverlaySetup();
     bool backToStartScreen();
 
-    std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
-    std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
-    std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
+    GvTest::PeerscopeRig m_peers;
     quint16 m_boardPort = 0;
     QString m_connectedTo;
 };
@@ -168,26 +166,9 @@ void tst_InspectionUserFlows::initTestCase()
         QMetaObject::invokeMethod(screenManager(), "close");
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
 
-    Gv::Simulators::RtspTestServer::Options options;
-    options.mountPaths = QStringList{QStringLiteral("/stream"), QStringLiteral("/cam0_0"), QStringLiteral("/0")};
-    options.width = 640;
-    options.height = 480;
-    options.keyFrameInterval = 15;
-    m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
     QString error;
-    QVERIFY2(m_rtsp->start(&error), qPrintable(error));
-    m_board = std::make_unique<GvSim::ControlBoardSimulator>();
-    m_board->setHardwareId(QStringLiteral("YQB_2.0 V01"));
-    QVERIFY(m_board->listen());
-    m_boardPort = m_board->port();
-    m_encoders = GvTest::startEncoderBoards(&error);
-    QVERIFY2(m_encoders, qPrintable(error));
-    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
-        QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
-                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2,%3")
-            .arg(m_boardPort)
-            .arg(m_rtsp->port())
-            .arg(m_encoders->peerMap())));
+    QVERIFY2(m_peers.start(&error), qPrintable(error));
+    m_boardPort = m_peers.board->port();
     QTRY_VERIFY_WITH_TIMEOUT(startController() && startController()->inspectionSystemModel()->rowCount() >= 2, Wait);
     resize(QSize(2560, 1600));
 }
@@ -219,8 +200,7 @@ void tst_InspectionUserFlows::cleanup()
 void tst_InspectionUserFlows::cleanupTestCase()
 {
     Ryn::Communication::CPeerAddress::clearPeerMap();
-    m_board.reset();
-    m_rtsp.reset();
+    m_peers.stop();
 }
 
 bool tst_InspectionUserFlows::connectTo(const QString &networkName)
@@ -255,7 +235,7 @@ bool tst_InspectionUserFlows::backToStartScreen()
     // Boxes that tell why a connection ended stay over the start screen until read.
     if (!closeScreensAbove(1))
         return false;
-    if (!m_board->port() && !m_board->listen(m_boardPort))
+    if (!m_peers.board->port() && !m_peers.board->listen(m_boardPort))
         return false;
     return topKey() == QLatin1String("StartScreen");
 }
@@ -283,14 +263,14 @@ void tst_InspectionUserFlows::disconnectQuestionCanBeDeclined()
     click(topButton(QStringLiteral("rightButton")));
     QCOMPARE(topKey(), inspectionKey);
     QCOMPARE(sessions()->state(), CT::ConnectionOnline);
-    QVERIFY(!m_board->poweredOff());
+    QVERIFY(!m_peers.board->poweredOff());
 
     // Yes disconnects (and with remote shutdown shuts the system down).
     click(findItem(top(), QStringLiteral("disconnectButton")));
     click(topButton(layout == QLatin1String("dual") ? QStringLiteral("leftButton") : QStringLiteral("centerButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("StartScreen"), Wait);
     QCOMPARE(depth(), 1);
-    QVERIFY(!m_board->poweredOff());
+    QVERIFY(!m_peers.board->poweredOff());
 }
 
 // An error box shown over "Disconnect from the system?" closes the question; that is no answer,
@@ -298,7 +278,7 @@ void tst_InspectionUserFlows::disconnectQuestionCanBeDeclined()
 void tst_InspectionUserFlows::questionCoveredByAnErrorIsNoYes()
 {
     QVERIFY(connectTo(Peerscope));
-    QSignalSpy shutdown(m_board.get(), &GvSim::ControlBoardSimulator::shutdownRequested);
+    QSignalSpy shutdown(m_peers.board.get(), &GvSim::ControlBoardSimulator::shutdownRequested);
     click(findItem(top(), QStringLiteral("disconnectButton")));
     QCOMPARE(top()->property("buttonLayout").toString(), QStringLiteral("tripleCancel"));
     emit CApplication::instance()->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
@@ -308,7 +288,7 @@ void tst_InspectionUserFlows::questionCoveredByAnErrorIsNoYes()
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     // Give a wrongly sent shutdown time to arrive.
     QVERIFY(!GvTest::waitUntil([&] { return !shutdown.isEmpty() || sessions()->state() != CT::ConnectionOnline; }, 1500));
-    QVERIFY(!m_board->poweredOff());
+    QVERIFY(!m_peers.board->poweredOff());
 }
 
 // Switching to 1080P asks, and No keeps the resolution.
@@ -335,7 +315,7 @@ void tst_InspectionUserFlows::resolutionChangeFromTheScreen()
     QSignalSpy errors(config, &Ryn::Multimedia::CVideoStreamConfig::errorOccurred);
     QCOMPARE(config->activeResolution(), MultimediaTypes::VideoResolution720P);
     const auto boardMode = [this] {
-        return m_encoders->state().value(QStringLiteral("json")).toObject().value(QStringLiteral("mode")).toString();
+        return m_peers.encoders->state().value(QStringLiteral("json")).toObject().value(QStringLiteral("mode")).toString();
     };
     QCOMPARE(boardMode(), QStringLiteral("720p@30fps"));
 
@@ -391,8 +371,8 @@ void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning, Wait);
     }
 
-    m_board->close();
-    m_board->dropConnections();
+    m_peers.board->close();
+    m_peers.board->dropConnections();
     QTRY_COMPARE_WITH_TIMEOUT(sessions()->state(), CT::ConnectionOffline, Wait);
     QTRY_VERIFY_WITH_TIMEOUT(!stackKeys().contains(QStringLiteral("YQInspectionScreen")), 5000);
     QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped);
@@ -413,7 +393,7 @@ void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
     QCOMPARE(stackKeys(), QStringList{"StartScreen"});
     QVERIFY(isShown(top()));
 
-    QVERIFY(m_board->listen(m_boardPort));
+    QVERIFY(m_peers.board->listen(m_boardPort));
     QVERIFY(connectTo(Peerscope));
 }
 
@@ -613,18 +593,18 @@ void tst_InspectionUserFlows::overlaySwitchedOffAndOn()
 {
     QVERIFY(connectTo(Peerscope));
     CVideoOverlayManager *overlay = CApplication::instance()->videoOverlayManager();
-    QTRY_VERIFY_WITH_TIMEOUT(overlay->videoOverlayAvailable() && m_encoders->overlay().isEnabled(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->videoOverlayAvailable() && m_peers.encoders->overlay().isEnabled(), Wait);
     settle();
     QQuickItem *button = scrolledTo(findItem(top(), QStringLiteral("overlayButton")));
     QVERIFY(isShown(button));
     QVERIFY(button->property("checked").toBool());
     settle();
     click(button);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_encoders->overlay().isEnabled(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_peers.encoders->overlay().isEnabled(), Wait);
     QVERIFY(!overlay->videoOverlayEnabled());
     QVERIFY(!button->property("checked").toBool());
     click(button);
-    QTRY_VERIFY_WITH_TIMEOUT(m_encoders->overlay().isEnabled(), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_peers.encoders->overlay().isEnabled(), Wait);
     QVERIFY(button->property("checked").toBool());
 }
 
@@ -688,7 +668,7 @@ void tst_InspectionUserFlows::overlaySetupAppliesWithoutSaving()
     // The board shows the new headline; the store holds what it held.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            for (const Gv::Simulators::EncoderOverlay::Text &text : m_encoders->overlay().texts())
+            for (const Gv::Simulators::EncoderOverlay::Text &text : m_peers.encoders->overlay().texts())
                 if (text.visible && text.text == QLatin1String("Elm Road crew"))
                     return true;
             return false;

@@ -9,16 +9,14 @@
 #include "inspection/inspectiontesting.h"
 #include "projectfixtures.h"
 
-#include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
-#include "controlboardsimulator.h"
 #include "manholescreencontrollers.h"
 #include "frame/rynsystemslibrary.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamer.h"
 #include "projectlistscreencontroller.h"
+#include "peerscoperig.h"
 #include "projectservice.h"
-#include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 #include "startscreencontroller.h"
@@ -79,8 +77,7 @@ private:
     bool pickManhole(const QString &caption, const QString &manhole);
     QString projectFolder(const QString &name) const { return projectRootPath() + name + QLatin1Char('/'); }
 
-    std::unique_ptr<GvSim::ControlBoardSimulator> m_board;
-    std::unique_ptr<Gv::Simulators::RtspTestServer> m_rtsp;
+    GvTest::PeerscopeRig m_peers;
 };
 
 void tst_ProjectUserFlows::initTestCase()
@@ -91,22 +88,8 @@ void tst_ProjectUserFlows::initTestCase()
     QVERIFY(backToStart());
     QVERIFY(resize(QSize(2560, 1600)));
 
-    Gv::Simulators::RtspTestServer::Options options;
-    options.mountPaths = QStringList{QStringLiteral("/stream"), QStringLiteral("/cam0_0"), QStringLiteral("/0")};
-    options.width = 640;
-    options.height = 480;
-    options.keyFrameInterval = 15;
-    m_rtsp = std::make_unique<Gv::Simulators::RtspTestServer>(options);
     QString error;
-    QVERIFY2(m_rtsp->start(&error), qPrintable(error));
-    m_board = std::make_unique<GvSim::ControlBoardSimulator>();
-    m_board->setHardwareId(QStringLiteral("YQB_2.0 V01"));
-    QVERIFY(m_board->listen());
-    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
-        QStringLiteral("192.168.16.254:5000=127.0.0.1:%1,192.168.16.254:9001=127.0.0.1:%2,"
-                       "192.168.16.1=127.0.0.1:%2,192.168.0.100=127.0.0.1:%2")
-            .arg(m_board->port())
-            .arg(m_rtsp->port())));
+    QVERIFY2(m_peers.start(&error), qPrintable(error));
     QTRY_VERIFY_WITH_TIMEOUT(startController() && startController()->inspectionSystemModel()->rowCount() >= 1, Wait);
     QVERIFY(settings()->projectMode());
     settings()->setAutoPauseDelay(0);
@@ -124,8 +107,7 @@ void tst_ProjectUserFlows::cleanupTestCase()
 {
     disconnect();
     Ryn::Communication::CPeerAddress::clearPeerMap();
-    m_board.reset();
-    m_rtsp.reset();
+    m_peers.stop();
 }
 
 bool tst_ProjectUserFlows::connectToPeerscope()

@@ -482,9 +482,9 @@ private slots:
         QVERIFY(feed.pipeline().play());
         feed.push(5);
         QVERIFY(feed.finish());
-        QCoreApplication::processEvents();
         feed.release();
-        QCOMPARE(g_buffersFreed - freedBefore, 5);
+        // Released, not kept: each within the wait, whenever the GUI thread gets to it.
+        QTRY_COMPARE_WITH_TIMEOUT(g_buffersFreed - freedBefore, 5, 5000);
         QCOMPARE(sizeChanged.count(), 0);
         QCOMPARE(sink.measuredFrameRate(), 0);
         QVERIFY(!sink.frameSize().isValid());
@@ -513,7 +513,7 @@ private slots:
         QVERIFY(!surface->wrongThread);
         surface.reset();
         sink.reset();
-        QCOMPARE(g_buffersFreed - freedBefore, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(g_buffersFreed - freedBefore, 5, 5000);
     }
 
     // While the GUI thread stalls, at most one frame waits for it: the others are released as newer
