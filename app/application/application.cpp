@@ -13,6 +13,7 @@
 #include "openglprobe.h"
 #include "position/geopositionsourcemanager.h"
 #include "power/powermanager.h"
+#include "mediaimportservice.h"
 #include "projectservice.h"
 #include "queltowebapi.h"
 #include "cloudhosts.h"
@@ -71,6 +72,7 @@ CApplication::~CApplication()
     m_backgroundExecutionHandler = nullptr;
     const CServiceRegistry services = m_services;
     m_services = CServiceRegistry();
+    delete services.mediaImportService;
     delete services.drawingTemplateService;
     delete services.projectService;
     delete services.webProjectService;
@@ -260,6 +262,7 @@ void CApplication::createServices()
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);
+    m_services.mediaImportService = new CMediaImportService;
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
 }
 
@@ -276,6 +279,8 @@ void CApplication::connectSignals()
         connect(storage, &Ryn::Multimedia::CRemoteMediaStorage::activeDownloadChanged, this,
                 &CApplication::requestCurrentProjectSizeUpdate);
     connect(m_services.videoPlayer, &CVideoPlayer::stateChanged, this, &CApplication::updateSleepPermission);
+    connect(m_services.mediaImportService, &CMediaImportService::importFinished, this,
+            &CApplication::requestCurrentProjectSizeUpdate);
 }
 
 void CApplication::onSessionManagerStateChanged()

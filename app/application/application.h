@@ -36,6 +36,7 @@ public:
     CVideoOverlayManager *videoOverlayManager() const { return m_services.videoOverlayManager; }
     CProjectService *projectService() const { return m_services.projectService; }
     CDrawingTemplateService *drawingTemplateService() const { return m_services.drawingTemplateService; }
+    CMediaImportService *mediaImportService() const { return m_services.mediaImportService; }
     // The cloud client facade; it lives until shutdown, so web services may keep the pointer.
     Quelto::Web::QueltoWebApi *webApi() const { return m_services.webApi; }
 

@@ -6,7 +6,9 @@
 #include "frame/rynsystemslibrary.h"
 #include "drawingtemplateservice.h"
 #include "galleryqml.h"
+#include "inputqml.h"
 #include "inspectionqml.h"
+#include "mediaimportqml.h"
 #include "photoeditorqml.h"
 #include "thumbnailmanager.h"
 #include "videoplayer.h"
@@ -106,6 +108,7 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitInspectionQmlResources();
     gvInitPhotoEditorQmlResources();
     gvInitGalleryQmlResources();
+    gvInitMediaImportQmlResources();
     m_thumbnailManager->setMissingPhotoImage(QImage(QStringLiteral(":/graphics/missing_photo.png")));
     m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
     gvInitProjectsQmlResources();
@@ -179,6 +182,8 @@ void CUiEngine::registerQmlTypes()
     registerGalleryQmlTypes(); // "GalleryTypes" and the gallery screens' controllers
     registerProjectsQmlTypes(); // the project, survey and manhole screens' controllers and types
     registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController", "OverlayConfigScreenController"
+    registerInputQmlTypes(); // "FileSystemModel" and "FileListSelectionScreenController"
+    registerMediaImportQmlTypes(); // "MediaScanScreenController", "MediaImportScreenController"
     registerWebQmlTypes(); // the login, main, upload and download screens' controllers
 }
 

@@ -66,6 +66,17 @@ bool CQmlFileSystemHelper::createDirectory(QString path) const
     return QFileInfo(path).isDir();
 }
 
+bool CQmlFileSystemHelper::isValidFolderName(QString name) const
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
 QString CQmlFileSystemHelper::queryExternalStoragePath() const
 {
     return externalStoragePath();

@@ -23,6 +23,8 @@ public:
     Q_INVOKABLE QString fileNameFromPath(QString fullFileName) const;
     Q_INVOKABLE QString extractFilePath(QString fullFileName) const;
     Q_INVOKABLE bool createDirectory(QString path) const;
+    // A name for one new folder inside another: not empty, not "." or "..", no "/" or "\\".
+    Q_INVOKABLE bool isValidFolderName(QString name) const;
     Q_INVOKABLE QString queryExternalStoragePath() const;
     Q_INVOKABLE QString queryProjectRootPath() const;
     Q_INVOKABLE QString queryBrowsableRootPath() const;

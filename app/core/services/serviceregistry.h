@@ -12,6 +12,7 @@ class CVideoOverlayManager;
 class CProjectService;
 class CDrawingTemplateService;
 class CVideoPlayer;
+class CMediaImportService;
 
 namespace Quelto {
 namespace Web {
@@ -38,6 +39,7 @@ struct CServiceRegistry
     CVideoOverlayManager *videoOverlayManager = nullptr;
     CProjectService *projectService = nullptr;
     CDrawingTemplateService *drawingTemplateService = nullptr;
+    CMediaImportService *mediaImportService = nullptr;
 
     // What QML reaches through the Context singleton besides the above; null while the feature
     // that provides it is not built.

@@ -88,6 +88,7 @@ private slots:
     void folderGallery_data();
     void folderGallery();
     void galleryButtons();
+    void surveyListOpensTheGallery();
     void noWarnings();
     void cleanupTestCase();
 
@@ -167,6 +168,9 @@ void tst_GalleryScreens::initTestCase()
                       "    function surveyGallery(index) {\n"
                       "        return shell.show(\"SurveyGalleryScreen\", { surveyList: appRuntimeData.querySurveyList(),\n"
                       "            initialSurveyIndex: index, screenCallback: function(r) { result = r } }) !== undefined\n"
+                      "    }\n"
+                      "    function surveyList(unused) {\n"
+                      "        return shell.show(\"SurveyListScreen\", {}) !== undefined\n"
                       "    }\n"
                       "    function folderGallery(folder) {\n"
                       "        return shell.show(\"SimpleGalleryScreen\", { directory: folder, topLevelDirectory: folder,\n"
@@ -485,6 +489,28 @@ void tst_GalleryScreens::galleryButtons()
     QCOMPARE(topScreen()->property("directory").toString(), m_looseFolder);
     closeTop();
     app->settings()->setWorkType(CSettings::WorkWithProjects);
+}
+
+// The survey list leads to the gallery of the chosen survey. Runs last of the screens: leaving the
+// survey list without a connected system closes the project.
+void tst_GalleryScreens::surveyListOpensTheGallery()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    CApplication::instance()->appRuntimeData()->setCurrentSurvey(m_project->surveys().at(1));
+    QVERIFY(open(QStringLiteral("surveyList")));
+    QCOMPARE(topKey(), QStringLiteral("SurveyListScreen"));
+    QQuickItem *button = item(QStringLiteral("galleryButton"));
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible() && button->isEnabled());
+    click(button);
+    QTRY_COMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
+    auto *controller = topScreen()->findChild<CSurveyGalleryScreenController *>();
+    QVERIFY(controller);
+    QCOMPARE(controller->surveyListModel()->rowCount(), 2);
+    QTRY_COMPARE(controller->surveyMediaListModel()->rowCount(), 2);
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 1));
+    closeTop();
+    QCOMPARE(topKey(), QStringLiteral("SurveyListScreen"));
 }
 
 void tst_GalleryScreens::noWarnings()

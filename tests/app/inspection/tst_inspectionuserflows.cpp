@@ -23,7 +23,7 @@
 #include "multimedia/encoderstreamconfiglogic.h"
 #include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
-#include "applicationwindow.h"
+#include "userflowwindow.h"
 #include "inspectiontesting.h"
 #include "settings/settings.h"
 #include "testsupport.h"
@@ -555,7 +555,8 @@ void tst_InspectionUserFlows::screenshots()
     QVERIFY(scale);
     QTRY_VERIFY_WITH_TIMEOUT(isShown(scale), Wait);
     const double factor = qMin(size.width() / 2560.0, size.height() / 1600.0);
-    QVERIFY(scale->property("font").value<QFont>().pixelSize() >= qRound(32 * factor));
+    // The scale takes its font from the new size once the window has laid itself out again.
+    QTRY_VERIFY_WITH_TIMEOUT(scale->property("font").value<QFont>().pixelSize() >= qRound(32 * factor), Wait);
     QTest::qWait(500);
     saveScreenshot(QStringLiteral("YQInspectionScreen-%1x%2%3")
                        .arg(size.width())

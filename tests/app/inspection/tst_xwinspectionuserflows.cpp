@@ -17,7 +17,7 @@
 #include "frame/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
 #include "remotemedia/remotemediacapture.h"
-#include "applicationwindow.h"
+#include "userflowwindow.h"
 #include "inspectiontesting.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"

@@ -311,6 +311,30 @@ StandardScreen {
                                                                    videoPlaybackEnabled: true })
         }
         Button {
+            objectName: "importMediaButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            visible: controller.mediaImportSupported && !settings.projectMode
+            enabled: screen.offline
+            text: tr.txt("ImportMedia", "Import Media...")
+            onClicked: screenManager.show("MediaScanScreen", {
+                searchFolder: fileSystemHelper.queryBrowsableRootPath(),
+                photoFolder: fileSystemHelper.queryProjectRootPath(),
+                videoFolder: fileSystemHelper.queryProjectRootPath(),
+                scanAtOnce: false
+            })
+        }
+        Button {
+            objectName: "galleryButton"
+            width: parent.width
+            height: screen.controlHeight(2)
+            visible: !settings.projectMode
+            enabled: screen.offline
+            text: tr.txt("TxtButtonGallery", "Gallery")
+            onClicked: screenManager.show("SimpleGalleryScreen", { directory: screen.galleryFolder(),
+                                                                   videoPlaybackEnabled: true })
+        }
+        Button {
             objectName: "settingsButton"
             width: parent.width
             height: screen.controlHeight(2)

@@ -28,7 +28,11 @@ var _screens = {
     "WebMainScreen": "qrc:///web/ui/qml/WebMainScreen.qml",
     "WebUploadScreen": "qrc:///web/ui/qml/WebUploadScreen.qml",
     "WebDownloadScreen": "qrc:///web/ui/qml/WebDownloadScreen.qml",
-    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml"
+    "OverlayConfigScreen": "qrc:///settings/ui/qml/OverlayConfigScreen.qml",
+    "FileSelectionScreen": "qrc:///input/ui/qml/FileSelectionScreen.qml",
+    "FileListSelectionScreen": "qrc:///input/ui/qml/FileListSelectionScreen.qml",
+    "MediaScanScreen": "qrc:///mediaimport/ui/qml/MediaScanScreen.qml",
+    "MediaImportScreen": "qrc:///mediaimport/ui/qml/MediaImportScreen.qml"
 };
 
 function exists(key) {

@@ -4,6 +4,7 @@
 // shell, the start screen's controller, the live picture, the window's size and its screenshots.
 
 #include "application.h"
+#include "applicationwindow.h"
 #include "inspectiontesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
@@ -25,21 +26,9 @@ namespace InspectionTesting {
 class ApplicationWindow
 {
 protected:
-    QQuickWindow *window() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance() ? CUiEngine::instance()->qmlEngine() : nullptr;
-        return engine && !engine->rootObjects().isEmpty()
-                   ? qobject_cast<QQuickWindow *>(engine->rootObjects().first())
-                   : nullptr;
-    }
-    QQuickItem *pageStack() const
-    {
-        return window() ? window()->findChild<QQuickItem *>(QStringLiteral("pageStack")) : nullptr;
-    }
-    QObject *screenManager() const
-    {
-        return window() ? window()->findChild<QObject *>(QStringLiteral("screenManager")) : nullptr;
-    }
+    QQuickWindow *window() const { return GvTest::AppWindow::window(); }
+    QQuickItem *pageStack() const { return GvTest::AppWindow::pageStack(); }
+    QObject *screenManager() const { return GvTest::AppWindow::screenManager(); }
     int depth() const { return pageStack()->property("depth").toInt(); }
     QQuickItem *screenAt(int index) const
     {
@@ -47,8 +36,8 @@ protected:
         QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
         return result.value<QQuickItem *>();
     }
-    QQuickItem *top() const { return pageStack()->property("currentItem").value<QQuickItem *>(); }
-    QString topKey() const { return top() ? top()->property("_key").toString() : QString(); }
+    QQuickItem *top() const { return GvTest::AppWindow::topScreen(); }
+    QString topKey() const { return GvTest::AppWindow::topKey(); }
     QStringList stackKeys() const
     {
         QStringList keys;
@@ -90,13 +79,7 @@ protected:
                             timeoutMs);
     }
 
-    void resize(const QSize &size)
-    {
-        QQuickWindow *w = window();
-        w->showNormal();
-        w->setGeometry(QRect(QPoint(0, 0), size));
-        QTRY_COMPARE(w->size(), size);
-    }
+    void resize(const QSize &size) { QVERIFY(GvTest::AppWindow::resize(size)); }
 
     // <build>/screenshots/inspection-<name>.png
     void saveScreenshot(const QString &name)
