@@ -314,7 +314,7 @@ StandardScreen {
             objectName: "importMediaButton"
             width: parent.width
             height: screen.controlHeight(2)
-            visible: controller.mediaImportSupported && !settings.projectMode
+            visible: !!controller.mediaImportSupported && !settings.projectMode
             enabled: screen.offline
             text: tr.txt("ImportMedia", "Import Media...")
             onClicked: screenManager.show("MediaScanScreen", {
