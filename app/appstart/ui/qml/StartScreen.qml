@@ -27,6 +27,8 @@ StandardScreen {
 
     readonly property QtObject updateService: Context.updateService ? Context.updateService : null
     readonly property QtObject projectService: Context.projectService ? Context.projectService : null
+    readonly property QtObject webLoginService: Context.webLoginService ? Context.webLoginService : null
+    readonly property bool webLoggedIn: webLoginService !== null && webLoginService.loggedIn
     property bool migrationOffered: false
     property bool updateAnnouncementAwaited: false
     property string updateVersionSeen: ""
@@ -155,6 +157,28 @@ StandardScreen {
         }, false, true)
     }
 
+    // The cloud: the web main screen when logged in, else the login first.
+    function openWeb() {
+        if (webLoginService.isLoggedIn()) {
+            screenManager.show("WebMainScreen")
+        } else {
+            screenManager.show("WebLoginScreen", { screenCallback: function() {
+                if (screen.webLoginService.isLoggedIn())
+                    screenManager.show("WebMainScreen")
+            } })
+        }
+        if (projectService && projectService.migrationRequired)
+            screenManager.show("ProjectMigrationScreen")
+    }
+
+    Connections {
+        target: screen.webLoginService
+        function onLoginExpired() {
+            if (screen.visible)
+                MessageBox.info(tr.txt("LoginExpired", "Web login time has expired"), "")
+        }
+    }
+
     function manageProjects() {
         screenManager.show("ProjectListScreen")
         if (projectService && projectService.migrationRequired)
@@ -257,6 +281,25 @@ StandardScreen {
             text: tr.txt("ManageProjects", "Manage Projects")
             onClicked: screen.manageProjects()
         }
+        // The cloud, with its logout beside it while logged in.
+        Button {
+            objectName: "webButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            visible: settings.workType === Settings.WorkWithProjects && screen.webLoginService !== null
+            enabled: screen.offline
+            text: tr.txt("TxtButtonQueltoWeb", "Web")
+            onClicked: screen.openWeb()
+        }
+        Button {
+            objectName: "webLogoutButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            visible: settings.workType === Settings.WorkWithProjects && screen.webLoggedIn
+            enabled: screen.offline
+            text: tr.txt("TxtButtonWebLogout", "Logout")
+            onClicked: screen.webLoginService.logout()
+        }
         Button {
             objectName: "importMediaButton"
             width: menu.buttonWidth
@@ -307,6 +350,20 @@ StandardScreen {
             text: tr.txt("TxtButtonLicenseInfo", "License Info")
             onClicked: screenManager.show("LicenseScreen")
         }
+    }
+
+    // Who is logged in to the cloud, between the logo and the menu.
+    Label {
+        objectName: "webUserLabel"
+        x: titleLabel.x
+        y: screen.clientRowPos(7.5)
+        width: titleLabel.width
+        height: screen.controlHeight(1)
+        visible: screen.webLoggedIn
+        horizontalAlignment: Text.AlignHCenter
+        color: Design.secondaryTextColor
+        pixelSizeReference: Design.fontSizeSmall
+        text: tr.txt("LoggedInAs", "Logged in as:") + " " + (screen.webLoginService ? screen.webLoginService.currentUser : "")
     }
 
     // The folder the gallery opens on: the custom photo folder when the work type names one, else
