@@ -16,8 +16,11 @@
 #include "mediaimportservice.h"
 #include "projectservice.h"
 #include "queltowebapi.h"
+#include "cloudhosts.h"
 #include "queltoweblibrary.h"
 #include "videoplayer.h"
+#include "webloginservice.h"
+#include "webprojectservice.h"
 #include "runtime/appruntimedata.h"
 #include "installerlauncher.h"
 #include "settings/settings.h"
@@ -32,6 +35,8 @@
 #include "remotemedia/remotemediastorage.h"
 
 #include <QDir>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -76,6 +81,8 @@ CApplication::~CApplication()
     delete services.mediaImportService;
     delete services.drawingTemplateService;
     delete services.projectService;
+    delete services.webProjectService;
+    delete services.webLoginService;
     delete services.videoOverlayManager;
     // Stops the cloud client's worker thread and waits for it.
     delete services.webApi;
@@ -150,6 +157,7 @@ void CApplication::delayedInit()
     else if (m_services.settings->writeMultimediaLogFile())
         GvGStreamerDebugLog::install();
     Quelto::Web::QueltoWebLibrary::initialize();
+    trustCloudTestAuthority();
     Ryn::CRynSystemsLibrary::initialize();
 
     setUpWifiInterface();
@@ -199,6 +207,29 @@ void CApplication::logSslSupport()
     logInformation(QStringLiteral("Application is running with ") + QSslSocket::sslLibraryVersionString());
 }
 
+// A cloud test host (GV_CLOUD_WEB_URL) may come with its own certificate authority: GV_CLOUD_CA_FILE
+// names its PEM file. Only together with the host override, and said in the log; nothing else is
+// trusted beyond the system's authorities.
+void CApplication::trustCloudTestAuthority()
+{
+    const QString caFile = qEnvironmentVariable("GV_CLOUD_CA_FILE");
+    if (caFile.isEmpty())
+        return;
+    if (!qEnvironmentVariableIsSet(Quelto::Web::CloudHosts::WebUrlVariable)) {
+        logInformation(QStringLiteral("GV_CLOUD_CA_FILE ignored: it applies only with GV_CLOUD_WEB_URL."));
+        return;
+    }
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+    if (authorities.isEmpty()) {
+        logInformation(QStringLiteral("No certificate in GV_CLOUD_CA_FILE ") + caFile);
+        return;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(configuration.caCertificates() + authorities);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    logInformation(QStringLiteral("Cloud test host trusted with the authority of ") + caFile);
+}
+
 void CApplication::setUpWifiInterface()
 {
     Ryn::Communication::CSessionManager *sessionManager = Ryn::CRynSystemsLibrary::sessionManager();
@@ -227,6 +258,13 @@ void CApplication::createServices()
         Ryn::CRynSystemsLibrary::videoOverlayCaps(), m_services.settings, m_services.appRuntimeData,
         m_services.geoPositionSourceManager);
     m_services.webApi = new Quelto::Web::QueltoWebApi;
+    auto *webLoginService = new WebLoginService(m_services.webApi, m_services.settings);
+    auto *webProjectService = new WebProjectService(m_services.webApi);
+    // Uploads are followed until the import only for the login that made them.
+    connect(webLoginService, &WebLoginService::logoutSucceeded, webProjectService,
+            &WebProjectService::resetSessionBackup, Qt::UniqueConnection);
+    m_services.webLoginService = webLoginService;
+    m_services.webProjectService = webProjectService;
     m_services.projectService = new CProjectService(m_services.settings);
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);

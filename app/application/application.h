@@ -68,6 +68,7 @@ private:
     void setUpLogging();
     void setUpGStreamerDebugLog();
     void logSslSupport();
+    void trustCloudTestAuthority();
     void setUpWifiInterface();
     void createServices();
     void connectSignals();

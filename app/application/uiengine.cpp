@@ -14,6 +14,7 @@
 #include "videoplayer.h"
 #include "projectsqml.h"
 #include "settingsqml.h"
+#include "webqml.h"
 #include "videooverlaymanager.h"
 
 #include "core/communicationtypes.h"
@@ -118,6 +119,7 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitLicenseQmlResources();
     gvInitProjectsQmlResources();
     gvInitSettingsQmlResources();
+    gvInitWebQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
     // The photo editor draws texts off the GUI thread and needs the bold face registered as well.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
@@ -192,6 +194,7 @@ void CUiEngine::registerQmlTypes()
     registerSettingsQmlTypes(); // "InitialSetupScreenController", "SettingsScreenController", "OverlayConfigScreenController"
     registerInputQmlTypes(); // "FileSystemModel" and "FileListSelectionScreenController"
     registerMediaImportQmlTypes(); // "MediaScanScreenController", "MediaImportScreenController"
+    registerWebQmlTypes(); // the login, main, upload and download screens' controllers
 }
 
 void CUiEngine::setUpRootContext()

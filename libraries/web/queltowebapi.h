@@ -161,6 +161,10 @@ Q_SIGNALS:
     void loginExpired();
     // The account needs a two-factor code: call loginWithToken.
     void tokenAuthenticationNeeded();
+    // The answer to resetPassword: ErrorNone when the web host took the request.
+    void passwordResetFinished(Quelto::Web::Error error);
+    // The answer to abortDownload: from now on nothing of that download is written any more.
+    void downloadAborted(uint downloadId);
 
 private:
     QueltoWebApiPrivate *d;

@@ -84,6 +84,8 @@ Q_SIGNALS:
     void allProjectsMediaDownloadLinkReceived(QList<Quelto::Web::SingleMediaFileLinkData> mediaDataLink);
     void loginExpired();
     void tokenAuthenticationNeeded();
+    void passwordResetFinished(Quelto::Web::Error error);
+    void downloadAborted(uint downloadId);
 
 private:
     template<typename Call>

@@ -28,4 +28,6 @@
     X(singleFileDownloadLinkReceived)                                                                               \
     X(allProjectsMediaDownloadLinkReceived)                                                                         \
     X(loginExpired)                                                                                                 \
-    X(tokenAuthenticationNeeded)
+    X(tokenAuthenticationNeeded)                                                                                    \
+    X(passwordResetFinished)                                                                                        \
+    X(downloadAborted)

@@ -350,7 +350,9 @@ void QueltoWebApiWorker::logout()
 
 void QueltoWebApiWorker::resetPassword(QString user)
 {
-    m_communicator->requestPasswordReset(user);
+    ResetPasswordRequestHandle *handle = m_communicator->requestPasswordReset(user);
+    connect(handle, &ResetPasswordRequestHandle::requestFinished, this,
+            [this](ResetPasswordResponse response) { emit passwordResetFinished(response.error()); });
 }
 
 // ---- Queries
@@ -534,10 +536,13 @@ void QueltoWebApiWorker::abortDownload(uint id)
     AbstractDownload *download = m_downloads.value(id);
     if (!download) {
         logUnknownId("Invalid id, project download not found.", id);
+        // Nothing of it runs any more either way.
+        emit downloadAborted(id);
         return;
     }
     download->abort();
     dropDownload(id);
+    emit downloadAborted(id);
 }
 
 void QueltoWebApiWorker::pauseDownload(uint id)

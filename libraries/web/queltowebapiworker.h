@@ -124,6 +124,8 @@ Q_SIGNALS:
     void allProjectsMediaDownloadLinkReceived(QList<Quelto::Web::SingleMediaFileLinkData> mediaDataLink);
     void loginExpired();
     void tokenAuthenticationNeeded();
+    void passwordResetFinished(Quelto::Web::Error error);
+    void downloadAborted(uint downloadId);
 
 private:
     void setLoggingIn(bool value);

@@ -16,7 +16,7 @@ private slots:
         const QStringList expected = {
             "createUniquePhotoFileName", "createUniqueVideoFileName", "fileSuffixForPhotoFormat",
             "sanitizePictureFileName", "sanitizeVideoFileName", "fileNameFromUrl", "fileNameFromPath",
-            "extractFilePath", "createDirectory", "queryExternalStoragePath", "queryProjectRootPath",
+            "extractFilePath", "createDirectory", "isValidFolderName", "queryExternalStoragePath", "queryProjectRootPath",
             "queryBrowsableRootPath", "queryDeprecatedProjectRootPath", "queryDisplayedStoragePath",
             "getPhotosFromFileNames", "fileUrlToLocalFile", "fileExists", "buildFileName"};
         const QMetaObject &meta = CQmlFileSystemHelper::staticMetaObject;

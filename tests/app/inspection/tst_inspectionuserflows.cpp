@@ -714,8 +714,13 @@ void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
     QQuickItem *row = topButton(QStringLiteral("logoFile"));
     for (const QString &path : QStringList{notes, QDir::homePath() + QStringLiteral("/missing.png"), logo}) {
         click(findItem(row, QStringLiteral("valueButton")));
-        QCOMPARE(topKey(), QStringLiteral("ValueInputScreen"));
-        findItem(top(), QStringLiteral("valueInput"))->setProperty("text", path);
+        QCOMPARE(topKey(), QStringLiteral("FileSelectionScreen"));
+        // Into the file's folder and onto the file, as taps on their rows would, then OK.
+        const QFileInfo file(path);
+        QMetaObject::invokeMethod(top(), "open", Q_ARG(QVariant, QVariant(1)), Q_ARG(QVariant, QVariant(file.absolutePath())),
+                                  Q_ARG(QVariant, QVariant(QString())));
+        QMetaObject::invokeMethod(top(), "open", Q_ARG(QVariant, QVariant(2)), Q_ARG(QVariant, QVariant(path)),
+                                  Q_ARG(QVariant, QVariant(file.fileName())));
         QMetaObject::invokeMethod(top(), "accept");
         if (path != logo) {
             QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));

@@ -205,19 +205,27 @@ void tst_MediaImportScreens::scanAndImport()
     QTest::qWait(100);
     QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaScanScreen-results")).isEmpty());
 
-    // The import screen takes the scan screen's place; pausing it holds a picture of the progress.
+    // The import screen takes the scan screen's place. Its worker is held before the import starts
+    // and then let go one step at a time until the first bytes are through, for a picture of the
+    // progress however busy the machine is.
+    QThread *worker = CApplication::instance()->mediaImportService()->workerThread();
+    auto hold = std::make_unique<MediaFixtures::ThreadBlocker>(worker);
+    QVERIFY(QTest::qWaitFor([&] { return hold->isBlocking(); }, 10000));
     clickItem(QStringLiteral("importButton"));
     QTRY_COMPARE(topKey(), QStringLiteral("MediaImportScreen"));
     auto *import = topScreen()->findChild<CMediaImportScreenController *>();
     QVERIFY(import);
-    QTRY_VERIFY_WITH_TIMEOUT(import->overallProgress() > 0 || !import->operationInProgress(), 20000);
-    if (import->operationInProgress()) {
-        import->pauseOperation();
-        QTest::qWait(300);
-        QVERIFY(!import->overallSize().isEmpty());
-        QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaImportScreen")).isEmpty());
-        import->resumeOperation();
+    for (int step = 0; step < 100 && import->overallProgress() == 0; ++step) {
+        hold = std::make_unique<MediaFixtures::ThreadBlocker>(worker);
+        QVERIFY(QTest::qWaitFor([&] { return hold->isBlocking(); }, 10000));
+        QTest::qWait(20); // the run's reports reach this thread
     }
+    QVERIFY(import->operationInProgress());
+    QVERIFY(import->overallProgress() > 0);
+    QVERIFY(!import->overallSize().isEmpty());
+    QTest::qWait(100);
+    QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaImportScreen")).isEmpty());
+    hold.reset();
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 30000);
     QCOMPARE(item(QStringLiteral("messageText"))->property("text").toString(), QStringLiteral("Import finished."));
     if (size.width() == 2560)

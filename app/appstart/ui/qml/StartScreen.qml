@@ -27,6 +27,8 @@ StandardScreen {
 
     readonly property QtObject updateService: Context.updateService ? Context.updateService : null
     readonly property QtObject projectService: Context.projectService ? Context.projectService : null
+    readonly property QtObject webLoginService: Context.webLoginService ? Context.webLoginService : null
+    readonly property bool webLoggedIn: webLoginService !== null && webLoginService.loggedIn
     property bool migrationOffered: false
     property bool updateAnnouncementAwaited: false
     property string updateVersionSeen: ""
@@ -155,6 +157,28 @@ StandardScreen {
         }, false, true)
     }
 
+    // The cloud: the web main screen when logged in, else the login first.
+    function openWeb() {
+        if (webLoginService.isLoggedIn()) {
+            screenManager.show("WebMainScreen")
+        } else {
+            screenManager.show("WebLoginScreen", { screenCallback: function() {
+                if (screen.webLoginService.isLoggedIn())
+                    screenManager.show("WebMainScreen")
+            } })
+        }
+        if (projectService && projectService.migrationRequired)
+            screenManager.show("ProjectMigrationScreen")
+    }
+
+    Connections {
+        target: screen.webLoginService
+        function onLoginExpired() {
+            if (screen.visible)
+                MessageBox.info(tr.txt("LoginExpired", "Web login time has expired"), "")
+        }
+    }
+
     function manageProjects() {
         screenManager.show("ProjectListScreen")
         if (projectService && projectService.migrationRequired)
@@ -234,26 +258,51 @@ StandardScreen {
         }
     }
 
-    // The menu: the other screens, while no system is connected.
-    Column {
+    // The menu: the other screens, two side by side, while no system is connected. A button that
+    // is not offered here leaves no gap.
+    Grid {
+        id: menu
         objectName: "menu"
         x: titleLabel.x
         y: screen.clientRowPos(9)
         width: titleLabel.width
-        spacing: screen.rowsHeight(0.5)
+        columns: 2
+        rowSpacing: screen.rowsHeight(0.5)
+        columnSpacing: Design.px(16)
+
+        readonly property real buttonWidth: (width - columnSpacing) / 2
 
         Button {
             objectName: "manageProjectsButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             visible: !!settings.projectMode
             enabled: screen.offline
             text: tr.txt("ManageProjects", "Manage Projects")
             onClicked: screen.manageProjects()
         }
+        // The cloud, with its logout beside it while logged in.
+        Button {
+            objectName: "webButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            visible: settings.workType === Settings.WorkWithProjects && screen.webLoginService !== null
+            enabled: screen.offline
+            text: tr.txt("TxtButtonQueltoWeb", "Web")
+            onClicked: screen.openWeb()
+        }
+        Button {
+            objectName: "webLogoutButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            visible: settings.workType === Settings.WorkWithProjects && screen.webLoggedIn
+            enabled: screen.offline
+            text: tr.txt("TxtButtonWebLogout", "Logout")
+            onClicked: screen.webLoginService.logout()
+        }
         Button {
             objectName: "importMediaButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             visible: !!controller.mediaImportSupported && !settings.projectMode
             enabled: screen.offline
@@ -267,7 +316,7 @@ StandardScreen {
         }
         Button {
             objectName: "galleryButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             visible: !settings.projectMode
             enabled: screen.offline
@@ -277,12 +326,44 @@ StandardScreen {
         }
         Button {
             objectName: "settingsButton"
-            width: parent.width
+            width: menu.buttonWidth
             height: screen.controlHeight(2)
             enabled: screen.offline
             text: tr.txt("TxtButtonSettings", "Settings")
             onClicked: screenManager.show("SettingsScreen")
         }
+        Button {
+            objectName: "softwareUpdateButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            visible: screen.updateService !== null && screen.updateService.serviceAvailable
+            enabled: screen.offline
+            text: tr.txt("TxtButtonSoftwareUpdate", "Software Update")
+            onClicked: screenManager.show("UpdateScreen")
+        }
+
+        Button {
+            objectName: "licenseInfoButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            enabled: screen.offline
+            text: tr.txt("TxtButtonLicenseInfo", "License Info")
+            onClicked: screenManager.show("LicenseScreen")
+        }
+    }
+
+    // Who is logged in to the cloud, between the logo and the menu.
+    Label {
+        objectName: "webUserLabel"
+        x: titleLabel.x
+        y: screen.clientRowPos(7.5)
+        width: titleLabel.width
+        height: screen.controlHeight(1)
+        visible: screen.webLoggedIn
+        horizontalAlignment: Text.AlignHCenter
+        color: Design.secondaryTextColor
+        pixelSizeReference: Design.fontSizeSmall
+        text: tr.txt("LoggedInAs", "Logged in as:") + " " + (screen.webLoginService ? screen.webLoginService.currentUser : "")
     }
 
     // The folder the gallery opens on: the custom photo folder when the work type names one, else
@@ -307,38 +388,6 @@ StandardScreen {
         text: Qt.application.version
     }
 
-    // The update and licence screens, side by side above the version, while no system is connected.
-    Grid {
-        id: infoMenu
-        objectName: "infoMenu"
-        x: titleLabel.x
-        y: screen.clientRowPos(16) - height
-        width: titleLabel.width
-        columns: 2
-        spacing: Design.px(16)
-
-        readonly property real buttonWidth: (width - spacing) / 2
-        readonly property real buttonHeight: screen.rowsHeight(2) - Design.px(16)
-
-        Button {
-            objectName: "softwareUpdateButton"
-            width: infoMenu.buttonWidth
-            height: infoMenu.buttonHeight
-            visible: screen.updateService !== null && screen.updateService.serviceAvailable
-            enabled: screen.offline
-            text: tr.txt("TxtButtonSoftwareUpdate", "Software Update")
-            onClicked: screenManager.show("UpdateScreen")
-        }
-
-        Button {
-            objectName: "licenseInfoButton"
-            width: infoMenu.buttonWidth
-            height: infoMenu.buttonHeight
-            enabled: screen.offline
-            text: tr.txt("TxtButtonLicenseInfo", "License Info")
-            onClicked: screenManager.show("LicenseScreen")
-        }
-    }
 
     Rectangle {
         x: screen.clientColumnPos(8) - Design.px(8)

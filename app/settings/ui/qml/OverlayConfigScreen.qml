@@ -171,14 +171,16 @@ StandardScreen {
         if (Resources.exists("FileSelectionScreen")) {
             screenManager.show("FileSelectionScreen", {
                 captionText: caption,
-                dirSelectionMode: false,
-                allowDirectoryBrowsing: true,
-                directory: start,
-                topLevelDirectory: fileSystemHelper.queryBrowsableRootPath(),
-                allowExistingFilesOnly: true,
-                defaultName: "",
+                folderMode: false,
+                browsingAllowed: true,
+                initialPath: start,
+                rootPath: fileSystemHelper.queryBrowsableRootPath(),
+                existingFilesOnly: true,
                 nameFilters: "*.jpg;*.jpeg;*.png",
-                screenCallback: take
+                screenCallback: function(result) {
+                    if (result && typeof result.path === "string")
+                        take(result.path)
+                }
             })
             return
         }

@@ -1,0 +1,72 @@
+import QtQuick 2.15
+import ScreenControllers 1.0
+import screens 1.0
+import utils 1.0
+
+// The download of a cloud project into the local projects, or of one photo or video into the open
+// project (isSingleMediaDownload).
+WebProgressScreenForm {
+    id: screen
+    objectName: "WebDownloadScreen"
+
+    property string projectId: ""
+    property string projectName: ""
+    property bool isSingleMediaDownload: false
+    property string mediaFileName: ""
+
+    captionText: tr.txt("DialogCaption", "Quelto Web - Download progress")
+    transfer: controller
+    currentFileProgressText: tr.txt("CurrentFileProgress", "Current file progress:")
+    currentFileText: tr.txt("CurrentFile", "Current file:")
+    overallProgressText: tr.txt("OverallProgress", "Overall progress:")
+    estimatedTimeText: tr.txt("EstimatedTimeRemaining", "Estimated time remaining:")
+    notification: controller.cancelInProgress ? tr.txt("CancellingDownload", "Cancelling download, please wait...") : ""
+    result: false
+
+    onCloseButtonClicked: {
+        if (!controller.operationInProgress) {
+            screenManager.close()
+            return
+        }
+        controller.pauseCurrentDownload()
+        MessageBox.question(tr.msg("CancelQuery", "Are you sure you want to cancel the current download?"),
+                            tr.msg("CancelQueryCaption", "Confirmation required"), function(result) {
+            if (MessageBox.action(result) === MessageBox.Action.Yes)
+                controller.cancelOperation()
+            else
+                controller.resumeCurrentDownload()
+        })
+    }
+
+    WebDownloadScreenController {
+        id: controller
+        singleMediaDownload: screen.isSingleMediaDownload
+        onOperationFinished: {
+            screen.result = true
+            screenManager.close()
+            MessageBox.info(tr.msg("DownloadFinished", "Download finished."), "")
+        }
+        onOperationCancelled: {
+            screenManager.close()
+            MessageBox.info(tr.msg("DownloadCancelled", "Download cancelled."), "")
+        }
+        onOperationErrorOccurred: {
+            // An error reported while the download goes on leaves the screen open behind the box.
+            if (!controller.operationInProgress)
+                screenManager.close()
+            MessageBox.error(errorMessage, "")
+        }
+    }
+
+    Translator {
+        id: tr
+        translationClassName: "Halvorstead.Peerscope.App.WebDownloadScreen"
+    }
+
+    function init() {
+        if (isSingleMediaDownload)
+            controller.downloadFile(mediaFileName)
+        else
+            controller.startDownload(projectId, projectName)
+    }
+}

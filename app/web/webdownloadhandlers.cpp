@@ -1,0 +1,447 @@
+#include "webdownloadhandlers.h"
+
+#include "weberrormessages.h"
+#include "webtransferprogress.h"
+
+#include "downloadpaths.h"
+#include "files/filesystemhelpers.h"
+#include "projecterrormessages.h"
+#include "projectservice.h"
+#include "queltowebapi.h"
+#include "runtime/appruntimedata.h"
+#include "services/serviceregistry.h"
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+
+using Quelto::Web::DownloadPaths;
+using Quelto::Web::QueltoWebApi;
+using Quelto::Web::SingleMediaFileLinkData;
+
+namespace {
+
+const QString ProjectDocument = QStringLiteral("project.xml");
+const QString ManholeDocument = QStringLiteral("manholes.xml");
+const QString Partial = QStringLiteral(".download");
+
+// Where a media link of the service goes below a project folder: its type and name must each be one
+// path component, and the result must stay inside the folder. Empty otherwise.
+QString mediaTarget(const QString &projectPath, const SingleMediaFileLinkData &link)
+{
+    if (projectPath.isEmpty())
+        return QString();
+    return DownloadPaths::childPath(projectPath, {link.type, link.name});
+}
+
+// Removes a folder the download made, now and again once the client has let go of the aborted
+// transfer: a request it had not yet taken up when the abort was asked for makes the folder anew.
+void removeFolderOnceAborted(QueltoWebApi *api, uint downloadId, const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    if (!api || downloadId == 0)
+        return;
+    // Lives with the client until the answer comes.
+    auto *watcher = new QObject(api);
+    QObject::connect(api, &QueltoWebApi::downloadAborted, watcher, [watcher, downloadId, folder](uint aborted) {
+        if (aborted != downloadId)
+            return;
+        QDir(folder).removeRecursively();
+        watcher->deleteLater();
+    });
+}
+
+} // namespace
+
+// ---- CProjectDownloadHandler
+
+CProjectDownloadHandler::CProjectDownloadHandler(QObject *parent)
+    : QObject(parent)
+    , m_api(CServiceRegistry::current().webApi)
+    , m_projectService(CServiceRegistry::current().projectService)
+    , m_settings(CServiceRegistry::current().settings)
+{
+    if (m_api) {
+        connect(m_api, &QueltoWebApi::downloadTotalProgressChanged, this,
+                &CProjectDownloadHandler::onDownloadTotalProgressChanged);
+        connect(m_api, &QueltoWebApi::downloadFileProgressChanged, this,
+                &CProjectDownloadHandler::onDownloadFileProgressChanged);
+        connect(m_api, &QueltoWebApi::downloadFinished, this, &CProjectDownloadHandler::onDownloadFinished);
+        connect(m_api, &QueltoWebApi::errorOccurred, this, &CProjectDownloadHandler::onErrorOccurred);
+        connect(m_api, &QueltoWebApi::allProjectsMediaDownloadLinkReceived, this,
+                &CProjectDownloadHandler::onAllProjectsMiediaLinkReceived);
+    }
+    if (m_projectService)
+        connect(m_projectService, &CProjectService::projectCreated, this, &CProjectDownloadHandler::onProjectCreated);
+}
+
+void CProjectDownloadHandler::setState(int state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void CProjectDownloadHandler::startDownload(const QString &projectId, const QString &projectName)
+{
+    if (m_state != StateIdle)
+        return;
+    if (projectId.isEmpty() || projectName.isEmpty() || !m_api || !m_projectService) {
+        // Reported after the caller has returned; nothing was started.
+        QMetaObject::invokeMethod(
+            this, [this] { emit errorOccurred(webErrorMessage(Quelto::Web::ErrorNetwork)); }, Qt::QueuedConnection);
+        return;
+    }
+    setState(StateCreatingProject);
+    m_projectId = projectId;
+    m_projectName = projectName;
+    if (m_settings && m_settings->downloadAllMedia()) {
+        // The project is made once the links are here.
+        m_api->startAllProjectsMediaDownload(projectId);
+        return;
+    }
+    m_pendingTaskId = m_projectService->createPlaceholderProject(projectName, m_projectService->currentProjectRootPath());
+}
+
+void CProjectDownloadHandler::onAllProjectsMiediaLinkReceived(const QList<SingleMediaFileLinkData> &mediaDataLink)
+{
+    if (m_state != StateCreatingProject || m_pendingTaskId != 0 || !m_projectPath.isEmpty())
+        return;
+    m_mediaLinks = mediaDataLink;
+    m_filesTotal += uint(mediaDataLink.size());
+    m_pendingTaskId = m_projectService->createPlaceholderProject(m_projectName, m_projectService->currentProjectRootPath());
+}
+
+void CProjectDownloadHandler::onProjectCreated(uint taskId, QString projectPath, SurveyProjectPtr,
+                                               ProjectTypes::ProjectError error)
+{
+    if (!matchPendingTaskId(m_pendingTaskId, taskId))
+        return;
+    if (error != ProjectTypes::ProjectErrorNone) {
+        reset();
+        emit errorOccurred(projectErrorMessage(error));
+        return;
+    }
+    setState(StateSurveyDocument);
+    m_projectPath = withTrailingSlash(projectPath);
+    m_targetFilePath = m_projectPath + ProjectDocument + Partial;
+    m_currentFileName = ProjectDocument + Partial;
+    emit currentFileNameChanged();
+    if (!m_paused)
+        startSurveyDocument();
+}
+
+void CProjectDownloadHandler::startSurveyDocument()
+{
+    m_downloadId = m_api->downloadPeerscopeSurveyData(m_projectId, m_targetFilePath);
+}
+
+void CProjectDownloadHandler::startManholeDocument()
+{
+    m_downloadId = m_api->downloadPeerscopeManholeData(m_projectId, m_targetFilePath);
+}
+
+void CProjectDownloadHandler::onDownloadFileProgressChanged(uint downloadId, const QString &fileName, int progress)
+{
+    if (downloadId == 0 || downloadId != m_downloadId)
+        return;
+    if (fileName != m_targetFilePath) {
+        m_targetFilePath = fileName;
+        m_currentFileName = fileNameFromPath(fileName);
+        emit currentFileNameChanged();
+    }
+    if (progress != m_currentFileProgress) {
+        m_currentFileProgress = progress;
+        emit currentFileProgressChanged();
+    }
+}
+
+void CProjectDownloadHandler::onDownloadTotalProgressChanged(uint downloadId, int value)
+{
+    if (downloadId == 0 || downloadId != m_downloadId)
+        return;
+    const double share = 1.0 / double(m_filesTotal);
+    m_overallProgress = int(double(m_filesDone) * share * 100.0) + int(double(value) * share);
+    emit overallProgressChanged();
+}
+
+void CProjectDownloadHandler::giveFinalName(const QString &finalName)
+{
+    const QString target = m_projectPath + finalName;
+    QFile::remove(target);
+    if (!QFile::rename(m_targetFilePath, target))
+        emit errorOccurred(projectErrorMessage(ProjectTypes::ProjectErrorRenameProjectOpen));
+}
+
+void CProjectDownloadHandler::onDownloadFinished(uint downloadId)
+{
+    if (downloadId == 0 || downloadId != m_downloadId)
+        return;
+    switch (m_state) {
+    case StateSurveyDocument:
+        ++m_filesDone;
+        giveFinalName(ProjectDocument);
+        setState(StateManholeDocument);
+        m_targetFilePath = m_projectPath + ManholeDocument + Partial;
+        m_currentFileName = ManholeDocument + Partial;
+        emit currentFileNameChanged();
+        m_currentFileProgress = 0;
+        emit currentFileProgressChanged();
+        m_downloadId = 0;
+        if (!m_paused)
+            startManholeDocument();
+        return;
+    case StateManholeDocument:
+        ++m_filesDone;
+        giveFinalName(ManholeDocument);
+        setState(m_mediaLinks.isEmpty() ? StateFinishing : StateMedia);
+        break;
+    case StateMedia:
+        ++m_filesDone;
+        m_currentMediaPath.clear();
+        if (m_mediaLinks.isEmpty())
+            setState(StateFinishing);
+        break;
+    default:
+        return;
+    }
+    m_downloadId = 0;
+    if (m_paused)
+        return;
+    if (m_state == StateMedia)
+        downloadNextMediaFile();
+    else
+        finish();
+}
+
+void CProjectDownloadHandler::finish()
+{
+    m_projectService->addProjectAtPathToTheProjectList(m_projectPath);
+    reset();
+    emit downloadFinished();
+}
+
+void CProjectDownloadHandler::downloadNextMediaFile()
+{
+    if (m_mediaLinks.isEmpty())
+        return;
+    const SingleMediaFileLinkData link = m_mediaLinks.takeFirst();
+    m_currentMediaPath = mediaTarget(m_projectPath, link);
+    if (m_currentMediaPath.isEmpty()) {
+        // A link whose type or name would lead outside the project is not followed.
+        m_currentMediaPath = link.name;
+        handleWebError(Quelto::Web::ErrorDownloadPath);
+        return;
+    }
+    m_downloadId = m_api->downloadSingleProjectFile(m_currentMediaPath, link.url);
+}
+
+void CProjectDownloadHandler::reset()
+{
+    if (!m_currentFileName.isEmpty())
+        m_targetFilePath.clear();
+    WebTransferShown::reset(m_currentFileName, m_currentFileProgress, m_overallProgress, this,
+                            &CProjectDownloadHandler::currentFileNameChanged,
+                            &CProjectDownloadHandler::currentFileProgressChanged,
+                            &CProjectDownloadHandler::overallProgressChanged);
+    m_downloadId = 0;
+    setState(StateIdle);
+}
+
+void CProjectDownloadHandler::pauseDownload()
+{
+    if (m_downloadId != 0)
+        m_api->pauseDownload(m_downloadId);
+    m_paused = true;
+}
+
+void CProjectDownloadHandler::resumeDownload()
+{
+    const bool wasPaused = m_paused;
+    m_paused = false;
+    if (m_downloadId != 0) {
+        m_api->resumeDownload(m_downloadId);
+        return;
+    }
+    if (!wasPaused)
+        return;
+    switch (m_state) {
+    case StateSurveyDocument:
+        startSurveyDocument();
+        break;
+    case StateManholeDocument:
+        startManholeDocument();
+        break;
+    case StateFinishing:
+        finish();
+        break;
+    case StateMedia:
+        downloadNextMediaFile();
+        break;
+    default:
+        break;
+    }
+}
+
+void CProjectDownloadHandler::removeProjectFolder(uint abortedDownloadId)
+{
+    if (!m_projectPath.isEmpty())
+        removeFolderOnceAborted(m_api, abortedDownloadId, m_projectPath);
+}
+
+void CProjectDownloadHandler::cancelDownload()
+{
+    const uint aborted = m_downloadId;
+    if (aborted != 0)
+        m_api->abortDownload(aborted);
+    removeProjectFolder(aborted);
+    reset();
+    emit downloadCancelled();
+    m_paused = false;
+}
+
+void CProjectDownloadHandler::onErrorOccurred(Quelto::Web::Error error)
+{
+    handleWebError(error);
+}
+
+void CProjectDownloadHandler::handleWebError(Quelto::Web::Error error)
+{
+    if (m_state == StateIdle)
+        return;
+    // The client's transfer ends with the screen's: nothing more is written into what is removed.
+    // (When the error was the download's own, the client answers that it knows no such download.)
+    const uint aborted = m_downloadId;
+    if (aborted != 0)
+        m_api->abortDownload(aborted);
+    reset();
+    if (!m_currentMediaPath.isEmpty()) {
+        const QString name = fileNameFromUrl(m_currentMediaPath);
+        if (m_currentMediaPath.startsWith(m_projectPath))
+            QFile::remove(m_currentMediaPath);
+        m_currentMediaPath.clear();
+        QString message = webErrorMessage(error);
+        if (error == Quelto::Web::ErrorEmptyDownloadLink || error == Quelto::Web::ErrorNetwork
+            || error == Quelto::Web::ErrorDownloadPath)
+            message = name + QStringLiteral(": ") + message;
+        emit errorOccurred(message);
+        return;
+    }
+    removeProjectFolder(aborted);
+    emit errorOccurred(webErrorMessage(error));
+}
+
+// ---- CWebMediaDownloadHandler
+
+CWebMediaDownloadHandler::CWebMediaDownloadHandler(QObject *parent)
+    : QObject(parent)
+    , m_api(CServiceRegistry::current().webApi)
+    , m_runtimeData(CServiceRegistry::current().appRuntimeData)
+{
+    if (!m_api)
+        return;
+    connect(m_api, &QueltoWebApi::downloadFinished, this, &CWebMediaDownloadHandler::onDownloadFinished);
+    connect(m_api, &QueltoWebApi::singleFileDownloadLinkReceived, this,
+            &CWebMediaDownloadHandler::onSingleFileLinkReceived);
+    connect(m_api, &QueltoWebApi::downloadFileProgressChanged, this,
+            &CWebMediaDownloadHandler::onDownloadFileProgressChanged);
+    connect(m_api, &QueltoWebApi::errorOccurred, this, &CWebMediaDownloadHandler::onErrorOccurred);
+}
+
+void CWebMediaDownloadHandler::downloadFile(const QUuid &projectId, const QString &fileName)
+{
+    if (m_downloadInProgress)
+        return;
+    if (projectId.isNull() || fileName.isEmpty() || !m_api) {
+        emit errorOccurred(webErrorMessage(Quelto::Web::ErrorNetwork));
+        return;
+    }
+    m_downloadInProgress = true;
+    m_linkRequested = true;
+    m_targetFilePath.clear();
+    m_api->startSingleProjectFileDownload(projectId, fileName);
+}
+
+void CWebMediaDownloadHandler::onSingleFileLinkReceived(const SingleMediaFileLinkData &mediaDataLink)
+{
+    if (!m_linkRequested)
+        return;
+    m_linkRequested = false;
+    m_fileName = mediaDataLink.name;
+    emit fileNameChanged();
+    const QString projectPath = m_runtimeData ? m_runtimeData->currentProjectPath() : QString();
+    m_targetFilePath = mediaTarget(projectPath, mediaDataLink);
+    if (m_targetFilePath.isEmpty()) {
+        // A type or name that would lead outside the project is not followed.
+        endWithError(Quelto::Web::ErrorDownloadPath);
+        return;
+    }
+    m_downloadId = m_api->downloadSingleProjectFile(m_targetFilePath, mediaDataLink.url);
+    emit downloadInProgressChanged();
+}
+
+void CWebMediaDownloadHandler::onDownloadFileProgressChanged(uint downloadId, const QString &, int progress)
+{
+    if (downloadId == 0 || downloadId != m_downloadId)
+        return;
+    m_fileProgress = progress;
+    m_overallProgress = progress;
+    emit fileProgressChanged();
+    emit overallProgressChanged();
+}
+
+void CWebMediaDownloadHandler::onDownloadFinished(uint downloadId)
+{
+    if (downloadId == 0 || downloadId != m_downloadId)
+        return;
+    m_downloadInProgress = false;
+    m_downloadId = 0;
+    emit downloadInProgressChanged();
+    emit downloadFinished();
+}
+
+void CWebMediaDownloadHandler::onErrorOccurred(Quelto::Web::Error error)
+{
+    if (!m_downloadInProgress)
+        return;
+    endWithError(error);
+}
+
+void CWebMediaDownloadHandler::endWithError(Quelto::Web::Error error)
+{
+    stopAndRemove();
+    emit errorOccurred(webErrorMessage(error));
+}
+
+// The client's transfer ends too: nothing more is written into the removed file. (When the error
+// was the download's own, the client answers that it knows no such download.)
+void CWebMediaDownloadHandler::stopAndRemove()
+{
+    if (m_downloadId != 0)
+        m_api->abortDownload(m_downloadId);
+    if (!m_targetFilePath.isEmpty())
+        QFile::remove(m_targetFilePath);
+    m_downloadInProgress = false;
+    m_linkRequested = false;
+    m_downloadId = 0;
+    emit downloadInProgressChanged();
+}
+
+void CWebMediaDownloadHandler::pauseDownload()
+{
+    if (m_downloadId != 0)
+        m_api->pauseDownload(m_downloadId);
+}
+
+void CWebMediaDownloadHandler::resumeDownload()
+{
+    if (m_downloadId != 0)
+        m_api->resumeDownload(m_downloadId);
+}
+
+void CWebMediaDownloadHandler::cancelDownload()
+{
+    stopAndRemove();
+    emit downloadCancelled();
+}

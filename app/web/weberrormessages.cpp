@@ -1,0 +1,42 @@
+#include "weberrormessages.h"
+
+#include "messages/errorcode.h"
+
+QString webErrorMessage(int error)
+{
+    QString text;
+    switch (error) {
+    case 1:
+        text = translatedErrorMessage(QStringLiteral("MsgWebTimeOutError"),
+                                      QStringLiteral("Failed to connect to the Quelto Web server.\nPlease check your Internet connection."));
+        break;
+    case 3:
+        text = translatedErrorMessage(QStringLiteral("MsgWebFalseCredentialsError"),
+                                      QStringLiteral("Failed to connect to the Quelto Web server - either your email or password are incorrect."));
+        break;
+    case 6:
+        text = translatedErrorMessage(QStringLiteral("MsgWebFileAccessError"),
+                                      QStringLiteral("Upload to the Web failed - could not read one of the files you selected for upload.\nPlease check whether the files you selected for upload are still present and readable."));
+        break;
+    case 13:
+        text = translatedErrorMessage(QStringLiteral("MsgWebEmptyMutimediaDownloadLink"),
+                                      QStringLiteral("Multimedia download file failed - please make sure that given multimedia file and project exists in your QueltoWeb account."));
+        break;
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+        text = translatedErrorMessage(QStringLiteral("MsgWebInternalError"),
+                                      QStringLiteral("An internal error related to the Web occurred which was not supposed to happen.\nPlease notify your service station about this error."));
+        break;
+    default:
+        return QString();
+    }
+    return appendErrorCode(text, ErrorCategoryWeb, quint32(error));
+}
