@@ -155,6 +155,7 @@ void TestMediaImportScreenControllers::scanPossible()
     controller.setVideoFolder(video ? m_videos : QString());
     QCOMPARE(controller.scanPossible(), possible);
     QCOMPARE(controller.startScan(), possible);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.operationInProgress(), 20000);
 }
 
 void TestMediaImportScreenControllers::existingFilesStartUnchosenAndListsStayAligned()
