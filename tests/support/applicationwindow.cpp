@@ -140,6 +140,31 @@ QString saveScreenshot(const QString &name)
 
 } // namespace AppWindow
 
+namespace {
+
+QStringList s_warnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void recordWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.startsWith(QLatin1String("serialnmea:")))
+        s_warnings.append(message);
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+} // namespace
+
+void recordWarnings()
+{
+    s_previousHandler = qInstallMessageHandler(recordWarning);
+}
+
+QStringList recordedWarnings()
+{
+    return s_warnings;
+}
+
 int runApplicationSuite(int argc, char **argv, const std::function<int(int, char **)> &run)
 {
     TemporaryHome home;

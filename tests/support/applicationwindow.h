@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 class CApplication;
@@ -66,6 +67,12 @@ QImage grab();
 QString saveScreenshot(const QString &name);
 
 } // namespace AppWindow
+
+// From now on every warning and error message is recorded (and passed on as before), except the
+// machine's positioning plugins saying that it has no GPS receiver, which is not ours.
+void recordWarnings();
+// What was recorded so far.
+QStringList recordedWarnings();
 
 // The suite's main(): a temporary home with an earlier start stored, the application, then the
 // suite (made after the application).

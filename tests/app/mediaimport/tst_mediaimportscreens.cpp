@@ -25,18 +25,6 @@ using namespace GvTest::AppWindow;
 
 namespace {
 
-QStringList s_warnings;
-QtMessageHandler s_previousHandler = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    // The machine's positioning plugins may say that it has no GPS receiver; that is not ours.
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.startsWith(QLatin1String("serialnmea:")))
-        s_warnings.append(message);
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -352,7 +340,8 @@ void tst_MediaImportScreens::fileListSelection()
 
 void tst_MediaImportScreens::noWarnings()
 {
-    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    const QStringList warnings = GvTest::recordedWarnings();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 void tst_MediaImportScreens::cleanupTestCase()
@@ -362,7 +351,7 @@ void tst_MediaImportScreens::cleanupTestCase()
 
 int main(int argc, char *argv[])
 {
-    s_previousHandler = qInstallMessageHandler(recordWarnings);
+    GvTest::recordWarnings();
     return GvTest::runApplicationSuite(argc, argv, [](int count, char **values) {
         tst_MediaImportScreens test;
         return QTest::qExec(&test, count, values);

@@ -38,17 +38,6 @@ constexpr int Wait = 30000;
 const QString MarkupName = QStringLiteral("<b>Harbour</b> & <i>Quay</i>");
 const QString LocalName = QStringLiteral("Main Street");
 
-QStringList s_warnings;
-QtMessageHandler s_previousHandler = nullptr;
-
-void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.startsWith(QLatin1String("serialnmea:")))
-        s_warnings.append(message);
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
-
 // A survey with two photos, the second stored in the cloud only.
 QString surveyWithCloudPhoto(const QString &name)
 {
@@ -320,7 +309,8 @@ void tst_WebScreens::webExchangeEndToEnd()
 
 void tst_WebScreens::noWarnings()
 {
-    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    const QStringList warnings = GvTest::recordedWarnings();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 void tst_WebScreens::cleanupTestCase()
@@ -330,7 +320,7 @@ void tst_WebScreens::cleanupTestCase()
 
 int main(int argc, char *argv[])
 {
-    s_previousHandler = qInstallMessageHandler(recordWarnings);
+    GvTest::recordWarnings();
     return GvTest::runApplicationSuite(argc, argv, [](int count, char **values) {
         tst_WebScreens test;
         return QTest::qExec(&test, count, values);
