@@ -3,6 +3,8 @@
 #include "gstvideosurfacesink.h"
 #include "videorenderer.h"
 
+#include "communication/peeraddress.h"
+
 #include <gst/player/player.h>
 
 #include <QMutex>
@@ -148,7 +150,9 @@ void CVideoPlayer::setSourceUrl(const QUrl &url)
     }
     if (!m_player)
         return;
-    const QByteArray uri = url.toEncoded(QUrl::FullyEncoded);
+    // A camera's file is fetched from the address the peer map gives for the camera's.
+    const QUrl fetched = url.isEmpty() || url.isLocalFile() ? url : Ryn::Communication::CPeerAddress::resolveUrl(url);
+    const QByteArray uri = fetched.toEncoded(QUrl::FullyEncoded);
     gst_player_set_uri(m_player, uri.isEmpty() ? nullptr : uri.constData());
 }
 
