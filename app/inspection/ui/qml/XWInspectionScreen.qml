@@ -202,7 +202,7 @@ InspectionScreenBase {
                         { text: "720P", config: MultimediaTypes.VideoConfig720P30FPS }
                     ]
                     // Shows the camera's setting; a click asks the camera to change it.
-                    Button {
+                    CheckButton {
                         objectName: "resolution" + modelData.text
                         width: (resolutionRow.parent.width - 2 * resolutionRow.spacing) / 3
                         height: screen.s(110)
@@ -260,7 +260,7 @@ InspectionScreenBase {
                 text: itr.txt("Photo", "Photo")
                 onClicked: xwController.capturePhoto()
             },
-            Button {
+            CheckButton {
                 objectName: "cameraRecordButton"
                 width: screen.s(420); height: screen.s(120)
                 checked: screen.cameraRecording
