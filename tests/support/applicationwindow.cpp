@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QSignalSpy>
+#include <QVector>
+
+#include <functional>
 
 namespace GvTest {
 namespace AppWindow {
@@ -38,22 +43,66 @@ QString topKey()
     return topScreen() ? topScreen()->property("_key").toString() : QString();
 }
 
+int depth()
+{
+    return stackDepth(pageStack());
+}
+
+QQuickItem *screenAt(int index)
+{
+    return GvTest::screenAt(pageStack(), index);
+}
+
 QStringList stackKeys()
 {
-    QStringList keys;
-    QQuickItem *stack = pageStack();
-    const int depth = stack ? stack->property("depth").toInt() : 0;
-    for (int i = 0; i < depth; ++i) {
-        QVariant screen;
-        QMetaObject::invokeMethod(stack, "get", Q_RETURN_ARG(QVariant, screen), Q_ARG(QVariant, i));
-        keys.append(screen.value<QQuickItem *>() ? screen.value<QQuickItem *>()->property("_key").toString() : QString());
-    }
-    return keys;
+    return GvTest::stackKeys(pageStack());
 }
 
 QQuickItem *item(const QString &objectName)
 {
     return findItem(topScreen(), objectName);
+}
+
+QQuickItem *show(const QString &key, const QVariantMap &arguments)
+{
+    QVariant screen;
+    QMetaObject::invokeMethod(screenManager(), "show", Q_RETURN_ARG(QVariant, screen), Q_ARG(QVariant, key),
+                              Q_ARG(QVariant, arguments));
+    return screen.value<QQuickItem *>();
+}
+
+void close()
+{
+    QMetaObject::invokeMethod(screenManager(), "close");
+}
+
+bool closeScreensAbove(int remaining)
+{
+    while (depth() > remaining) {
+        const int before = depth();
+        close();
+        if (depth() == before)
+            return false;
+    }
+    return true;
+}
+
+bool backToStart()
+{
+    return closeScreensAbove(1) && topKey() == QLatin1String("StartScreen");
+}
+
+QObject *createScreenOpener(QObject *contextOwner, const QByteArray &functions, QString *error)
+{
+    QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
+    auto *context = new QQmlContext(engine->rootContext(), contextOwner);
+    context->setContextProperty(QStringLiteral("shell"), screenManager());
+    QQmlComponent component(engine);
+    component.setData("import QtQml 2.15\nQtObject {\n" + functions + "}\n", QUrl());
+    QObject *opener = component.create(context);
+    if (!opener && error)
+        *error = component.errorString();
+    return opener;
 }
 
 bool startScreenOnly(const QSize &size)
@@ -66,36 +115,35 @@ bool startScreenOnly(const QSize &size)
         qWarning("Pictures need a real display");
         return false;
     }
-    if (!waitUntil([] { return pageStack() && pageStack()->property("depth").toInt() >= 1; }))
+    if (!waitUntil([] { return depth() >= 1; }))
         return false;
     // The warning shown at every start and whatever else is open go, locked or not.
-    if (pageStack()->property("depth").toInt() > 1) {
-        QVariant second;
-        QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, second), Q_ARG(QVariant, 1));
-        QMetaObject::invokeMethod(screenManager(), "dismiss", Q_ARG(QVariant, second));
-    }
-    while (pageStack()->property("depth").toInt() > 1) {
-        const int depth = pageStack()->property("depth").toInt();
-        QMetaObject::invokeMethod(screenManager(), "close");
-        if (pageStack()->property("depth").toInt() == depth)
-            return false;
-    }
-    if (topKey() != QLatin1String("StartScreen"))
-        return false;
-    return resize(size);
+    if (depth() > 1)
+        QMetaObject::invokeMethod(screenManager(), "dismiss", Q_ARG(QVariant, QVariant::fromValue(screenAt(1))));
+    return backToStart() && resize(size);
 }
 
 bool resize(const QSize &size)
 {
     QQuickWindow *w = window();
+    if (!w)
+        return false;
     w->showNormal();
     w->setGeometry(QRect(QPoint(0, 0), size));
-    return waitUntil([w, size] { return w->size() == size; });
+    // The screens take the new size once the window has it.
+    return waitUntil([w, size] { return w->size() == size && (!topScreen() || int(topScreen()->width()) == size.width()); });
 }
 
 QPoint centreOf(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+bool waitForFrame(int timeoutMs)
+{
+    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    return drawn.wait(timeoutMs);
 }
 
 void click(QQuickItem *item)
@@ -104,10 +152,31 @@ void click(QQuickItem *item)
     // Positioners place items that just became visible when the window polishes, before it draws
     // its next frame; until then an item's place is not where the scene shows it, and the click
     // would land on another one.
-    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
-    window()->update();
-    drawn.wait(5000);
+    waitForFrame();
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
+void doubleClick(QQuickItem *item)
+{
+    QVERIFY2(item, "nothing to click");
+    waitForFrame();
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
+void clickWhenReady(QQuickItem *item)
+{
+    QVERIFY2(item, "nothing to click");
+    QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    click(item);
+}
+
+bool tap(const QString &objectName)
+{
+    QQuickItem *target = item(objectName);
+    if (!target || !target->isVisible() || !target->isEnabled())
+        return false;
+    click(target);
+    return true;
 }
 
 namespace {
@@ -138,17 +207,113 @@ QImage grab()
     return drawnOn(image) ? image : QImage();
 }
 
-QString saveScreenshot(const QString &name)
+namespace {
+
+// <build>/screenshots/<fileName>.png; its path, or empty when it could not be written.
+QString writeScreenshot(const QImage &image, const QString &fileName)
 {
-    const QImage image = grab();
     const QString folder = binaryDir() + QStringLiteral("/screenshots");
     if (image.isNull() || !QDir().mkpath(folder))
         return QString();
-    const QString file = folder + QStringLiteral("/%1-%2x%3.png").arg(name).arg(image.width()).arg(image.height());
+    const QString file = folder + QLatin1Char('/') + fileName + QStringLiteral(".png");
     if (!image.save(file))
         return QString();
     qInfo("%s", qPrintable(file));
     return file;
+}
+
+} // namespace
+
+QString saveScreenshot(const QString &name)
+{
+    const QImage image = grab();
+    return writeScreenshot(image, QStringLiteral("%1-%2x%3").arg(name).arg(image.width()).arg(image.height()));
+}
+
+QString saveScreenshotAs(const QString &fileName)
+{
+    QTest::qWait(150);
+    return writeScreenshot(grab(), fileName);
+}
+
+QString saveScreenshotsAtBothSizes(const QString &name)
+{
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        if (!resize(size))
+            return QStringLiteral("the window does not take %1 x %2").arg(size.width()).arg(size.height());
+        // The window may take its new size before the scene is drawn at it: the picture follows.
+        QImage image;
+        if (!waitUntil(
+                [&] {
+                    image = grab();
+                    return image.size() == size;
+                },
+                10000))
+            return QStringLiteral("a picture of the wrong size");
+        // A picture of one colour shows nothing.
+        if (image.pixel(size.width() / 2, size.height() / 2) == image.pixel(0, 0)
+            && image.pixel(size.width() / 4, size.height() / 3) == image.pixel(0, 0))
+            return QStringLiteral("an empty picture");
+        const QString fileName = QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
+        if (writeScreenshot(image, fileName).isEmpty())
+            return QStringLiteral("not saved: ") + fileName;
+    }
+    return QString();
+}
+
+QStringList layoutFaults(QQuickItem *screen)
+{
+    const qreal scale = screen->property("scaleFactor").toReal();
+    const qreal fingertip = 96 * scale - 0.5;
+    struct Control
+    {
+        QQuickItem *item;
+        QRectF rect;
+    };
+    QVector<Control> controls;
+    QStringList faults;
+    auto name = [](QQuickItem *item) {
+        const QString own = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                          : item->objectName();
+        QString text = item->property("text").toString();
+        return text.isEmpty() ? own : own + QStringLiteral(" \"") + text + QLatin1Char('"');
+    };
+    std::function<void(QQuickItem *, const QRectF &)> walk = [&](QQuickItem *item, const QRectF &view) {
+        if (!item->isVisible() || item->opacity() <= 0.0 || item->inherits("QDeclarativeGeoMap"))
+            return;
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        // Rows a list keeps beyond its edge are not seen.
+        if (!view.intersects(rect) && item->width() > 0 && item->height() > 0)
+            return;
+        const bool control = item->isEnabled() && (item->inherits("QQuickAbstractButton") || item->inherits("QQuickMouseArea"));
+        if (control) {
+            if (item->width() < fingertip || item->height() < fingertip)
+                faults << QStringLiteral("too small to tap (%1 x %2): %3").arg(item->width()).arg(item->height()).arg(name(item));
+            controls.append({item, rect & view});
+        }
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+            if (item->property("truncated").toBool())
+                faults << QStringLiteral("cut off: ") + name(item);
+            else if (!item->clip() && item->property("contentHeight").toReal() > item->height() + 1)
+                faults << QStringLiteral("runs out of its box: ") + name(item);
+        }
+        const QRectF inner = item->clip() ? (view & rect) : view;
+        for (QQuickItem *child : item->childItems())
+            walk(child, inner);
+    };
+    walk(screen, screen->mapRectToScene(QRectF(0, 0, screen->width(), screen->height())));
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            QQuickItem *a = controls.at(i).item;
+            QQuickItem *b = controls.at(j).item;
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            const QRectF both = controls.at(i).rect & controls.at(j).rect;
+            if (both.width() > 1 && both.height() > 1)
+                faults << QStringLiteral("lie over one another: ") + name(a) + QStringLiteral(" and ") + name(b);
+        }
+    }
+    return faults;
 }
 
 } // namespace AppWindow
@@ -180,10 +345,18 @@ QStringList recordedWarnings()
 
 int runApplicationSuite(int argc, char **argv, const std::function<int(int, char **)> &run)
 {
+    return runApplicationSuite(argc, argv, [](const QString &) { return true; }, run);
+}
+
+int runApplicationSuite(int argc, char **argv, const std::function<bool(const QString &home)> &prepare,
+                        const std::function<int(int, char **)> &run)
+{
     TemporaryHome home;
     if (!home.isValid())
         qFatal("No temporary home folder");
     storeEarlierStart();
+    if (!prepare(home.path()))
+        qFatal("The suite's files could not be made");
     CApplication application(argc, argv);
     return run(argc, argv);
 }

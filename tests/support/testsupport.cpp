@@ -116,4 +116,12 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.write(data) == data.size();
 }
 
+bool provideFile(const char *variable, const QString &path, const QByteArray &data)
+{
+    if (!writeFile(path, data))
+        return false;
+    qputenv(variable, QFile::encodeName(path));
+    return true;
+}
+
 } // namespace GvTest

@@ -71,6 +71,9 @@ QString binaryDir();
 
 // Writes data to path, creating folders; false on failure.
 bool writeFile(const QString &path, const QByteArray &data);
+// Writes data to path as writeFile does and names the path in the environment variable that the
+// program reads it from (a WLAN script, an NMEA track); false on failure.
+bool provideFile(const char *variable, const QString &path, const QByteArray &data);
 
 // Lowers the largest file this process may write; a write beyond it fails (SIGXFSZ is ignored),
 // which is how a full disk looks to the program. Restored when the guard ends.

@@ -2,6 +2,7 @@
 // process (one application object per process). Any Qt warning or QML error fails the test.
 
 #include "application.h"
+#include "applicationwindow.h"
 #include "uiengine.h"
 #include "videooverlaymanager.h"
 
@@ -35,18 +36,7 @@
 
 namespace {
 
-QStringList s_warnings;
-QtMessageHandler s_previousHandler = nullptr;
-
-void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    // The machine's positioning plugins may say that it has no GPS receiver; that is not ours.
-    const bool noGpsHere = message.startsWith(QLatin1String("serialnmea:"));
-    if (type != QtDebugMsg && type != QtInfoMsg && !noGpsHere)
-        s_warnings.append(message);
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
+using namespace GvTest::AppWindow;
 
 QString resourcePathOf(const QString &url)
 {
@@ -94,33 +84,13 @@ private slots:
     void noWarnings();
 
 private:
-    QQuickItem *pageStack() const
-    {
-        QQmlApplicationEngine *engine = CUiEngine::instance()->qmlEngine();
-        if (engine->rootObjects().isEmpty())
-            return nullptr;
-        return engine->rootObjects().first()->findChild<QQuickItem *>(QStringLiteral("pageStack"));
-    }
-
-    QStringList stackKeys() const
-    {
-        QStringList keys;
-        QQuickItem *stack = pageStack();
-        for (int i = 0; stack && i < stack->property("depth").toInt(); ++i) {
-            QVariant screen;
-            QMetaObject::invokeMethod(stack, "get", Q_RETURN_ARG(QVariant, screen), Q_ARG(QVariant, i));
-            keys.append(screen.value<QObject *>()->property("_key").toString());
-        }
-        return keys;
-    }
-
     CApplication *m_app;
 };
 
 // The test runner installs its own handler; ours goes in front of it, as it did before the run.
 void tst_Application::initTestCase()
 {
-    s_previousHandler = qInstallMessageHandler(recordingHandler);
+    GvTest::recordWarnings();
 }
 
 void tst_Application::startUpCreatesServicesOnce()
@@ -291,10 +261,7 @@ void tst_Application::applicationErrorsBecomeMessages()
     const QString message = spy.at(0).at(0).toString();
     QVERIFY(!message.isEmpty());
     QTRY_COMPARE(stackKeys().last(), QStringLiteral("MessageBoxScreen"));
-    QVariant screen;
-    QMetaObject::invokeMethod(pageStack(), "get", Q_RETURN_ARG(QVariant, screen),
-                              Q_ARG(QVariant, stackKeys().size() - 1));
-    QCOMPARE(screen.value<QObject *>()->property("text").toString(), message);
+    QCOMPARE(screenAt(depth() - 1)->property("text").toString(), message);
 }
 
 void tst_Application::localeFollowsSettings()
@@ -417,12 +384,13 @@ void tst_Application::terminateSavesOnlyWhenAsked()
 void tst_Application::noWarnings()
 {
     QTest::qWait(50);
-    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    const QStringList warnings = GvTest::recordedWarnings();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char *argv[])
 {
-    s_previousHandler = qInstallMessageHandler(recordingHandler);
+    GvTest::recordWarnings();
 
     // A first start: an empty home folder of its own but for the previous edition's projects folder.
     GvTest::TemporaryHome home;

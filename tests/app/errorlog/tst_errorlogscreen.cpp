@@ -8,7 +8,7 @@
 
 #include "application.h"
 #include "applicationtesting.h"
-#include "screentesting.h"
+#include "applicationwindow.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
 
@@ -34,7 +34,7 @@
 
 using Ryn::CRynSystemsLibrary;
 using namespace InspectionTesting;
-using namespace ScreenTesting;
+using namespace GvTest::AppWindow;
 using CT = Ryn::CommunicationTypes;
 
 namespace {
@@ -59,17 +59,12 @@ private slots:
 private:
     QAbstractListModel *model() const
     {
-        auto *controller = top() ? top()->findChild<CErrorLogScreenController *>() : nullptr;
+        auto *controller = topController<CErrorLogScreenController>();
         return controller ? controller->errorLogModel() : nullptr;
     }
 
     // Positioners place their items when the next frame is made: the item is where it is drawn only then.
-    void settle()
-    {
-        QSignalSpy frame(window(), &QQuickWindow::frameSwapped);
-        window()->update();
-        QVERIFY(frame.wait(5000));
-    }
+    void settle() { QVERIFY(waitForFrame()); }
     void click(QQuickItem *item)
     {
         QVERIFY(item);
@@ -80,14 +75,14 @@ private:
     // Each picture at both sizes; the suite's window stays at 2560 x 1600.
     void screenshots(const QString &name)
     {
-        const QString error = saveScreenshots(name);
+        const QString error = saveScreenshotsAtBothSizes(QStringLiteral("application-") + name);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     // The texts of the shown items of that name below the top screen, in item order.
     QStringList shownTexts(const QString &objectName) const
     {
         QStringList texts;
-        collect(top(), objectName, &texts);
+        collect(topScreen(), objectName, &texts);
         return texts;
     }
     static void collect(QQuickItem *parent, const QString &objectName, QStringList *texts)
@@ -106,9 +101,8 @@ void tst_ErrorLogScreen::initTestCase()
 {
     QTRY_VERIFY_WITH_TIMEOUT(window(), Wait);
     QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(pageStack() && depth() >= 1);
-    while (depth() > 1)
-        QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_VERIFY(depth() >= 1);
+    QVERIFY(closeScreensAbove(1));
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
     QVERIFY(resize(QSize(2560, 1600)));
 
@@ -124,7 +118,7 @@ void tst_ErrorLogScreen::initTestCase()
     // Code 13 is none the program knows: the systems library leaves that record out.
     board->setErrorLog({{120, 11}, {345, 21}, {400, 13}, {512, 91}, {777, 10}});
 
-    auto *startController = top()->findChild<CStartScreenController *>();
+    auto *startController = topController<CStartScreenController>();
     QVERIFY(startController);
     QTRY_VERIFY_WITH_TIMEOUT(startController->inspectionSystemModel()->rowCount() >= 1, Wait);
     startController->connectToSystem(Peerscope, false);
@@ -137,7 +131,7 @@ void tst_ErrorLogScreen::initTestCase()
 void tst_ErrorLogScreen::opensFromTheInspectionScreenAndAsks()
 {
     m_peerscope.board->clearReceived();
-    click(topItem(QStringLiteral("systemStateButton")));
+    click(item(QStringLiteral("systemStateButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("ErrorLogScreen"));
     QVERIFY(model());
     QTRY_VERIFY_WITH_TIMEOUT(model()->rowCount() == 4, Wait);
@@ -146,7 +140,7 @@ void tst_ErrorLogScreen::opensFromTheInspectionScreenAndAsks()
 
 void tst_ErrorLogScreen::warningLogListsTheRecords()
 {
-    click(topItem(QStringLiteral("warningLogTab")));
+    click(item(QStringLiteral("warningLogTab")));
     QTRY_COMPARE(shownTexts(QStringLiteral("warningMessage")),
                  (QStringList{QStringLiteral("Pressure Too Low"), QStringLiteral("Light Temperature Too High"),
                               QStringLiteral("Uart Communication Error 1"), QStringLiteral("Pressure OK")}));
@@ -162,7 +156,7 @@ void tst_ErrorLogScreen::warningLogListsTheRecords()
             gather(child);
         }
     };
-    gather(top());
+    gather(topScreen());
     std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
     for (QQuickItem *row : rows) {
         QQuickItem *icon = findItem(row, QStringLiteral("warningIcon"));
@@ -171,25 +165,25 @@ void tst_ErrorLogScreen::warningLogListsTheRecords()
     }
     QCOMPARE(icons, (QStringList{QStringLiteral("pressure_low.svg"), QStringLiteral("light_temperature_high.svg"),
                                  QString(), QString()}));
-    QVERIFY(!isShown(topItem(QStringLiteral("noLoggedErrorsLabel"))));
+    QVERIFY(!isShown(item(QStringLiteral("noLoggedErrorsLabel"))));
     screenshots(QStringLiteral("ErrorLogScreen-warningLog"));
 
     // An empty log says so.
     m_peerscope.board->setErrorLog({});
-    QMetaObject::invokeMethod(top()->findChild<CErrorLogScreenController *>(), "requestErrorLog");
+    QMetaObject::invokeMethod(topController<CErrorLogScreenController>(), "requestErrorLog");
     QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 0, Wait);
-    QTRY_VERIFY(isShown(topItem(QStringLiteral("noLoggedErrorsLabel"))));
-    QCOMPARE(topItem(QStringLiteral("noLoggedErrorsLabel"))->property("text").toString(),
+    QTRY_VERIFY(isShown(item(QStringLiteral("noLoggedErrorsLabel"))));
+    QCOMPARE(item(QStringLiteral("noLoggedErrorsLabel"))->property("text").toString(),
              QStringLiteral("No Logged Errors Available"));
     m_peerscope.board->setErrorLog({{120, 11}, {345, 21}, {400, 13}, {512, 91}, {777, 10}});
-    QMetaObject::invokeMethod(top()->findChild<CErrorLogScreenController *>(), "requestErrorLog");
+    QMetaObject::invokeMethod(topController<CErrorLogScreenController>(), "requestErrorLog");
     QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 4, Wait);
 }
 
 void tst_ErrorLogScreen::activeAlarms()
 {
-    click(topItem(QStringLiteral("alarmsTab")));
-    QTRY_VERIFY(isShown(topItem(QStringLiteral("noActiveAlarmsLabel"))));
+    click(item(QStringLiteral("alarmsTab")));
+    QTRY_VERIFY(isShown(item(QStringLiteral("noActiveAlarmsLabel"))));
     screenshots(QStringLiteral("ErrorLogScreen-noAlarms"));
 
     m_peerscope.board->setCameraPressure(1450, 2); // too high
@@ -198,16 +192,16 @@ void tst_ErrorLogScreen::activeAlarms()
                               (QStringList{QStringLiteral("Camera Pressure Too High"),
                                            QStringLiteral("Camera Temperature Too Low")}),
                               Wait);
-    QVERIFY(!isShown(topItem(QStringLiteral("noActiveAlarmsLabel"))));
+    QVERIFY(!isShown(item(QStringLiteral("noActiveAlarmsLabel"))));
     screenshots(QStringLiteral("ErrorLogScreen-alarms"));
     m_peerscope.board->setCameraPressure(812, 0);
     m_peerscope.board->setCameraClimate(31, 40, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(topItem(QStringLiteral("noActiveAlarmsLabel"))), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(item(QStringLiteral("noActiveAlarmsLabel"))), Wait);
 }
 
 void tst_ErrorLogScreen::systemInformationAndTilt()
 {
-    click(topItem(QStringLiteral("systemInformationTab")));
+    click(item(QStringLiteral("systemInformationTab")));
     // The board's values in the user's locale (en_US), the tilt motor's current whatever it is now.
     QTRY_VERIFY_WITH_TIMEOUT(shownTexts(QStringLiteral("informationValue")).value(0) == QLatin1String("V2.31"), Wait);
     QStringList values = shownTexts(QStringLiteral("informationValue"));
@@ -224,7 +218,7 @@ void tst_ErrorLogScreen::systemInformationAndTilt()
 
     // Held down the camera tilts; released it stops.
     Ryn::SystemControl::CSystemControl *control = CRynSystemsLibrary::systemControl();
-    QQuickItem *up = topItem(QStringLiteral("tiltUpButton"));
+    QQuickItem *up = item(QStringLiteral("tiltUpButton"));
     QVERIFY(up);
     QTRY_VERIFY(isShown(up) && up->isEnabled());
     settle();
@@ -232,14 +226,14 @@ void tst_ErrorLogScreen::systemInformationAndTilt()
     QTRY_COMPARE(control->cameraTiltSpeed(), 100);
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centreOf(up));
     QTRY_COMPARE(control->cameraTiltSpeed(), 0);
-    QQuickItem *down = topItem(QStringLiteral("tiltDownButton"));
+    QQuickItem *down = item(QStringLiteral("tiltDownButton"));
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centreOf(down));
     QTRY_COMPARE(control->cameraTiltSpeed(), -100);
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centreOf(down));
     QTRY_COMPARE(control->cameraTiltSpeed(), 0);
 
     // The close button goes back to the inspection screen.
-    click(topItem(QStringLiteral("closeButton")));
+    click(item(QStringLiteral("closeButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
 }
 
@@ -251,21 +245,15 @@ void tst_ErrorLogScreen::cleanupTestCase()
     Ryn::Communication::CPeerAddress::clearPeerMap();
 }
 
-int main(int argc, char *argv[])
+// What the suite needs before the application starts, in its temporary home.
+static bool prepareSuite(const QString &home)
 {
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
-    const QString script = home.path() + QStringLiteral("/wlan.json");
-    if (!GvTest::writeFile(script, wlanScript()))
-        qFatal("No WLAN script");
-    qputenv("GV_WLAN_SIM", QFile::encodeName(script));
+    if (!GvTest::provideFile("GV_WLAN_SIM", home + QStringLiteral("/wlan.json"), wlanScript()))
+        return false;
     useQuickSessionTiming(20000);
-
-    CApplication application(argc, argv);
-    tst_ErrorLogScreen test;
-    return QTest::qExec(&test, argc, argv);
+    return true;
 }
+
+GV_APPLICATION_TEST_MAIN_PREPARED(tst_ErrorLogScreen, prepareSuite)
 
 #include "tst_errorlogscreen.moc"

@@ -21,8 +21,6 @@
 
 #include <QPainter>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QtTest>
 
 using namespace GvTest::AppWindow;
@@ -146,28 +144,22 @@ void tst_GalleryScreens::initTestCase()
                         m_looseFolder + QStringLiteral("lateral.mp4")));
 
     // Opens screens the way the program's QML does.
-    QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
-    auto *context = new QQmlContext(engine->rootContext(), this);
-    context->setContextProperty(QStringLiteral("shell"), screenManager());
-    QQmlComponent component(engine);
-    component.setData("import QtQml 2.15\n"
-                      "QtObject {\n"
-                      "    property var result\n"
-                      "    function surveyGallery(index) {\n"
-                      "        return shell.show(\"SurveyGalleryScreen\", { surveyList: appRuntimeData.querySurveyList(),\n"
-                      "            initialSurveyIndex: index, screenCallback: function(r) { result = r } }) !== undefined\n"
-                      "    }\n"
-                      "    function surveyList(unused) {\n"
-                      "        return shell.show(\"SurveyListScreen\", {}) !== undefined\n"
-                      "    }\n"
-                      "    function folderGallery(folder) {\n"
-                      "        return shell.show(\"SimpleGalleryScreen\", { directory: folder, topLevelDirectory: folder,\n"
-                      "            screenCallback: function(r) { result = r } }) !== undefined\n"
-                      "    }\n"
-                      "}\n",
-                      QUrl());
-    m_opener.reset(component.create(context));
-    QVERIFY2(m_opener, qPrintable(component.errorString()));
+    QString error;
+    m_opener.reset(createScreenOpener(this,
+                                      "    property var result\n"
+                                      "    function surveyGallery(index) {\n"
+                                      "        return shell.show(\"SurveyGalleryScreen\", { surveyList: appRuntimeData.querySurveyList(),\n"
+                                      "            initialSurveyIndex: index, screenCallback: function(r) { result = r } }) !== undefined\n"
+                                      "    }\n"
+                                      "    function surveyList(unused) {\n"
+                                      "        return shell.show(\"SurveyListScreen\", {}) !== undefined\n"
+                                      "    }\n"
+                                      "    function folderGallery(folder) {\n"
+                                      "        return shell.show(\"SimpleGalleryScreen\", { directory: folder, topLevelDirectory: folder,\n"
+                                      "            screenCallback: function(r) { result = r } }) !== undefined\n"
+                                      "    }\n",
+                                      &error));
+    QVERIFY2(m_opener, qPrintable(error));
 }
 
 // Whatever a failed test left open goes.

@@ -74,9 +74,7 @@ void TestInspectionEndToEnd::initTestCase()
 
     InspectionTesting::useQuickSessionTiming(12000);
 
-    const QString script = m_dir.filePath(QStringLiteral("wlan.json"));
-    QVERIFY(GvTest::writeFile(script, InspectionTesting::wlanScript()));
-    qputenv("GV_WLAN_SIM", QFile::encodeName(script));
+    QVERIFY(GvTest::provideFile("GV_WLAN_SIM", m_dir.filePath(QStringLiteral("wlan.json")), InspectionTesting::wlanScript()));
 }
 
 void TestInspectionEndToEnd::init()

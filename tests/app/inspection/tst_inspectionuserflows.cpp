@@ -44,6 +44,7 @@
 using Ryn::CRynSystemsLibrary;
 using Ryn::MultimediaTypes;
 using CT = Ryn::CommunicationTypes;
+using namespace GvTest::AppWindow;
 using namespace InspectionTesting;
 
 namespace {
@@ -118,20 +119,10 @@ private slots:
 private:
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
 
-    void click(QQuickItem *item)
-    {
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
-    }
-    QQuickItem *topButton(const QString &name) { return findItem(top(), name); }
+    QQuickItem *topButton(const QString &name) { return findItem(topScreen(), name); }
     // Until the scene has been laid out and drawn anew (after a resize or a tab change).
-    void settle()
-    {
-        QSignalSpy swapped(window(), &QQuickWindow::frameSwapped);
-        window()->update();
-        QVERIFY(swapped.wait(Wait));
-    }
-    QString boxText() const { return top() ? top()->property("text").toString() : QString(); }
+    void settle() { QVERIFY(waitForFrame(Wait)); }
+    QString boxText() const { return topScreen() ? topScreen()->property("text").toString() : QString(); }
 
     bool connectTo(const QString &networkName);
     bool openOverlaySetup();
@@ -146,16 +137,15 @@ void tst_InspectionUserFlows::initTestCase()
 {
     QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
     QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(pageStack() && depth() >= 1);
-    while (depth() > 1)
-        QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_VERIFY(depth() >= 1);
+    QVERIFY(closeScreensAbove(1));
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
 
     QString error;
     QVERIFY2(m_peers.start(&error), qPrintable(error));
     m_boardPort = m_peers.board->port();
     QTRY_VERIFY_WITH_TIMEOUT(startController() && startController()->inspectionSystemModel()->rowCount() >= 2, Wait);
-    resize(QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
 }
 
 void tst_InspectionUserFlows::init()
@@ -240,9 +230,9 @@ void tst_InspectionUserFlows::disconnectQuestionCanBeDeclined()
     QFETCH(QString, layout);
     QVERIFY(connectTo(networkName));
     const QString inspectionKey = topKey();
-    click(findItem(top(), QStringLiteral("disconnectButton")));
+    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
-    QCOMPARE(top()->property("buttonLayout").toString(), layout);
+    QCOMPARE(topScreen()->property("buttonLayout").toString(), layout);
     QVERIFY(isShown(topButton(QStringLiteral("leftButton"))));
     // The right button declines: the connection stays.
     click(topButton(QStringLiteral("rightButton")));
@@ -251,7 +241,7 @@ void tst_InspectionUserFlows::disconnectQuestionCanBeDeclined()
     QVERIFY(!m_peers.board->poweredOff());
 
     // Yes disconnects (and with remote shutdown shuts the system down).
-    click(findItem(top(), QStringLiteral("disconnectButton")));
+    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
     click(topButton(layout == QLatin1String("dual") ? QStringLiteral("leftButton") : QStringLiteral("centerButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("StartScreen"), Wait);
     QCOMPARE(depth(), 1);
@@ -264,8 +254,8 @@ void tst_InspectionUserFlows::questionCoveredByAnErrorIsNoYes()
 {
     QVERIFY(connectTo(Peerscope));
     QSignalSpy shutdown(m_peers.board.get(), &GvSim::ControlBoardSimulator::shutdownRequested);
-    click(findItem(top(), QStringLiteral("disconnectButton")));
-    QCOMPARE(top()->property("buttonLayout").toString(), QStringLiteral("tripleCancel"));
+    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
+    QCOMPARE(topScreen()->property("buttonLayout").toString(), QStringLiteral("tripleCancel"));
     emit CApplication::instance()->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
     QCOMPARE(stackKeys(), (QStringList{"StartScreen", "YQInspectionScreen", "MessageBoxScreen"}));
     QVERIFY(boxText().contains(QStringLiteral("permissions")));
@@ -280,11 +270,11 @@ void tst_InspectionUserFlows::questionCoveredByAnErrorIsNoYes()
 void tst_InspectionUserFlows::resolutionQuestionCanBeDeclined()
 {
     QVERIFY(connectTo(Peerscope));
-    QQuickItem *view = findItem(top(), QStringLiteral("inspectionView"));
+    QQuickItem *view = findItem(topScreen(), QStringLiteral("inspectionView"));
     QVERIFY(view);
     QMetaObject::invokeMethod(view, "changeResolution", Q_ARG(QVariant, int(MultimediaTypes::VideoResolution1080P)));
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
-    QCOMPARE(top()->property("buttonLayout").toString(), QStringLiteral("dual"));
+    QCOMPARE(topScreen()->property("buttonLayout").toString(), QStringLiteral("dual"));
     QCOMPARE(topButton(QStringLiteral("rightButton"))->property("text").toString(), QStringLiteral("No"));
     click(topButton(QStringLiteral("rightButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
@@ -305,7 +295,7 @@ void tst_InspectionUserFlows::resolutionChangeFromTheScreen()
     QCOMPARE(boardMode(), QStringLiteral("720p@30fps"));
 
     settle();
-    click(scrolledTo(findItem(top(), QStringLiteral("resolution1080P"))));
+    click(scrolledTo(findItem(topScreen(), QStringLiteral("resolution1080P"))));
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
     click(topButton(QStringLiteral("leftButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
@@ -314,10 +304,10 @@ void tst_InspectionUserFlows::resolutionChangeFromTheScreen()
                              Wait);
     QCOMPARE(boardMode(), QStringLiteral("1080p@30fps"));
     QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), MultimediaTypes::StreamingRunning, Wait);
-    QVERIFY(findItem(top(), QStringLiteral("resolution1080P"))->property("checked").toBool());
+    QVERIFY(findItem(topScreen(), QStringLiteral("resolution1080P"))->property("checked").toBool());
 
     settle();
-    click(scrolledTo(findItem(top(), QStringLiteral("resolution720P"))));
+    click(scrolledTo(findItem(topScreen(), QStringLiteral("resolution720P"))));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     QTRY_VERIFY_WITH_TIMEOUT(!config->configChangeInProgress()
                                  && config->activeResolution() == MultimediaTypes::VideoResolution720P,
@@ -345,14 +335,14 @@ void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
     QVERIFY(connectTo(Peerscope));
     QSignalSpy errors(CUiEngine::instance(), &CUiEngine::applicationErrorOccurred);
     if (cover == QLatin1String("question")) {
-        click(findItem(top(), QStringLiteral("disconnectButton")));
+        click(findItem(topScreen(), QStringLiteral("disconnectButton")));
         QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
     } else if (cover == QLatin1String("info")) {
         emit CApplication::instance()->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
         QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
         errors.clear();
     } else if (cover == QLatin1String("record")) {
-        click(findItem(top(), QStringLiteral("recordButton")));
+        click(findItem(topScreen(), QStringLiteral("recordButton")));
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning, Wait);
     }
 
@@ -370,13 +360,13 @@ void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
     QCOMPARE(stackKeys(), expected);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(boxText(), errors.first().first().toString());
-    QVERIFY(isShown(top()));
-    saveScreenshot(QStringLiteral("link-lost-") + (cover.isEmpty() ? QStringLiteral("plain") : cover));
+    QVERIFY(isShown(topScreen()));
+    saveInspectionScreenshot(QStringLiteral("link-lost-") + (cover.isEmpty() ? QStringLiteral("plain") : cover));
     click(topButton(QStringLiteral("rightButton")));
     if (cover == QLatin1String("info"))
         click(topButton(QStringLiteral("rightButton")));
     QCOMPARE(stackKeys(), QStringList{"StartScreen"});
-    QVERIFY(isShown(top()));
+    QVERIFY(isShown(topScreen()));
 
     QVERIFY(m_peers.board->listen(m_boardPort));
     QVERIFY(connectTo(Peerscope));
@@ -396,11 +386,11 @@ void tst_InspectionUserFlows::autoPause()
     QFETCH(int, delay);
     settings()->setAutoPauseDelay(delay);
     QVERIFY(connectTo(Peerscope));
-    QQuickItem *pause = findItem(top(), QStringLiteral("autoPause"));
+    QQuickItem *pause = findItem(topScreen(), QStringLiteral("autoPause"));
     QVERIFY(pause);
     auto *timer = pause->findChild<QObject *>(QStringLiteral("idleTimer"));
     QVERIFY(timer);
-    QQuickItem *video = findItem(top(), QStringLiteral("videoArea"));
+    QQuickItem *video = findItem(topScreen(), QStringLiteral("videoArea"));
     click(video);
     click(video);
     if (delay == 0) {
@@ -412,7 +402,7 @@ void tst_InspectionUserFlows::autoPause()
     QVERIFY(timer->property("running").toBool());
     QTRY_VERIFY_WITH_TIMEOUT(pause->property("paused").toBool(), 5000);
     QVERIFY(!CRynSystemsLibrary::videoStreamer()->videoOutputEnabled());
-    saveScreenshot(QStringLiteral("auto-paused"));
+    saveInspectionScreenshot(QStringLiteral("auto-paused"));
     click(video);
     QVERIFY(!pause->property("paused").toBool());
     QVERIFY(CRynSystemsLibrary::videoStreamer()->videoOutputEnabled());
@@ -451,10 +441,10 @@ void tst_InspectionUserFlows::captureIsFiledOrExplained()
     QDir(projectRootPath()).removeRecursively();
     runtimeData()->setLastPhotoFolder(QString());
 
-    QQuickItem *toast = findItem(top(), QStringLiteral("announcement"));
+    QQuickItem *toast = findItem(topScreen(), QStringLiteral("announcement"));
     QVERIFY(toast);
     // A double tap.
-    QQuickItem *pressed = findItem(top(), button);
+    QQuickItem *pressed = findItem(topScreen(), button);
     click(pressed);
     if (message.isEmpty())
         click(pressed);
@@ -485,8 +475,8 @@ void tst_InspectionUserFlows::captureIsFiledOrExplained()
 void tst_InspectionUserFlows::mediaBarPausesAndResumes()
 {
     QVERIFY(connectTo(Peerscope));
-    QQuickItem *record = findItem(top(), QStringLiteral("recordButton"));
-    QQuickItem *pauseButton = findItem(top(), QStringLiteral("pauseButton"));
+    QQuickItem *record = findItem(topScreen(), QStringLiteral("recordButton"));
+    QQuickItem *pauseButton = findItem(topScreen(), QStringLiteral("pauseButton"));
     QVERIFY(record && pauseButton);
     QVERIFY(!isShown(pauseButton));
     click(record);
@@ -494,7 +484,7 @@ void tst_InspectionUserFlows::mediaBarPausesAndResumes()
     QTRY_VERIFY_WITH_TIMEOUT(record->property("text").toString().endsWith(QStringLiteral("00:01")), Wait);
     QCOMPARE(pauseButton->property("text").toString(), QStringLiteral("Pause"));
     // The screen is locked while it records: Back does not close it.
-    QMetaObject::invokeMethod(screenManager(), "close");
+    close();
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
 
     click(pauseButton);
@@ -504,7 +494,7 @@ void tst_InspectionUserFlows::mediaBarPausesAndResumes()
     const int duration = CRynSystemsLibrary::videoRecorder()->duration();
     QTRY_VERIFY_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->duration() > duration + 2100, Wait);
     QCOMPARE(record->property("text").toString(), shown);
-    saveScreenshot(QStringLiteral("recording-paused-2560x1600"));
+    saveInspectionScreenshot(QStringLiteral("recording-paused-2560x1600"));
 
     click(pauseButton);
     QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning);
@@ -529,33 +519,33 @@ void tst_InspectionUserFlows::screenshots()
 {
     QFETCH(QSize, size);
     QFETCH(bool, recording);
-    resize(size);
+    QVERIFY(resize(size));
     settings()->setDistanceMeasurement(CSettings::DistanceMeasurementLaser);
     QVERIFY(connectTo(Peerscope));
     if (recording) {
-        click(findItem(top(), QStringLiteral("recordButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(top(), QStringLiteral("pauseButton"))), Wait);
+        click(findItem(topScreen(), QStringLiteral("recordButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(topScreen(), QStringLiteral("pauseButton"))), Wait);
     }
-    QQuickItem *scale = findItem(top(), QStringLiteral("distanceScale"));
+    QQuickItem *scale = findItem(topScreen(), QStringLiteral("distanceScale"));
     QVERIFY(scale);
     QTRY_VERIFY_WITH_TIMEOUT(isShown(scale), Wait);
     const double factor = qMin(size.width() / 2560.0, size.height() / 1600.0);
     // The scale takes its font from the new size once the window has laid itself out again.
     QTRY_VERIFY_WITH_TIMEOUT(scale->property("font").value<QFont>().pixelSize() >= qRound(32 * factor), Wait);
     QTest::qWait(500);
-    saveScreenshot(QStringLiteral("YQInspectionScreen-%1x%2%3")
+    saveInspectionScreenshot(QStringLiteral("YQInspectionScreen-%1x%2%3")
                        .arg(size.width())
                        .arg(size.height())
                        .arg(recording ? QStringLiteral("-recording") : QString()));
     QStringList wrapped;
-    collectWrappedButtonTexts(top(), &wrapped);
+    collectWrappedButtonTexts(topScreen(), &wrapped);
     QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
 
-    click(findItem(top(), QStringLiteral("disconnectButton")));
+    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
     QTest::qWait(200);
-    saveScreenshot(QStringLiteral("disconnect-question-%1x%2").arg(size.width()).arg(size.height()));
+    saveInspectionScreenshot(QStringLiteral("disconnect-question-%1x%2").arg(size.width()).arg(size.height()));
     click(topButton(QStringLiteral("rightButton")));
-    resize(QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
 }
 
 bool tst_InspectionUserFlows::openOverlaySetup()
@@ -566,7 +556,7 @@ bool tst_InspectionUserFlows::openOverlaySetup()
     if (!GvTest::waitUntil([&] { return overlay->videoOverlayAvailable(); }, Wait))
         return false;
     settle();
-    QQuickItem *button = scrolledTo(findItem(top(), QStringLiteral("overlaySetupButton")));
+    QQuickItem *button = scrolledTo(findItem(topScreen(), QStringLiteral("overlaySetupButton")));
     if (!isShown(button))
         return false;
     settle();
@@ -581,7 +571,7 @@ void tst_InspectionUserFlows::overlaySwitchedOffAndOn()
     CVideoOverlayManager *overlay = CApplication::instance()->videoOverlayManager();
     QTRY_VERIFY_WITH_TIMEOUT(overlay->videoOverlayAvailable() && m_peers.encoders->overlay().isEnabled(), Wait);
     settle();
-    QQuickItem *button = scrolledTo(findItem(top(), QStringLiteral("overlayButton")));
+    QQuickItem *button = scrolledTo(findItem(topScreen(), QStringLiteral("overlayButton")));
     QVERIFY(isShown(button));
     QVERIFY(button->property("checked").toBool());
     settle();
@@ -611,28 +601,28 @@ void tst_InspectionUserFlows::overlaySetupAppliesWithoutSaving()
     // Through the screen: a tab, a colour and a date format.
     click(topButton(QStringLiteral("tab_2")));
     settle();
-    click(findItem(findItem(top(), QStringLiteral("textColor")), QStringLiteral("color_FF0000")));
-    QCOMPARE(top()->property("overlayTextColor").toString(), QStringLiteral("#FF0000"));
+    click(findItem(findItem(topScreen(), QStringLiteral("textColor")), QStringLiteral("color_FF0000")));
+    QCOMPARE(topScreen()->property("overlayTextColor").toString(), QStringLiteral("#FF0000"));
     click(topButton(QStringLiteral("tab_1")));
     settle();
     click(topButton(QStringLiteral("dateFormat_4")));
-    QCOMPARE(top()->property("dateFormatIndex").toInt(), 4);
+    QCOMPARE(topScreen()->property("dateFormatIndex").toInt(), 4);
     // Every other value of the copy differs from the settings too.
     for (const char *flag :
          {"showHeadline1Text", "showHeadline2Text", "showHeadline3Text", "showProjectName", "showSurveyName",
           "showDateTime", "showZoomFactor", "showLightIntensity", "showInclination", "showDistanceMeasurement",
           "showDistanceCounter", "showGeoCoordinates", "use24hTime", "showOverlayLogo"})
-        QVERIFY(top()->setProperty(flag, !settings()->property(flag).toBool()));
-    top()->setProperty("headline1Text", QStringLiteral("Elm Road crew"));
-    top()->setProperty("headline2Text", QStringLiteral("Second"));
-    top()->setProperty("headline3Text", QStringLiteral("Third"));
-    top()->setProperty("overlayBackgroundColor", QStringLiteral("#000080"));
-    top()->setProperty("coordinateFormat", settings()->coordinateFormat() == 3 ? 4 : 3);
-    top()->setProperty("textPlacement", 1 - int(settings()->textPlacement()));
-    top()->setProperty("textAlignment", 1 - int(settings()->textAlignment()));
-    top()->setProperty("logoPlacement", 1 - int(settings()->logoPlacement()));
-    top()->setProperty("logoAlignment", 1 - int(settings()->logoAlignment()));
-    top()->setProperty("overlayLogoFileName", logo);
+        QVERIFY(topScreen()->setProperty(flag, !settings()->property(flag).toBool()));
+    topScreen()->setProperty("headline1Text", QStringLiteral("Elm Road crew"));
+    topScreen()->setProperty("headline2Text", QStringLiteral("Second"));
+    topScreen()->setProperty("headline3Text", QStringLiteral("Third"));
+    topScreen()->setProperty("overlayBackgroundColor", QStringLiteral("#000080"));
+    topScreen()->setProperty("coordinateFormat", settings()->coordinateFormat() == 3 ? 4 : 3);
+    topScreen()->setProperty("textPlacement", 1 - int(settings()->textPlacement()));
+    topScreen()->setProperty("textAlignment", 1 - int(settings()->textAlignment()));
+    topScreen()->setProperty("logoPlacement", 1 - int(settings()->logoPlacement()));
+    topScreen()->setProperty("logoAlignment", 1 - int(settings()->logoAlignment()));
+    topScreen()->setProperty("overlayLogoFileName", logo);
 
     SettingsChangeLog log(settings());
     click(topButton(QStringLiteral("applyButton")));
@@ -670,9 +660,9 @@ void tst_InspectionUserFlows::overlaySetupClosedDiscardsTheEdits()
     QVERIFY(openOverlaySetup());
     const QString headline = settings()->headline1Text();
     const bool project = settings()->showProjectName();
-    top()->setProperty("headline1Text", QStringLiteral("Not applied"));
+    topScreen()->setProperty("headline1Text", QStringLiteral("Not applied"));
     click(findItem(topButton(QStringLiteral("showProjectName")), QStringLiteral("valueButton")));
-    QCOMPARE(top()->property("showProjectName").toBool(), !project);
+    QCOMPARE(topScreen()->property("showProjectName").toBool(), !project);
     SettingsChangeLog log(settings());
     click(topButton(QStringLiteral("closeButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
@@ -691,7 +681,7 @@ void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
     picture.fill(Qt::yellow);
     QVERIFY(picture.save(logo));
     QVERIFY(openOverlaySetup());
-    QQuickItem *screen = top();
+    QQuickItem *screen = topScreen();
     const QString before = screen->property("overlayLogoFileName").toString();
     screen->setProperty("showOverlayLogo", true);
     click(topButton(QStringLiteral("tab_3")));
@@ -702,20 +692,20 @@ void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
         QCOMPARE(topKey(), QStringLiteral("FileSelectionScreen"));
         // Into the file's folder and onto the file, as taps on their rows would, then OK.
         const QFileInfo file(path);
-        QMetaObject::invokeMethod(top(), "open", Q_ARG(QVariant, QVariant(1)), Q_ARG(QVariant, QVariant(file.absolutePath())),
+        QMetaObject::invokeMethod(topScreen(), "open", Q_ARG(QVariant, QVariant(1)), Q_ARG(QVariant, QVariant(file.absolutePath())),
                                   Q_ARG(QVariant, QVariant(QString())));
-        QMetaObject::invokeMethod(top(), "open", Q_ARG(QVariant, QVariant(2)), Q_ARG(QVariant, QVariant(path)),
+        QMetaObject::invokeMethod(topScreen(), "open", Q_ARG(QVariant, QVariant(2)), Q_ARG(QVariant, QVariant(path)),
                                   Q_ARG(QVariant, QVariant(file.fileName())));
-        QMetaObject::invokeMethod(top(), "accept");
+        QMetaObject::invokeMethod(topScreen(), "accept");
         if (path != logo) {
             QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
             QVERIFY(boxText().contains(QStringLiteral("JPEG or PNG")));
-            QMetaObject::invokeMethod(screenManager(), "close");
-            QCOMPARE(top(), screen);
+            close();
+            QCOMPARE(topScreen(), screen);
             QCOMPARE(screen->property("overlayLogoFileName").toString(), before);
         }
     }
-    QCOMPARE(top(), screen);
+    QCOMPARE(topScreen(), screen);
     QCOMPARE(screen->property("overlayLogoFileName").toString(), logo);
     QCOMPARE(row->property("value").toString(), QStringLiteral("Gullyvane logo.jpg"));
     click(topButton(QStringLiteral("closeButton")));
@@ -733,36 +723,30 @@ void tst_InspectionUserFlows::overlaySetupScreenshots_data()
 void tst_InspectionUserFlows::overlaySetupScreenshots()
 {
     QFETCH(QSize, size);
-    resize(size);
+    QVERIFY(resize(size));
     QVERIFY(openOverlaySetup());
     const QStringList tabs{"texts", "formats", "appearance", "logo"};
     for (int tab = 0; tab < tabs.size(); ++tab) {
         QQuickItem *button = topButton(QStringLiteral("tab_%1").arg(tab));
         QVERIFY(button && button->isEnabled());
         click(button);
-        QCOMPARE(top()->property("currentTab").toInt(), tab);
+        QCOMPARE(topScreen()->property("currentTab").toInt(), tab);
         QVERIFY(button->property("checked").toBool());
         settle();
-        saveScreenshot(QStringLiteral("OverlayConfigScreen-%1-%2x%3").arg(tabs.at(tab)).arg(size.width()).arg(size.height()));
+        saveInspectionScreenshot(QStringLiteral("OverlayConfigScreen-%1-%2x%3").arg(tabs.at(tab)).arg(size.width()).arg(size.height()));
         QStringList wrapped;
-        collectWrappedButtonTexts(top(), &wrapped);
+        collectWrappedButtonTexts(topScreen(), &wrapped);
         QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
     }
     click(topButton(QStringLiteral("closeButton")));
-    resize(QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
 }
 
-int main(int argc, char *argv[])
+// What the suite needs before the application starts, in its temporary home.
+static bool prepareSuite(const QString &home)
 {
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
-    const QString script = home.path() + QStringLiteral("/wlan.json");
-    if (!GvTest::writeFile(script, wlanScript()))
-        qFatal("No WLAN script");
-    qputenv("GV_WLAN_SIM", QFile::encodeName(script));
-
+    if (!GvTest::provideFile("GV_WLAN_SIM", home + QStringLiteral("/wlan.json"), wlanScript()))
+        return false;
     // A lost link is given up after 2.5 s instead of 10 s.
     useQuickSessionTiming(20000);
     // The stream restarts half a second after the board took a new configuration.
@@ -770,9 +754,9 @@ int main(int argc, char *argv[])
     boardTiming.restartDelayMs = 500;
     Ryn::Multimedia::CEncoderStreamConfigLogic::setDefaultTiming(boardTiming);
     QmlWarnings::install(QStringLiteral("qrc:/"));
-    CApplication application(argc, argv);
-    tst_InspectionUserFlows test;
-    return QTest::qExec(&test, argc, argv);
+    return true;
 }
+
+GV_APPLICATION_TEST_MAIN_PREPARED(tst_InspectionUserFlows, prepareSuite)
 
 #include "tst_inspectionuserflows.moc"

@@ -72,9 +72,7 @@ void TestOverlayEndToEnd::initTestCase()
     QString error;
     QVERIFY2(m_rtsp->start(&error), qPrintable(error));
     InspectionTesting::useQuickSessionTiming(20000);
-    const QString script = m_dir.filePath(QStringLiteral("wlan.json"));
-    QVERIFY(GvTest::writeFile(script, GvTest::encoderBoardWlanScript()));
-    qputenv("GV_WLAN_SIM", QFile::encodeName(script));
+    QVERIFY(GvTest::provideFile("GV_WLAN_SIM", m_dir.filePath(QStringLiteral("wlan.json")), GvTest::encoderBoardWlanScript()));
 }
 
 void TestOverlayEndToEnd::init()

@@ -39,6 +39,7 @@ using Gv::Simulators::CameraSimulator;
 using Ryn::CRynSystemsLibrary;
 using Ryn::MultimediaTypes;
 using CT = Ryn::CommunicationTypes;
+using namespace GvTest::AppWindow;
 using namespace InspectionTesting;
 
 namespace {
@@ -86,20 +87,18 @@ private slots:
     void screenshots();
 
 private:
-    QQuickItem *item(const QString &name) const { return findItem(top(), name); }
     QString text(const QString &name) const
     {
         QQuickItem *found = item(name);
         return found ? found->property("text").toString() : QString();
     }
-    QString boxText() const { return top() ? top()->property("text").toString() : QString(); }
+    QString boxText() const { return topScreen() ? topScreen()->property("text").toString() : QString(); }
 
     void click(QQuickItem *target)
     {
         QVERIFY(target);
         QVERIFY(isShown(target));
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre);
+        GvTest::AppWindow::click(target);
     }
 
     bool startCamera();
@@ -114,15 +113,14 @@ void tst_XWInspectionUserFlows::initTestCase()
 {
     QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
     QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(pageStack() && depth() >= 1);
-    while (depth() > 1)
-        QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_VERIFY(depth() >= 1);
+    QVERIFY(closeScreensAbove(1));
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
     m_options.rtsp = true;
     m_options.rtspSize = QSize(640, 480);
     QVERIFY(startCamera());
     QTRY_VERIFY_WITH_TIMEOUT(startController() && startController()->inspectionSystemModel()->rowCount() >= 1, Wait);
-    resize(QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
 }
 
 void tst_XWInspectionUserFlows::init()
@@ -267,7 +265,7 @@ void tst_XWInspectionUserFlows::photoAndVideoOnTheCamera()
     QVERIFY(!item(QStringLiteral("cameraPhotoButton"))->isEnabled());
     QVERIFY(!item(QStringLiteral("resolution720P"))->isEnabled());
     // Locked while the camera records: Back does not close the screen.
-    QMetaObject::invokeMethod(screenManager(), "close");
+    close();
     QCOMPARE(topKey(), Screen);
 
     click(record);
@@ -289,7 +287,7 @@ void tst_XWInspectionUserFlows::projectModeAsksForASurveyFirst()
     click(item(QStringLiteral("cameraPhotoButton")));
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
     QVERIFY2(boxText().startsWith(QStringLiteral("No project is open.")), qPrintable(boxText()));
-    QMetaObject::invokeMethod(screenManager(), "close");
+    close();
     QCOMPARE(topKey(), Screen);
     QTest::qWait(500);
     QCOMPARE(m_camera->files().size(), files);
@@ -315,9 +313,9 @@ void tst_XWInspectionUserFlows::cameraWarningsAreShown()
     QVERIFY(m_camera->setCameraValue(QStringLiteral("Camera.Menu.Alert"), alert));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
     QVERIFY2(boxText().startsWith(text), qPrintable(boxText()));
-    QCOMPARE(top()->property("captionText").toString(), QStringLiteral("Warning"));
-    saveScreenshot(QStringLiteral("XWInspectionScreen-warning-%1-2560x1600").arg(alert));
-    QMetaObject::invokeMethod(screenManager(), "close");
+    QCOMPARE(topScreen()->property("captionText").toString(), QStringLiteral("Warning"));
+    saveInspectionScreenshot(QStringLiteral("XWInspectionScreen-warning-%1-2560x1600").arg(alert));
+    close();
     QCOMPARE(topKey(), Screen);
     // (The card's state may follow the warning by a turn of the event loop.)
     QTRY_COMPARE_WITH_TIMEOUT(this->text(QStringLiteral("storageStateLabel")), storageState, Wait);
@@ -359,8 +357,8 @@ void tst_XWInspectionUserFlows::cameraLostLandsOnStartScreen()
     QCOMPARE(errors.count(), 1);
     QVERIFY2(boxText().startsWith(QStringLiteral("Could not connect to the Wi-Fi of the camera system.")),
              qPrintable(boxText()));
-    saveScreenshot(QStringLiteral("XWInspectionScreen-camera-lost-") + how);
-    QMetaObject::invokeMethod(screenManager(), "close");
+    saveInspectionScreenshot(QStringLiteral("XWInspectionScreen-camera-lost-") + how);
+    close();
     QCOMPARE(stackKeys(), QStringList{QStringLiteral("StartScreen")});
 
     if (m_camera)
@@ -384,7 +382,7 @@ void tst_XWInspectionUserFlows::screenshots()
 {
     QFETCH(QSize, size);
     QFETCH(bool, recording);
-    resize(size);
+    QVERIFY(resize(size));
     QVERIFY(connectToCamera());
     if (recording) {
         QQuickItem *record = item(QStringLiteral("cameraRecordButton"));
@@ -397,12 +395,12 @@ void tst_XWInspectionUserFlows::screenshots()
     QTRY_VERIFY_WITH_TIMEOUT(isShown(item(QStringLiteral("fileCountLabel"))), Wait);
     QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("remainingSpaceLabel")).contains(QStringLiteral(" GB (")), Wait);
     QTest::qWait(1500);
-    saveScreenshot(QStringLiteral("XWInspectionScreen-%1x%2%3")
+    saveInspectionScreenshot(QStringLiteral("XWInspectionScreen-%1x%2%3")
                        .arg(size.width())
                        .arg(size.height())
                        .arg(recording ? QStringLiteral("-recording") : QString()));
     QStringList wrapped;
-    collectWrappedButtonTexts(top(), &wrapped);
+    collectWrappedButtonTexts(topScreen(), &wrapped);
     QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
 
     // The space left on the card shows whole on one line, for the largest card too, between
@@ -437,20 +435,14 @@ void tst_XWInspectionUserFlows::screenshots()
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::remoteMediaCapture()->captureState(),
                                   Ryn::RemoteMediaTypes::CaptureStopped, Wait);
     }
-    resize(QSize(2560, 1600));
+    QVERIFY(resize(QSize(2560, 1600)));
 }
 
-int main(int argc, char *argv[])
+// What the suite needs before the application starts, in its temporary home.
+static bool prepareSuite(const QString &home)
 {
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
-    const QString script = home.path() + QStringLiteral("/wlan.json");
-    if (!GvTest::writeFile(script, rillcamWlan()))
-        qFatal("No WLAN script");
-    qputenv("GV_WLAN_SIM", QFile::encodeName(script));
-
+    if (!GvTest::provideFile("GV_WLAN_SIM", home + QStringLiteral("/wlan.json"), rillcamWlan()))
+        return false;
     // A lost camera is given up within seconds, and a silent one noticed within a few. The camera
     // simulator answers on this GUI thread, which waits for each rendered frame: on a loaded machine
     // software rendering of 2560 x 1600 holds it for more than a second, which must not count as a
@@ -461,9 +453,9 @@ int main(int argc, char *argv[])
     cameraTiming.requestTimeoutMs = 4000;
     Ryn::Communication::CXWConnectionController::setDefaultTiming(cameraTiming);
     QmlWarnings::install(QStringLiteral("qrc:/"));
-    CApplication application(argc, argv);
-    tst_XWInspectionUserFlows test;
-    return QTest::qExec(&test, argc, argv);
+    return true;
 }
+
+GV_APPLICATION_TEST_MAIN_PREPARED(tst_XWInspectionUserFlows, prepareSuite)
 
 #include "tst_xwinspectionuserflows.moc"

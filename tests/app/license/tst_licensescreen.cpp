@@ -5,7 +5,7 @@
 
 #include "application.h"
 #include "licensescreencontroller.h"
-#include "screentesting.h"
+#include "applicationwindow.h"
 #include "testsupport.h"
 #include "uiengine.h"
 
@@ -17,7 +17,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-using namespace ScreenTesting;
+using namespace GvTest::AppWindow;
 
 namespace {
 
@@ -42,16 +42,10 @@ private slots:
     void screenShowsEachLicense();
 
 private:
-    void click(QQuickItem *item)
-    {
-        QVERIFY(item);
-        QTRY_VERIFY(item->isVisible() && item->isEnabled());
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
-    }
     // Each picture at both sizes; the suite's window stays at 2560 x 1600.
     void screenshots(const QString &name)
     {
-        const QString error = saveScreenshots(name);
+        const QString error = saveScreenshotsAtBothSizes(QStringLiteral("application-") + name);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 };
@@ -60,9 +54,8 @@ void tst_LicenseScreen::initTestCase()
 {
     QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
     QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(pageStack() && depth() >= 1);
-    while (depth() > 1)
-        QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_VERIFY(depth() >= 1);
+    QVERIFY(closeScreensAbove(1));
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
     QVERIFY(resize(QSize(2560, 1600)));
 }
@@ -121,44 +114,35 @@ void tst_LicenseScreen::unreadableResourceIsEmpty()
 void tst_LicenseScreen::screenShowsEachLicense()
 {
     // This suite names no update server: the start screen offers no update beside the licences.
-    QQuickItem *updateButton = topItem(QStringLiteral("softwareUpdateButton"));
+    QQuickItem *updateButton = item(QStringLiteral("softwareUpdateButton"));
     QVERIFY(updateButton);
     QVERIFY(!updateButton->isVisible());
-    click(topItem(QStringLiteral("licenseInfoButton")));
+    clickWhenReady(item(QStringLiteral("licenseInfoButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("LicenseScreen"));
     const QStringList texts = CLicenseScreenController().licenseTexts();
-    QQuickItem *text = topItem(QStringLiteral("licenseText"));
-    QQuickItem *view = topItem(QStringLiteral("licenseView"));
+    QQuickItem *text = item(QStringLiteral("licenseText"));
+    QQuickItem *view = item(QStringLiteral("licenseView"));
     QVERIFY(text && view);
     QCOMPARE(text->property("text").toString(), texts.at(0));
-    QCOMPARE(topItem(QStringLiteral("licenseTab_App"))->property("checked").toBool(), true);
+    QCOMPARE(item(QStringLiteral("licenseTab_App"))->property("checked").toBool(), true);
     screenshots(QStringLiteral("LicenseScreen-App"));
 
     // Read down a long text, then another tab starts at its top.
-    click(topItem(QStringLiteral("licenseTab_Qt")));
+    clickWhenReady(item(QStringLiteral("licenseTab_Qt")));
     QTRY_COMPARE(text->property("text").toString(), texts.at(1));
     QVERIFY(view->property("contentHeight").toReal() > 3 * view->height());
     view->setProperty("contentY", view->property("contentHeight").toReal() / 2);
-    click(topItem(QStringLiteral("licenseTab_OpenSSL")));
+    clickWhenReady(item(QStringLiteral("licenseTab_OpenSSL")));
     QTRY_COMPARE(text->property("text").toString(), texts.at(3));
     QCOMPARE(view->property("contentY").toReal(), 0.0);
-    QCOMPARE(topItem(QStringLiteral("licenseTab_Qt"))->property("checked").toBool(), false);
-    QCOMPARE(topItem(QStringLiteral("licenseTab_OpenSSL"))->property("checked").toBool(), true);
+    QCOMPARE(item(QStringLiteral("licenseTab_Qt"))->property("checked").toBool(), false);
+    QCOMPARE(item(QStringLiteral("licenseTab_OpenSSL"))->property("checked").toBool(), true);
     screenshots(QStringLiteral("LicenseScreen-OpenSSL"));
 
-    click(topItem(QStringLiteral("closeButton")));
+    clickWhenReady(item(QStringLiteral("closeButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("StartScreen"));
 }
 
-int main(int argc, char *argv[])
-{
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
-    CApplication application(argc, argv);
-    tst_LicenseScreen test;
-    return QTest::qExec(&test, argc, argv);
-}
+GV_APPLICATION_TEST_MAIN(tst_LicenseScreen)
 
 #include "tst_licensescreen.moc"

@@ -74,11 +74,6 @@ private:
     CSettings *settings() const { return CApplication::instance()->settings(); }
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
     CProjectService *projectService() const { return CUiEngine::instance()->services().projectService; }
-    template<typename T>
-    T *controllerOfTop() const
-    {
-        return top() ? top()->findChild<T *>() : nullptr;
-    }
 
     std::unique_ptr<Gv::Simulators::HttpServer> m_tiles;
     QStringList m_tileRequests;
@@ -130,7 +125,7 @@ void tst_ProjectScreens::projectScreens()
     QVERIFY(backToStart());
     QVERIFY(tap(QStringLiteral("manageProjectsButton")));
     QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
-    auto *projects = controllerOfTop<CProjectListScreenController>();
+    auto *projects = topController<CProjectListScreenController>();
     QVERIFY(projects);
     QTRY_COMPARE(projects->projectListProxyModel()->rowCount(), 4);
     QQuickItem *row = nullptr;
@@ -141,7 +136,7 @@ void tst_ProjectScreens::projectScreens()
 
     QVERIFY(tap(QStringLiteral("openProjectButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
-    auto *surveys = controllerOfTop<CSurveyListScreenController>();
+    auto *surveys = topController<CSurveyListScreenController>();
     QVERIFY(surveys);
     QCOMPARE(surveys->surveyListModel()->rowCount(), 3);
     QVERIFY(!item(QStringLiteral("propertyList"))->isVisible());
@@ -156,7 +151,7 @@ void tst_ProjectScreens::projectScreens()
     QQuickItem *upstream = item(QStringLiteral("property_Upstream Manhole"));
     click(findItem(upstream, QStringLiteral("listButton")));
     QCOMPARE(topKey(), QStringLiteral("ManholeListScreen"));
-    auto *manholes = controllerOfTop<CManholeListScreenController>();
+    auto *manholes = topController<CManholeListScreenController>();
     QVERIFY(manholes);
     QTRY_VERIFY_WITH_TIMEOUT(!manholes->loadingManholeList() && manholes->manholeDistanceModel()->rowCount() == 4, Wait);
     // Nearest first from the replayed position; the one without a position last.
@@ -196,7 +191,7 @@ void tst_ProjectScreens::projectScreens()
     // A level deeper on the dense raster, so the manholes lie as far apart as on the plain one.
     const int zoom = size.width() >= 2560 ? 19 : 18;
     QCOMPARE(map->property("zoomLevel").toDouble(), double(zoom));
-    QTRY_VERIFY(findItem(top(), QStringLiteral("manholeMarker_MH-102")));
+    QTRY_VERIFY(findItem(topScreen(), QStringLiteral("manholeMarker_MH-102")));
     QCOMPARE(item(QStringLiteral("currentManholeName"))->property("text").toString(), QStringLiteral("MH-102"));
     VERIFY_SCREENSHOT(QStringLiteral("ManholeMapScreen-") + sizeName(size));
     for (const QString &request : qAsConst(m_tileRequests))
@@ -211,7 +206,7 @@ void tst_ProjectScreens::projectScreens()
     QVERIFY(surveys->projectModified());
 
     // Leaving asks about the change; discarding closes the project without saving it.
-    QMetaObject::invokeMethod(top(), "closeButtonClicked");
+    QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
     QVERIFY(tap(QStringLiteral("leftButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ProjectListScreen"), Wait);
@@ -248,7 +243,7 @@ void tst_ProjectScreens::settingsAndSetupScreens()
     const QString longChoice = QStringLiteral("Projektbasiert arbeiten, Fotos und Videos automatisch ordnen, mit eigenem "
                                               "Basisverzeichnis (keine Unterst\u00fctzung f\u00fcr Quelto Web)");
     QVERIFY(show(QStringLiteral("ItemSelectionScreen"), {{QStringLiteral("items"), QStringList{longChoice, "Kurz"}}}));
-    QTRY_VERIFY(findItem(top(), QStringLiteral("itemList")));
+    QTRY_VERIFY(findItem(topScreen(), QStringLiteral("itemList")));
     VERIFY_SCREENSHOT(QStringLiteral("ItemSelection-LongChoice-") + sizeName(size));
     close();
     close();
@@ -256,12 +251,12 @@ void tst_ProjectScreens::settingsAndSetupScreens()
 
     QVERIFY(show(QStringLiteral("InitialSetupScreen")));
     VERIFY_SCREENSHOT(QStringLiteral("InitialSetupScreen-") + sizeName(size));
-    top()->setProperty("state", QStringLiteral("StateSelectWorkMode"));
+    topScreen()->setProperty("state", QStringLiteral("StateSelectWorkMode"));
     VERIFY_SCREENSHOT(QStringLiteral("InitialSetupScreen-WorkMode-") + sizeName(size));
     // Only a choice ends the setup; here the test ends it.
     close();
     QCOMPARE(topKey(), QStringLiteral("InitialSetupScreen"));
-    top()->setProperty("finished", true);
+    topScreen()->setProperty("finished", true);
     close();
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
 }
@@ -296,15 +291,15 @@ void tst_ProjectScreens::settingsTabShownIsTheCurrentTab()
         }
         return down;
     };
-    QVERIFY(top()->setProperty("currentTab", start));
+    QVERIFY(topScreen()->setProperty("currentTab", start));
     QCOMPARE(tabsDown(), QList<int>{start});
     for (int i = 0; i < 2; ++i) {
         QVERIFY(tap(QStringLiteral("tab_%1").arg(tapped)));
-        QCOMPARE(top()->property("currentTab").toInt(), tapped);
+        QCOMPARE(topScreen()->property("currentTab").toInt(), tapped);
         QCOMPARE(tabsDown(), QList<int>{tapped});
     }
     if (chosenAfter >= 0) {
-        QVERIFY(top()->setProperty("currentTab", chosenAfter));
+        QVERIFY(topScreen()->setProperty("currentTab", chosenAfter));
         QCOMPARE(tabsDown(), QList<int>{chosenAfter});
     }
     close();
@@ -327,7 +322,7 @@ void tst_ProjectScreens::projectsFolderChangeMovesProjects()
     QVERIFY(tap(QStringLiteral("tab_2")));
     click(findItem(item(QStringLiteral("workTypeSetting")), QStringLiteral("valueButton")));
     QCOMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
-    QMetaObject::invokeMethod(top(), "select", Q_ARG(QVariant, 1));
+    QMetaObject::invokeMethod(topScreen(), "select", Q_ARG(QVariant, 1));
     QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
     click(findItem(item(QStringLiteral("projectFolderSetting")), QStringLiteral("valueButton")));
     QVERIFY(chooseFolder(newRoot));
@@ -373,16 +368,13 @@ void tst_ProjectScreens::projectsFolderChangeMovesProjects()
     close();
     QVERIFY(tap(QStringLiteral("manageProjectsButton")));
     QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
-    QTRY_COMPARE(controllerOfTop<CProjectListScreenController>()->projectListProxyModel()->rowCount(), 5);
+    QTRY_COMPARE(topController<CProjectListScreenController>()->projectListProxyModel()->rowCount(), 5);
     QVERIFY(backToStart());
 }
 
-int main(int argc, char *argv[])
+// What the suite needs before the application starts, in its temporary home.
+static bool prepareSuite(const QString &home)
 {
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
     using namespace ProjectFixtures;
     const QString root = projectRootPath();
     const ManholeList manholes = manholesAround(AppScreens::trackPosition());
@@ -395,16 +387,13 @@ int main(int argc, char *argv[])
                          {}, 12)
         || !writeProject(root, QStringLiteral("Station Square"), {}, {}, 0)
         || !writeProject(root, QStringLiteral("Élan Avenue – night works on the storm drain beneath the railway bridge east"), {}, {}, 1))
-        qFatal("No projects");
-    const QString track = home.path() + QStringLiteral("/track.nmea");
-    if (!GvTest::writeFile(track, AppScreens::standingStillTrack()))
-        qFatal("No NMEA track");
-    qputenv("GV_NMEA_REPLAY_FILE", QFile::encodeName(track));
-
+        return false;
+    if (!GvTest::provideFile("GV_NMEA_REPLAY_FILE", home + QStringLiteral("/track.nmea"), standingStillTrack()))
+        return false;
     QmlWarnings::install(QStringLiteral("qrc:/"));
-    CApplication application(argc, argv);
-    tst_ProjectScreens test;
-    return QTest::qExec(&test, argc, argv);
+    return true;
 }
+
+GV_APPLICATION_TEST_MAIN_PREPARED(tst_ProjectScreens, prepareSuite)
 
 #include "tst_projectscreens.moc"

@@ -60,15 +60,7 @@ private:
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
     CProjectService *projectService() const { return CUiEngine::instance()->services().projectService; }
     Ryn::Communication::CSessionManager *sessions() const { return CRynSystemsLibrary::sessionManager(); }
-    CStartScreenController *startController() const
-    {
-        return screenAt(0) ? screenAt(0)->findChild<CStartScreenController *>() : nullptr;
-    }
-    template<typename T>
-    T *controllerOfTop() const
-    {
-        return top() ? top()->findChild<T *>() : nullptr;
-    }
+    CStartScreenController *startController() const { return GvTest::controllerOf<CStartScreenController>(screenAt(0)); }
 
     bool connectToPeerscope();
     bool disconnect();
@@ -147,7 +139,7 @@ bool tst_ProjectUserFlows::chooseProject(const QString &name)
     if (!GvTest::waitUntil([&] { return (row = item(QStringLiteral("project_") + name)) != nullptr; }, Wait))
         return false;
     click(row);
-    auto *controller = controllerOfTop<CProjectListScreenController>();
+    auto *controller = topController<CProjectListScreenController>();
     return controller && controller->queryCurrentProjectName() == name;
 }
 
@@ -161,7 +153,7 @@ bool tst_ProjectUserFlows::pickManhole(const QString &caption, const QString &ma
         return false;
     // The rows take their order from the position first; a tap goes to a row once the list shows
     // that order (the rows of an earlier order may linger for a frame).
-    auto *controller = controllerOfTop<CManholeListScreenController>();
+    auto *controller = topController<CManholeListScreenController>();
     const auto *model = static_cast<const CManholeDistanceModel *>(controller->manholeDistanceModel());
     QQuickItem *entry = nullptr;
     const bool placed = GvTest::waitUntil(
@@ -206,7 +198,7 @@ void tst_ProjectUserFlows::surveyWithManholesReceivesPhotoAndVideo()
     QVERIFY(writeManholeFile(ProjectFixtures::manholesAround(trackPosition()), folder));
 
     QVERIFY(tap(QStringLiteral("createSurveyButton")));
-    auto *surveys = controllerOfTop<CSurveyListScreenController>();
+    auto *surveys = topController<CSurveyListScreenController>();
     QVERIFY(surveys);
     QCOMPARE(surveys->currentSurveyIndex(), 0);
     QTRY_VERIFY(item(QStringLiteral("property_Upstream Manhole")));
@@ -250,7 +242,7 @@ void tst_ProjectUserFlows::surveyWithManholesReceivesPhotoAndVideo()
         QTRY_VERIFY(bar->mapToScene(QPointF(bar->width(), 0)).x() < readouts->mapToScene(QPointF(0, 0)).x());
         QVERIFY(item(QStringLiteral("projectLabel"))->property("truncated").toBool());
         QVERIFY(!item(QStringLiteral("surveyLabel"))->property("truncated").toBool());
-        QVERIFY(saveScreenshot(QStringLiteral("inspection-SurveyBar-%1x%2").arg(size.width()).arg(size.height())));
+        QVERIFY(!saveScreenshotAs(QStringLiteral("inspection-SurveyBar-%1x%2").arg(size.width()).arg(size.height())).isEmpty());
     }
 
     // A photo and a video, filed into that survey.
@@ -268,7 +260,7 @@ void tst_ProjectUserFlows::surveyWithManholesReceivesPhotoAndVideo()
     // Both are in the survey's properties, on disk and in the project file.
     QVERIFY(tap(QStringLiteral("surveyBar")));
     QCOMPARE(topKey(), QStringLiteral("SurveyListScreen"));
-    surveys = controllerOfTop<CSurveyListScreenController>();
+    surveys = topController<CSurveyListScreenController>();
     QCOMPARE(surveys->currentSurveyIndex(), 0);
     QCOMPARE(surveys->currentSurveyPhotos().size(), 1);
     QCOMPARE(surveys->currentSurveyVideos().size(), 1);
@@ -288,7 +280,7 @@ void tst_ProjectUserFlows::surveyWithManholesReceivesPhotoAndVideo()
         QCOMPARE(saved->surveys().first()->videos().first()->path(), QStringLiteral("Videos/") + video);
     }
     // Nothing changed: the screen just goes.
-    QMetaObject::invokeMethod(top(), "closeButtonClicked");
+    QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     QVERIFY(disconnect());
     // Going offline closes the project.
@@ -309,7 +301,7 @@ void tst_ProjectUserFlows::lastProjectIsContinued()
     QVERIFY(connectToPeerscope());
     QVERIFY(tap(QStringLiteral("photoButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
-    QVERIFY(top()->property("text").toString().contains(ProjectName));
+    QVERIFY(topScreen()->property("text").toString().contains(ProjectName));
     QVERIFY(tap(QStringLiteral("leftButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
     QTRY_VERIFY_WITH_TIMEOUT(runtimeData()->projectSelected() && runtimeData()->currentSurvey(), Wait);
@@ -342,7 +334,7 @@ void tst_ProjectUserFlows::renameAndDeleteWhileTheListChanges()
     QVERIFY(tap(QStringLiteral("createProjectButton")));
     QVERIFY(enterValue(QStringLiteral("Scratch")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
-    QMetaObject::invokeMethod(top(), "closeButtonClicked");
+    QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ProjectListScreen"), Wait);
     QVERIFY(!runtimeData()->projectSelected());
 
@@ -363,31 +355,22 @@ void tst_ProjectUserFlows::renameAndDeleteWhileTheListChanges()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(projectFolder(QStringLiteral("Scratch"))), Wait);
     QVERIFY(QFileInfo::exists(projectRootPath() + QStringLiteral("Aardvark/") + ProjectFileName));
     QVERIFY(QFileInfo::exists(projectFolder(renamed) + ProjectFileName));
-    QTRY_COMPARE_WITH_TIMEOUT(controllerOfTop<CProjectListScreenController>()->projectListProxyModel()->rowCount(), 2,
+    QTRY_COMPARE_WITH_TIMEOUT(topController<CProjectListScreenController>()->projectListProxyModel()->rowCount(), 2,
                               Wait);
     QVERIFY(backToStart());
 }
 
-int main(int argc, char *argv[])
+// What the suite needs before the application starts, in its temporary home.
+static bool prepareSuite(const QString &home)
 {
-    GvTest::TemporaryHome home;
-    if (!home.isValid())
-        qFatal("No temporary home folder");
-    ApplicationTesting::storeEarlierStart();
-    const QString script = home.path() + QStringLiteral("/wlan.json");
-    if (!GvTest::writeFile(script, InspectionTesting::wlanScript()))
-        qFatal("No WLAN script");
-    qputenv("GV_WLAN_SIM", QFile::encodeName(script));
-    const QString track = home.path() + QStringLiteral("/track.nmea");
-    if (!GvTest::writeFile(track, AppScreens::standingStillTrack()))
-        qFatal("No NMEA track");
-    qputenv("GV_NMEA_REPLAY_FILE", QFile::encodeName(track));
-
+    if (!GvTest::provideFile("GV_WLAN_SIM", home + QStringLiteral("/wlan.json"), InspectionTesting::wlanScript())
+        || !GvTest::provideFile("GV_NMEA_REPLAY_FILE", home + QStringLiteral("/track.nmea"), standingStillTrack()))
+        return false;
     InspectionTesting::useQuickSessionTiming(20000);
     QmlWarnings::install(QStringLiteral("qrc:/"));
-    CApplication application(argc, argv);
-    tst_ProjectUserFlows test;
-    return QTest::qExec(&test, argc, argv);
+    return true;
 }
+
+GV_APPLICATION_TEST_MAIN_PREPARED(tst_ProjectUserFlows, prepareSuite)
 
 #include "tst_projectuserflows.moc"

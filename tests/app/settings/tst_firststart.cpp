@@ -32,7 +32,7 @@ void tst_FirstStart::initTestCase()
 void tst_FirstStart::setupComesFirstAndIsStored()
 {
     QCOMPARE(stackKeys(), (QStringList{"StartScreen", "InitialWarningScreen", "InitialSetupScreen"}));
-    QVERIFY(top()->isVisible());
+    QVERIFY(topScreen()->isVisible());
     QVERIFY(CApplication::instance()->settings()->freshStart());
     // Only a choice ends the setup: Back does not.
     close();
@@ -41,18 +41,18 @@ void tst_FirstStart::setupComesFirstAndIsStored()
     // The language applies at once.
     QVERIFY(tap(QStringLiteral("language_2")));
     QVERIFY(tap(QStringLiteral("okButton")));
-    QCOMPARE(top()->property("state").toString(), QStringLiteral("StateSelectWorkMode"));
-    QCOMPARE(top()->property("captionText").toString(), QStringLiteral("Einrichtung beim ersten Start"));
+    QCOMPARE(topScreen()->property("state").toString(), QStringLiteral("StateSelectWorkMode"));
+    QCOMPARE(topScreen()->property("captionText").toString(), QStringLiteral("Einrichtung beim ersten Start"));
     // The close button goes back a step.
-    QMetaObject::invokeMethod(top(), "closeButtonClicked");
-    QCOMPARE(top()->property("state").toString(), QStringLiteral("StateSelectLanguage"));
+    QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
+    QCOMPARE(topScreen()->property("state").toString(), QStringLiteral("StateSelectLanguage"));
     QVERIFY(tap(QStringLiteral("okButton")));
 
     QVERIFY(tap(QStringLiteral("advancedModeChoice")));
-    QCOMPARE(top()->property("simpleMode").toBool(), false);
+    QCOMPARE(topScreen()->property("simpleMode").toBool(), false);
     QVERIFY(tap(QStringLiteral("okButton")));
     QCOMPARE(stackKeys(), (QStringList{"StartScreen", "InitialWarningScreen"}));
-    QCOMPARE(top()->property("captionText").toString(), QStringLiteral("Warnung"));
+    QCOMPARE(topScreen()->property("captionText").toString(), QStringLiteral("Warnung"));
     QVERIFY(!CApplication::instance()->settings()->freshStart());
 
     // Stored: the next start finds the settings and shows no setup.

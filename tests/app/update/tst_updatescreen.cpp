@@ -7,7 +7,7 @@
 
 #include "application.h"
 #include "applicationtesting.h"
-#include "screentesting.h"
+#include "applicationwindow.h"
 #include "uiengine.h"
 
 #include "messages/messagetables.h"
@@ -29,7 +29,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-using namespace ScreenTesting;
+using namespace GvTest::AppWindow;
 using Gv::Simulators::UpdateServerSimulator;
 
 namespace {
@@ -56,8 +56,8 @@ private slots:
 private:
     QString topText(const QString &name) const
     {
-        QQuickItem *item = topItem(name);
-        return item ? item->property("text").toString() : QString();
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
     }
     UpdateService *service() const { return CApplication::instance()->updateService(); }
     QString downloadFolder() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
@@ -66,28 +66,22 @@ private:
         return QDir(downloadFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
-    void click(QQuickItem *item)
-    {
-        QVERIFY(item);
-        QTRY_VERIFY(item->isVisible() && item->isEnabled());
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
-    }
     // The error box on top: its text, then closed with its button.
     QString takeMessage()
     {
         if (!QTest::qWaitFor([&] { return topKey() == QLatin1String("MessageBoxScreen"); }, Wait))
             return QString();
-        const QString text = top()->property("text").toString();
-        QQuickItem *ok = topItem(QStringLiteral("rightButton"));
+        const QString text = topScreen()->property("text").toString();
+        QQuickItem *ok = item(QStringLiteral("rightButton"));
         if (ok)
-            click(ok);
+            clickWhenReady(ok);
         (void)QTest::qWaitFor([&] { return topKey() != QLatin1String("MessageBoxScreen"); }, Wait);
         return text;
     }
     // Each picture at both sizes; the suite's window stays at 2560 x 1600.
     void screenshots(const QString &name)
     {
-        const QString error = saveScreenshots(name);
+        const QString error = saveScreenshotsAtBothSizes(QStringLiteral("application-") + name);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     void waitForState(UpdateService::UpdateState state)
@@ -106,7 +100,7 @@ void tst_UpdateScreen::initTestCase()
     QVERIFY(resize(QSize(2560, 1600)));
     // The warning of every start is acknowledged; the start screen is left.
     QTRY_VERIFY(topKey() == QLatin1String("InitialWarningScreen"));
-    click(topItem(QStringLiteral("acknowledgeButton")));
+    clickWhenReady(item(QStringLiteral("acknowledgeButton")));
 }
 
 // The check the start screen made at its creation found 1.7.0; the question comes once the start
@@ -114,12 +108,12 @@ void tst_UpdateScreen::initTestCase()
 void tst_UpdateScreen::newerVersionIsAnnounced()
 {
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
-    const QString text = top()->property("text").toString();
+    const QString text = topScreen()->property("text").toString();
     QVERIFY2(text.contains(QStringLiteral("A new version of this software is available for download.")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("New version: 1.7.0")), qPrintable(text));
     QCOMPARE(service()->updateState(), UpdateService::UpdateAvailable);
     QCOMPARE(s_sim->requestsFor(QStringLiteral("versionFile")).size(), 2); // challenged, then with the login
-    click(topItem(QStringLiteral("leftButton")));
+    clickWhenReady(item(QStringLiteral("leftButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("UpdateScreen"));
 
     // The screen takes up where the service stands.
@@ -130,10 +124,10 @@ void tst_UpdateScreen::newerVersionIsAnnounced()
     screenshots(QStringLiteral("UpdateScreen-available"));
 
     // Closed and opened again from the start screen's button, it shows the same.
-    QMetaObject::invokeMethod(screenManager(), "close");
+    close();
     QTRY_COMPARE(topKey(), QStringLiteral("StartScreen"));
     screenshots(QStringLiteral("StartScreen-withUpdates"));
-    click(topItem(QStringLiteral("softwareUpdateButton")));
+    clickWhenReady(item(QStringLiteral("softwareUpdateButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("UpdateScreen"));
     QCOMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Download Update"));
 }
@@ -144,23 +138,23 @@ void tst_UpdateScreen::downloadShowsProgressAndCancels()
     QVERIFY(s_sim->setConfig(QJsonObject{{QStringLiteral("download"), QStringLiteral("slow")},
                                          {QStringLiteral("slowChunkBytes"), 4096},
                                          {QStringLiteral("slowIntervalMs"), 100}}));
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     waitForState(UpdateService::DownloadInProgress);
     QCOMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Cancel"));
     QCOMPARE(topText(QStringLiteral("informationLabel")), QStringLiteral("Downloading updates..."));
-    auto *controller = top()->findChild<CUpdateScreenController *>();
+    auto *controller = topController<CUpdateScreenController>();
     QVERIFY(controller);
     QTRY_VERIFY_WITH_TIMEOUT(controller->updateProgress() > 0, Wait);
-    QVERIFY(topItem(QStringLiteral("progressBar"))->isVisible());
+    QVERIFY(item(QStringLiteral("progressBar"))->isVisible());
     QTRY_COMPARE(topText(QStringLiteral("progressLabel")), QStringLiteral("%1 %").arg(controller->updateProgress()));
     screenshots(QStringLiteral("UpdateScreen-downloading"));
     QCOMPARE(service()->updateState(), UpdateService::DownloadInProgress);
 
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     waitForState(UpdateService::Idle);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Check for Update"));
-    QVERIFY(!topItem(QStringLiteral("progressBar"))->isVisible());
-    QVERIFY(!topItem(QStringLiteral("newVersionLabel"))->isVisible()); // a new check tells again
+    QVERIFY(!item(QStringLiteral("progressBar"))->isVisible());
+    QVERIFY(!item(QStringLiteral("newVersionLabel"))->isVisible()); // a new check tells again
     QCOMPARE(topKey(), QStringLiteral("UpdateScreen")); // no message: the user cancelled
     QCOMPARE(downloads(), QStringList()); // nothing half-written is left
     screenshots(QStringLiteral("UpdateScreen-idle"));
@@ -170,7 +164,7 @@ void tst_UpdateScreen::downloadShowsProgressAndCancels()
 void tst_UpdateScreen::failedCheckShowsItsError()
 {
     QVERIFY(s_sim->setConfig(QJsonObject{{QStringLiteral("versionFileStatus"), 503}}));
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     const QString message = takeMessage();
     QCOMPARE(message, softwareUpdateErrorMessage(UpdateErrorConnection));
     QVERIFY2(message.startsWith(QStringLiteral("Could not connect to the update server.")), qPrintable(message));
@@ -181,7 +175,7 @@ void tst_UpdateScreen::failedCheckShowsItsError()
     // Reachable again, an equal version is "up to date".
     QVERIFY(s_sim->setConfig(QJsonObject{{QStringLiteral("versionFileStatus"), 200},
                                          {QStringLiteral("versionFile"), QStringLiteral("equal")}}));
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     QCOMPARE(takeMessage(), QStringLiteral("The installed version of this software is already up-to-date."));
     QCOMPARE(service()->updateState(), UpdateService::Idle);
 }
@@ -191,10 +185,10 @@ void tst_UpdateScreen::wrongChecksumIsRefused()
 {
     QVERIFY(s_sim->setConfig(QJsonObject{{QStringLiteral("versionFile"), QStringLiteral("newerWrongSha256")},
                                          {QStringLiteral("download"), QStringLiteral("length")}}));
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     waitForState(UpdateService::UpdateAvailable);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Download Update"));
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     const QString message = takeMessage();
     QCOMPARE(message, softwareUpdateErrorMessage(UpdateErrorDownload));
     QVERIFY2(message.startsWith(QStringLiteral("Error during download of the update file.")), qPrintable(message));
@@ -208,10 +202,10 @@ void tst_UpdateScreen::wrongChecksumIsRefused()
 void tst_UpdateScreen::installHandsThePackageOverAndEnds()
 {
     QVERIFY(s_sim->setConfig(QJsonObject{{QStringLiteral("versionFile"), QStringLiteral("newerSha256")}}));
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     waitForState(UpdateService::UpdateAvailable);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Download Update"));
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     waitForState(UpdateService::InstallReady);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Perform Update"));
     QCOMPARE(topText(QStringLiteral("informationLabel")), QStringLiteral("Update is downloaded and ready for install."));
@@ -229,7 +223,7 @@ void tst_UpdateScreen::installHandsThePackageOverAndEnds()
     CApplication::instance()->settings()->setLastUpdateIgnoredVersion(QStringLiteral("0.9"));
     QSignalSpy close(service(), &UpdateService::requestApplicationClose);
 
-    click(topItem(QStringLiteral("actionButton")));
+    clickWhenReady(item(QStringLiteral("actionButton")));
     // The program quits from here on: only waits that do not run an event loop of their own.
     QTRY_COMPARE_WITH_TIMEOUT(close.count(), 1, Wait);
     QCOMPARE(launcher->openedPackages(), QStringList{package.fileName()});

@@ -23,8 +23,6 @@
 #include "projectlistmodels.h"
 
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtTest>
 
@@ -51,15 +49,6 @@ QString surveyWithCloudPhoto(const QString &name)
                           "<pictures><picture path=\"Photos/%3\"></picture></pictures><videos></videos>"
                           "</survey></surveys></project>")
         .arg(RemoteId, name.toHtmlEscaped(), RemotePhoto);
-}
-
-bool tap(const QString &objectName)
-{
-    QQuickItem *target = item(objectName);
-    if (!target || !target->isVisible() || !target->isEnabled())
-        return false;
-    click(target);
-    return true;
 }
 
 QString sizeName(const QSize &size)
@@ -130,20 +119,13 @@ void tst_WebScreens::initTestCase()
                                  && app->projectService()->projectList().size() == 1, Wait);
 
     // Opens screens the way the program's QML does.
-    QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
-    auto *context = new QQmlContext(engine->rootContext(), this);
-    context->setContextProperty(QStringLiteral("shell"), screenManager());
-    QQmlComponent component(engine);
-    component.setData("import QtQml 2.15\n"
-                      "QtObject {\n"
-                      "    function surveyGallery(index) {\n"
-                      "        return shell.show(\"SurveyGalleryScreen\", { surveyList: appRuntimeData.querySurveyList(),\n"
-                      "            initialSurveyIndex: index }) !== undefined\n"
-                      "    }\n"
-                      "}\n",
-                      QUrl());
-    m_opener.reset(component.create(context));
-    QVERIFY2(m_opener, qPrintable(component.errorString()));
+    m_opener.reset(createScreenOpener(this,
+                                      "    function surveyGallery(index) {\n"
+                                      "        return shell.show(\"SurveyGalleryScreen\", { surveyList: appRuntimeData.querySurveyList(),\n"
+                                      "            initialSurveyIndex: index }) !== undefined\n"
+                                      "    }\n",
+                                      &error));
+    QVERIFY2(m_opener, qPrintable(error));
 }
 
 QString tst_WebScreens::answer(const QString &button)
@@ -162,9 +144,8 @@ QString tst_WebScreens::answer(const QString &button)
 void tst_WebScreens::picturesAtBothSizes(const QString &name)
 {
     for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        // The screen on top takes the size with the window.
         QVERIFY(resize(size));
-        // The screen takes the window's size once it has it.
-        QVERIFY(GvTest::waitUntil([&] { return topScreen() && int(topScreen()->width()) == size.width(); }, Wait));
         QTest::qWait(200);
         QVERIFY2(!saveScreenshot(name).isEmpty(), qPrintable(name + QLatin1Char('-') + sizeName(size)));
     }

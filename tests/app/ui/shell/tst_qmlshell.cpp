@@ -196,23 +196,10 @@ public:
         return result.toString();
     }
 
-    int depth() const { return pageStack->property("depth").toInt(); }
+    int depth() const { return GvTest::stackDepth(pageStack); }
     QObject *top() const { return pageStack->property("currentItem").value<QObject *>(); }
-
-    QObject *screenAt(int index) const
-    {
-        QVariant result;
-        QMetaObject::invokeMethod(pageStack, "get", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, index));
-        return result.value<QObject *>();
-    }
-
-    QStringList stackKeys() const
-    {
-        QStringList keys;
-        for (int i = 0; i < depth(); ++i)
-            keys.append(screenAt(i)->property("_key").toString());
-        return keys;
-    }
+    QObject *screenAt(int index) const { return GvTest::screenAt(pageStack, index); }
+    QStringList stackKeys() const { return GvTest::stackKeys(pageStack); }
 
     QObject *show(const QString &key, const QVariantMap &args = QVariantMap())
     {
