@@ -115,12 +115,22 @@ bool startScreenOnly(const QSize &size)
         qWarning("Pictures need a real display");
         return false;
     }
-    if (!waitUntil([] { return depth() >= 1; }))
+    if (!waitUntil([] { return depth() >= 1; })) {
+        qWarning("No screen was opened");
         return false;
+    }
     // The warning shown at every start and whatever else is open go, locked or not.
     if (depth() > 1)
         QMetaObject::invokeMethod(screenManager(), "dismiss", Q_ARG(QVariant, QVariant::fromValue(screenAt(1))));
-    return backToStart() && resize(size);
+    if (!backToStart()) {
+        qWarning("Not back at the start screen: %s", qPrintable(stackKeys().join(QLatin1Char(' '))));
+        return false;
+    }
+    if (!resize(size)) {
+        qWarning("The window does not take %d x %d", size.width(), size.height());
+        return false;
+    }
+    return true;
 }
 
 bool resize(const QSize &size)

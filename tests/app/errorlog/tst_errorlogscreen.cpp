@@ -99,12 +99,7 @@ private:
 
 void tst_ErrorLogScreen::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window(), Wait);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(depth() >= 1);
-    QVERIFY(closeScreensAbove(1));
-    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
-    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(startScreenOnly());
 
     QString error;
     QVERIFY2(m_peerscope.start(&error), qPrintable(error));

@@ -135,11 +135,7 @@ private:
 
 void tst_InspectionUserFlows::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(depth() >= 1);
-    QVERIFY(closeScreensAbove(1));
-    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    QVERIFY(startScreenOnly());
 
     QString error;
     QVERIFY2(m_peers.start(&error), qPrintable(error));
@@ -507,12 +503,7 @@ void tst_InspectionUserFlows::mediaBarPausesAndResumes()
 // The screen at both reference sizes: control texts on one line, a distance scale to read.
 void tst_InspectionUserFlows::screenshots_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("recording");
-    QTest::newRow("1280x800") << QSize(1280, 800) << false;
-    QTest::newRow("1280x800 recording") << QSize(1280, 800) << true;
-    QTest::newRow("2560x1600") << QSize(2560, 1600) << false;
-    QTest::newRow("2560x1600 recording") << QSize(2560, 1600) << true;
+    addSizeAndRecordingRows();
 }
 
 void tst_InspectionUserFlows::screenshots()

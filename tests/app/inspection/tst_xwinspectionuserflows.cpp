@@ -111,11 +111,7 @@ private:
 
 void tst_XWInspectionUserFlows::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(depth() >= 1);
-    QVERIFY(closeScreensAbove(1));
-    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    QVERIFY(startScreenOnly());
     m_options.rtsp = true;
     m_options.rtspSize = QSize(640, 480);
     QVERIFY(startCamera());
@@ -370,12 +366,7 @@ void tst_XWInspectionUserFlows::cameraLostLandsOnStartScreen()
 
 void tst_XWInspectionUserFlows::screenshots_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("recording");
-    QTest::newRow("1280x800") << QSize(1280, 800) << false;
-    QTest::newRow("1280x800 recording") << QSize(1280, 800) << true;
-    QTest::newRow("2560x1600") << QSize(2560, 1600) << false;
-    QTest::newRow("2560x1600 recording") << QSize(2560, 1600) << true;
+    addSizeAndRecordingRows();
 }
 
 void tst_XWInspectionUserFlows::screenshots()

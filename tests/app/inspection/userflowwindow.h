@@ -21,6 +21,17 @@
 
 namespace InspectionTesting {
 
+// The rows of a screenshot test: both reference sizes, with and without a recording running.
+inline void addSizeAndRecordingRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("1280x800") << QSize(1280, 800) << false;
+    QTest::newRow("1280x800 recording") << QSize(1280, 800) << true;
+    QTest::newRow("2560x1600") << QSize(2560, 1600) << false;
+    QTest::newRow("2560x1600 recording") << QSize(2560, 1600) << true;
+}
+
 class ApplicationWindow
 {
 protected:

@@ -52,12 +52,7 @@ private:
 
 void tst_LicenseScreen::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window(), 20000);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(depth() >= 1);
-    QVERIFY(closeScreensAbove(1));
-    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
-    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(startScreenOnly());
 }
 
 void tst_LicenseScreen::licensesInOrder()

@@ -1,13 +1,17 @@
 #pragma once
 
 // What the project and first-start suites share beyond the window helpers of
-// tests/support/applicationwindow.h: the value and folder inputs, and the position they start with.
+// tests/support/applicationwindow.h: the application's services they look at, the value and folder
+// inputs, and the position they start with.
 
 #include "application.h"
 #include "applicationtesting.h"
 #include "uiengine.h"
 
 #include "files/filesystemhelpers.h"
+#include "projectservice.h"
+#include "runtime/appruntimedata.h"
+#include "settings/settings.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -23,6 +27,21 @@ namespace AppScreens {
 
 using namespace GvTest::AppWindow;
 using GvTest::findItem;
+
+inline CSettings *settings()
+{
+    return CApplication::instance()->settings();
+}
+
+inline CAppRuntimeData *runtimeData()
+{
+    return CApplication::instance()->appRuntimeData();
+}
+
+inline CProjectService *projectService()
+{
+    return CUiEngine::instance()->services().projectService;
+}
 
 // Types into the value input screen on top and confirms it.
 inline bool enterValue(const QString &text)

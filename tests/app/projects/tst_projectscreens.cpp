@@ -71,9 +71,6 @@ private slots:
     void projectsFolderChangeMovesProjects();
 
 private:
-    CSettings *settings() const { return CApplication::instance()->settings(); }
-    CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
-    CProjectService *projectService() const { return CUiEngine::instance()->services().projectService; }
 
     std::unique_ptr<Gv::Simulators::HttpServer> m_tiles;
     QStringList m_tileRequests;
@@ -81,10 +78,7 @@ private:
 
 void tst_ProjectScreens::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window(), Wait);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(depth() >= 1);
-    QVERIFY(backToStart());
+    QVERIFY(startScreenOnly());
 
     // The map's tiles come from here, and from nowhere else.
     m_tiles = std::make_unique<Gv::Simulators::HttpServer>([this](Gv::Simulators::HttpRequest &request) {

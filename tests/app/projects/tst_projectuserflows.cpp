@@ -56,9 +56,6 @@ private slots:
     void renameAndDeleteWhileTheListChanges();
 
 private:
-    CSettings *settings() const { return CApplication::instance()->settings(); }
-    CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
-    CProjectService *projectService() const { return CUiEngine::instance()->services().projectService; }
     Ryn::Communication::CSessionManager *sessions() const { return CRynSystemsLibrary::sessionManager(); }
     CStartScreenController *startController() const { return GvTest::controllerOf<CStartScreenController>(screenAt(0)); }
 
@@ -74,11 +71,7 @@ private:
 
 void tst_ProjectUserFlows::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window(), Wait);
-    QVERIFY(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    QTRY_VERIFY(depth() >= 1);
-    QVERIFY(backToStart());
-    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(startScreenOnly());
 
     QString error;
     QVERIFY2(m_peers.start(&error), qPrintable(error));
