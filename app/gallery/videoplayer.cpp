@@ -120,6 +120,12 @@ CVideoPlayer::~CVideoPlayer()
     if (m_player) {
         g_signal_handlers_disconnect_by_data(m_player, m_link);
         gst_player_stop(m_player);
+        // The player stops on its own thread, later: the pipeline's streaming threads must end here
+        // and now, before the sink they hand samples to goes.
+        if (GstElement *pipeline = gst_player_get_pipeline(m_player)) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
         // Ends the player's thread: no handler runs after this.
         g_object_unref(m_player);
         m_player = nullptr;
