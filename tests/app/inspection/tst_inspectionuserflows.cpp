@@ -119,7 +119,6 @@ private slots:
 private:
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
 
-    QQuickItem *topButton(const QString &name) { return findItem(topScreen(), name); }
     // Until the scene has been laid out and drawn anew (after a resize or a tab change).
     void settle() { QVERIFY(waitForFrame(Wait)); }
     QString boxText() const { return topScreen() ? topScreen()->property("text").toString() : QString(); }
@@ -226,19 +225,19 @@ void tst_InspectionUserFlows::disconnectQuestionCanBeDeclined()
     QFETCH(QString, layout);
     QVERIFY(connectTo(networkName));
     const QString inspectionKey = topKey();
-    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
+    click(item(QStringLiteral("disconnectButton")));
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
     QCOMPARE(topScreen()->property("buttonLayout").toString(), layout);
-    QVERIFY(isShown(topButton(QStringLiteral("leftButton"))));
+    QVERIFY(isShown(item(QStringLiteral("leftButton"))));
     // The right button declines: the connection stays.
-    click(topButton(QStringLiteral("rightButton")));
+    click(item(QStringLiteral("rightButton")));
     QCOMPARE(topKey(), inspectionKey);
     QCOMPARE(sessions()->state(), CT::ConnectionOnline);
     QVERIFY(!m_peers.board->poweredOff());
 
     // Yes disconnects (and with remote shutdown shuts the system down).
-    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
-    click(topButton(layout == QLatin1String("dual") ? QStringLiteral("leftButton") : QStringLiteral("centerButton")));
+    click(item(QStringLiteral("disconnectButton")));
+    click(item(layout == QLatin1String("dual") ? QStringLiteral("leftButton") : QStringLiteral("centerButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("StartScreen"), Wait);
     QCOMPARE(depth(), 1);
     QVERIFY(!m_peers.board->poweredOff());
@@ -250,12 +249,12 @@ void tst_InspectionUserFlows::questionCoveredByAnErrorIsNoYes()
 {
     QVERIFY(connectTo(Peerscope));
     QSignalSpy shutdown(m_peers.board.get(), &GvSim::ControlBoardSimulator::shutdownRequested);
-    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
+    click(item(QStringLiteral("disconnectButton")));
     QCOMPARE(topScreen()->property("buttonLayout").toString(), QStringLiteral("tripleCancel"));
     emit CApplication::instance()->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
     QCOMPARE(stackKeys(), (QStringList{"StartScreen", "YQInspectionScreen", "MessageBoxScreen"}));
     QVERIFY(boxText().contains(QStringLiteral("permissions")));
-    click(topButton(QStringLiteral("rightButton")));
+    click(item(QStringLiteral("rightButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     // Give a wrongly sent shutdown time to arrive.
     QVERIFY(!GvTest::waitUntil([&] { return !shutdown.isEmpty() || sessions()->state() != CT::ConnectionOnline; }, 1500));
@@ -266,13 +265,13 @@ void tst_InspectionUserFlows::questionCoveredByAnErrorIsNoYes()
 void tst_InspectionUserFlows::resolutionQuestionCanBeDeclined()
 {
     QVERIFY(connectTo(Peerscope));
-    QQuickItem *view = findItem(topScreen(), QStringLiteral("inspectionView"));
+    QQuickItem *view = item(QStringLiteral("inspectionView"));
     QVERIFY(view);
     QMetaObject::invokeMethod(view, "changeResolution", Q_ARG(QVariant, int(MultimediaTypes::VideoResolution1080P)));
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
     QCOMPARE(topScreen()->property("buttonLayout").toString(), QStringLiteral("dual"));
-    QCOMPARE(topButton(QStringLiteral("rightButton"))->property("text").toString(), QStringLiteral("No"));
-    click(topButton(QStringLiteral("rightButton")));
+    QCOMPARE(item(QStringLiteral("rightButton"))->property("text").toString(), QStringLiteral("No"));
+    click(item(QStringLiteral("rightButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     QVERIFY(!CRynSystemsLibrary::videoStreamConfig()->configChangeInProgress());
 }
@@ -291,19 +290,19 @@ void tst_InspectionUserFlows::resolutionChangeFromTheScreen()
     QCOMPARE(boardMode(), QStringLiteral("720p@30fps"));
 
     settle();
-    click(scrolledTo(findItem(topScreen(), QStringLiteral("resolution1080P"))));
+    click(scrolledTo(item(QStringLiteral("resolution1080P"))));
     QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
-    click(topButton(QStringLiteral("leftButton")));
+    click(item(QStringLiteral("leftButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     QTRY_VERIFY_WITH_TIMEOUT(!config->configChangeInProgress()
                                  && config->activeResolution() == MultimediaTypes::VideoResolution1080P,
                              Wait);
     QCOMPARE(boardMode(), QStringLiteral("1080p@30fps"));
     QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), MultimediaTypes::StreamingRunning, Wait);
-    QVERIFY(findItem(topScreen(), QStringLiteral("resolution1080P"))->property("checked").toBool());
+    QVERIFY(item(QStringLiteral("resolution1080P"))->property("checked").toBool());
 
     settle();
-    click(scrolledTo(findItem(topScreen(), QStringLiteral("resolution720P"))));
+    click(scrolledTo(item(QStringLiteral("resolution720P"))));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     QTRY_VERIFY_WITH_TIMEOUT(!config->configChangeInProgress()
                                  && config->activeResolution() == MultimediaTypes::VideoResolution720P,
@@ -331,14 +330,14 @@ void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
     QVERIFY(connectTo(Peerscope));
     QSignalSpy errors(CUiEngine::instance(), &CUiEngine::applicationErrorOccurred);
     if (cover == QLatin1String("question")) {
-        click(findItem(topScreen(), QStringLiteral("disconnectButton")));
+        click(item(QStringLiteral("disconnectButton")));
         QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
     } else if (cover == QLatin1String("info")) {
         emit CApplication::instance()->applicationErrorOccured(ApplicationTypes::MissingPermissionsError);
         QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
         errors.clear();
     } else if (cover == QLatin1String("record")) {
-        click(findItem(topScreen(), QStringLiteral("recordButton")));
+        click(item(QStringLiteral("recordButton")));
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning, Wait);
     }
 
@@ -358,9 +357,9 @@ void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
     QCOMPARE(boxText(), errors.first().first().toString());
     QVERIFY(isShown(topScreen()));
     saveInspectionScreenshot(QStringLiteral("link-lost-") + (cover.isEmpty() ? QStringLiteral("plain") : cover));
-    click(topButton(QStringLiteral("rightButton")));
+    click(item(QStringLiteral("rightButton")));
     if (cover == QLatin1String("info"))
-        click(topButton(QStringLiteral("rightButton")));
+        click(item(QStringLiteral("rightButton")));
     QCOMPARE(stackKeys(), QStringList{"StartScreen"});
     QVERIFY(isShown(topScreen()));
 
@@ -382,11 +381,11 @@ void tst_InspectionUserFlows::autoPause()
     QFETCH(int, delay);
     settings()->setAutoPauseDelay(delay);
     QVERIFY(connectTo(Peerscope));
-    QQuickItem *pause = findItem(topScreen(), QStringLiteral("autoPause"));
+    QQuickItem *pause = item(QStringLiteral("autoPause"));
     QVERIFY(pause);
     auto *timer = pause->findChild<QObject *>(QStringLiteral("idleTimer"));
     QVERIFY(timer);
-    QQuickItem *video = findItem(topScreen(), QStringLiteral("videoArea"));
+    QQuickItem *video = item(QStringLiteral("videoArea"));
     click(video);
     click(video);
     if (delay == 0) {
@@ -437,10 +436,10 @@ void tst_InspectionUserFlows::captureIsFiledOrExplained()
     QDir(projectRootPath()).removeRecursively();
     runtimeData()->setLastPhotoFolder(QString());
 
-    QQuickItem *toast = findItem(topScreen(), QStringLiteral("announcement"));
+    QQuickItem *toast = item(QStringLiteral("announcement"));
     QVERIFY(toast);
     // A double tap.
-    QQuickItem *pressed = findItem(topScreen(), button);
+    QQuickItem *pressed = item(button);
     click(pressed);
     if (message.isEmpty())
         click(pressed);
@@ -450,7 +449,7 @@ void tst_InspectionUserFlows::captureIsFiledOrExplained()
         QVERIFY2(boxText().contains(message), qPrintable(boxText()));
         QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped);
         QVERIFY(!QDir(projectRootPath()).exists() || filesBelow(projectRootPath()).isEmpty());
-        click(topButton(QStringLiteral("rightButton")));
+        click(item(QStringLiteral("rightButton")));
         QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
         return;
     }
@@ -471,8 +470,8 @@ void tst_InspectionUserFlows::captureIsFiledOrExplained()
 void tst_InspectionUserFlows::mediaBarPausesAndResumes()
 {
     QVERIFY(connectTo(Peerscope));
-    QQuickItem *record = findItem(topScreen(), QStringLiteral("recordButton"));
-    QQuickItem *pauseButton = findItem(topScreen(), QStringLiteral("pauseButton"));
+    QQuickItem *record = item(QStringLiteral("recordButton"));
+    QQuickItem *pauseButton = item(QStringLiteral("pauseButton"));
     QVERIFY(record && pauseButton);
     QVERIFY(!isShown(pauseButton));
     click(record);
@@ -514,10 +513,10 @@ void tst_InspectionUserFlows::screenshots()
     settings()->setDistanceMeasurement(CSettings::DistanceMeasurementLaser);
     QVERIFY(connectTo(Peerscope));
     if (recording) {
-        click(findItem(topScreen(), QStringLiteral("recordButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(topScreen(), QStringLiteral("pauseButton"))), Wait);
+        click(item(QStringLiteral("recordButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(item(QStringLiteral("pauseButton"))), Wait);
     }
-    QQuickItem *scale = findItem(topScreen(), QStringLiteral("distanceScale"));
+    QQuickItem *scale = item(QStringLiteral("distanceScale"));
     QVERIFY(scale);
     QTRY_VERIFY_WITH_TIMEOUT(isShown(scale), Wait);
     const double factor = qMin(size.width() / 2560.0, size.height() / 1600.0);
@@ -532,10 +531,10 @@ void tst_InspectionUserFlows::screenshots()
     collectWrappedButtonTexts(topScreen(), &wrapped);
     QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
 
-    click(findItem(topScreen(), QStringLiteral("disconnectButton")));
+    click(item(QStringLiteral("disconnectButton")));
     QTest::qWait(200);
     saveInspectionScreenshot(QStringLiteral("disconnect-question-%1x%2").arg(size.width()).arg(size.height()));
-    click(topButton(QStringLiteral("rightButton")));
+    click(item(QStringLiteral("rightButton")));
     QVERIFY(resize(QSize(2560, 1600)));
 }
 
@@ -547,7 +546,7 @@ bool tst_InspectionUserFlows::openOverlaySetup()
     if (!GvTest::waitUntil([&] { return overlay->videoOverlayAvailable(); }, Wait))
         return false;
     settle();
-    QQuickItem *button = scrolledTo(findItem(topScreen(), QStringLiteral("overlaySetupButton")));
+    QQuickItem *button = scrolledTo(item(QStringLiteral("overlaySetupButton")));
     if (!isShown(button))
         return false;
     settle();
@@ -562,7 +561,7 @@ void tst_InspectionUserFlows::overlaySwitchedOffAndOn()
     CVideoOverlayManager *overlay = CApplication::instance()->videoOverlayManager();
     QTRY_VERIFY_WITH_TIMEOUT(overlay->videoOverlayAvailable() && m_peers.encoders->overlay().isEnabled(), Wait);
     settle();
-    QQuickItem *button = scrolledTo(findItem(topScreen(), QStringLiteral("overlayButton")));
+    QQuickItem *button = scrolledTo(item(QStringLiteral("overlayButton")));
     QVERIFY(isShown(button));
     QVERIFY(button->property("checked").toBool());
     settle();
@@ -590,13 +589,13 @@ void tst_InspectionUserFlows::overlaySetupAppliesWithoutSaving()
     const QStringList storedBefore = store.allKeys();
 
     // Through the screen: a tab, a colour and a date format.
-    click(topButton(QStringLiteral("tab_2")));
+    click(item(QStringLiteral("tab_2")));
     settle();
-    click(findItem(findItem(topScreen(), QStringLiteral("textColor")), QStringLiteral("color_FF0000")));
+    click(findItem(item(QStringLiteral("textColor")), QStringLiteral("color_FF0000")));
     QCOMPARE(topScreen()->property("overlayTextColor").toString(), QStringLiteral("#FF0000"));
-    click(topButton(QStringLiteral("tab_1")));
+    click(item(QStringLiteral("tab_1")));
     settle();
-    click(topButton(QStringLiteral("dateFormat_4")));
+    click(item(QStringLiteral("dateFormat_4")));
     QCOMPARE(topScreen()->property("dateFormatIndex").toInt(), 4);
     // Every other value of the copy differs from the settings too.
     for (const char *flag :
@@ -616,7 +615,7 @@ void tst_InspectionUserFlows::overlaySetupAppliesWithoutSaving()
     topScreen()->setProperty("overlayLogoFileName", logo);
 
     SettingsChangeLog log(settings());
-    click(topButton(QStringLiteral("applyButton")));
+    click(item(QStringLiteral("applyButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     const QStringList order{
         "textPlacementChanged", "textAlignmentChanged", "logoPlacementChanged", "logoAlignmentChanged",
@@ -652,10 +651,10 @@ void tst_InspectionUserFlows::overlaySetupClosedDiscardsTheEdits()
     const QString headline = settings()->headline1Text();
     const bool project = settings()->showProjectName();
     topScreen()->setProperty("headline1Text", QStringLiteral("Not applied"));
-    click(findItem(topButton(QStringLiteral("showProjectName")), QStringLiteral("valueButton")));
+    click(findItem(item(QStringLiteral("showProjectName")), QStringLiteral("valueButton")));
     QCOMPARE(topScreen()->property("showProjectName").toBool(), !project);
     SettingsChangeLog log(settings());
-    click(topButton(QStringLiteral("closeButton")));
+    click(item(QStringLiteral("closeButton")));
     QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
     QCOMPARE(log.names, QStringList());
     QCOMPARE(settings()->headline1Text(), headline);
@@ -675,9 +674,9 @@ void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
     QQuickItem *screen = topScreen();
     const QString before = screen->property("overlayLogoFileName").toString();
     screen->setProperty("showOverlayLogo", true);
-    click(topButton(QStringLiteral("tab_3")));
+    click(item(QStringLiteral("tab_3")));
     settle();
-    QQuickItem *row = topButton(QStringLiteral("logoFile"));
+    QQuickItem *row = item(QStringLiteral("logoFile"));
     for (const QString &path : QStringList{notes, QDir::homePath() + QStringLiteral("/missing.png"), logo}) {
         click(findItem(row, QStringLiteral("valueButton")));
         QCOMPARE(topKey(), QStringLiteral("FileSelectionScreen"));
@@ -699,7 +698,7 @@ void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
     QCOMPARE(topScreen(), screen);
     QCOMPARE(screen->property("overlayLogoFileName").toString(), logo);
     QCOMPARE(row->property("value").toString(), QStringLiteral("Gullyvane logo.jpg"));
-    click(topButton(QStringLiteral("closeButton")));
+    click(item(QStringLiteral("closeButton")));
     QCOMPARE(settings()->overlayLogoFileName(), before);
 }
 
@@ -718,7 +717,7 @@ void tst_InspectionUserFlows::overlaySetupScreenshots()
     QVERIFY(openOverlaySetup());
     const QStringList tabs{"texts", "formats", "appearance", "logo"};
     for (int tab = 0; tab < tabs.size(); ++tab) {
-        QQuickItem *button = topButton(QStringLiteral("tab_%1").arg(tab));
+        QQuickItem *button = item(QStringLiteral("tab_%1").arg(tab));
         QVERIFY(button && button->isEnabled());
         click(button);
         QCOMPARE(topScreen()->property("currentTab").toInt(), tab);
@@ -729,7 +728,7 @@ void tst_InspectionUserFlows::overlaySetupScreenshots()
         collectWrappedButtonTexts(topScreen(), &wrapped);
         QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
     }
-    click(topButton(QStringLiteral("closeButton")));
+    click(item(QStringLiteral("closeButton")));
     QVERIFY(resize(QSize(2560, 1600)));
 }
 

@@ -185,7 +185,7 @@ void tst_ProjectScreens::projectScreens()
     // A level deeper on the dense raster, so the manholes lie as far apart as on the plain one.
     const int zoom = size.width() >= 2560 ? 19 : 18;
     QCOMPARE(map->property("zoomLevel").toDouble(), double(zoom));
-    QTRY_VERIFY(findItem(topScreen(), QStringLiteral("manholeMarker_MH-102")));
+    QTRY_VERIFY(item(QStringLiteral("manholeMarker_MH-102")));
     QCOMPARE(item(QStringLiteral("currentManholeName"))->property("text").toString(), QStringLiteral("MH-102"));
     VERIFY_SCREENSHOT(QStringLiteral("ManholeMapScreen-") + sizeName(size));
     for (const QString &request : qAsConst(m_tileRequests))
@@ -237,7 +237,7 @@ void tst_ProjectScreens::settingsAndSetupScreens()
     const QString longChoice = QStringLiteral("Projektbasiert arbeiten, Fotos und Videos automatisch ordnen, mit eigenem "
                                               "Basisverzeichnis (keine Unterst\u00fctzung f\u00fcr Quelto Web)");
     QVERIFY(show(QStringLiteral("ItemSelectionScreen"), {{QStringLiteral("items"), QStringList{longChoice, "Kurz"}}}));
-    QTRY_VERIFY(findItem(topScreen(), QStringLiteral("itemList")));
+    QTRY_VERIFY(item(QStringLiteral("itemList")));
     VERIFY_SCREENSHOT(QStringLiteral("ItemSelection-LongChoice-") + sizeName(size));
     close();
     close();
