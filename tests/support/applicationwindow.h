@@ -115,7 +115,7 @@ bool backToStart();
 QObject *createScreenOpener(QObject *contextOwner, const QByteArray &functions, QString *error);
 
 // Waits for the window (on a real display), closes every screen over the start screen and gives
-// the window that size. False, with the reason logged by QTest, when any step fails.
+// the window that size. False, with the reason logged, when any step fails.
 bool startScreenOnly(const QSize &size = QSize(2560, 1600));
 // Gives the window that size and waits until it and the screen on top have taken it.
 bool resize(const QSize &size);
@@ -124,7 +124,8 @@ QPoint centreOf(QQuickItem *item);
 // Until the window has laid out its scene anew and drawn it (after a resize, a new screen, a tab
 // change); false when no frame came in time.
 bool waitForFrame(int timeoutMs = 5000);
-// Clicks the centre of the item once the window has placed it (see click in the source).
+// Click and double click on the item's centre, after the next frame: items that just became
+// visible are placed only when the window draws.
 void click(QQuickItem *item);
 void doubleClick(QQuickItem *item);
 // Waits until the item is visible and enabled, then clicks it.
