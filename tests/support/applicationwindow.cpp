@@ -166,6 +166,12 @@ void click(QQuickItem *item)
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
 }
 
+void clickNow(QQuickItem *item)
+{
+    QVERIFY2(item, "nothing to click");
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
 void doubleClick(QQuickItem *item)
 {
     QVERIFY2(item, "nothing to click");

@@ -128,6 +128,9 @@ bool waitForFrame(int timeoutMs = 5000);
 // visible are placed only when the window draws.
 void click(QQuickItem *item);
 void doubleClick(QQuickItem *item);
+// Clicks at once, without waiting for a frame: for taps in quick succession (a double tap is two),
+// on items already placed.
+void clickNow(QQuickItem *item);
 // Waits until the item is visible and enabled, then clicks it.
 void clickWhenReady(QQuickItem *item);
 // Taps the top screen's item of that name; false when there is none, or it is hidden or disabled.

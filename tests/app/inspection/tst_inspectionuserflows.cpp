@@ -119,6 +119,9 @@ private slots:
 private:
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
 
+    // Taps come at once, as a user's quick taps do: a double tap is two.
+    void click(QQuickItem *item) { clickNow(item); }
+
     // Until the scene has been laid out and drawn anew (after a resize or a tab change).
     void settle() { QVERIFY(waitForFrame(Wait)); }
     QString boxText() const { return topScreen() ? topScreen()->property("text").toString() : QString(); }

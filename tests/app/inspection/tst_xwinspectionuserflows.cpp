@@ -98,7 +98,7 @@ private:
     {
         QVERIFY(target);
         QVERIFY(isShown(target));
-        GvTest::AppWindow::click(target);
+        clickNow(target);
     }
 
     bool startCamera();
