@@ -1,5 +1,7 @@
 #include "uiengine.h"
 
+#include "peermappednetwork.h"
+
 #include "startscreencontroller.h"
 
 #include "communication/sessionmanager.h"
@@ -85,6 +87,8 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     s_instance = this;
 
     m_engine = new QQmlApplicationEngine;
+    m_networkFactory = new CPeerMappedNetworkAccessManagerFactory;
+    m_engine->setNetworkAccessManagerFactory(m_networkFactory);
     m_translator = new Quelto::Translation::CTranslator;
 
     const QString folder = translationFolder();
@@ -142,6 +146,7 @@ CUiEngine::~CUiEngine()
     m_thumbnailManager->shutDown();
     delete m_engine;
     m_engine = nullptr;
+    delete m_networkFactory;
     delete m_thumbnailManager;
     delete m_formatHelper;
     delete m_inspectionObjects;

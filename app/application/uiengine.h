@@ -20,6 +20,7 @@ class CQmlFileSystemHelper;
 class CQmlFormatHelper;
 class CInspectionQmlObjects;
 class CThumbnailManager;
+class CPeerMappedNetworkAccessManagerFactory;
 
 namespace Quelto {
 namespace Translation {
@@ -83,6 +84,8 @@ private:
 
     const CServiceRegistry m_services;
     QQmlApplicationEngine *m_engine = nullptr;
+    // Outlives the engine, which does not own it.
+    CPeerMappedNetworkAccessManagerFactory *m_networkFactory = nullptr;
     Quelto::Translation::CTranslator *m_translator = nullptr;
     CSoundManager *m_soundManager = nullptr;
     CQmlFileSystemHelper *m_fileSystemHelper = nullptr;

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 using Ryn::Multimedia::CRemoteMediaStorage;
 namespace RemoteMediaTypes = Ryn::RemoteMediaTypes;
 
@@ -222,7 +224,7 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     return download;
 }
 
-CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QString &cameraFileName,
+CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QString &cameraFile,
                                                                         const QStringList &overwritableFileUrls,
                                                                         const QStringList &skippedFileUrls,
                                                                         const QString &photoDirectory,
@@ -230,12 +232,16 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QS
 {
     QVector<CRemoteFileInfo> files;
     if (CRemoteMediaStorage *cameraStorage = storage()) {
-        for (const CRemoteFileInfo &file : cameraStorage->fileList()) {
-            if (file.fileName() == cameraFileName) {
-                files << file;
-                break;
-            }
-        }
+        const QVector<CRemoteFileInfo> list = cameraStorage->fileList();
+        const QUrl address(cameraFile, QUrl::TolerantMode);
+        auto match = std::find_if(list.cbegin(), list.cend(), [&](const CRemoteFileInfo &file) {
+            return !address.isRelative() && QUrl(file.fileUrl(), QUrl::TolerantMode) == address;
+        });
+        if (match == list.cend())
+            match = std::find_if(list.cbegin(), list.cend(),
+                                 [&](const CRemoteFileInfo &file) { return file.fileName() == cameraFile; });
+        if (match != list.cend())
+            files << *match;
     }
     return startDownload(files, overwritableFileUrls, skippedFileUrls, photoDirectory, videoDirectory);
 }

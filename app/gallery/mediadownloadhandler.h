@@ -67,8 +67,8 @@ public:
     DownloadPtr startDownload(const QVector<CRemoteFileInfo> &files, const QStringList &overwritableFileUrls,
                               const QStringList &skippedFileUrls, const QString &photoDirectory,
                               const QString &videoDirectory);
-    // The first file of the camera's list with that name.
-    DownloadPtr startDownload(const QString &cameraFileName, const QStringList &overwritableFileUrls,
+    // The camera's file with that address; given a bare name, the first file of the list with it.
+    DownloadPtr startDownload(const QString &cameraFile, const QStringList &overwritableFileUrls,
                               const QStringList &skippedFileUrls, const QString &photoDirectory,
                               const QString &videoDirectory);
 

@@ -1,5 +1,7 @@
 #include "mediaviewscreencontroller.h"
 
+#include "mediadownloadhandler.h"
+#include "remotegallerymodel.h"
 #include "surveygallerymodeldataprovider.h"
 #include "videoplayer.h"
 
@@ -23,8 +25,13 @@ CMediaViewScreenController::CMediaViewScreenController(const CServiceRegistry &s
     : QObject(parent)
     , m_services(services)
 {
+    m_downloadHandler = new CMediaDownloadHandler;
     m_galleryModel = new CGalleryModel(GalleryDataProviderPtr(), -1);
     connect(m_galleryModel, &CGalleryModel::modelIdChanged, this, &CMediaViewScreenController::modelIdChanged);
+    connect(m_downloadHandler, &CMediaDownloadHandler::downloadStarted, this,
+            &CMediaViewScreenController::downloadStarted);
+    connect(m_downloadHandler, &CMediaDownloadHandler::errorOccurred, this,
+            &CMediaViewScreenController::errorOccurred);
     if (CVideoPlayer *player = m_services.videoPlayer) {
         connect(player, &CVideoPlayer::positionChanged, this, &CMediaViewScreenController::updateVideoPositionText);
         connect(player, &CVideoPlayer::durationChanged, this, &CMediaViewScreenController::updateVideoDurationText);
@@ -38,6 +45,7 @@ CMediaViewScreenController::CMediaViewScreenController(const CServiceRegistry &s
 CMediaViewScreenController::~CMediaViewScreenController()
 {
     delete m_galleryModel;
+    delete m_downloadHandler;
 }
 
 QString CMediaViewScreenController::timeText(qlonglong milliseconds)
@@ -222,8 +230,16 @@ int CMediaViewScreenController::deleteFile()
         newIndex = -1;
     }
 
-    if (!shown.isLocalFile())
-        return DeleteRefused;
+    if (!shown.isLocalFile()) {
+        // The camera gallery deletes the file on the camera once the view has closed.
+        auto *camera = dynamic_cast<CRemoteGalleryModelDataProvider *>(m_provider.get());
+        if (!camera)
+            return DeleteRefused;
+        camera->removeFileByUrl(shown.toString());
+        setCurrentMediaIndex(newIndex);
+        setFileUrl(newUrl);
+        return DeleteDone;
+    }
     auto *survey = dynamic_cast<CSurveyGalleryModelDataProvider *>(m_provider.get());
     const bool projectSelected = m_services.appRuntimeData && m_services.appRuntimeData->projectSelected();
     const QString path = shown.toLocalFile();
@@ -246,4 +262,46 @@ void CMediaViewScreenController::updateLocalThumbnails()
 {
     if (m_provider)
         m_provider->notifyAllDataChanged();
+}
+
+QString CMediaViewScreenController::downloadPhotoDirectory(const QString &destPath) const
+{
+    if (!destPath.isEmpty())
+        return destPath;
+    return m_services.appRuntimeData ? m_services.appRuntimeData->photoDirectory() : QString();
+}
+
+QString CMediaViewScreenController::downloadVideoDirectory(const QString &destPath) const
+{
+    if (!destPath.isEmpty())
+        return destPath;
+    return m_services.appRuntimeData ? m_services.appRuntimeData->videoDirectory() : QString();
+}
+
+QStringList CMediaViewScreenController::queryFilesToBeOverwrittenByDownload(const QString &destPath) const
+{
+    if (!remoteMediaDisplayed())
+        return QStringList();
+    return CMediaDownloadHandler::queryFilesToBeOverwritten({m_fileUrl.toString()}, downloadPhotoDirectory(destPath),
+                                                            downloadVideoDirectory(destPath));
+}
+
+void CMediaViewScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
+                                               const QStringList &skippedFileUrls)
+{
+    if (!remoteMediaDisplayed())
+        return;
+    // The camera's file at this very address; a name alone may stand for files of several folders.
+    m_downloadHandler->startDownload(m_fileUrl.toString(), overwritableFileUrls, skippedFileUrls,
+                                     downloadPhotoDirectory(destPath), downloadVideoDirectory(destPath));
+}
+
+void CMediaViewScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)
+{
+    startDownload(destPath, overwritableFileUrls, QStringList());
+}
+
+void CMediaViewScreenController::startDownload(const QString &destPath)
+{
+    startDownload(destPath, QStringList(), QStringList());
 }

@@ -6,14 +6,17 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
+class CMediaDownloadHandler;
 class CVideoPlayer;
 
 // The media view: one photo or video full size, with a strip of the other items of the gallery it
 // was opened from. Videos play in the program's one video player; its frame on screen can be saved
-// as a photo, which a survey's gallery files into the survey. Items can be deleted.
+// as a photo, which a survey's gallery files into the survey. Items can be deleted; a file on the
+// camera can be downloaded to the tablet.
 class CMediaViewScreenController : public QObject
 {
     Q_OBJECT
@@ -76,11 +79,23 @@ public:
     Q_INVOKABLE void updateLocalThumbnails();
     Q_INVOKABLE void setupMediaDirectories();
 
+    // Downloading the shown camera file: an empty destination means the runtime photo and video
+    // folders. The query names the file when its copy on the tablet exists already.
+    Q_INVOKABLE QStringList queryFilesToBeOverwrittenByDownload(const QString &destPath) const;
+    Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
+                                   const QStringList &skippedFileUrls);
+    Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls);
+    Q_INVOKABLE void startDownload(const QString &destPath);
+
+    // Tests: the storage and volumes the download handler uses.
+    CMediaDownloadHandler *downloadHandler() const { return m_downloadHandler; }
+
 signals:
     void fileUrlChanged();
     void videoPositionTextChanged();
     void videoDurationTextChanged();
     void photoCreated(QString fileName);
+    void downloadStarted();
     void errorOccurred(QString errorMessage);
     void currentMediaIndexChanged();
     void modelDataProviderChanged();
@@ -95,6 +110,8 @@ public slots:
 private:
     bool isOutsideProject(const QUrl &url) const;
     QString currentProjectPath() const;
+    QString downloadPhotoDirectory(const QString &destPath) const;
+    QString downloadVideoDirectory(const QString &destPath) const;
 
     const CServiceRegistry m_services;
     GalleryDataProviderPtr m_provider;
@@ -102,6 +119,7 @@ private:
     QString m_videoDurationText;
     QUrl m_fileUrl;
     CGalleryModel *m_galleryModel = nullptr;
+    CMediaDownloadHandler *m_downloadHandler = nullptr;
     int m_currentMediaIndex = -1;
     bool m_outsideProject = false;
     // The name reserved for a frame being saved; removed again when the save fails.

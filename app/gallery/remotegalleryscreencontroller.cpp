@@ -88,6 +88,11 @@ CRemoteGalleryScreenController::CRemoteGalleryScreenController(const CServiceReg
                 &CRemoteGalleryScreenController::onRemoteFileListChanged);
         connect(storage, &CRemoteMediaStorage::fileListStateChanged, this,
                 &CRemoteGalleryScreenController::onFileListStateChanged);
+        // A download started elsewhere (the media view) marks its files as well once it ends.
+        connect(storage, &CRemoteMediaStorage::activeDownloadChanged, this, [this, storage] {
+            if (!storage->activeDownload())
+                onDownloadFinished();
+        });
     }
     updateFileList();
 }

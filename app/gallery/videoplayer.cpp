@@ -3,6 +3,8 @@
 #include "gstvideosurfacesink.h"
 #include "videorenderer.h"
 
+#include "communication/peeraddress.h"
+
 #include <gst/player/player.h>
 
 #include <QMutex>
@@ -118,6 +120,12 @@ CVideoPlayer::~CVideoPlayer()
     if (m_player) {
         g_signal_handlers_disconnect_by_data(m_player, m_link);
         gst_player_stop(m_player);
+        // The player stops on its own thread, later: the pipeline's streaming threads must end here
+        // and now, before the sink they hand samples to goes.
+        if (GstElement *pipeline = gst_player_get_pipeline(m_player)) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
         // Ends the player's thread: no handler runs after this.
         g_object_unref(m_player);
         m_player = nullptr;
@@ -148,7 +156,9 @@ void CVideoPlayer::setSourceUrl(const QUrl &url)
     }
     if (!m_player)
         return;
-    const QByteArray uri = url.toEncoded(QUrl::FullyEncoded);
+    // A camera's file is fetched from the address the peer map gives for the camera's.
+    const QUrl fetched = url.isEmpty() || url.isLocalFile() ? url : Ryn::Communication::CPeerAddress::resolveUrl(url);
+    const QByteArray uri = fetched.toEncoded(QUrl::FullyEncoded);
     gst_player_set_uri(m_player, uri.isEmpty() ? nullptr : uri.constData());
 }
 

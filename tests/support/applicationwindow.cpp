@@ -38,6 +38,19 @@ QString topKey()
     return topScreen() ? topScreen()->property("_key").toString() : QString();
 }
 
+QStringList stackKeys()
+{
+    QStringList keys;
+    QQuickItem *stack = pageStack();
+    const int depth = stack ? stack->property("depth").toInt() : 0;
+    for (int i = 0; i < depth; ++i) {
+        QVariant screen;
+        QMetaObject::invokeMethod(stack, "get", Q_RETURN_ARG(QVariant, screen), Q_ARG(QVariant, i));
+        keys.append(screen.value<QQuickItem *>() ? screen.value<QQuickItem *>()->property("_key").toString() : QString());
+    }
+    return keys;
+}
+
 QQuickItem *item(const QString &objectName)
 {
     return findItem(topScreen(), objectName);

@@ -50,6 +50,8 @@ QObject *screenManager();
 QQuickItem *topScreen();
 // The screen table key of the screen on top.
 QString topKey();
+// The screen table keys of the open screens, the start screen first.
+QStringList stackKeys();
 QQuickItem *item(const QString &objectName);
 
 // Waits for the window (on a real display), closes every screen over the start screen and gives

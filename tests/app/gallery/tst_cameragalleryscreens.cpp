@@ -3,9 +3,10 @@
 // project whose survey holds the names of two of the camera's files. From the Rillcam screen to
 // the camera's files (with their thumbnails from the camera), the files of the project selected
 // and downloaded into the survey's folders while the download screen shows the progress, then
-// marked as on the tablet; the live video rests while the gallery is open. Pictures of both
-// screens at the reference size and half of it go to <build>/screenshots; no screen may print a
-// QML warning.
+// marked as on the tablet; the live video rests while the gallery is open. A camera file opened
+// full size (a photo fetched from the camera, a video played from it), downloaded from there and
+// deleted; the view and the gallery close when the camera goes away. Pictures of the screens at
+// the reference size and half of it go to <build>/screenshots; no screen may print a QML warning.
 
 #include "applicationwindow.h"
 #include "gallerytesting.h"
@@ -17,6 +18,7 @@
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
+#include "mediaviewscreencontroller.h"
 #include "projectservice.h"
 #include "projectxml.h"
 #include "remotegalleryscreencontroller.h"
@@ -24,6 +26,7 @@
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 #include "startscreencontroller.h"
+#include "videoplayer.h"
 
 #include <QtTest>
 
@@ -68,6 +71,11 @@ private slots:
     void galleryFromTheRillcamScreen();
     void downloadIntoTheSurvey_data();
     void downloadIntoTheSurvey();
+    void cameraFileFullSize_data();
+    void cameraFileFullSize();
+    void downloadFromTheMediaView();
+    void deleteFromTheMediaView();
+    void cameraGoneClosesTheMediaView();
     void noWarnings();
     void cleanupTestCase();
 
@@ -76,6 +84,9 @@ private:
     bool openGallery();
     bool waitForThumbnails();
     void clickItem(const QString &name);
+    // Taps the camera file of that name in the gallery; true once its media view shows it.
+    bool openCameraFile(const QString &name);
+    int cameraFileState(const QString &name);
 
     std::unique_ptr<CameraSimulator> m_camera;
     QString m_projectPath;
@@ -95,6 +106,8 @@ void tst_CameraGalleryScreens::initTestCase()
     options.media.photo = QSize(1280, 720);
     options.media.minimumFileBytes = 3000000;
     options.media.videoRotation = 90;
+    // Long enough to be pictured while it plays.
+    options.media.videoSeconds = 4;
     m_camera = std::make_unique<CameraSimulator>(options);
     QString error;
     QVERIFY2(m_camera->start(&error), qPrintable(error));
@@ -223,6 +236,42 @@ bool tst_CameraGalleryScreens::waitForThumbnails()
         Wait);
 }
 
+bool tst_CameraGalleryScreens::openCameraFile(const QString &name)
+{
+    auto *gallery = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
+    if (!gallery || topKey() != QLatin1String("RemoteGalleryScreen"))
+        return false;
+    const RemoteGalleryDataProviderPtr files = gallery->provider();
+    for (int i = 0; i < files->files().size(); ++i) {
+        if (files->files().at(i).fileName() != name)
+            continue;
+        QQuickItem *cell = item(QStringLiteral("mediaItem_%1_%2").arg(files->sectionOfFile().at(i)).arg(files->rowOfFile().at(i)));
+        if (!cell || !isShown(cell))
+            return false;
+        click(cell);
+        return GvTest::waitUntil(
+            [&] {
+                auto *view = topScreen()->findChild<CMediaViewScreenController *>();
+                return topKey() == QLatin1String("RemoteMediaViewScreen") && view && view->fileUrl().fileName() == name;
+            },
+            Wait);
+    }
+    return false;
+}
+
+int tst_CameraGalleryScreens::cameraFileState(const QString &name)
+{
+    auto *gallery = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
+    if (!gallery)
+        return -1;
+    const RemoteGalleryDataProviderPtr files = gallery->provider();
+    for (int i = 0; i < files->files().size(); ++i) {
+        if (files->files().at(i).fileName() == name)
+            return files->fileStates().value(i, -1);
+    }
+    return -1;
+}
+
 void tst_CameraGalleryScreens::galleryFromTheRillcamScreen_data()
 {
     QTest::addColumn<QSize>("size");
@@ -309,6 +358,142 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("XWInspectionScreen"), Wait);
     QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), Ryn::MultimediaTypes::StreamingRunning, Wait);
+}
+
+void tst_CameraGalleryScreens::cameraFileFullSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("2560x1600") << QSize(2560, 1600);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+// A tap on a camera file outside selection mode shows it full size, fetched from the camera (its
+// full 1280 x 720 pixels, not the camera's small thumbnail); a video plays from the camera.
+void tst_CameraGalleryScreens::cameraFileFullSize()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(openGallery());
+    QVERIFY(waitForThumbnails());
+    QVERIFY(openCameraFile(QStringLiteral("IMG_0002.JPG")));
+    auto *view = topScreen()->findChild<CMediaViewScreenController *>();
+    QVERIFY(view->remoteMediaDisplayed());
+    QCOMPARE(view->modelId(), 0);
+    QQuickItem *photo = item(QStringLiteral("photo"));
+    QVERIFY(photo);
+    QTRY_COMPARE_WITH_TIMEOUT(photo->property("status").toInt(), 1 /* Image.Ready */, Wait);
+    QCOMPARE(photo->implicitWidth(), 1280.0);
+    QCOMPARE(photo->implicitHeight(), 720.0);
+    QVERIFY(isShown(item(QStringLiteral("downloadButton"))));
+    QVERIFY(item(QStringLiteral("downloadButton"))->isEnabled());
+    QVERIFY(!isShown(item(QStringLiteral("editButton"))));
+    QVERIFY(isShown(item(QStringLiteral("strip"))));
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteMediaViewScreen-photo")).isEmpty());
+
+    // The camera's video from the strip.
+    CVideoPlayer *player = CApplication::instance()->videoPlayer();
+    const RemoteGalleryDataProviderPtr files =
+        std::dynamic_pointer_cast<CRemoteGalleryModelDataProvider>(galleryDataProviderFromVariant(view->modelDataProvider()));
+    QVERIFY(files);
+    int row = -1;
+    for (int i = 0; i < files->count(0); ++i) {
+        if (files->fileName(0, i) == QLatin1String("VID_0006.MP4"))
+            row = i;
+    }
+    QVERIFY(row >= 0);
+    clickItem(QStringLiteral("stripItem_%1").arg(row));
+    QTRY_COMPARE(view->currentMediaIndex(), row);
+    QTRY_VERIFY_WITH_TIMEOUT(player->state() == Ryn::MultimediaTypes::PlaybackRunning && player->position() >= 300, Wait);
+    QCOMPARE(player->sourceUrl(), view->videoUrl());
+    QVERIFY(isShown(item(QStringLiteral("videoOutput"))));
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteMediaViewScreen-video")).isEmpty());
+
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackStopped);
+    QCOMPARE(player->sourceUrl(), QUrl());
+}
+
+// Downloaded from the media view into the survey's folders, and marked as on the tablet in the
+// gallery afterwards. A file of no survey of the open project is not offered for download.
+void tst_CameraGalleryScreens::downloadFromTheMediaView()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    const QString target = m_projectPath + QStringLiteral("Photos/IMG_0002.JPG");
+    QFile::remove(target);
+    QVERIFY(openGallery());
+    QTRY_COMPARE(cameraFileState(QStringLiteral("IMG_0002.JPG")), int(GalleryTypes::FileStateStoredRemotely));
+    QVERIFY(openCameraFile(QStringLiteral("IMG_0001.JPG")));
+    QVERIFY(isShown(item(QStringLiteral("downloadButton"))));
+    QVERIFY(!item(QStringLiteral("downloadButton"))->isEnabled());
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+
+    QVERIFY(openCameraFile(QStringLiteral("IMG_0002.JPG")));
+    clickItem(QStringLiteral("downloadButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QCOMPARE(topScreen()->property("text").toString(), QStringLiteral("Download finished."));
+    QCOMPARE(stackKeys().mid(stackKeys().size() - 3),
+             (QStringList{QStringLiteral("RemoteMediaViewScreen"), QStringLiteral("MediaDownloadScreen"),
+                          QStringLiteral("MessageBoxScreen")}));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteMediaViewScreen"), Wait);
+    QFile copy(target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QString path;
+    for (const CameraSimulator::FileInfo &file : m_camera->files()) {
+        if (file.name == QLatin1String("IMG_0002.JPG"))
+            path = file.path;
+    }
+    QVERIFY(copy.readAll() == m_camera->fileData(path));
+
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    QTRY_COMPARE(cameraFileState(QStringLiteral("IMG_0002.JPG")), int(GalleryTypes::FileStateStoredLocally));
+}
+
+// Deleted in the media view: the file leaves the gallery at once, and the camera's card when the
+// view has closed.
+void tst_CameraGalleryScreens::deleteFromTheMediaView()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(openGallery());
+    const int before = m_camera->files().size();
+    auto *gallery = topScreen()->findChild<CRemoteGalleryScreenController *>();
+    QVERIFY(openCameraFile(QStringLiteral("IMG_0005.JPG")));
+    auto *view = topScreen()->findChild<CMediaViewScreenController *>();
+    clickItem(QStringLiteral("deleteButton"));
+    QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    click(item(QStringLiteral("leftButton")));
+    QTRY_COMPARE(topKey(), QStringLiteral("RemoteMediaViewScreen"));
+    QVERIFY(view->fileUrl().fileName() != QLatin1String("IMG_0005.JPG"));
+    QVERIFY(!view->fileUrl().isEmpty());
+    QCOMPARE(gallery->provider()->files().size(), before - 1);
+    QCOMPARE(m_camera->files().size(), before);
+
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(m_camera->files().size(), before - 1, Wait);
+    for (const CameraSimulator::FileInfo &file : m_camera->files())
+        QVERIFY(file.name != QLatin1String("IMG_0005.JPG"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+}
+
+// The media view and the gallery under it close as soon as the link to the camera is lost, well
+// before the session gives up and the Rillcam screen goes.
+void tst_CameraGalleryScreens::cameraGoneClosesTheMediaView()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(openGallery());
+    QVERIFY(openCameraFile(QStringLiteral("IMG_0003.JPG")));
+    QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("photo"))->property("status").toInt(), 1 /* Image.Ready */, Wait);
+    m_camera->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!stackKeys().contains(QStringLiteral("RemoteMediaViewScreen"))
+                                 && !stackKeys().contains(QStringLiteral("RemoteGalleryScreen")),
+                             Wait);
+    QCOMPARE(CRynSystemsLibrary::sessionManager()->state(), Ryn::CommunicationTypes::ConnectionReestablishing);
+    QCOMPARE(topKey(), QStringLiteral("XWInspectionScreen"));
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::sessionManager()->state(), Ryn::CommunicationTypes::ConnectionOffline,
+                              Wait);
 }
 
 void tst_CameraGalleryScreens::noWarnings()

@@ -1,8 +1,10 @@
 // The media view's controller: what it shows for a URL, the neighbour after a deletion, what a
-// deletion does to the disk and the survey, frames saved from videos, and the time texts.
+// deletion does to the disk, the survey and the camera's list, frames saved from videos, where a
+// camera file is downloaded to, and the time texts.
 
 #include "gallerytesting.h"
 #include "mediaviewscreencontroller.h"
+#include "remotegallerymodel.h"
 #include "surveygallerymodeldataprovider.h"
 
 #include "media/mediadirectories.h"
@@ -33,6 +35,9 @@ private slots:
     void projectMediaAreRemovedOnlyThroughTheSurvey();
     void filesOutsideProjectsLeaveTheDisk();
     void failedRemovalIsReportedAndKeepsTheItem();
+    void cameraFilesGoFromTheListAndWaitForTheGallery();
+    void downloadFolders_data();
+    void downloadFolders();
     void savedFrameIsFiledIntoTheSurvey();
     void reservedFrameNameGoesWhenTheSaveFails();
 
@@ -254,6 +259,80 @@ void tst_MediaView::failedRemovalIsReportedAndKeepsTheItem()
     QCOMPARE(controller.currentMediaIndex(), 0);
     controller.setFileUrl(QUrl());
     QCOMPARE(controller.deleteFile(), int(CMediaViewScreenController::DeleteFailed));
+}
+
+namespace {
+
+const QString CameraFolder = QStringLiteral("http://192.72.1.1/SD/DCIM/100MEDIA/");
+
+Ryn::Multimedia::CRemoteFileInfo cameraFile(const QString &name)
+{
+    const auto type = name.endsWith(QLatin1String(".mp4")) ? Ryn::RemoteMediaTypes::FileTypeVideo
+                                                           : Ryn::RemoteMediaTypes::FileTypePhoto;
+    return Ryn::Multimedia::CRemoteFileInfo(name, CameraFolder + name, QDateTime(QDate(2026, 5, 4), QTime(9, 0)),
+                                            1000, type);
+}
+
+} // namespace
+
+// The camera gallery deletes on the camera after the view has closed; until then the file only
+// leaves the list. Without the camera's list nothing claims to have deleted a camera file.
+void tst_MediaView::cameraFilesGoFromTheListAndWaitForTheGallery()
+{
+    auto camera = std::make_shared<CRemoteGalleryModelDataProvider>();
+    camera->setFileList({cameraFile(QStringLiteral("a.jpg")), cameraFile(QStringLiteral("b.jpg")),
+                         cameraFile(QStringLiteral("v.mp4"))},
+                        {0, 0, 0});
+    CMediaViewScreenController controller(services());
+    controller.setModelDataProvider(galleryDataProviderToVariant(camera));
+    controller.setModelId(0);
+    controller.setCurrentMediaIndex(1);
+    controller.setFileUrl(camera->fileUrl(0, 1));
+    QVERIFY(controller.remoteMediaDisplayed());
+    QCOMPARE(controller.deleteFile(), int(CMediaViewScreenController::DeleteDone));
+    QCOMPARE(camera->pendingDeletionUrls(), QStringList{CameraFolder + QStringLiteral("b.jpg")});
+    QCOMPARE(camera->count(0), 2);
+    QCOMPARE(controller.currentMediaIndex(), 1);
+    QCOMPARE(controller.fileUrl(), QUrl(CameraFolder + QStringLiteral("v.mp4")));
+    QCOMPARE(controller.videoUrl(), controller.fileUrl());
+
+    CMediaViewScreenController elsewhere(services());
+    elsewhere.setModelDataProvider(galleryDataProviderToVariant(m_provider));
+    elsewhere.setFileUrl(QUrl(CameraFolder + QStringLiteral("a.jpg")));
+    QCOMPARE(elsewhere.deleteFile(), int(CMediaViewScreenController::DeleteRefused));
+    QCOMPARE(elsewhere.fileUrl(), QUrl(CameraFolder + QStringLiteral("a.jpg")));
+    QCOMPARE(camera->count(0), 2);
+}
+
+// Which copy on the tablet a download would replace: in the runtime folders without a chosen
+// folder, else in the chosen one; a file on the tablet is no download.
+void tst_MediaView::downloadFolders_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("replaces");
+    QTest::newRow("photo, runtime folder") << CameraFolder + QStringLiteral("a.jpg") << QString() << true;
+    QTest::newRow("video, runtime folder") << CameraFolder + QStringLiteral("v.mp4") << QString() << true;
+    QTest::newRow("new photo, runtime folder") << CameraFolder + QStringLiteral("c.jpg") << QString() << false;
+    QTest::newRow("photo, chosen folder") << CameraFolder + QStringLiteral("a.jpg") << QStringLiteral("chosen/") << false;
+    QTest::newRow("photo there, chosen folder") << CameraFolder + QStringLiteral("b.jpg") << QStringLiteral("chosen/") << true;
+    QTest::newRow("a file on the tablet") << QStringLiteral("Photos/a.jpg") << QString() << false;
+}
+
+void tst_MediaView::downloadFolders()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, destination);
+    QFETCH(bool, replaces);
+    m_runtime->setPhotoDirectory(projectPath() + QStringLiteral("Photos/"));
+    m_runtime->setVideoDirectory(projectPath() + QStringLiteral("Videos/"));
+    QVERIFY(GvTest::writeFile(m_dir->path() + QStringLiteral("/chosen/b.jpg"), "x"));
+    const QUrl url = shown.startsWith(QLatin1String("http")) ? QUrl(shown) : QUrl::fromLocalFile(projectPath() + shown);
+    const QString folder = destination.isEmpty() ? QString() : m_dir->path() + QLatin1Char('/') + destination;
+    CMediaViewScreenController controller(services());
+    controller.setFileUrl(url);
+    QCOMPARE(controller.queryFilesToBeOverwrittenByDownload(folder),
+             replaces ? QStringList{url.toString()} : QStringList());
 }
 
 void tst_MediaView::savedFrameIsFiledIntoTheSurvey()

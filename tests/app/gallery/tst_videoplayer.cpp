@@ -2,8 +2,11 @@
 // into a surface, paused and sought, frames saved as pictures, and the values it takes from
 // GStreamer's player.
 
+#include "camerasimulator.h"
 #include "gallerytesting.h"
 #include "videoplayer.h"
+
+#include "communication/peeraddress.h"
 
 #include "gstmultimedialibrary.h"
 #include "gstvideosurfacesink.h"
@@ -81,6 +84,7 @@ private slots:
     void capturedFrameFormats();
     void unwritableCaptureIsReported();
     void afterAStopTheSinkHasNoFrame();
+    void playsACameraFileFromTheCamera();
 
 private:
     bool startPlaying();
@@ -302,5 +306,31 @@ void tst_VideoPlayer::afterAStopTheSinkHasNoFrame()
     QCOMPARE(errors.count(), 2);
 }
 
+// A video on the camera's card plays from the camera itself, over HTTP, at the address the peer
+// map gives for the camera's.
+void tst_VideoPlayer::playsACameraFileFromTheCamera()
+{
+    Gv::Simulators::CameraSimulator::Options options;
+    options.photos = 0;
+    options.videos = 1;
+    Gv::Simulators::CameraSimulator camera(options);
+    QString error;
+    QVERIFY2(camera.start(&error), qPrintable(error));
+    QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(camera.peerMap()));
+    QCOMPARE(camera.files().size(), 1);
+    const QUrl url(QStringLiteral("http://192.72.1.1") + camera.files().first().path);
+    m_player->setSourceUrl(url);
+    m_player->play();
+    const bool played = GvTest::waitUntil([this] { return m_surface->frames > 0; }, 20000);
+    Ryn::Communication::CPeerAddress::clearPeerMap();
+    QVERIFY2(played, qPrintable(url.toString()));
+    QCOMPARE(m_player->sourceUrl(), url);
+    bool fetched = false;
+    for (const auto &request : camera.requestLog())
+        fetched = fetched || request.path == camera.files().first().path;
+    QVERIFY(fetched);
+}
+
 QTEST_MAIN(tst_VideoPlayer)
 #include "tst_videoplayer.moc"
+

@@ -27,6 +27,21 @@ inline bool isShown(const QQuickItem *item)
     return true;
 }
 
+// The item, scrolled into view as a finger would scroll the column it is in.
+inline QQuickItem *scrolledTo(QQuickItem *item)
+{
+    for (QQuickItem *flickable = item ? item->parentItem() : nullptr; flickable; flickable = flickable->parentItem()) {
+        if (!flickable->inherits("QQuickFlickable"))
+            continue;
+        QQuickItem *content = flickable->property("contentItem").value<QQuickItem *>();
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal room = flickable->property("contentHeight").toReal() - flickable->height();
+        flickable->setProperty("contentY", qBound<qreal>(0, y - flickable->height() / 2, qMax<qreal>(0, room)));
+        break;
+    }
+    return item;
+}
+
 // The texts of the buttons shown below item that take more than one line.
 inline void collectWrappedButtonTexts(QQuickItem *item, QStringList *wrapped)
 {

@@ -8,6 +8,7 @@
 #include "frame/rynsystemslibraryprivate.h"
 #include "files/qmlfilesystemhelper.h"
 #include "inspectionqml.h"
+#include "systemqmlfacades.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/multimediatypes.h"
 #include "multimedia/rtspvideostreamerlogic.h"
@@ -15,6 +16,7 @@
 #include "rtsptestserver.h"
 #include "inspectiontesting.h"
 #include "systemcontrol/systemcapsstorage.h"
+#include "systemcontrol/systemdatastorage.h"
 #include "translator.h"
 #include "uiqmlresources.h"
 
@@ -24,7 +26,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QtQml>
 
 #include <unistd.h>
@@ -45,8 +49,20 @@ private slots:
     void cleanupTestCase();
     void rendersLiveVideo_data();
     void rendersLiveVideo();
+    void togglesShowTheSystemState_data();
+    void togglesShowTheSystemState();
 
 private:
+    // One screen of the folder in a window of its own, the controls scaled as the shell scales them.
+    struct ShownScreen
+    {
+        QQuickWindow window;
+        std::unique_ptr<QObject> object;
+        std::unique_ptr<QObject> scaling;
+        QQuickItem *item = nullptr;
+    };
+    void show(ShownScreen *shown, const QString &screen, const QSize &size, QQmlContext *context = nullptr);
+
     std::unique_ptr<RtspTestServer> m_server;
     std::unique_ptr<InspectionFixture> m_fixture;
     std::unique_ptr<CInspectionQmlObjects> m_qmlObjects;
@@ -147,22 +163,18 @@ void TestInspectionScreens::rendersLiveVideo_data()
     QTest::newRow("Kestro") << QStringLiteral("KestroInspectionScreen") << QSize(2560, 1600);
 }
 
-void TestInspectionScreens::rendersLiveVideo()
+void TestInspectionScreens::show(ShownScreen *shown, const QString &screen, const QSize &size, QQmlContext *context)
 {
-    QFETCH(QString, screen);
-    QFETCH(QSize, size);
-    QmlWarnings::take();
     QQmlComponent component(m_engine.get(),
                             QUrl(QStringLiteral("qrc:///inspection/ui/qml/") + screen + QStringLiteral(".qml")));
     QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-    QQuickWindow window;
-    window.resize(size);
-    std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    auto *item = qobject_cast<QQuickItem *>(object.get());
-    QVERIFY(item);
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(size));
+    shown->window.resize(size);
+    shown->object.reset(component.create(context));
+    QVERIFY2(shown->object, qPrintable(component.errorString()));
+    shown->item = qobject_cast<QQuickItem *>(shown->object.get());
+    QVERIFY(shown->item);
+    shown->item->setParentItem(shown->window.contentItem());
+    shown->item->setSize(QSizeF(size));
     // The controls scale with the screen; the shell's root window sets this from its geometry.
     QQmlComponent scaling(m_engine.get());
     scaling.setData(QStringLiteral("import QtQuick 2.15\nimport controls 1.0\nQtObject { Component.onCompleted: "
@@ -170,10 +182,23 @@ void TestInspectionScreens::rendersLiveVideo()
                         .arg(qMin(size.width() / 2560.0, size.height() / 1600.0))
                         .toUtf8(),
                     QUrl());
-    std::unique_ptr<QObject> scaled(scaling.create());
-    QVERIFY2(scaled, qPrintable(scaling.errorString()));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    shown->scaling.reset(scaling.create());
+    QVERIFY2(shown->scaling, qPrintable(scaling.errorString()));
+    shown->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown->window));
+}
+
+void TestInspectionScreens::rendersLiveVideo()
+{
+    QFETCH(QString, screen);
+    QFETCH(QSize, size);
+    QmlWarnings::take();
+    ShownScreen shown;
+    show(&shown, screen, size);
+    if (QTest::currentTestFailed())
+        return;
+    QQuickWindow &window = shown.window;
+    QQuickItem *item = shown.item;
 
     auto *videoArea = item->findChild<QQuickItem *>(QStringLiteral("videoArea"));
     QVERIFY(videoArea);
@@ -205,6 +230,165 @@ void TestInspectionScreens::rendersLiveVideo()
     QStringList wrapped;
     collectWrappedButtonTexts(item, &wrapped);
     QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// The system's state behind each toggle of the inspection view, as the system's answers set it.
+void setSystemState(const QString &button, bool on)
+{
+    using Ryn::SystemTypes;
+    Ryn::SystemControl::CSystemDataStorage *data = CRynSystemsLibraryPrivate::instance()->systemDataStorage();
+    if (button == QLatin1String("autoFocusButton"))
+        data->setAutoFocusEnabled(on);
+    else if (button == QLatin1String("lightButton"))
+        data->setLightIntensity(on ? 100 : 0);
+    else if (button == QLatin1String("lightBoosterButton"))
+        data->setLightBoosterEnabled(on);
+    else if (button == QLatin1String("laserButton"))
+        data->setDistanceLaserState(on ? SystemTypes::DistanceLaserStateOn : SystemTypes::DistanceLaserStateOff);
+    else if (button == QLatin1String("cameraDistanceButton"))
+        data->setCameraDistanceMeasurementEnabled(on);
+    else if (button == QLatin1String("enhancementButton"))
+        data->setPictureEnhancementEnabled(on);
+    else if (button == QLatin1String("defogButton"))
+        data->setDefogModeEnabled(on);
+    else if (button == QLatin1String("flipButton"))
+        data->setPictureFlipEnabled(on);
+    else if (button == QLatin1String("sonde_0"))
+        data->setLocatorState(on ? SystemTypes::LocatorStateOff : SystemTypes::LocatorState512Hz);
+    else if (button == QLatin1String("sonde_1"))
+        data->setLocatorState(on ? SystemTypes::LocatorState512Hz : SystemTypes::LocatorStateOff);
+    else
+        QFAIL(qPrintable(QStringLiteral("no state for ") + button));
+}
+
+bool systemState(const QString &button)
+{
+    using Ryn::SystemTypes;
+    const Ryn::SystemControl::CSystemDataStorage *data = CRynSystemsLibraryPrivate::instance()->systemDataStorage();
+    if (button == QLatin1String("autoFocusButton"))
+        return data->autoFocusEnabled();
+    if (button == QLatin1String("lightButton"))
+        return data->lightIntensity() > 0;
+    if (button == QLatin1String("lightBoosterButton"))
+        return data->lightBoosterEnabled();
+    if (button == QLatin1String("laserButton"))
+        return data->distanceLaserState() == SystemTypes::DistanceLaserStateOn;
+    if (button == QLatin1String("cameraDistanceButton"))
+        return data->cameraDistanceMeasurementEnabled();
+    if (button == QLatin1String("enhancementButton"))
+        return data->pictureEnhancementEnabled();
+    if (button == QLatin1String("defogButton"))
+        return data->defogModeEnabled();
+    if (button == QLatin1String("flipButton"))
+        return data->pictureFlipEnabled();
+    if (button == QLatin1String("sonde_0"))
+        return data->locatorState() == SystemTypes::LocatorStateOff;
+    return data->locatorState() == SystemTypes::LocatorState512Hz;
+}
+
+} // namespace
+
+void TestInspectionScreens::togglesShowTheSystemState_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("auto focus") << QStringLiteral("autoFocusButton");
+    QTest::newRow("light on") << QStringLiteral("lightButton");
+    QTest::newRow("light booster") << QStringLiteral("lightBoosterButton");
+    QTest::newRow("distance laser") << QStringLiteral("laserButton");
+    QTest::newRow("camera distance") << QStringLiteral("cameraDistanceButton");
+    QTest::newRow("enhancement") << QStringLiteral("enhancementButton");
+    QTest::newRow("defog") << QStringLiteral("defogButton");
+    QTest::newRow("flip") << QStringLiteral("flipButton");
+    QTest::newRow("sonde off") << QStringLiteral("sonde_0");
+    QTest::newRow("sonde 512 Hz") << QStringLiteral("sonde_1");
+}
+
+// A tap only asks the system; the toggle shows what the system has. Here no system is connected,
+// so every request is refused: taps leave the look as the state is, and the state's own changes
+// (a late answer, the system's own change) still show after them.
+void TestInspectionScreens::togglesShowTheSystemState()
+{
+    QFETCH(QString, button);
+    QmlWarnings::take();
+    auto *caps = CRynSystemsLibraryPrivate::instance()->systemCapsStorage();
+    caps->setCameraLightControlType(Ryn::SystemTypes::LightControlTypeOnOff);
+    caps->setCameraLightBoostAvailable(true);
+    caps->setPictureDefogModeAvailable(true);
+    caps->setPictureFlipAvailable(true);
+    const auto restoreCaps = qScopeGuard([caps] {
+        caps->setCameraLightControlType(Ryn::SystemTypes::LightControlTypeRange);
+        caps->setCameraLightBoostAvailable(false);
+        caps->setPictureDefogModeAvailable(false);
+        caps->setPictureFlipAvailable(false);
+        CRynSystemsLibraryPrivate::instance()->systemDataStorage()->setLocatorState(Ryn::SystemTypes::LocatorStateOff);
+    });
+    setSystemState(button, false);
+
+    // The system as the screen sees it with its control link up (the controls take taps only
+    // then): the library's readouts, control and caps, behind a connection that says online. With
+    // no session behind it, the control carries out no command: each request is refused.
+    m_fixture->settings.setAutoPauseDelay(0);
+    QQmlComponent onlineSystem(m_engine.get());
+    onlineSystem.setData(QByteArrayLiteral("import QtQuick 2.15\n"
+                                           "import Communication 1.0\n"
+                                           "QtObject {\n"
+                                           "    property QtObject connection: QtObject {\n"
+                                           "        property int state: CommunicationTypes.ConnectionOnline\n"
+                                           "        property bool controlOnline: true\n"
+                                           "        function close(shutdownSystem) {}\n"
+                                           "    }\n"
+                                           "    property QtObject readouts\n"
+                                           "    property QtObject control\n"
+                                           "    property QtObject caps\n"
+                                           "}\n"),
+                         QUrl());
+    std::unique_ptr<QObject> system(onlineSystem.create());
+    QVERIFY2(system, qPrintable(onlineSystem.errorString()));
+    CSystemQmlNamespaceObject *library = m_qmlObjects->system();
+    system->setProperty("readouts", QVariant::fromValue(library->readouts()));
+    system->setProperty("control", QVariant::fromValue(library->control()));
+    system->setProperty("caps", QVariant::fromValue(library->caps()));
+    QQmlContext context(m_engine->rootContext());
+    context.setContextProperty(QStringLiteral("system"), system.get());
+
+    ShownScreen shown;
+    show(&shown, QStringLiteral("YQInspectionScreen"), QSize(2560, 1600), &context);
+    if (QTest::currentTestFailed())
+        return;
+    QQuickItem *toggle = scrolledTo(findItem(shown.item, button));
+    QVERIFY(toggle);
+    QVERIFY(isShown(toggle));
+    QSignalSpy taps(toggle, SIGNAL(clicked()));
+    const auto tap = [&] {
+        const QPoint centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
+        QTest::mouseClick(&shown.window, Qt::LeftButton, Qt::NoModifier, centre);
+    };
+    const auto looksOn = [&] { return toggle->property("checked").toBool(); };
+
+    for (const bool state : {false, true, false}) {
+        setSystemState(button, state);
+        QCOMPARE(looksOn(), state);
+        for (int i = 0; i < 2; ++i) {
+            const int before = taps.count();
+            tap();
+            QCOMPARE(taps.count(), before + 1);
+            QCOMPARE(systemState(button), state);
+            QCOMPARE(looksOn(), state);
+        }
+        setSystemState(button, !state);
+        QCOMPARE(looksOn(), !state);
+        setSystemState(button, state);
+        QCOMPARE(looksOn(), state);
+    }
+    // The keyboard asks the same way.
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&shown.window, Qt::Key_Space);
+    QCOMPARE(taps.count(), 7);
+    QCOMPARE(looksOn(), false);
     const QStringList warnings = QmlWarnings::take();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }

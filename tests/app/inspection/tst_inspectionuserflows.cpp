@@ -131,21 +131,6 @@ private:
         window()->update();
         QVERIFY(swapped.wait(Wait));
     }
-    // The item, scrolled into view as a finger would scroll its column.
-    QQuickItem *scrolledTo(QQuickItem *item)
-    {
-        for (QQuickItem *flickable = item ? item->parentItem() : nullptr; flickable;
-             flickable = flickable->parentItem()) {
-            if (!flickable->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem *content = flickable->property("contentItem").value<QQuickItem *>();
-            const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
-            const qreal room = flickable->property("contentHeight").toReal() - flickable->height();
-            flickable->setProperty("contentY", qBound<qreal>(0, y - flickable->height() / 2, qMax<qreal>(0, room)));
-            break;
-        }
-        return item;
-    }
     QString boxText() const { return top() ? top()->property("text").toString() : QString(); }
 
     bool connectTo(const QString &networkName);

@@ -9,6 +9,7 @@
 #include "applicationtesting.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
+#include "xwinspectionscreencontroller.h"
 
 #include "camerasimulator.h"
 #include "communication/peeraddress.h"
@@ -23,6 +24,8 @@
 #include "settings/settings.h"
 #include "testsupport.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -392,6 +395,7 @@ void tst_XWInspectionUserFlows::screenshots()
                                   Wait);
     }
     QTRY_VERIFY_WITH_TIMEOUT(isShown(item(QStringLiteral("fileCountLabel"))), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("remainingSpaceLabel")).contains(QStringLiteral(" GB (")), Wait);
     QTest::qWait(1500);
     saveScreenshot(QStringLiteral("XWInspectionScreen-%1x%2%3")
                        .arg(size.width())
@@ -400,6 +404,32 @@ void tst_XWInspectionUserFlows::screenshots()
     QStringList wrapped;
     collectWrappedButtonTexts(top(), &wrapped);
     QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
+
+    // The space left on the card shows whole on one line, for the largest card too, between
+    // buttons that stay touch-sized.
+    QQuickItem *remaining = item(QStringLiteral("remainingSpaceLabel"));
+    QVERIFY(isShown(remaining));
+    const QString remainingText = remaining->property("text").toString();
+    QVERIFY2(!remaining->property("truncated").toBool(), qPrintable(remainingText));
+    QCOMPARE(remaining->property("lineCount").toInt(), 1);
+    QVERIFY2(remaining->implicitWidth() <= remaining->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(remaining->implicitWidth()).arg(remaining->width())));
+    const QString prefix = remainingText.left(remainingText.indexOf(QRegularExpression(QStringLiteral(" [\\d-]"))));
+    const QString largest = CXWInspectionScreenController::remainingSpaceText(
+        prefix, qint64(1023.99 * 1024 * 1024 * 1024), (99 * 3600 + 59 * 60) * 1000);
+    const qreal largestWidth = QFontMetricsF(remaining->property("font").value<QFont>()).horizontalAdvance(largest);
+    QVERIFY2(largestWidth <= remaining->width(),
+             qPrintable(QStringLiteral("%1: %2 > %3").arg(largest).arg(largestWidth).arg(remaining->width())));
+    const QRectF labelArea = remaining->mapRectToScene(QRectF(0, 0, remaining->width(), remaining->height()));
+    const qreal touch = 96.0 * size.width() / 2560.0;
+    for (const char *name :
+         {"disconnectButton", "galleryButton", "cameraGalleryButton", "cameraPhotoButton", "cameraRecordButton"}) {
+        QQuickItem *button = item(QString::fromLatin1(name));
+        QVERIFY2(button && isShown(button), name);
+        QVERIFY2(button->width() >= touch && button->height() >= touch, name);
+        QVERIFY2(!button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).intersects(labelArea), name);
+    }
+
     if (recording) {
         QQuickItem *stop = item(QStringLiteral("cameraRecordButton"));
         QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled() && stop->property("checked").toBool(), Wait);

@@ -66,6 +66,8 @@ private slots:
     void projectScreens();
     void settingsAndSetupScreens_data();
     void settingsAndSetupScreens();
+    void settingsTabShownIsTheCurrentTab_data();
+    void settingsTabShownIsTheCurrentTab();
     void projectsFolderChangeMovesProjects();
 
 private:
@@ -260,6 +262,51 @@ void tst_ProjectScreens::settingsAndSetupScreens()
     close();
     QCOMPARE(topKey(), QStringLiteral("InitialSetupScreen"));
     top()->setProperty("finished", true);
+    close();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+}
+
+void tst_ProjectScreens::settingsTabShownIsTheCurrentTab_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("tapped");
+    QTest::addColumn<int>("chosenAfter");
+    QTest::newRow("the current tab tapped") << 0 << 0 << -1;
+    QTest::newRow("another tab tapped") << 0 << 2 << -1;
+    QTest::newRow("the current tab tapped, then another chosen") << 1 << 1 << 3;
+    QTest::newRow("another tab tapped, then the first chosen again") << 0 << 3 << 0;
+}
+
+// Exactly the current tab is down: a tap on the tab already shown leaves it down, and a tab chosen
+// other than by a tap still shows after taps.
+void tst_ProjectScreens::settingsTabShownIsTheCurrentTab()
+{
+    QFETCH(int, start);
+    QFETCH(int, tapped);
+    QFETCH(int, chosenAfter);
+    QVERIFY(backToStart());
+    QVERIFY(tap(QStringLiteral("settingsButton")));
+    QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
+    const auto tabsDown = [] {
+        QList<int> down;
+        for (int tab = 0; tab < 4; ++tab) {
+            QQuickItem *button = item(QStringLiteral("tab_%1").arg(tab));
+            if (button && button->property("checked").toBool())
+                down.append(tab);
+        }
+        return down;
+    };
+    QVERIFY(top()->setProperty("currentTab", start));
+    QCOMPARE(tabsDown(), QList<int>{start});
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(tap(QStringLiteral("tab_%1").arg(tapped)));
+        QCOMPARE(top()->property("currentTab").toInt(), tapped);
+        QCOMPARE(tabsDown(), QList<int>{tapped});
+    }
+    if (chosenAfter >= 0) {
+        QVERIFY(top()->setProperty("currentTab", chosenAfter));
+        QCOMPARE(tabsDown(), QList<int>{chosenAfter});
+    }
     close();
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
 }

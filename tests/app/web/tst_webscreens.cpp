@@ -184,6 +184,15 @@ void tst_WebScreens::webExchangeEndToEnd()
     item(QStringLiteral("passwordField"))->setProperty("text", TwoStepPassword);
     QCOMPARE(item(QStringLiteral("passwordField"))->property("echoMode").toInt(), 2 /* Password */);
     picturesAtBothSizes(QStringLiteral("WebLoginScreen"));
+    // "Remember me" is the user's own choice: each tap turns it over, and it shows what it holds.
+    QQuickItem *remember = item(QStringLiteral("rememberMeButton"));
+    const bool offered = remember->property("remember").toBool();
+    QCOMPARE(remember->property("checked").toBool(), offered);
+    for (const bool expected : {!offered, offered}) {
+        QVERIFY(tap(QStringLiteral("rememberMeButton")));
+        QCOMPARE(remember->property("remember").toBool(), expected);
+        QCOMPARE(remember->property("checked").toBool(), expected);
+    }
 
     // Two-factor: the code is asked for, the name and password are locked.
     QVERIFY(tap(QStringLiteral("logInButton")));

@@ -70,10 +70,7 @@ StandardScreen {
                 pixelSizeReference: Design.fontSizeLarge
                 text: modelData.text
                 checked: screen.currentTab === index
-                onClicked: {
-                    screen.currentTab = index
-                    checked = Qt.binding(function() { return screen.currentTab === index })
-                }
+                onClicked: screen.currentTab = index
             }
         }
     }

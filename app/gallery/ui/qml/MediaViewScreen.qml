@@ -13,8 +13,9 @@ import utils 1.0
 // One photo or video full size, with a strip of the other items of the gallery it came from.
 // Shown with { fileUrl, modelDataProvider, modelId, mediaIndex, videoPlaybackEnabled,
 // dynamicFieldData, fieldDataQuery: function(fileName) }. Videos play in the program's player; the
-// frame on screen can be saved as a photo; photos can be edited; items can be deleted. The result
-// lists "filesCreated", "filesDeleted" and "filesModified".
+// frame on screen can be saved as a photo; photos can be edited; items can be deleted; a file on
+// the camera can be downloaded to the tablet. The result lists "filesCreated", "filesDeleted" and
+// "filesModified".
 FullScreen {
     id: screen
     objectName: "MediaViewScreen"
@@ -52,6 +53,13 @@ FullScreen {
             if (controller.videoUrl.toString() !== screen._shownVideo)
                 screen.startVideo()
         }
+        onDownloadStarted: screenManager.show("MediaDownloadScreen", {})
+        onErrorOccurred: MessageBox.error(errorMessage, "")
+    }
+
+    CameraDownload {
+        id: cameraDownload
+        downloader: controller
     }
 
     Translator {
@@ -71,13 +79,15 @@ FullScreen {
 
     // --- Video ------------------------------------------------------------------------------------
 
+    // Called from the controller's fileUrlChanged, before bindings such as videoDisplayed follow:
+    // it reads the controller itself.
     function startVideo() {
         _shownVideo = controller.videoUrl.toString()
         if (!hasPlayer)
             return
         videoPlayer.stop()
         videoPlayer.sourceUrl = controller.videoUrl
-        if (videoDisplayed && videoPlaybackEnabled)
+        if (_shownVideo !== "" && videoPlaybackEnabled)
             videoPlayer.play()
     }
 
@@ -205,38 +215,50 @@ FullScreen {
             objectName: "photoView"
             anchors.fill: parent
             visible: screen.photoDisplayed
-            contentWidth: Math.max(width, photo.width * photo.scale)
-            contentHeight: Math.max(height, photo.height * photo.scale)
+            contentWidth: Math.max(width, photoFrame.width * photoFrame.scale)
+            contentHeight: Math.max(height, photoFrame.height * photoFrame.scale)
             boundsBehavior: Flickable.StopAtBounds
 
-            Image {
-                id: photo
-                objectName: "photo"
+            Item {
+                id: photoFrame
                 width: photoView.width
                 height: photoView.height
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
-                cache: false
                 transformOrigin: Item.TopLeft
-                source: screen.photoDisplayed ? controller.photoUrl.toString() : ""
-                sourceSize.width: Math.max(1, Math.round(photoView.width * 2))
-                sourceSize.height: Math.max(1, Math.round(photoView.height * 2))
-                // Asked for again after an edit.
-                property int reloads: screen._photoReloads
-                onReloadsChanged: {
-                    source = ""
-                    source = Qt.binding(function() { return screen.photoDisplayed ? controller.photoUrl.toString() : "" })
+
+                // Fitted by hand: an image that fits itself is decoded at the full requested size,
+                // scaling a small photo up to many times its memory.
+                Image {
+                    id: photo
+                    objectName: "photo"
+                    readonly property real fit: implicitWidth > 0 && implicitHeight > 0
+                                                ? Math.min(photoFrame.width / implicitWidth, photoFrame.height / implicitHeight) : 0
+                    anchors.centerIn: parent
+                    width: implicitWidth * fit
+                    height: implicitHeight * fit
+                    fillMode: Image.Stretch
+                    asynchronous: true
+                    cache: false
+                    source: screen.photoDisplayed ? controller.photoUrl.toString() : ""
+                    // Never more than twice the view: enough to zoom, bounded in memory.
+                    sourceSize.width: Math.max(1, Math.round(photoView.width * 2))
+                    sourceSize.height: Math.max(1, Math.round(photoView.height * 2))
+                    // Asked for again after an edit.
+                    property int reloads: screen._photoReloads
+                    onReloadsChanged: {
+                        source = ""
+                        source = Qt.binding(function() { return screen.photoDisplayed ? controller.photoUrl.toString() : "" })
+                    }
                 }
             }
 
             PinchArea {
                 anchors.fill: parent
-                pinch.target: photo
+                pinch.target: photoFrame
                 pinch.minimumScale: 1
                 pinch.maximumScale: 6
                 MouseArea {
                     anchors.fill: parent
-                    onDoubleClicked: photo.scale = photo.scale > 1 ? 1 : 2.5
+                    onDoubleClicked: photoFrame.scale = photoFrame.scale > 1 ? 1 : 2.5
                 }
             }
         }
@@ -433,6 +455,15 @@ FullScreen {
                 visible: screen.photoDisplayed && !controller.remoteMediaDisplayed
                 text: tr.txt("ButtonEdit", "Edit")
                 onClicked: screen.editPhoto()
+            }
+            Button {
+                objectName: "downloadButton"
+                width: actions.buttonWidth
+                height: parent.height
+                visible: controller.remoteMediaDisplayed
+                enabled: controller.fileDownloadAllowed
+                text: tr.txt("ButtonDownload", "Download")
+                onClicked: cameraDownload.start()
             }
             Button {
                 objectName: "deleteButton"

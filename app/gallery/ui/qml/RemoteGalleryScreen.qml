@@ -19,8 +19,6 @@ FullScreen {
 
     property bool selectionMode: false
     property bool _closing: false
-    // The connection ended while another screen covered this one.
-    property bool _closeWhenVisible: false
 
     readonly property QtObject cameraStorage: (typeof remoteMedia !== "undefined" && remoteMedia) ? remoteMedia.storage : null
     readonly property int listState: cameraStorage !== null ? cameraStorage.fileListState : RemoteMediaTypes.FileListStateError
@@ -74,32 +72,16 @@ FullScreen {
         }
     }
 
-    function connectionLost() {
-        var state = (typeof system !== "undefined") ? system.connection.state : CommunicationTypes.ConnectionOffline
-        return state === CommunicationTypes.ConnectionShuttingDown || state === CommunicationTypes.ConnectionOffline
-               || state === CommunicationTypes.ConnectionReestablishing
-    }
-
-    function closeIfConnectionLost() {
-        if (!connectionLost() || _closing)
-            return
-        if (screen._entered)
-            requestClose()
-        else
-            _closeWhenVisible = true
-    }
-
     function enter() {
-        if (_closeWhenVisible) {
-            _closeWhenVisible = false
-            Qt.callLater(requestClose)
-        }
+        connectionWatch.screenEntered()
     }
 
-    Connections {
-        target: typeof system !== "undefined" ? system.connection : null
-        function onStateChanged() {
-            screen.closeIfConnectionLost()
+    CameraConnectionWatch {
+        id: connectionWatch
+        watchedScreen: screen
+        onLost: {
+            if (!screen._closing)
+                screen.requestClose()
         }
     }
 
@@ -121,65 +103,22 @@ FullScreen {
         })
     }
 
-    function withSlash(folder) {
-        return folder === "" || folder.charAt(folder.length - 1) === "/" ? folder : folder + "/"
-    }
-
-    function download() {
-        var workType = settings.workType
-        if (workType === Settings.WorkWithDefaultDirectories) {
-            var start = appRuntimeData.lastDownloadFolder !== "" ? appRuntimeData.lastDownloadFolder
-                                                                 : fileSystemHelper.queryProjectRootPath()
-            if (Resources.exists("FileSelectionScreen")) {
-                screenManager.show("FileSelectionScreen", { folderMode: true, initialPath: start,
-                                                            screenCallback: function(result) {
-                                                                if (result && typeof result.path === "string" && result.path !== "") {
-                                                                    var folder = screen.withSlash(result.path)
-                                                                    appRuntimeData.lastDownloadFolder = folder
-                                                                    screen.downloadTo(folder)
-                                                                }
-                                                            } })
-            } else {
-                downloadTo(withSlash(start))
+    CameraDownload {
+        id: cameraDownload
+        downloader: controller
+        // Files of other projects stay on the camera; the user hears so first.
+        confirm: function(proceed) {
+            if (!controller.queryForeignFilesSelected()) {
+                proceed()
+                return
             }
-            return
-        }
-        if (workType === Settings.WorkWithCustomDirectories)
-            controller.setupMediaDirectories()
-        if (controller.queryForeignFilesSelected()) {
             MessageBox.question(tr.msg("FilesOfOtherProjectsSelected",
                                        "One or more selected files do not belong to the current project and will not be downloaded."),
                                 "", function(result) {
                                     if (MessageBox.action(result) === MessageBox.Action.Yes)
-                                        screen.downloadTo("")
+                                        proceed()
                                 })
-            return
         }
-        downloadTo("")
-    }
-
-    function downloadTo(destination) {
-        var existing = controller.queryFilesToBeOverwrittenByDownload(destination)
-        if (existing.length === 0) {
-            controller.startDownload(destination)
-            return
-        }
-        if (Resources.exists("FileListSelectionScreen")) {
-            screenManager.show("FileListSelectionScreen", { fileList: existing, screenCallback: function(result) {
-                if (result && Array.isArray(result.selectedFiles))
-                    controller.startDownload(destination, result.selectedFiles, result.deselectedFiles || [])
-            } })
-            return
-        }
-        MessageBox.question(tr.msg("OverwriteFilesQuery", "{0} of the selected files are on the tablet already. Replace them with the camera's files?",
-                                   [existing.length]),
-                            tr.msg("OverwriteFilesCaption", "Files exist"), function(result) {
-                                var action = MessageBox.action(result)
-                                if (action === MessageBox.Action.Yes)
-                                    controller.startDownload(destination, existing, [])
-                                else if (action === MessageBox.Action.No)
-                                    controller.startDownload(destination, [], existing)
-                            }, true, false, tr.txt("ButtonReplace", "Replace"), tr.txt("ButtonKeep", "Keep Tablet's Files"))
     }
 
     function onDownloadClosed(result) {
@@ -363,7 +302,7 @@ FullScreen {
                         if (screen.selectionMode)
                             model.modelData_Selected = !selected
                         else
-                            screen.openItem(section.sectionIndex, modelData_FileUrl, index)
+                            screen.openItem(section.sectionIndex, index, modelData_FileUrl)
                     }
 
                     Connections {
@@ -427,7 +366,7 @@ FullScreen {
                 // In place from the start: buttons do not move under the finger.
                 enabled: controller.selectionCount > 0
                 text: tr.txt("ButtonDownloadFiles", "Download Files")
-                onClicked: screen.download()
+                onClicked: cameraDownload.start()
             }
             Button {
                 objectName: "deleteFilesButton"

@@ -56,7 +56,7 @@ StandardScreen {
             width: list.width
             text: modelData_FileName
             checked: modelData_Selected
-            onToggled: modelData_Selected = checked
+            onClicked: modelData_Selected = !modelData_Selected
         }
     }
 

@@ -419,6 +419,7 @@ Item {
                     HoldButton { text: tr.txt("FocusFar", "Focus far"); target: "focusSpeed"; speed: 50 }
                 }
                 CheckButton {
+                    objectName: "autoFocusButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.cameraZoomAvailable
                     text: tr.txt("AutoFocus", "Auto focus")
@@ -429,6 +430,7 @@ Item {
                 Label { text: tr.txt("Light", "Light"); color: Design.secondaryTextColor
                         visible: view.caps !== null && view.caps.cameraLightControlType !== SystemTypes.LightControlTypeNone }
                 CheckButton {
+                    objectName: "lightButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.cameraLightControlType === SystemTypes.LightControlTypeOnOff
                     text: tr.txt("LightOn", "Light on")
@@ -447,6 +449,7 @@ Item {
                              onClicked: view.control.lightIntensity = Math.min(100, view.control.lightIntensity + 10) }
                 }
                 CheckButton {
+                    objectName: "lightBoosterButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.cameraLightBoostAvailable
                     text: tr.txt("LightBooster", "Light booster")
@@ -457,6 +460,7 @@ Item {
                 Label { text: tr.txt("Distance", "Distance"); color: Design.secondaryTextColor
                         visible: view.caps !== null && (view.caps.distanceLaserAvailable || view.caps.cameraDistanceMeasurementAvailable) }
                 CheckButton {
+                    objectName: "laserButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.distanceLaserAvailable
                     text: tr.txt("Laser", "Distance laser")
@@ -464,6 +468,7 @@ Item {
                     onClicked: view.control.distanceLaserEnabled = !view.control.distanceLaserEnabled
                 }
                 CheckButton {
+                    objectName: "cameraDistanceButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.cameraDistanceMeasurementAvailable
                     text: tr.txt("CameraDistance", "Camera distance")
@@ -492,6 +497,7 @@ Item {
                             { text: "33 kHz", state: SystemTypes.LocatorState33kHz, available: view.caps && view.caps.locator33kHzAvailable }
                         ]
                         CheckButton {
+                            objectName: "sonde_" + index
                             visible: modelData.available
                             width: (controls.width - s(16)) / 2
                             text: modelData.text
@@ -504,6 +510,7 @@ Item {
                 Label { text: tr.txt("Picture", "Picture"); color: Design.secondaryTextColor
                         visible: view.caps !== null && (view.caps.pictureEnhancementAvailable || view.caps.shutterAvailable) }
                 CheckButton {
+                    objectName: "enhancementButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.pictureEnhancementAvailable
                     text: tr.txt("Enhancement", "Enhancement")
@@ -511,6 +518,7 @@ Item {
                     onClicked: view.control.pictureEnhancementEnabled = !view.control.pictureEnhancementEnabled
                 }
                 CheckButton {
+                    objectName: "defogButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.pictureDefogModeAvailable
                     text: tr.txt("Defog", "Defog")
@@ -518,6 +526,7 @@ Item {
                     onClicked: view.control.defogModeEnabled = !view.control.defogModeEnabled
                 }
                 CheckButton {
+                    objectName: "flipButton"
                     width: controls.width
                     visible: view.caps !== null && view.caps.pictureFlipAvailable
                     text: tr.txt("Flip", "Flip picture")
@@ -538,29 +547,21 @@ Item {
                 Row {
                     spacing: s(16)
                     visible: typeof liveVideo !== "undefined" && liveVideo.config.supportsConfigChange
-                    Button {
+                    CheckButton {
                         objectName: "resolution720P"
                         width: (controls.width - s(16)) / 2
                         text: "720P"
                         enabled: !liveVideo.config.configChangeInProgress
                         checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution720P
-                        onClicked: {
-                            // The tap toggled a button once checked; the resolution decides.
-                            checked = Qt.binding(function() { return liveVideo.config.activeResolution === MultimediaTypes.VideoResolution720P })
-                            view.changeResolution(MultimediaTypes.VideoResolution720P)
-                        }
+                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution720P)
                     }
-                    Button {
+                    CheckButton {
                         objectName: "resolution1080P"
                         width: (controls.width - s(16)) / 2
                         text: "1080P"
                         enabled: !liveVideo.config.configChangeInProgress
                         checked: liveVideo.config.activeResolution === MultimediaTypes.VideoResolution1080P
-                        onClicked: {
-                            // The tap toggled a button once checked; the resolution decides.
-                            checked = Qt.binding(function() { return liveVideo.config.activeResolution === MultimediaTypes.VideoResolution1080P })
-                            view.changeResolution(MultimediaTypes.VideoResolution1080P)
-                        }
+                        onClicked: view.changeResolution(MultimediaTypes.VideoResolution1080P)
                     }
                 }
 
@@ -572,11 +573,7 @@ Item {
                     visible: view.overlayAvailable
                     text: tr.txt("OverlayOn", "Overlay on")
                     checked: view.overlayAvailable && videoOverlayManager.videoOverlayEnabled
-                    onClicked: {
-                        // The overlay decides what the button shows, not the tap.
-                        checked = Qt.binding(function() { return view.overlayAvailable && videoOverlayManager.videoOverlayEnabled })
-                        videoOverlayManager.videoOverlayEnabled = !videoOverlayManager.videoOverlayEnabled
-                    }
+                    onClicked: videoOverlayManager.videoOverlayEnabled = !videoOverlayManager.videoOverlayEnabled
                 }
                 Button {
                     objectName: "overlaySetupButton"
@@ -660,7 +657,7 @@ Item {
                 text: tr.txt("Photo", "Photo")
                 onClicked: view.takePhoto()
             }
-            Button {
+            CheckButton {
                 id: pauseButton
                 objectName: "pauseButton"
                 width: s(300); height: s(120)
@@ -672,7 +669,7 @@ Item {
                                                                              : tr.txt("Pause", "Pause")
                 onClicked: view.togglePause()
             }
-            Button {
+            CheckButton {
                 id: recordButton
                 objectName: "recordButton"
                 width: s(300); height: s(120)

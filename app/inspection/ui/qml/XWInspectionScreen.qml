@@ -202,7 +202,7 @@ InspectionScreenBase {
                         { text: "720P", config: MultimediaTypes.VideoConfig720P30FPS }
                     ]
                     // Shows the camera's setting; a click asks the camera to change it.
-                    Button {
+                    CheckButton {
                         objectName: "resolution" + modelData.text
                         width: (resolutionRow.parent.width - 2 * resolutionRow.spacing) / 3
                         height: screen.s(110)
@@ -244,25 +244,28 @@ InspectionScreenBase {
             }
         ]
 
+        // As wide as their texts need and no narrower than a thumb wants, so that the label of the
+        // card's remaining space, between them and the bar's own buttons, has room for its whole text.
         mediaBarData: [
             // The files on the camera's card; the live video rests while they are browsed.
             Button {
                 objectName: "cameraGalleryButton"
-                width: screen.s(360); height: screen.s(120)
+                width: Math.max(screen.s(260), implicitWidth); height: screen.s(120)
                 enabled: screen.online && screen.cameraIdle
                 text: xtr.txt("CameraGallery", "Camera Gallery")
                 onClicked: screen.openCameraGallery()
             },
             Button {
                 objectName: "cameraPhotoButton"
-                width: screen.s(300); height: screen.s(120)
+                width: screen.s(240); height: screen.s(120)
                 enabled: screen.canCapture
                 text: itr.txt("Photo", "Photo")
                 onClicked: xwController.capturePhoto()
             },
-            Button {
+            CheckButton {
                 objectName: "cameraRecordButton"
-                width: screen.s(420); height: screen.s(120)
+                // Room for "Stop" and an hour's time, so the button keeps its width while it counts.
+                width: Math.max(screen.s(340), implicitWidth); height: screen.s(120)
                 checked: screen.cameraRecording
                 enabled: screen.cameraRecording ? screen.capture.captureState === RemoteMediaTypes.CaptureRunning
                                                 : screen.canCapture

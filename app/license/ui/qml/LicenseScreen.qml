@@ -40,10 +40,7 @@ StandardScreen {
                 pixelSizeReference: Design.fontSizeLarge
                 text: modelData
                 checked: screen.currentTab === index
-                onClicked: {
-                    screen.currentTab = index
-                    checked = Qt.binding(function() { return screen.currentTab === index })
-                }
+                onClicked: screen.currentTab = index
             }
         }
     }

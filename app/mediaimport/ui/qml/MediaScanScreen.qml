@@ -242,7 +242,7 @@ StandardScreen {
                 width: fileList.width
                 text: modelData_FileName
                 checked: modelData_Selected
-                onToggled: modelData_Selected = checked
+                onClicked: modelData_Selected = !modelData_Selected
             }
         }
     }

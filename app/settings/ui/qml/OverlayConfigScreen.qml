@@ -196,25 +196,17 @@ StandardScreen {
         Repeater {
             model: [tr.txt("TabTexts", "Texts"), tr.txt("TabTextFormats", "Text Formats"),
                     tr.txt("TabTextAppearance", "Text Appearance"), tr.txt("TabLogo", "Logo")]
-            delegate: ChoiceButton {
+            delegate: CheckButton {
                 objectName: "tab_" + index
                 width: (screen.controlWidth(24) - 3 * tabs.spacing) / 4
                 height: screen.controlHeight(2)
-                chosen: screen.currentTab === index
+                checked: screen.currentTab === index
                 // The logo tab only for an overlay that can show pictures.
                 enabled: index !== 3 || screen.graphicsSupported
                 text: modelData
                 onClicked: screen.currentTab = index
             }
         }
-    }
-
-    // Down while chosen. A tap toggles a button that was ever checked, which would cut the look
-    // loose from the choice, so each tap binds it again.
-    component ChoiceButton: Button {
-        property bool chosen
-        checked: chosen
-        onClicked: checked = Qt.binding(function() { return chosen })
     }
 
     // One headline: its show switch in the left column of the switches below, its text in the right.
@@ -290,12 +282,12 @@ StandardScreen {
             spacing: screen.controlSpacing * 2
             Repeater {
                 model: choice.texts
-                delegate: ChoiceButton {
+                delegate: CheckButton {
                     objectName: "choice_" + index
                     width: (grid.width - (grid.columns - 1) * grid.spacing) / grid.columns
                     height: screen.rowsHeight(1.25)
                     text: modelData
-                    chosen: index === choice.current
+                    checked: index === choice.current
                     onClicked: choice.picked(index)
                 }
             }
@@ -505,12 +497,12 @@ StandardScreen {
                     spacing: screen.controlSpacing * 2
                     Repeater {
                         model: controller.dateFormatModel
-                        delegate: ChoiceButton {
+                        delegate: CheckButton {
                             objectName: "dateFormat_" + index
                             width: (dateGrid.width - 2 * dateGrid.spacing) / 3
                             height: screen.rowsHeight(1.25)
                             text: modelData_DateFormatExample
-                            chosen: index === screen.dateFormatIndex
+                            checked: index === screen.dateFormatIndex
                             onClicked: screen.dateFormatIndex = index
                         }
                     }

@@ -172,11 +172,10 @@ StandardScreen {
         Repeater {
             model: [tr.txt("TabMiscellaneous", "Miscellaneous"), tr.txt("TabPhotoVideo", "Photo & Video"),
                     tr.txt("TabProjects", "Projects & Directories"), tr.txt("TabSurveys", "Surveys")]
-            delegate: Button {
+            delegate: CheckButton {
                 objectName: "tab_" + index
                 width: (screen.controlWidth(24) - 3 * tabs.spacing) / 4
                 height: screen.controlHeight(2)
-                checkable: true
                 checked: screen.currentTab === index
                 text: modelData
                 onClicked: screen.currentTab = index

@@ -2,7 +2,9 @@ import QtQuick 2.15
 import QtQuick.Templates 2.15 as T
 import controls 1.0
 
-// One touch-sized row of a list with a check box in front of its text; a tap toggles it.
+// One touch-sized row of a list with a check box in front of its text. Like CheckButton it never
+// ticks itself: `checked` shows what it is bound to, and a tap only emits clicked() for the list to
+// change its selection.
 T.ItemDelegate {
     id: control
 
@@ -12,7 +14,17 @@ T.ItemDelegate {
     leftPadding: Design.px(32) + box.width + Design.px(32)
     rightPadding: Design.px(32)
     focusPolicy: Qt.NoFocus
-    checkable: true
+    // Checked turning true makes a Qt button checkable, and a checkable one flips itself on a tap.
+    checkable: false
+    onCheckableChanged: {
+        if (checkable)
+            checkable = false
+        Accessible.checkable = true
+    }
+    // Checked may have turned true while the item was made, before the handler above was connected.
+    Component.onCompleted: checkable = false
+    Accessible.checkable: true
+    Accessible.checked: control.checked
 
     Rectangle {
         id: box

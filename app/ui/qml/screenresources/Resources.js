@@ -19,6 +19,7 @@ var _screens = {
     "MediaViewScreen": "qrc:///gallery/ui/qml/MediaViewScreen.qml",
     "RemoteGalleryScreen": "qrc:///gallery/ui/qml/RemoteGalleryScreen.qml",
     "MediaDownloadScreen": "qrc:///gallery/ui/qml/MediaDownloadScreen.qml",
+    "RemoteMediaViewScreen": "qrc:///gallery/ui/qml/RemoteMediaViewScreen.qml",
     "ErrorLogScreen": "qrc:///errorlog/ui/qml/ErrorLogScreen.qml",
     "UpdateScreen": "qrc:///update/ui/qml/UpdateScreen.qml",
     "LicenseScreen": "qrc:///license/ui/qml/LicenseScreen.qml",

@@ -74,7 +74,10 @@ StandardScreen {
         width: screen.controlWidth(6)
         height: screen.controlHeight(2)
         visible: screen.rememberButton
+        property bool remember: false
+        checked: remember
         text: tr.txt("ButtonRememberChoice", "Do Not Show Again")
+        onClicked: remember = !remember
     }
 
     Button {

@@ -137,8 +137,11 @@ StandardScreen {
             width: screen.controlWidth(7)
             height: screen.controlHeight(2)
             enabled: !screen.twoFactorMode && screen.idle
-            checked: settings.webUserName !== ""
+            // The user's own choice, offered as it was at the last login.
+            property bool remember: settings.webUserName !== ""
+            checked: remember
             text: tr.txt("RemeberMe", "Remember me")
+            onClicked: remember = !remember
         }
     }
 
