@@ -17,5 +17,8 @@ QNetworkReply *CPeerMappedNetworkAccessManager::createRequest(Operation operatio
 
 QNetworkAccessManager *CPeerMappedNetworkAccessManagerFactory::create(QObject *parent)
 {
-    return new CPeerMappedNetworkAccessManager(parent);
+    auto *manager = new CPeerMappedNetworkAccessManager(parent);
+    // A camera that falls silent mid-photo ends the load instead of leaving it waiting for good.
+    manager->setTransferTimeout(TransferTimeoutMs);
+    return manager;
 }

@@ -21,5 +21,8 @@ protected:
 class CPeerMappedNetworkAccessManagerFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
+    // Without a byte for this long a transfer is given up.
+    static constexpr int TransferTimeoutMs = 15000;
+
     QNetworkAccessManager *create(QObject *parent) override;
 };

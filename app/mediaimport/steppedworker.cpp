@@ -82,6 +82,11 @@ CSteppedRun::CSteppedRun(CSteppedWorker *worker, QThread *workerThread)
 
 CSteppedRun::~CSteppedRun()
 {
+    // The worker's reports are cut here, on this thread, before the worker is let go: once released it
+    // may delete itself on its thread at once, and a connection torn down from both ends at the same
+    // time (the worker's destructor there, this object's here) loses its slot object.
+    if (m_worker)
+        QObject::disconnect(m_worker, nullptr, this, nullptr);
     invokeWorker("release");
 }
 

@@ -62,7 +62,8 @@ class CSteppedRun : public QObject
     Q_OBJECT
 
 public:
-    // The worker is released, not deleted: it ends its run and deletes itself on its thread.
+    // The worker is released, not deleted: it ends its run and deletes itself on its thread. Its
+    // reports to this object are disconnected first.
     ~CSteppedRun() override;
 
     void pause();

@@ -406,9 +406,7 @@ void ProjectUpload::resume()
         // multipart upload is given up on the service.
         m_runningUploads.remove(it.key());
         m_uploadedBytes -= multi->totalUploadedBytes();
-        disconnect(multi, nullptr, this, nullptr);
-        connect(multi, &UploadFileMultiPartRequestHandle::requestFinished, multi, &QObject::deleteLater);
-        multi->abort();
+        giveUpMultipart(multi);
         const QFileInfo info(it.key());
         m_queue.prepend(new UploadFileEntry(it.key(), it.key().mid(m_projectPath.size()), info.size(),
                                             info.lastModified()));
@@ -424,12 +422,27 @@ void ProjectUpload::abort()
     m_aborted = true;
     qDeleteAll(m_queue);
     m_queue.clear();
-    for (AbstractUploadFileRequestHandle *handle : qAsConst(m_runningUploads)) {
-        if (qobject_cast<UploadFileMultiPartRequestHandle *>(handle))
-            handle->abort();
+    const auto running = m_runningUploads;
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        if (auto *multi = qobject_cast<UploadFileMultiPartRequestHandle *>(it.value())) {
+            m_runningUploads.remove(it.key());
+            giveUpMultipart(multi);
+        }
     }
     if (m_begun)
         sendCancel();
+}
+
+void ProjectUpload::giveUpMultipart(UploadFileMultiPartRequestHandle *handle)
+{
+    // The abort request goes from the event loop and may still be on its way when the web host has
+    // answered the cancel and the upload is disposed of; deleted with the upload, the handle would
+    // take the request with it and leave the parts on the service.
+    disconnect(handle, nullptr, this, nullptr);
+    m_failedHandles.remove(handle);
+    handle->setParent(m_communicator);
+    connect(handle, &UploadFileMultiPartRequestHandle::requestFinished, handle, &QObject::deleteLater);
+    handle->abort();
 }
 
 void ProjectUpload::sendCancel()

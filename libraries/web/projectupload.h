@@ -16,6 +16,7 @@ namespace Quelto {
 namespace Web {
 
 class AbstractUploadFileRequestHandle;
+class UploadFileMultiPartRequestHandle;
 class UploadFileData;
 class WebCommunicator;
 
@@ -111,6 +112,9 @@ private:
     void completeUpload();
     void reportFailure(Error error);
     void sendCancel();
+    // Gives up a multipart file on the service: the handle is no longer this upload's and lives on
+    // until the service has answered its abort request, however soon the upload itself goes.
+    void giveUpMultipart(UploadFileMultiPartRequestHandle *handle);
     bool isUnchangedOnServer(const QString &fileName, qint64 size) const;
 
     WebCommunicator *m_communicator;

@@ -30,6 +30,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace GvTest::AppWindow;
 using Gv::Simulators::CameraSimulator;
 using Ryn::CRynSystemsLibrary;
@@ -75,6 +77,7 @@ private slots:
     void cameraFileFullSize();
     void downloadFromTheMediaView();
     void deleteFromTheMediaView();
+    void photoThatDoesNotComeIsTold();
     void cameraGoneClosesTheMediaView();
     void noWarnings();
     void cleanupTestCase();
@@ -475,6 +478,45 @@ void tst_CameraGalleryScreens::deleteFromTheMediaView()
     QTRY_COMPARE_WITH_TIMEOUT(m_camera->files().size(), before - 1, Wait);
     for (const CameraSimulator::FileInfo &file : m_camera->files())
         QVERIFY(file.name != QLatin1String("IMG_0005.JPG"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+}
+
+// A camera photo on its way shows the busy ring; one whose transfer breaks off says so instead of
+// leaving a black stage.
+void tst_CameraGalleryScreens::photoThatDoesNotComeIsTold()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(openGallery());
+    QVERIFY(waitForThumbnails());
+    CameraSimulator::FaultSwitch silent;
+    silent.on = true;
+    silent.match = QStringLiteral("/SD/DCIM/100MEDIA/IMG_0003.JPG");
+    m_camera->setFault(CameraSimulator::FaultHang, silent);
+    m_camera->clearRequestLog();
+    QVERIFY(openCameraFile(QStringLiteral("IMG_0003.JPG")));
+    QTRY_VERIFY(isShown(item(QStringLiteral("photoLoading"))));
+    QVERIFY(!isShown(item(QStringLiteral("photoNotLoaded"))));
+    // Given up after a spell without a byte.
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(item(QStringLiteral("photoNotLoaded"))), Wait);
+    QCOMPARE(item(QStringLiteral("photo"))->property("status").toInt(), 3 /* Image.Error */);
+    QVERIFY(!isShown(item(QStringLiteral("photoLoading"))));
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteMediaViewScreen-not-loaded")).isEmpty());
+    // Asked for once, not again for every size the view took on its way.
+    int asked = 0;
+    for (const CameraSimulator::RequestRecord &request : m_camera->requestLog())
+        asked += request.path == QLatin1String("/SD/DCIM/100MEDIA/IMG_0003.JPG") ? 1 : 0;
+    QCOMPARE(asked, 1);
+    // Qt Quick's own word on the failed load, expected here.
+    const int before = s_warnings.size();
+    s_warnings.erase(std::remove_if(s_warnings.begin(), s_warnings.end(),
+                                    [](const QString &warning) {
+                                        return warning.startsWith(QLatin1String("qrc:/gallery/ui/qml/MediaViewScreen.qml:"))
+                                               && warning.endsWith(QLatin1String("QML Image: Operation canceled"));
+                                    }),
+                     s_warnings.end());
+    QCOMPARE(s_warnings.size(), before - 1);
+    m_camera->clearFaults();
+    QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
 }
 

@@ -42,6 +42,7 @@ private slots:
     void changingAFolderEmptiesTheResults();
     void duplicateNamesAreReported();
     void cancelledScanEndsTheCancel();
+    void leavingTheScreenAsItsScanStartsLeavesNothing();
     void matchingModeUsesTheOpenProject();
 
     void preparationFailures_data();
@@ -209,6 +210,26 @@ void TestMediaImportScreenControllers::duplicateNamesAreReported()
     QVERIFY(scanAndWait(controller));
     QCOMPARE(controller.selectionModel()->rowCount(), 0);
     QVERIFY(controller.scanResultText().startsWith(QStringLiteral("The scan returned one or more files with the same name.")));
+}
+
+// The inspector leaves the scan screen just as its scan starts on the worker thread: before the
+// worker has taken the start, while it runs and while it reports the end. The screen's scan is dropped
+// each time; the leak check at exit tells whether anything of a run stayed behind.
+void TestMediaImportScreenControllers::leavingTheScreenAsItsScanStartsLeavesNothing()
+{
+    for (int round = 0; round < 120; ++round) {
+        auto controller = std::make_unique<CMediaScanScreenController>(services());
+        setFolders(*controller);
+        QVERIFY(controller->startScan());
+        QElapsedTimer spin;
+        spin.start();
+        while (spin.nsecsElapsed() < qint64(round % 30) * 40000) {
+        }
+        controller.reset();
+    }
+    QVERIFY(MediaFixtures::runOnThread(m_importService->workerThread(), []() {}));
+    QVERIFY(MediaFixtures::runOnThread(m_importService->workerThread(), []() {}));
+    QCoreApplication::processEvents();
 }
 
 void TestMediaImportScreenControllers::cancelledScanEndsTheCancel()

@@ -27,6 +27,7 @@ private slots:
     void pauseAndResume();
     void runStartedDuringAnotherRunIsCarriedOutInside();
     void droppedRunIsCancelledAndReleased();
+    void runDroppedAroundItsStartLeavesNothing();
 
 private:
     void createFiles(const QStringList &relativePaths);
@@ -294,6 +295,33 @@ void TestMediaScan::droppedRunIsCancelledAndReleased()
     // The worker ends its run and deletes itself on its thread; nothing is left to report to.
     QVERIFY(MediaFixtures::runOnThread(m_service->workerThread(), []() {}));
     QVERIFY(MediaFixtures::runOnThread(m_service->workerThread(), []() {}));
+}
+
+// The owner lets go of a scan at every point around the moment its worker starts: before the start
+// call is taken, while it is taken, while the run reports its end and after. Whatever the moment, the
+// worker goes and nothing of the run is left (the leak check at exit tells).
+void TestMediaScan::runDroppedAroundItsStartLeavesNothing()
+{
+    createFiles({"a.jpg", "sub/b.mp4"});
+    QThread *thread = m_service->workerThread();
+    for (int round = 0; round < 400; ++round) {
+        std::shared_ptr<CMediaScan> scan = m_service->startScan(m_search, m_photos, m_videos);
+        connect(scan.get(), &CMediaScan::finished, this, []() {});
+        // Spins of growing length put the drop before, into and after the worker's start.
+        QElapsedTimer spin;
+        spin.start();
+        const qint64 waitNs = qint64(round % 40) * 25000;
+        while (spin.nsecsElapsed() < waitNs) {
+        }
+        if (round % 3 == 1)
+            scan->cancel();
+        if (round % 5 == 2)
+            QCoreApplication::processEvents();
+        scan.reset();
+    }
+    QVERIFY(MediaFixtures::runOnThread(thread, []() {}));
+    QVERIFY(MediaFixtures::runOnThread(thread, []() {}));
+    QCoreApplication::processEvents();
 }
 
 QTEST_GUILESS_MAIN(TestMediaScan)

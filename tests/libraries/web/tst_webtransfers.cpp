@@ -84,6 +84,19 @@ QString keyOf(const QString &relativePath)
     return relativePath;
 }
 
+// Requests of route in the service's log up to and including the one with this sequence number. The
+// signal that tells of a request is queued, and by the time it arrives the log may hold later ones:
+// counting up to the signalled request, not the whole log, finds the n-th request whatever the load.
+int loggedUpTo(const CloudSimulator &sim, const QString &route, quint64 sequence)
+{
+    int count = 0;
+    for (const RequestRecord &record : sim.requestsFor(route)) {
+        if (record.sequence <= sequence)
+            ++count;
+    }
+    return count;
+}
+
 // Waits for one transfer of the facade: its finish signal with this id, or any error.
 struct TransferWatch
 {
@@ -407,8 +420,8 @@ void TstWebTransfers::abortUploadMidwayThenUploadAgain()
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 100}}));
     TransferWatch watch(m_api.get(), true);
     const uint id = upload(m_project);
-    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
-        if (route == QLatin1String("putFile") && m_sim.requestsFor(route).size() == 20)
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64 sequence, const QString &route) {
+        if (route == QLatin1String("putFile") && loggedUpTo(m_sim, route, sequence) == 20)
             m_api->abortUpload(id);
     });
     QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 60000);
@@ -430,20 +443,27 @@ void TstWebTransfers::abortUploadMidwayThenUploadAgain()
     QVERIFY(m_sim.requestsFor(QStringLiteral("putFile")).size() - sentBefore < Photos + Videos);
 }
 
+// The service keeps the first part and holds its answer until the abort has come, so the file is
+// midway whatever the machine's load. The abort of the parts must reach the service even when the web
+// host answers the cancel first and the upload is gone before the abort request is sent.
 void TstWebTransfers::abortMultipartFileMidwayThenUploadAgain()
 {
     const QString folder = m_dir->filePath(QStringLiteral("big"));
     const QByteArray video = content(77, 3 * 4194304 + 99);
     QVERIFY(GvTest::writeFile(folder + QStringLiteral("/Videos/big.mp4"), video));
-    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("multipartUpload"), {{QStringLiteral("delayMs"), 300}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("multipartUpload"), {{QStringLiteral("delayMs"), 120000}}));
     TransferWatch watch(m_api.get(), true);
     const uint id = upload(folder);
+    bool aborted = false;
     connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
-        if (route == QLatin1String("multipartUpload") && m_sim.requestsFor(route).size() == 2)
+        if (route == QLatin1String("multipartUpload") && !aborted) {
+            aborted = true;
             m_api->abortUpload(id);
+        }
     });
     QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 30000);
-    QTRY_COMPARE(m_sim.requestsFor(QStringLiteral("multipartAbort")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.requestsFor(QStringLiteral("multipartAbort")).size(), 1, 30000);
+    QCOMPARE(m_sim.requestsFor(QStringLiteral("multipartUpload")).size(), 1);
     QVERIFY(!m_sim.hasObject(Bucket, QStringLiteral("Video/Sec/big.mp4")));
     QVERIFY(watch.errors.isEmpty());
     QVERIFY(!watch.finishedWith(id));
@@ -462,8 +482,8 @@ void TstWebTransfers::pauseAndResumeUpload()
     TransferWatch watch(m_api.get(), true);
     QSignalSpy current(m_api.get(), &QueltoWebApi::currentUploadFilesChanged);
     const uint id = upload(m_project);
-    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
-        if (route == QLatin1String("putFile") && m_sim.requestsFor(route).size() == 20)
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64 sequence, const QString &route) {
+        if (route == QLatin1String("putFile") && loggedUpTo(m_sim, route, sequence) == 20)
             m_api->pauseUpload(id);
     });
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.requestsFor(QStringLiteral("putFile")).size() >= 20, 60000);
@@ -492,8 +512,8 @@ void TstWebTransfers::abortDownloadMidwayThenDownloadAgain()
     TransferWatch watch(m_api.get(), false);
     const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
     bool aborted = false;
-    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
-        if (route == QLatin1String("webdavDownload") && m_sim.requestsFor(route).size() == 20 && !aborted) {
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64 sequence, const QString &route) {
+        if (route == QLatin1String("webdavDownload") && loggedUpTo(m_sim, route, sequence) == 20 && !aborted) {
             aborted = true;
             m_api->abortDownload(id);
         }
@@ -526,8 +546,8 @@ void TstWebTransfers::pauseAndResumeDownload()
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("webdavDownload"), {{QStringLiteral("delayMs"), 50}}));
     const uint id = m_api->downloadProject(ProjectId, Bucket, target, 2);
     bool paused = false;
-    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64, const QString &route) {
-        if (route == QLatin1String("webdavDownload") && m_sim.requestsFor(route).size() == 10 && !paused) {
+    connect(&m_sim, &CloudSimulator::requestHandled, m_api.get(), [&](quint64 sequence, const QString &route) {
+        if (route == QLatin1String("webdavDownload") && loggedUpTo(m_sim, route, sequence) == 10 && !paused) {
             paused = true;
             m_api->pauseDownload(id);
         }

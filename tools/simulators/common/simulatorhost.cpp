@@ -2,10 +2,13 @@
 
 #include "testcertificates.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <openssl/crypto.h>
 
 namespace Gv {
 namespace Simulators {
@@ -104,7 +107,19 @@ void SimulatorHost::stopServing()
     if (m_server) {
         HttpServer *server = m_server;
         QMetaObject::invokeMethod(
-            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+            server,
+            [server] {
+                delete server;
+                // The server's connections go now, with their TLS sessions, not on a later turn of a loop
+                // that is about to end.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                // OpenSSL keeps state per thread (random generators, error queue) and frees it as the
+                // thread exits; wait() below returns before that, as soon as the thread's loop is done.
+                // A program that ends right after stopping its simulator could end first and leave the
+                // state behind, so it goes here, while the caller waits.
+                OPENSSL_thread_stop();
+            },
+            Qt::BlockingQueuedConnection);
         m_server = nullptr;
     }
     if (m_thread) {

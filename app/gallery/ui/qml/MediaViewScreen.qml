@@ -32,6 +32,12 @@ FullScreen {
     readonly property bool hasPlayer: typeof videoPlayer !== "undefined" && videoPlayer !== null
     readonly property bool videoDisplayed: controller.videoUrl.toString() !== ""
     readonly property bool photoDisplayed: controller.photoUrl.toString() !== ""
+    readonly property string photoShownUrl: photoDisplayed && width > 0 && height > 0
+                                            ? controller.photoUrl.toString() : ""
+    // What the photo loads: set once the screen's sizes have settled, since each new decode size
+    // fetches the photo anew (from the camera, over the WLAN).
+    property string _photoSource: ""
+    onPhotoShownUrlChanged: Qt.callLater(function() { screen._photoSource = screen.photoShownUrl })
     readonly property int playbackState: hasPlayer ? videoPlayer.state : MultimediaTypes.PlaybackStopped
     readonly property bool playing: playbackState === MultimediaTypes.PlaybackRunning
                                     || playbackState === MultimediaTypes.PlaybackBuffering
@@ -238,15 +244,16 @@ FullScreen {
                     fillMode: Image.Stretch
                     asynchronous: true
                     cache: false
-                    source: screen.photoDisplayed ? controller.photoUrl.toString() : ""
-                    // Never more than twice the view: enough to zoom, bounded in memory.
-                    sourceSize.width: Math.max(1, Math.round(photoView.width * 2))
-                    sourceSize.height: Math.max(1, Math.round(photoView.height * 2))
+                    source: screen._photoSource
+                    // Never more than twice the screen: enough to zoom, bounded in memory. Not the
+                    // stage's size, which changes as the strip and the bars take their places.
+                    sourceSize.width: Math.max(1, Math.round(screen.width * 2))
+                    sourceSize.height: Math.max(1, Math.round(screen.height * 2))
                     // Asked for again after an edit.
                     property int reloads: screen._photoReloads
                     onReloadsChanged: {
                         source = ""
-                        source = Qt.binding(function() { return screen.photoDisplayed ? controller.photoUrl.toString() : "" })
+                        source = Qt.binding(function() { return screen._photoSource })
                     }
                 }
             }
@@ -261,6 +268,23 @@ FullScreen {
                     onDoubleClicked: photoFrame.scale = photoFrame.scale > 1 ? 1 : 2.5
                 }
             }
+        }
+
+        // A photo from the camera may take a while over the WLAN, or not come at all.
+        BusyRing {
+            objectName: "photoLoading"
+            anchors.centerIn: parent
+            visible: screen.photoDisplayed && photo.status === Image.Loading
+        }
+        Label {
+            objectName: "photoNotLoaded"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - Design.px(80))
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: Design.secondaryTextColor
+            visible: screen.photoDisplayed && photo.status === Image.Error
+            text: tr.txt("PhotoNotLoaded", "The photo could not be loaded.")
         }
 
         VideoOutput {
