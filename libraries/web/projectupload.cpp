@@ -50,7 +50,7 @@ public:
     ~WaitScope()
     {
         if (--m_upload->m_waitDepth == 0 && m_upload->m_disposeRequested)
-            m_upload->deleteLater();
+            m_upload->deleteWhenIdle();
     }
 
 private:
@@ -454,10 +454,24 @@ void ProjectUpload::sendCancel()
 void ProjectUpload::dispose()
 {
     disconnect(this, nullptr, nullptr, nullptr);
+    m_disposeRequested = true;
     if (m_waitDepth == 0)
-        deleteLater();
-    else
-        m_disposeRequested = true;
+        deleteWhenIdle();
+}
+
+void ProjectUpload::deleteWhenIdle()
+{
+    // Not deleteLater(): disposed of from a slot, the upload's own frames may resume below and start
+    // a wait whose inner event loop carries out a deferred delete, leaving them on a deleted object.
+    // A queued call runs in any loop, so it looks whether a wait is under way; the last one to end
+    // queues the deletion again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_waitDepth == 0)
+                delete this;
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace Web

@@ -100,6 +100,8 @@ public Q_SLOTS:
 
 private:
     class WaitScope;
+    // Deletes the upload on a later turn of the event loop, unless a wait of it is under way then.
+    void deleteWhenIdle();
 
     template<typename Handle>
     auto answerOf(Handle *handle) -> decltype(handle->waitForResponse(0));
