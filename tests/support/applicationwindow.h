@@ -136,6 +136,14 @@ void clickWhenReady(QQuickItem *item);
 // Taps the top screen's item of that name; false when there is none, or it is hidden or disabled.
 bool tap(const QString &objectName);
 
+// The rows of a screen test at the reference size and half of it, in a column "size".
+inline void addScreenSizeRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("2560x1600") << QSize(2560, 1600);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
 // A picture of the window; null when it is of one colour (nothing drawn).
 QImage grab();
 // Saves a grab of the window as <build>/screenshots/<name>-<width>x<height>.png; the file's path,

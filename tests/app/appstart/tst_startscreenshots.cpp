@@ -88,9 +88,7 @@ void tst_StartScreenshots::initTestCase()
 
 void tst_StartScreenshots::startScreen_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("2560x1600") << QSize(2560, 1600);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    addScreenSizeRows();
 }
 
 void tst_StartScreenshots::startScreen()

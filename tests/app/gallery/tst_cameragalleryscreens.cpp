@@ -277,9 +277,7 @@ int tst_CameraGalleryScreens::cameraFileState(const QString &name)
 
 void tst_CameraGalleryScreens::galleryFromTheRillcamScreen_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("2560x1600") << QSize(2560, 1600);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    addScreenSizeRows();
 }
 
 void tst_CameraGalleryScreens::galleryFromTheRillcamScreen()
@@ -309,9 +307,7 @@ void tst_CameraGalleryScreens::galleryFromTheRillcamScreen()
 
 void tst_CameraGalleryScreens::downloadIntoTheSurvey_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("2560x1600") << QSize(2560, 1600);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    addScreenSizeRows();
 }
 
 void tst_CameraGalleryScreens::downloadIntoTheSurvey()
@@ -365,9 +361,7 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
 
 void tst_CameraGalleryScreens::cameraFileFullSize_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("2560x1600") << QSize(2560, 1600);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    addScreenSizeRows();
 }
 
 // A tap on a camera file outside selection mode shows it full size, fetched from the camera (its

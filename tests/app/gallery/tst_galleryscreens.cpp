@@ -201,9 +201,7 @@ void tst_GalleryScreens::closeTop()
 
 void tst_GalleryScreens::surveyGallery_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("2560x1600") << QSize(2560, 1600);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    addScreenSizeRows();
 }
 
 void tst_GalleryScreens::surveyGallery()

@@ -164,9 +164,7 @@ void tst_MediaImportScreens::startScreenButton()
 
 void tst_MediaImportScreens::scanAndImport_data()
 {
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("2560x1600") << QSize(2560, 1600);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    addScreenSizeRows();
 }
 
 void tst_MediaImportScreens::scanAndImport()
