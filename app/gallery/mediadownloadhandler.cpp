@@ -6,6 +6,7 @@
 #include "messages/errorcode.h"
 #include "remotemedia/abstractmediadownload.h"
 #include "remotemedia/remotemediastorage.h"
+#include "runtime/appruntimedata.h"
 #include "translator.h"
 
 #include <QDir>
@@ -165,6 +166,16 @@ bool CMediaDownloadHandler::hasEnoughFreeSpaceForDownload(const QVector<CRemoteF
             return false;
     }
     return true;
+}
+
+CMediaDownloadHandler::Folders CMediaDownloadHandler::destinationFolders(const QString &destPath,
+                                                                        const CAppRuntimeData *runtime)
+{
+    if (!destPath.isEmpty())
+        return {destPath, destPath};
+    if (!runtime)
+        return {};
+    return {runtime->photoDirectory(), runtime->videoDirectory()};
 }
 
 CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QVector<CRemoteFileInfo> &files,

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class CAppRuntimeData;
+
 namespace Ryn {
 namespace Multimedia {
 class CAbstractMediaDownload;
@@ -49,6 +51,15 @@ public:
     // One path component that stays in its folder and is no hidden file: no separator, no
     // control character, no leading dot, at most 255 bytes.
     static bool isPlainFileName(const QString &name);
+    struct Folders
+    {
+        QString photo;
+        QString video;
+    };
+    // Where a download goes: the chosen folder, or the runtime photo and video folders when none
+    // was chosen.
+    static Folders destinationFolders(const QString &destPath, const CAppRuntimeData *runtime);
+
     // Where a camera file goes: the photo folder for png and jpeg, the video folder for mp4;
     // empty for any other name, for a name that is not plain and for an address whose path is
     // not clean.

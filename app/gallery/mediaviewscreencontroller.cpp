@@ -264,26 +264,12 @@ void CMediaViewScreenController::updateLocalThumbnails()
         m_provider->notifyAllDataChanged();
 }
 
-QString CMediaViewScreenController::downloadPhotoDirectory(const QString &destPath) const
-{
-    if (!destPath.isEmpty())
-        return destPath;
-    return m_services.appRuntimeData ? m_services.appRuntimeData->photoDirectory() : QString();
-}
-
-QString CMediaViewScreenController::downloadVideoDirectory(const QString &destPath) const
-{
-    if (!destPath.isEmpty())
-        return destPath;
-    return m_services.appRuntimeData ? m_services.appRuntimeData->videoDirectory() : QString();
-}
-
 QStringList CMediaViewScreenController::queryFilesToBeOverwrittenByDownload(const QString &destPath) const
 {
     if (!remoteMediaDisplayed())
         return QStringList();
-    return CMediaDownloadHandler::queryFilesToBeOverwritten({m_fileUrl.toString()}, downloadPhotoDirectory(destPath),
-                                                            downloadVideoDirectory(destPath));
+    const auto folders = CMediaDownloadHandler::destinationFolders(destPath, m_services.appRuntimeData);
+    return CMediaDownloadHandler::queryFilesToBeOverwritten({m_fileUrl.toString()}, folders.photo, folders.video);
 }
 
 void CMediaViewScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
@@ -292,8 +278,9 @@ void CMediaViewScreenController::startDownload(const QString &destPath, const QS
     if (!remoteMediaDisplayed())
         return;
     // The camera's file at this very address; a name alone may stand for files of several folders.
-    m_downloadHandler->startDownload(m_fileUrl.toString(), overwritableFileUrls, skippedFileUrls,
-                                     downloadPhotoDirectory(destPath), downloadVideoDirectory(destPath));
+    const auto folders = CMediaDownloadHandler::destinationFolders(destPath, m_services.appRuntimeData);
+    m_downloadHandler->startDownload(m_fileUrl.toString(), overwritableFileUrls, skippedFileUrls, folders.photo,
+                                     folders.video);
 }
 
 void CMediaViewScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)

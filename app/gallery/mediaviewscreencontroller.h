@@ -110,8 +110,6 @@ public slots:
 private:
     bool isOutsideProject(const QUrl &url) const;
     QString currentProjectPath() const;
-    QString downloadPhotoDirectory(const QString &destPath) const;
-    QString downloadVideoDirectory(const QString &destPath) const;
 
     const CServiceRegistry m_services;
     GalleryDataProviderPtr m_provider;

@@ -10,7 +10,6 @@
 #include "translator.h"
 
 #include "frame/rynsystemslibrary.h"
-#include "remotemedia/abstractmediadownload.h"
 #include "remotemedia/remotemediastorage.h"
 
 #include <QDate>
@@ -19,7 +18,6 @@
 #include <QSet>
 #include <algorithm>
 
-using Ryn::Multimedia::CAbstractMediaDownload;
 using Ryn::Multimedia::CRemoteMediaStorage;
 
 const QString CRemoteGalleryScreenController::TranslationContext =
@@ -205,10 +203,8 @@ QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(
     QStringList urls = m_provider->selectedFileUrls();
     for (const QString &foreign : filterForeignFiles(urls, currentProject()))
         urls.removeOne(foreign);
-    const CAppRuntimeData *runtime = services().appRuntimeData;
-    const QString photoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->photoDirectory() : QString();
-    const QString videoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->videoDirectory() : QString();
-    return CMediaDownloadHandler::queryFilesToBeOverwritten(urls, photoFolder, videoFolder);
+    const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
+    return CMediaDownloadHandler::queryFilesToBeOverwritten(urls, folders.photo, folders.video);
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
@@ -216,14 +212,10 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath, cons
 {
     const QVector<CRemoteFileInfo> files = m_provider->selectedFiles();
     const QStringList skipped = skippedFileUrls + filterForeignFiles(m_provider->selectedFileUrls(), currentProject());
-    const CAppRuntimeData *runtime = services().appRuntimeData;
-    const QString photoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->photoDirectory() : QString();
-    const QString videoFolder = !destPath.isEmpty() ? destPath : runtime ? runtime->videoDirectory() : QString();
-    const CMediaDownloadHandler::DownloadPtr download =
-        downloadHandler()->startDownload(files, overwritableFileUrls, skipped, photoFolder, videoFolder);
-    if (download)
-        connect(download.get(), &CAbstractMediaDownload::finished, this,
-                &CRemoteGalleryScreenController::onDownloadFinished);
+    const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
+    // Its end marks the files through the storage's activeDownloadChanged, like a download of the
+    // media view.
+    downloadHandler()->startDownload(files, overwritableFileUrls, skipped, folders.photo, folders.video);
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)

@@ -239,40 +239,44 @@ bool tst_CameraGalleryScreens::waitForThumbnails()
         Wait);
 }
 
+// The camera gallery on top and the index of the camera's file of that name in its table; -1 for none.
+static int cameraFileIndex(CRemoteGalleryScreenController **gallery, const QString &name)
+{
+    *gallery = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
+    if (!*gallery)
+        return -1;
+    const QVector<Ryn::Multimedia::CRemoteFileInfo> files = (*gallery)->provider()->files();
+    for (int i = 0; i < files.size(); ++i) {
+        if (files.at(i).fileName() == name)
+            return i;
+    }
+    return -1;
+}
+
 bool tst_CameraGalleryScreens::openCameraFile(const QString &name)
 {
-    auto *gallery = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
-    if (!gallery || topKey() != QLatin1String("RemoteGalleryScreen"))
+    CRemoteGalleryScreenController *gallery = nullptr;
+    const int i = cameraFileIndex(&gallery, name);
+    if (i < 0 || topKey() != QLatin1String("RemoteGalleryScreen"))
         return false;
     const RemoteGalleryDataProviderPtr files = gallery->provider();
-    for (int i = 0; i < files->files().size(); ++i) {
-        if (files->files().at(i).fileName() != name)
-            continue;
-        QQuickItem *cell = item(QStringLiteral("mediaItem_%1_%2").arg(files->sectionOfFile().at(i)).arg(files->rowOfFile().at(i)));
-        if (!cell || !isShown(cell))
-            return false;
-        click(cell);
-        return GvTest::waitUntil(
-            [&] {
-                auto *view = topScreen()->findChild<CMediaViewScreenController *>();
-                return topKey() == QLatin1String("RemoteMediaViewScreen") && view && view->fileUrl().fileName() == name;
-            },
-            Wait);
-    }
-    return false;
+    QQuickItem *cell = item(QStringLiteral("mediaItem_%1_%2").arg(files->sectionOfFile().at(i)).arg(files->rowOfFile().at(i)));
+    if (!cell || !isShown(cell))
+        return false;
+    click(cell);
+    return GvTest::waitUntil(
+        [&] {
+            auto *view = topScreen()->findChild<CMediaViewScreenController *>();
+            return topKey() == QLatin1String("RemoteMediaViewScreen") && view && view->fileUrl().fileName() == name;
+        },
+        Wait);
 }
 
 int tst_CameraGalleryScreens::cameraFileState(const QString &name)
 {
-    auto *gallery = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
-    if (!gallery)
-        return -1;
-    const RemoteGalleryDataProviderPtr files = gallery->provider();
-    for (int i = 0; i < files->files().size(); ++i) {
-        if (files->files().at(i).fileName() == name)
-            return files->fileStates().value(i, -1);
-    }
-    return -1;
+    CRemoteGalleryScreenController *gallery = nullptr;
+    const int i = cameraFileIndex(&gallery, name);
+    return i < 0 ? -1 : gallery->provider()->fileStates().value(i, -1);
 }
 
 void tst_CameraGalleryScreens::galleryFromTheRillcamScreen_data()
