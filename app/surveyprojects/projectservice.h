@@ -28,6 +28,9 @@ class CProjectService : public QObject
     // The folders a required migration moves projects from and to.
     Q_PROPERTY(QString migrationSourcePath READ migrationSourcePath NOTIFY migrationRequiredChanged)
     Q_PROPERTY(QString migrationTargetPath READ migrationTargetPath NOTIFY migrationRequiredChanged)
+    // Why the last migration failed (CProjectMigrationWorker::MigrationFailure) and the folder it names.
+    Q_PROPERTY(int migrationFailure READ migrationFailure NOTIFY migrationFailureChanged)
+    Q_PROPERTY(QString migrationFailureFolder READ migrationFailureFolder NOTIFY migrationFailureChanged)
 
 public:
     // The settings give the projects root and are followed for changes of it; not owned.
@@ -64,6 +67,8 @@ public:
     int migrationProgress() const { return m_migrationProgress; }
     QString migrationSourcePath() const { return m_migrationSourcePath; }
     QString migrationTargetPath() const { return m_migrationTargetPath; }
+    int migrationFailure() const { return m_migrationFailure; }
+    QString migrationFailureFolder() const { return m_migrationFailureFolder; }
     Q_INVOKABLE void startMigration();
     Q_INVOKABLE void overwiteColision(uint taskId);
     Q_INVOKABLE void renameColision(uint taskId, const QString &newName);
@@ -80,6 +85,7 @@ signals:
     void migrationInProgressChanged();
     void migrationRequiredChanged();
     void migrationProgressChanged();
+    void migrationFailureChanged();
     void projectIdColision(uint taskId, QString name, QString otherName);
     void projectNameColision(uint taskId, QString name);
 
@@ -115,7 +121,7 @@ public slots:
     void onIdCollision(int taskId, QString oldName, QString newName);
     void onMigrationRequired();
     void onMigrationDone();
-    void onMigrationFailed();
+    void onMigrationFailed(int reason, const QString &folder);
     void onMigrationProgressChanged(int percent);
     void onWorkTypeChanged();
 
@@ -140,6 +146,8 @@ private:
     QString m_projectModeRoot;
     QString m_migrationSourcePath;
     QString m_migrationTargetPath;
+    int m_migrationFailure = 0;
+    QString m_migrationFailureFolder;
 };
 
 // For a screen waiting for one result: true (and the pending id cleared) when the result's id is
