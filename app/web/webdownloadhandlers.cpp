@@ -25,6 +25,15 @@ const QString ProjectDocument = QStringLiteral("project.xml");
 const QString ManholeDocument = QStringLiteral("manholes.xml");
 const QString Partial = QStringLiteral(".download");
 
+// The name the user knows a file by: the one it gets once complete.
+QString shownFileName(const QString &path)
+{
+    QString name = fileNameFromPath(path);
+    if (name.endsWith(Partial))
+        name.chop(Partial.size());
+    return name;
+}
+
 // Where a media link of the service goes below a project folder: its type and name must each be one
 // path component, and the result must stay inside the folder. Empty otherwise.
 QString mediaTarget(const QString &projectPath, const SingleMediaFileLinkData &link)
@@ -126,7 +135,7 @@ void CProjectDownloadHandler::onProjectCreated(uint taskId, QString projectPath,
     setState(StateSurveyDocument);
     m_projectPath = withTrailingSlash(projectPath);
     m_targetFilePath = m_projectPath + ProjectDocument + Partial;
-    m_currentFileName = ProjectDocument + Partial;
+    m_currentFileName = ProjectDocument;
     emit currentFileNameChanged();
     if (!m_paused)
         startSurveyDocument();
@@ -148,7 +157,7 @@ void CProjectDownloadHandler::onDownloadFileProgressChanged(uint downloadId, con
         return;
     if (fileName != m_targetFilePath) {
         m_targetFilePath = fileName;
-        m_currentFileName = fileNameFromPath(fileName);
+        m_currentFileName = shownFileName(fileName);
         emit currentFileNameChanged();
     }
     if (progress != m_currentFileProgress) {
@@ -184,7 +193,7 @@ void CProjectDownloadHandler::onDownloadFinished(uint downloadId)
         giveFinalName(ProjectDocument);
         setState(StateManholeDocument);
         m_targetFilePath = m_projectPath + ManholeDocument + Partial;
-        m_currentFileName = ManholeDocument + Partial;
+        m_currentFileName = ManholeDocument;
         emit currentFileNameChanged();
         m_currentFileProgress = 0;
         emit currentFileProgressChanged();

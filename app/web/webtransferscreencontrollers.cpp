@@ -129,6 +129,10 @@ void CWebUploadScreenController::onErrorOccurred(Quelto::Web::Error error)
 
 void CWebUploadScreenController::handleWebError(Quelto::Web::Error error)
 {
+    // The client's errors are not only uploads': once this screen's upload has ended (finished,
+    // cancelled or failed), a later one is none of its business and must not close what is on top.
+    if (m_uploadId == 0)
+        return;
     const bool cancelling = cancelInProgress();
     // The screen's upload ends, so does the client's: it must not go on and report the project as
     // uploaded after the user was shown a failure. (One transfer runs at a time; when none is active
