@@ -558,6 +558,28 @@ void tst_CameraGalleryScreens::filesLeftOutAreNamed()
         QMetaObject::invokeMethod(screenManager(), "close");
         QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
     }
+    // A name with "$" cannot be put into the camera's delete command: asked to delete it, the
+    // gallery leaves it on the camera and says why.
+    CRemoteGalleryScreenController *gallery = nullptr;
+    const int dollar = cameraFileIndex(&gallery, QStringLiteral("GV$DOLLAR.JPG"));
+    QVERIFY(dollar >= 0);
+    const int onCamera = m_camera->files().size();
+    gallery->sectionModel()->setSelectedFileIndices({dollar});
+    QTRY_COMPARE(gallery->selectionCount(), 1);
+    QVariant asked;
+    QVERIFY(QMetaObject::invokeMethod(topScreen(), "askDelete", Q_RETURN_ARG(QVariant, asked)));
+    QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    click(item(QStringLiteral("leftButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString().contains(QStringLiteral("GV$DOLLAR.JPG")),
+                             Wait);
+    QVERIFY2(topScreen()->property("text").toString().startsWith(QStringLiteral("Diese Dateien bleiben auf der Kamera: Ihre Namen enthalten")),
+             qPrintable(topScreen()->property("text").toString()));
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-not-deleted-de_DE")).isEmpty());
+    QCOMPARE(m_camera->files().size(), onCamera);
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+
     // What could be named came; nothing landed outside the folder.
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("IMG_0001.JPG")));
     for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
