@@ -4,6 +4,7 @@
 #include "webtransferprogress.h"
 
 #include "downloadpaths.h"
+#include "logger.h"
 #include "files/filesystemhelpers.h"
 #include "projecterrormessages.h"
 #include "projectservice.h"
@@ -105,6 +106,7 @@ void CProjectDownloadHandler::startDownload(const QString &projectId, const QStr
     setState(StateCreatingProject);
     m_projectId = projectId;
     m_projectName = projectName;
+    m_leftOutFiles.clear();
     if (m_settings && m_settings->downloadAllMedia()) {
         // The project is made once the links are here.
         m_api->startAllProjectsMediaDownload(projectId);
@@ -233,17 +235,26 @@ void CProjectDownloadHandler::finish()
 
 void CProjectDownloadHandler::downloadNextMediaFile()
 {
-    if (m_mediaLinks.isEmpty())
-        return;
-    const SingleMediaFileLinkData link = m_mediaLinks.takeFirst();
-    m_currentMediaPath = mediaTarget(m_projectPath, link);
-    if (m_currentMediaPath.isEmpty()) {
-        // A link whose type or name would lead outside the project is not followed.
-        m_currentMediaPath = link.name;
-        handleWebError(Quelto::Web::ErrorDownloadPath);
+    while (!m_mediaLinks.isEmpty()) {
+        const SingleMediaFileLinkData link = m_mediaLinks.takeFirst();
+        const QString target = mediaTarget(m_projectPath, link);
+        if (target.isEmpty()) {
+            // A link whose type or name would lead outside the project is not followed; the others
+            // are, and the user is told which were left out.
+            Quelto::Logging::CLogger::logMessage(
+                Quelto::Logging::CLogger::LogLevelWarning, QStringLiteral("GullyvaneApplication"),
+                QStringLiteral("A media link whose type or name is no file of the project folder was left out"),
+                {link.type, link.name});
+            m_leftOutFiles << link.name;
+            ++m_filesDone;
+            continue;
+        }
+        m_currentMediaPath = target;
+        m_downloadId = m_api->downloadSingleProjectFile(m_currentMediaPath, link.url);
         return;
     }
-    m_downloadId = m_api->downloadSingleProjectFile(m_currentMediaPath, link.url);
+    setState(StateFinishing);
+    finish();
 }
 
 void CProjectDownloadHandler::reset()

@@ -5,6 +5,8 @@
 #include "webtransferprogress.h"
 
 #include "files/filesystemhelpers.h"
+#include "messages/errorcode.h"
+#include "translator.h"
 #include "projectxml.h"
 #include "queltowebapi.h"
 #include "runtime/appruntimedata.h"
@@ -167,6 +169,19 @@ void CWebUploadScreenController::resetUpload()
 }
 
 // ---- CWebDownloadScreenController
+
+QString CWebDownloadScreenController::leftOutFilesNotice() const
+{
+    const QStringList names = m_singleMediaDownload ? QStringList() : m_projectDownload->leftOutFiles();
+    if (names.isEmpty())
+        return QString();
+    QString text = translatedErrorMessage(
+        QStringLiteral("MsgWebFilesLeftOut"),
+        QStringLiteral("These files of the project were not downloaded: their names cannot be used for files in the "
+                       "project folder (a path, a hidden name or a character that is not allowed).\n\n{0}"));
+    Quelto::Translation::CTranslator::processParameters(text, {names.join(QLatin1Char('\n'))});
+    return text;
+}
 
 CWebDownloadScreenController::CWebDownloadScreenController(QObject *parent)
     : CMediaIOScreenController(parent)

@@ -71,6 +71,8 @@ private slots:
     void projectColumnsInPlace_data();
     void projectColumnsInPlace();
     void transferCancelledWithItsButton();
+    void unusableMediaNamesAreLeftOutAndNamed_data();
+    void unusableMediaNamesAreLeftOutAndNamed();
     void noWarnings();
     void cleanupTestCase();
 
@@ -94,6 +96,8 @@ private:
     QScopedPointer<QObject> m_opener;
     // The caption of the message box answered last.
     QString m_lastCaption;
+    // The cloud's projects as the suite starts.
+    QJsonArray m_projects;
 };
 
 void tst_WebScreens::initTestCase()
@@ -115,6 +119,7 @@ void tst_WebScreens::initTestCase()
                                 {QStringLiteral("diskUsage"), 12 * 1048576}});
     knobs.insert(QStringLiteral("projects"), projects);
     QVERIFY(GvTest::applyKnobs(m_sim, knobs));
+    m_projects = projects;
 
     // One local project to upload.
     const QString folder = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/Main Street/");
@@ -515,6 +520,74 @@ void tst_WebScreens::transferCancelledWithItsButton()
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Hochladen abgebrochen."));
     QCOMPARE(m_lastCaption, QStringLiteral("Quelto Web - Hochladen"));
     QCOMPARE(topKey(), QStringLiteral("WebMainScreen"));
+    QVERIFY(startScreenOnly());
+}
+
+void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("English") << "en_US" << "Culvert Lane" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e61"
+                             << "Download finished." << "These files of the project were not downloaded";
+    QTest::newRow("German") << "de_DE" << "Kanalweg" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e62"
+                            << "Herunterladen beendet." << "Diese Dateien des Projekts wurden nicht heruntergeladen";
+}
+
+// A cloud project whose media list names a file that cannot be one of the project folder: that
+// file is left out, the others come, and the finished download names it with the reason.
+void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(QString, id);
+    QFETCH(QString, finished);
+    QFETCH(QString, says);
+    CApplication *app = CApplication::instance();
+    app->settings()->setLocaleName(locale);
+    const auto english = qScopeGuard([app] { app->settings()->setLocaleName(QStringLiteral("en_US")); });
+    app->settings()->setDoNotRemindAboutAllMediaDownload(false);
+    const QString escaping = QStringLiteral("../escape.jpg");
+    const QJsonObject good{{QStringLiteral("type"), QStringLiteral("Photos")}, {QStringLiteral("name"), QStringLiteral("inlet.jpg")},
+                           {QStringLiteral("base64"), QString::fromLatin1(QByteArray("inlet photo").toBase64())}};
+    const QJsonObject bad{{QStringLiteral("type"), QStringLiteral("Photos")}, {QStringLiteral("name"), escaping},
+                          {QStringLiteral("base64"), QString::fromLatin1(QByteArray("outside").toBase64())}};
+    QJsonArray projects = m_projects;
+    projects.append(QJsonObject{
+        {QStringLiteral("projectId"), id},
+        {QStringLiteral("projectName"), name},
+        {QStringLiteral("projectDate"), QStringLiteral("2026-06-01T08:00:00")},
+        {QStringLiteral("diskUsage"), 1048576},
+        {QStringLiteral("surveysDocument"), remoteSurveysDocument(name).replace(RemoteId, id)},
+        {QStringLiteral("manholesDocument"), QStringLiteral("<project><manholes></manholes></project>")},
+        {QStringLiteral("media"), QJsonArray{bad, good}}});
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("projects"), projects}}));
+
+    QVERIFY(openMainScreenLoggedIn());
+    auto *main = topController<CWebMainScreenController>();
+    QVERIFY(tap(QStringLiteral("webTab")));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->loadingWebProjectList(), Wait);
+    click(row(QStringLiteral("web_") + name));
+    QVERIFY(main->webProjectProxyIndex() >= 0);
+    QVERIFY(tap(QStringLiteral("startDownloadButton")));
+    // With its photos and videos.
+    QVERIFY(!answer(QStringLiteral("leftButton")).isEmpty());
+    QVERIFY(waitForTop(QStringLiteral("WebDownloadScreen")));
+    QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
+    const QString text = item(QStringLiteral("messageText"))->property("text").toString();
+    QVERIFY2(text.startsWith(finished) && text.contains(says) && text.contains(escaping), qPrintable(text));
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        QVERIFY(waitForFrame());
+        QVERIFY(!saveScreenshot(QStringLiteral("WebDownloadScreen-left-out-") + locale).isEmpty());
+    }
+    QVERIFY(!answer(QStringLiteral("rightButton")).isEmpty());
+    const QString folder = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/") + name + QLatin1Char('/');
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("Photos/inlet.jpg")), Wait);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("escape.jpg")));
+    QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/Gullyvane-Projects/escape.jpg")));
     QVERIFY(startScreenOnly());
 }
 

@@ -46,7 +46,9 @@ WebProgressScreenForm {
         onOperationFinished: {
             screen.result = true
             screenManager.close()
-            MessageBox.info(tr.msg("DownloadFinished", "Download finished."), screen.messageCaption)
+            var leftOut = controller.leftOutFilesNotice()
+            MessageBox.info(tr.msg("DownloadFinished", "Download finished.") + (leftOut !== "" ? "\n\n" + leftOut : ""),
+                            screen.messageCaption)
         }
         onOperationCancelled: {
             screenManager.close()
