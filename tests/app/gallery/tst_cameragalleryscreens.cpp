@@ -480,7 +480,10 @@ void tst_CameraGalleryScreens::filesLeftOutAreNamed()
         }
         // A photo of the camera's own has the card's list read anew, without the hostile names.
         const int files = m_camera->files().size();
+        GvTest::waitUntil(
+            [] { return CRynSystemsLibrary::videoStreamer()->state() == Ryn::MultimediaTypes::StreamingRunning; }, Wait);
         if (QQuickItem *photo = item(QStringLiteral("cameraPhotoButton"))) {
+            GvTest::waitUntil([&] { return photo->isEnabled(); }, Wait);
             click(photo);
             GvTest::waitUntil([&] { return m_camera->files().size() == files + 1; }, Wait);
         }
@@ -504,6 +507,9 @@ void tst_CameraGalleryScreens::filesLeftOutAreNamed()
     const int plain = m_camera->files().size();
     m_camera->setFault(CameraSimulator::FaultHostileNames, true);
     const int listed = m_camera->files().size();
+    // The Rillcam screen takes photos again once its live video runs.
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), Ryn::MultimediaTypes::StreamingRunning, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("cameraPhotoButton"))->isEnabled(), Wait);
     clickItem(QStringLiteral("cameraPhotoButton"));
     QTRY_COMPARE_WITH_TIMEOUT(m_camera->files().size(), listed + 1, Wait);
     QQuickItem *galleryButton = item(QStringLiteral("cameraGalleryButton"));
