@@ -87,24 +87,35 @@ void tst_ProjectsFolderAway::settingIsKeptAndSavedAgain()
 
 void tst_ProjectsFolderAway::projectsScreenSaysTheFolderIsAway_data()
 {
-    GvTest::AppWindow::addScreenSizeRows();
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("2560x1600") << QSize(2560, 1600) << "en_US" << "is not available";
+    QTest::newRow("1280x800") << QSize(1280, 800) << "en_US" << "is not available";
+    QTest::newRow("1280x800 German") << QSize(1280, 800) << "de_DE" << "ist nicht verfügbar";
 }
 
 void tst_ProjectsFolderAway::projectsScreenSaysTheFolderIsAway()
 {
     QFETCH(QSize, size);
+    QFETCH(QString, locale);
+    QFETCH(QString, saying);
     QVERIFY(resize(size));
     QVERIFY(backToStart());
+    settings()->setLocaleName(locale);
     QVERIFY(tap(QStringLiteral("manageProjectsButton")));
     QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
     QQuickItem *message = item(QStringLiteral("projectsFolderUnavailableText"));
     QVERIFY(message);
     QTRY_VERIFY(message->isVisible());
-    QVERIFY(message->property("text").toString().contains(QStringLiteral("not available")));
-    QVERIFY(message->property("text").toString().contains(QDir::toNativeSeparators(cardProjectsFolder())));
+    const QString text = message->property("text").toString();
+    QVERIFY2(text.contains(saying), qPrintable(text));
+    QVERIFY(text.contains(QDir::toNativeSeparators(cardProjectsFolder())));
     QVERIFY(!item(QStringLiteral("noProjectsText"))->isVisible());
     QVERIFY(!item(QStringLiteral("createProjectButton"))->isEnabled());
-    VERIFY_SCREENSHOT(QStringLiteral("ProjectListScreen-FolderAway-") + sizeName(size));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectListScreen-FolderAway-") + sizeName(size)
+                      + (locale == QLatin1String("en_US") ? QString() : QLatin1Char('-') + locale));
+    settings()->setLocaleName(QStringLiteral("en_US"));
     QVERIFY(!QFileInfo::exists(cardPath()));
     QVERIFY(backToStart());
 }
