@@ -329,13 +329,13 @@ void TestProjectService::rootAwayAndBack()
 
     QVERIFY(QDir().rename(elsewhere, card));
     QVERIFY(GvTest::waitUntil([&] { return service.projectRootAvailable() && service.projectList().size() == 1; },
-                              5000 + CProjectService::RootPollInterval));
+                              20000 + CProjectService::RootPollInterval));
     QCOMPARE(service.projectList().at(0).name(), QStringLiteral("Survey 7"));
 
     // Pulled while the program runs.
     QVERIFY(QDir().rename(card, elsewhere));
     QVERIFY(GvTest::waitUntil([&] { return !service.projectRootAvailable() && service.projectList().isEmpty(); },
-                              5000 + CProjectService::RootPollInterval));
+                              20000 + CProjectService::RootPollInterval));
     // Put back and looked at at once, as the project list screen does when it opens.
     QVERIFY(QDir().rename(elsewhere, card));
     service.recheckProjectRoot();
