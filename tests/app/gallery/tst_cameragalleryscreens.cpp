@@ -346,6 +346,9 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
                              Wait);
     const QString current = item(QStringLiteral("currentFile"))->property("text").toString();
     QVERIFY2(current == QLatin1String("IMG_0002.JPG") || current == QLatin1String("VID_0006.MP4"), qPrintable(current));
+    // While it runs it can be cancelled from beside the close button.
+    QVERIFY(isShown(item(QStringLiteral("cancelTransferButton"))));
+    QVERIFY(item(QStringLiteral("cancelTransferButton"))->isEnabled());
     QVERIFY(!saveScreenshot(QStringLiteral("MediaDownloadScreen")).isEmpty());
     m_camera->clearFaults();
 
