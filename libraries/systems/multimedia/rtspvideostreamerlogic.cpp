@@ -170,6 +170,8 @@ void CRTSPVideoStreamerLogic::pause()
     case MultimediaTypes::StreamingStarting:
     case MultimediaTypes::StreamingRunning:
     case MultimediaTypes::StreamingResuming:
+        // A retry waiting for its turn would otherwise restart the paused stream.
+        m_restartTimer.stop();
         requestPipelineState(m_pauseByStopping ? GST_STATE_NULL : GST_STATE_PAUSED);
         setState(MultimediaTypes::StreamingPaused);
         break;
@@ -398,7 +400,10 @@ void CRTSPVideoStreamerLogic::onStreamingPipelineErrorOccurred(uint errorDomain,
                         {QVariant(errorDomain), QVariant(errorCode), QVariant(errorMessage)});
     const MultimediaTypes::StreamingError error = mapPipelineError(errorDomain, errorCode);
 
-    if (m_state == MultimediaTypes::StreamingStarting) {
+    // A resume that stopped the pipeline for its pause connects anew, as a start does; a server
+    // that refuses that connection for a moment (busy, still closing the last session) is tried
+    // again the same way instead of ending the stream.
+    if (m_state == MultimediaTypes::StreamingStarting || m_state == MultimediaTypes::StreamingResuming) {
         ++m_restartCount;
         if (m_restartCount <= MaximumRestarts) {
             m_restartTimer.start(m_restartInterval, this);
@@ -459,7 +464,7 @@ void CRTSPVideoStreamerLogic::timerEvent(QTimerEvent* event)
         return;
     }
     m_restartTimer.stop();
-    if (m_state == MultimediaTypes::StreamingStarting)
+    if (m_state == MultimediaTypes::StreamingStarting || m_state == MultimediaTypes::StreamingResuming)
         requestPipelineState(GST_STATE_PLAYING);
 }
 

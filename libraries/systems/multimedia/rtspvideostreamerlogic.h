@@ -60,7 +60,7 @@ public:
     void setTcpTransport(bool tcp);
     void setPauseByStopping(bool pauseByStopping);
 
-    // Time between two attempts of a failed start.
+    // Time between two attempts of a failed start or resume.
     void setRestartInterval(int milliseconds);
     int restartInterval() const;
 

@@ -215,6 +215,52 @@ private slots:
         QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
     }
 
+    void resumeRefusedForAMoment_data()
+    {
+        QTest::addColumn<bool>("serverReturns");
+        QTest::newRow("server back within the retries") << true;
+        QTest::newRow("retries run out") << false;
+    }
+
+    // A resume after a pause by stopping connects anew; a server that refuses it for a while
+    // (busy, still closing the last session) gets the retries of a start, not the end of the stream.
+    void resumeRefusedForAMoment()
+    {
+        QFETCH(bool, serverReturns);
+        Rig rig;
+        configureStreamer(rig.streamer, m_server->url(), true);
+        rig.streamer.setPauseByStopping(true);
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        rig.streamer.pause();
+        QVERIFY(GvTest::waitUntil([&] { return rig.streamer.pipeline()->isAtNull(); }, 10000));
+
+        m_server->stopServing();
+        GvTest::LogCapture log;
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        if (!serverReturns)
+            rig.streamer.setRestartInterval(50);
+        rig.streamer.resume();
+        if (serverReturns) {
+            QVERIFY(GvTest::waitUntil(
+                [&] { return log.messages().filter(QStringLiteral("onStreamingPipelineErrorOccurred")).count() >= 2; },
+                10000));
+            QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingResuming);
+            QVERIFY(m_server->resumeServing());
+            QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning, 15000));
+            QCOMPARE(errors.count(), 0);
+            QCOMPARE(rig.states.last(), int(MultimediaTypes::StreamingRunning));
+        } else {
+            QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped, 30000));
+            QCOMPARE(errors.count(), 1);
+            QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(), MultimediaTypes::StreamingErrorConnection);
+            // The first attempt and eight retries.
+            QCOMPARE(log.messages().filter(QStringLiteral("onStreamingPipelineErrorOccurred")).count(), 9);
+        }
+        rig.streamer.stop();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+    }
+
     void serverGoesAway_data()
     {
         QTest::addColumn<bool>("tcp");
