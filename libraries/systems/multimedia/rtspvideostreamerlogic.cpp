@@ -184,6 +184,7 @@ void CRTSPVideoStreamerLogic::resume()
 {
     if (m_state != MultimediaTypes::StreamingPaused)
         return;
+    m_restartCount = 0;
     requestPipelineState(GST_STATE_PLAYING);
     setState(MultimediaTypes::StreamingResuming);
 }
@@ -397,7 +398,7 @@ void CRTSPVideoStreamerLogic::onStreamingPipelineErrorOccurred(uint errorDomain,
 {
     CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("RTSPVideoStreamerLogic"),
                         QStringLiteral("onStreamingPipelineErrorOccurred"),
-                        {QVariant(errorDomain), QVariant(errorCode), QVariant(errorMessage)});
+                        {QVariant(errorDomain), QVariant(errorCode), QVariant(errorMessage), QVariant(int(m_state))});
     const MultimediaTypes::StreamingError error = mapPipelineError(errorDomain, errorCode);
 
     // A resume that stopped the pipeline for its pause connects anew, as a start does; a server
@@ -422,6 +423,11 @@ void CRTSPVideoStreamerLogic::onStreamingPipelineErrorOccurred(uint errorDomain,
     // One failure, one report: the elements that fail after the first one while the pipeline is
     // torn down, or a late report of a pipeline already gone, are only logged.
     if (m_state == MultimediaTypes::StreamingStopping || m_state == MultimediaTypes::StreamingStopped)
+        return;
+    // Paused by stopping, the pipeline is stopped on purpose: a failure of the connection attempt
+    // that the pause cut short (a resume the user left again at once) says nothing about the
+    // stream, and the next resume connects anew.
+    if (m_state == MultimediaTypes::StreamingPaused && m_pauseByStopping)
         return;
     const bool alreadyAtNull = pipelineIsAtNull();
     emit errorOccurred(error);

@@ -261,6 +261,32 @@ private slots:
         QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
     }
 
+    // Gallery opened, closed and opened again: the pause cuts the resume's connection attempt short,
+    // and that attempt's failure is reported after the pause. It must not end the paused stream.
+    void failureOfAResumeCutShortByAPause()
+    {
+        Rig rig;
+        configureStreamer(rig.streamer, m_server->url(), true);
+        rig.streamer.setPauseByStopping(true);
+        rig.streamer.start();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        rig.streamer.pause();
+        QSignalSpy errors(&rig.streamer, &CRTSPVideoStreamerLogic::errorOccurred);
+        // As rtspsrc reports an error answer of the server.
+        rig.streamer.onStreamingPipelineErrorOccurred(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
+                                                      QStringLiteral("Unhandled error"));
+        QCOMPARE(rig.streamer.state(), MultimediaTypes::StreamingPaused);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(GvTest::waitUntil([&] { return rig.streamer.pipeline()->isAtNull(); }, 10000));
+        const int frames = rig.surface.frames;
+        rig.streamer.resume();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingRunning));
+        QVERIFY(GvTest::waitUntil([&] { return rig.surface.frames > frames; }, 5000));
+        QCOMPARE(errors.count(), 0);
+        rig.streamer.stop();
+        QVERIFY(rig.waitForState(MultimediaTypes::StreamingStopped));
+    }
+
     void serverGoesAway_data()
     {
         QTest::addColumn<bool>("tcp");
