@@ -72,6 +72,11 @@ private:
     // The overlay requests the board received, as [received, answered] in board time.
     QVector<QPair<qint64, qint64>> overlayRequestSpans() const;
     QStringList boardTexts() const;
+    static QStringList sorted(QStringList texts)
+    {
+        texts.sort();
+        return texts;
+    }
 
     int m_boardMs = FieldBoardMs;
     int m_limitMs = FieldLimitMs;
@@ -171,7 +176,7 @@ void TestTavixOverlaySlowBoard::aSlowBoardGetsItsOverlayAndIsNeverAskedTwiceAtOn
             return !logic.requestInFlight() && logic.textHandle(&date) != 0 && logic.imageHandle(&logo) != 0;
         },
         4 * m_boardMs + 20000));
-    QCOMPARE(boardTexts(), (QStringList{date.text(), distance.text(), project.text(), survey.text()}));
+    QCOMPARE(boardTexts(), sorted({date.text(), distance.text(), project.text(), survey.text()}));
     QCOMPARE(m_board->overlay().images().size(), 1);
     QVERIFY(m_board->overlay().isEnabled());
     QVERIFY2(!log.contains(QStringLiteral("Tavix API returned a network error.")),
@@ -202,8 +207,7 @@ void TestTavixOverlaySlowBoard::aSlowBoardGetsItsOverlayAndIsNeverAskedTwiceAtOn
                    && logic.textHandle(&date) != 0;
         },
         m_limitMs + 3 * m_boardMs + 20000));
-    QCOMPARE(boardTexts(),
-             (QStringList{date.text(), distance.text(), project.text(), note.text(), survey.text()}));
+    QCOMPARE(boardTexts(), sorted({date.text(), distance.text(), project.text(), note.text(), survey.text()}));
     QCOMPARE(m_board->overlay().images().size(), 1);
     // Drawn again unchanged: nothing goes out, so the handles the tablet has are the board's.
     const int requests = overlayRequestSpans().size();
