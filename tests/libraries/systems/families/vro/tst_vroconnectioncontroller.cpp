@@ -215,7 +215,7 @@ void TestVROConnectionController::identificationFailsOrArrivesInAnyOrder_data()
         << QStringLiteral("YQB_1.0 V01") << QStringLiteral("255:-1") << 200 << QString()
         << int(Controller::ErrorConnection) << disconnected;
     QTest::newRow("ready state, hardware id, software version")
-        << QStringLiteral("YQB_2.0 V01") << QStringLiteral("255:9000,254:5000") << 1000 << QStringLiteral("50,254,255")
+        << QStringLiteral("YQB_2.0 V01") << QStringLiteral("255:11000,254:6500") << 1000 << QStringLiteral("50,254,255")
         << none << connected;
     QTest::newRow("hardware id, ready state, software version")
         << QStringLiteral("BRWHL_1.0 V01") << QStringLiteral("255:6000") << 1000 << QStringLiteral("254,50,255")
