@@ -168,6 +168,11 @@ void tst_StartScreenshots::menuButtonsKeepTheirPlaces()
     const int workType = settings->workType();
     settings->setWorkType(CSettings::WorkWithProjects);
     QVERIFY(webLogin());
+    // Logged out, also after a row that failed while logged in.
+    if (webLogin()->isLoggedIn()) {
+        webLogin()->logout();
+        QTRY_VERIFY_WITH_TIMEOUT(!webLogin()->isLoggedIn(), 30000);
+    }
     QVERIFY(resize(size));
     QVERIFY(waitForFrame());
     const QMap<QString, QRect> loggedOut = menuButtons();

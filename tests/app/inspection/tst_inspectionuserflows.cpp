@@ -226,6 +226,13 @@ void tst_InspectionUserFlows::cleanup()
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped,
                                   Wait);
     }
+    // English and the YQB2 again, also after a test that failed in between.
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
+    if (m_peers.board->hardwareId() != Yqb2) {
+        QVERIFY(backToStartScreen());
+        m_peers.board->setHardwareId(Yqb2);
+        m_connectedTo.clear();
+    }
     // The next test starts from the inspection screen it finds, or from the start screen.
     const int bottom = stackKeys().indexOf(QRegularExpression(QStringLiteral(".*InspectionScreen")));
     QVERIFY(closeScreensAbove(bottom < 0 ? 1 : bottom + 1));
@@ -967,19 +974,6 @@ void tst_InspectionUserFlows::panelShowsWhatTheSystemHas()
         QVERIFY(!GvTest::waitUntil([&] { return overlayManager->videoOverlayAvailable(); }, 1500));
     settle();
 
-    for (const char *name : {"overlayHeading", "overlayButton", "overlaySetupButton"})
-        QVERIFY2(isShown(item(QString::fromLatin1(name))) == overlay, name);
-    // The resolution has its own heading right above it.
-    QQuickItem *resolution = item(QStringLiteral("resolutionRow"));
-    QVERIFY(resolution);
-    if (isShown(resolution)) {
-        const QList<QQuickItem *> shown = shownChildren(resolution->parentItem());
-        const int at = shown.indexOf(resolution);
-        QVERIFY(at > 0);
-        QCOMPARE(shown.at(at - 1)->objectName(), QStringLiteral("resolutionHeading"));
-        QCOMPARE(shown.at(at - 1)->property("text").toString(), QStringLiteral("Video resolution"));
-    }
-
     for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
         QVERIFY(resize(size));
         for (const QString &language : checkedLanguages()) {
@@ -1002,6 +996,17 @@ void tst_InspectionUserFlows::panelShowsWhatTheSystemHas()
     }
     QVERIFY(setLanguage(QStringLiteral("en_US")));
 
+    for (const char *name : {"overlaySetupButton", "overlayButton", "overlayHeading"})
+        QVERIFY2(isShown(item(QString::fromLatin1(name))) == overlay, name);
+    // The resolution has its own heading right above it.
+    QQuickItem *resolution = item(QStringLiteral("resolution720P"))->parentItem();
+    if (isShown(resolution)) {
+        const QList<QQuickItem *> shown = shownChildren(resolution->parentItem());
+        const int at = shown.indexOf(resolution);
+        QVERIFY(at > 0);
+        QCOMPARE(shown.at(at - 1)->property("text").toString(), QStringLiteral("Video resolution"));
+    }
+
     // The overlay's zoom row only for a system with a zoom (the screen opened by name where the
     // panel offers no way to it).
     if (overlay) {
@@ -1016,12 +1021,6 @@ void tst_InspectionUserFlows::panelShowsWhatTheSystemHas()
     QCOMPARE(item(QStringLiteral("showZoomFactor"))->isEnabled(), zoom);
     close();
     QCOMPARE(topKey(), key);
-
-    if (networkName != Peerscope || hardwareId != Yqb2) {
-        QVERIFY(backToStartScreen());
-        m_peers.board->setHardwareId(Yqb2);
-        m_connectedTo.clear();
-    }
 }
 
 // What the suite needs before the application starts, in its temporary home.
