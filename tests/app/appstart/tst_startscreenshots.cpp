@@ -186,9 +186,14 @@ void tst_StartScreenshots::menuButtonsKeepTheirPlaces()
     QTRY_VERIFY(item(QStringLiteral("webLogoutButton")) && item(QStringLiteral("webLogoutButton"))->isVisible());
     QVERIFY(waitForFrame());
     const QMap<QString, QRect> logged = menuButtons();
-    saveScreenshot(QStringLiteral("application-StartScreen-loggedIn"));
-    const QStringList faults = layoutFaults(topScreen());
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    for (const QString &language : checkedLanguages()) {
+        QVERIFY(setLanguage(language));
+        saveScreenshot(QStringLiteral("application-StartScreen-loggedIn-") + language);
+        const QStringList faults = layoutFaults(topScreen());
+        QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        QCOMPARE(menuButtons(), logged);
+    }
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
     for (auto button = loggedOut.cbegin(); button != loggedOut.cend(); ++button)
         QVERIFY2(logged.value(button.key()) == button.value(), qPrintable(button.key() + QStringLiteral(" moved")));
     // The logout lies over none of them.

@@ -799,6 +799,19 @@ void tst_InspectionUserFlows::overlaySetupScreenshots()
         QStringList wrapped;
         collectWrappedButtonTexts(topScreen(), &wrapped);
         QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
+        // Every label whole, in every language.
+        for (const QString &language : checkedLanguages()) {
+            QVERIFY(setLanguage(language));
+            if (language != QLatin1String("en_US"))
+                saveInspectionScreenshot(QStringLiteral("OverlayConfigScreen-%1-%2x%3-%4")
+                                             .arg(tabs.at(tab))
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(language));
+            const QStringList faults = layoutFaults(topScreen());
+            QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(setLanguage(QStringLiteral("en_US")));
     }
     click(item(QStringLiteral("closeButton")));
     QVERIFY(resize(QSize(2560, 1600)));
