@@ -327,23 +327,28 @@ void tst_ProjectScreens::languageListShowsWholeRows()
     QCOMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
     QQuickItem *list = item(QStringLiteral("itemList"));
     QVERIFY(list);
+    // The rows the list shows, once it has laid them out.
+    const auto shownRows = [list] {
+        const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        QList<QQuickItem *> rows;
+        for (QQuickItem *row : content->childItems()) {
+            const QRectF shown = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            if (row->isVisible() && row->height() > 0 && (shown & view).height() >= 1)
+                rows.append(row);
+        }
+        return rows;
+    };
+    QTRY_VERIFY(shownRows().size() >= 5);
     QVERIFY(waitForFrame());
     const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-    QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
-    int whole = 0;
     bool currentShown = false;
-    for (QQuickItem *row : content->childItems()) {
-        if (!row->isVisible() || row->height() <= 0)
-            continue;
+    for (QQuickItem *row : shownRows()) {
         const QRectF shown = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-        if (!shown.intersects(view) || (shown & view).height() < 1)
-            continue;
         QVERIFY2(view.adjusted(0, -0.5, 0, 0.5).contains(shown),
                  qPrintable(row->property("text").toString() + QStringLiteral(" is cut off")));
-        ++whole;
         currentShown = currentShown || row->property("current").toBool();
     }
-    QVERIFY(whole >= 5);
     QVERIFY(currentShown);
     VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Language-%1-%2").arg(language, sizeName(size)));
     close();
