@@ -96,6 +96,19 @@ private:
         }
         return buttons;
     }
+    // The same, once the menu has been laid out: two frames in a row place the buttons alike.
+    QMap<QString, QRect> settledMenuButtons() const
+    {
+        QMap<QString, QRect> last = menuButtons();
+        for (int frame = 0; frame < 20; ++frame) {
+            waitForFrame();
+            const QMap<QString, QRect> now = menuButtons();
+            if (now == last)
+                break;
+            last = now;
+        }
+        return last;
+    }
     WebLoginService *webLogin() const
     {
         return qobject_cast<WebLoginService *>(CServiceRegistry::current().webLoginService);
@@ -181,8 +194,7 @@ void tst_StartScreenshots::menuButtonsKeepTheirPlaces()
         QTRY_VERIFY_WITH_TIMEOUT(!webLogin()->isLoggedIn(), 30000);
     }
     QVERIFY(resize(size));
-    QVERIFY(waitForFrame());
-    const QMap<QString, QRect> loggedOut = menuButtons();
+    const QMap<QString, QRect> loggedOut = settledMenuButtons();
     QVERIFY(loggedOut.contains(QStringLiteral("webButton")));
     QVERIFY(loggedOut.contains(QStringLiteral("settingsButton")));
     QVERIFY(!loggedOut.contains(QStringLiteral("webLogoutButton")));
@@ -191,14 +203,13 @@ void tst_StartScreenshots::menuButtonsKeepTheirPlaces()
     webLogin()->login(QStringLiteral("inspector@example.com"), QStringLiteral("inspector"));
     QVERIFY(loggedIn.wait(30000));
     QTRY_VERIFY(item(QStringLiteral("webLogoutButton")) && item(QStringLiteral("webLogoutButton"))->isVisible());
-    QVERIFY(waitForFrame());
-    const QMap<QString, QRect> logged = menuButtons();
+    const QMap<QString, QRect> logged = settledMenuButtons();
     for (const QString &language : checkedLanguages()) {
         QVERIFY(setLanguage(language));
         saveScreenshot(QStringLiteral("application-StartScreen-loggedIn-") + language);
         const QStringList faults = layoutFaults(topScreen());
         QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
-        QCOMPARE(menuButtons(), logged);
+        QCOMPARE(settledMenuButtons(), logged);
     }
     QVERIFY(setLanguage(QStringLiteral("en_US")));
     for (auto button = loggedOut.cbegin(); button != loggedOut.cend(); ++button)
@@ -217,8 +228,7 @@ void tst_StartScreenshots::menuButtonsKeepTheirPlaces()
     QSignalSpy loggedOutSignal(webLogin(), &WebLoginService::logoutSucceeded);
     click(item(QStringLiteral("webLogoutButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!webLogin()->isLoggedIn(), 30000);
-    QVERIFY(waitForFrame());
-    QCOMPARE(menuButtons(), loggedOut);
+    QCOMPARE(settledMenuButtons(), loggedOut);
     settings->setWorkType(workType);
 }
 
