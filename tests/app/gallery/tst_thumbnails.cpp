@@ -57,6 +57,8 @@ private slots:
     void videoFrames();
     void videoFailureLeavesTheWorkerUsable();
     void videoWithoutPipelineFails();
+    void videoThumbnailDecodesFewFrames();
+    void otherVideoFormatsStillGetThumbnails();
     void missingElementsFailEveryRequest();
 
     void oneThumbnailForRequestsThatWaitTogether();
@@ -239,6 +241,46 @@ void tst_Thumbnails::videoFailureLeavesTheWorkerUsable()
     QCOMPARE(answers.failed.count(), 2);
     worker.generateThumbnail(urlOf(file(QStringLiteral("short.mp4"))));
     QCOMPARE(answers.ready.count(), 1);
+}
+
+// One thumbnail decodes the frame it shows, not one per core: frame threads would hold the first
+// picture back until each had a frame, costing time and memory for every video.
+void tst_Thumbnails::videoThumbnailDecodesFewFrames()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    CVideoThumbnailWorker worker(640, 360);
+    worker.init();
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("long.mp4"))));
+    QCOMPARE(answers.ready.count(), 1);
+    // The first frame, then the key frame at five seconds (a decoder may ask for one more).
+    QVERIFY2(worker.framesDecoded() >= 1 && worker.framesDecoded() <= 4, qPrintable(QString::number(worker.framesDecoded())));
+    QCOMPARE(worker.playbinUses(), 0);
+}
+
+// A clip in another format than H.264 goes the autoplugging way, and a later H.264 one the direct
+// way again.
+void tst_Thumbnails::otherVideoFormatsStillGetThumbnails()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    GstElementFactory *encoder = gst_element_factory_find("avenc_mpeg4");
+    if (!encoder)
+        QSKIP("no MPEG-4 part 2 encoder");
+    gst_object_unref(encoder);
+    const QString path = file(QStringLiteral("mpeg4.mp4"));
+    QVERIFY(writeVideo(path, 320, 240, 180, QStringLiteral("smpte"), QStringLiteral("avenc_mpeg4 gop-size=30")));
+    CVideoThumbnailWorker worker(640, 360);
+    worker.init();
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(path));
+    QCOMPARE(answers.ready.count(), 1);
+    QCOMPARE(answers.ready.first().at(1).value<QImage>().size(), QSize(320, 240));
+    QCOMPARE(worker.playbinUses(), 1);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("short.mp4"))));
+    QCOMPARE(answers.ready.count(), 2);
+    QCOMPARE(worker.playbinUses(), 1);
 }
 
 void tst_Thumbnails::videoWithoutPipelineFails()
