@@ -237,6 +237,8 @@ QImage CVideoThumbnailWorker::grabFrame(Pipeline &pipeline)
 
 void CVideoThumbnailWorker::generateThumbnail(const QString &fileUrl)
 {
+    if (!stopRequested())
+        init();
     if (!hasPipeline() || stopRequested()) {
         emit thumbnailCreationFailed(fileUrl);
         return;

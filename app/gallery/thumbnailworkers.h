@@ -67,8 +67,8 @@ public:
     using CThumbnailWorker::CThumbnailWorker;
     ~CVideoThumbnailWorker() override;
 
-    // Builds the pipelines; nothing when they exist. Without the elements of either every request
-    // fails.
+    // Builds the pipelines; nothing when they exist. The first request does it when nobody did
+    // before. Without the elements of either every request fails.
     Q_INVOKABLE void init();
     Q_INVOKABLE void generateThumbnail(const QString &fileUrl) override;
 
