@@ -2,8 +2,9 @@
 // a temporary file and renamed, videos with their track rotation reset) of about 1 GB of files from
 // the camera simulator (gv-camera-sim, a child process on loopback), beside curl fetching the same
 // files over one kept-alive connection into the same folder in the same run. Each round times both,
-// in alternating order; prints the median MB/s of each and the median [min-max] of the per-round
-// ratios download / curl (the machine may be busy with other work: the rounds even that out).
+// in alternating order, each after a sync so that neither writes back the other's files; prints the
+// median MB/s of each and the median [min-max] of the per-round ratios download / curl (the machine
+// may be busy with other work: the rounds even that out).
 //
 // Usage: bench_camera_download [total MB] [files] [rounds]
 //        defaults 1024, 48 and 5: four fifths photos, the rest videos, all of one size
@@ -23,6 +24,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 #include <QTimer>
 
 #include <algorithm>
@@ -161,6 +164,8 @@ int main(int argc, char *argv[])
         for (int turn = 0; turn < 2; ++turn) {
             const bool curlTurn = (turn == 0) != GvBench::measuredFirst(round);
             QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/gv-bench-camera-XXXXXX"));
+            // Nothing the other side wrote is left to write back while this one runs.
+            ::sync();
             const double seconds = curlTurn ? runCurl(curl, files, camera.baseUrl(), folder.path(), totalBytes)
                                             : runDownload(files, folder.path(), totalBytes);
             if (seconds <= 0)

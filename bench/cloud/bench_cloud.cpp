@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cstdio>
 
 using namespace Quelto::Web;
@@ -334,6 +335,8 @@ int main(int argc, char **argv)
         const bool clientFirst = GvBench::measuredFirst(round);
         QElapsedTimer timer;
         for (int turn = 0; turn < 2; ++turn) {
+            // Nothing of the other side is left to write back while this one runs.
+            ::sync();
             if ((turn == 0) == clientFirst) {
                 // The client: the whole upload road; later the project's bucket into a fresh folder.
                 timer.start();
@@ -360,6 +363,7 @@ int main(int argc, char **argv)
                               + QStringLiteral("output = \"%1\"\nnext\n").arg(path);
         }
         for (int turn = 0; turn < 2; ++turn) {
+            ::sync();
             if ((turn == 0) == clientFirst) {
                 const QString clientTarget = work.filePath(QStringLiteral("client-download"));
                 timer.start();

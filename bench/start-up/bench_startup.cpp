@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -253,6 +254,8 @@ int main(int argc, char *argv[])
         auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         if (!window)
             return 1;
+        // The whole screen also where no window manager makes a full-screen window so.
+        window->setGeometry(window->screen()->geometry());
         window->showFullScreen();
         return measureSelf(idleSeconds);
     }
