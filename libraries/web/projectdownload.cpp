@@ -123,13 +123,13 @@ void ProjectDownload::downloadNext()
     }
 }
 
-bool ProjectDownload::startFile(const PendingFile &file)
+bool ProjectDownload::startFile(const PendingFile &pending)
 {
-    const QString partial = file.target + QLatin1String(PartialSuffix);
+    PendingFile file = pending;
     recordFoldersToMake(QFileInfo(file.target).absolutePath());
-    // A stale partial file, or a link in its place, is not written through.
-    QFile::remove(partial);
-    DownloadFileHandle *handle = m_communicator->downloadFile(m_bucketName, file.key, partial, quint64(file.size));
+    file.existed = QFileInfo::exists(file.target) || QFileInfo(file.target).isSymLink();
+    // The handle writes beside the target and replaces it only with a whole file.
+    DownloadFileHandle *handle = m_communicator->downloadFile(m_bucketName, file.key, file.target, quint64(file.size));
     handle->setParent(this);
     connect(handle, &DownloadFileHandle::requestFinished, this, &ProjectDownload::fileDownloadFinished);
     connect(handle, &DownloadFileHandle::errorOccurred, this, &ProjectDownload::handleError);
@@ -149,26 +149,14 @@ void ProjectDownload::fileDownloadFinished(DownloadFileResponse response)
     const RunningFile running = found.value();
     m_runningDownloads.erase(found);
     m_reports.forgetFile(running.file.key);
-    handle->closeFile();
     handle->deleteLater();
-    const QString partial = running.file.target + QLatin1String(PartialSuffix);
-    // A failed file is never counted as done, and never replaces a good one.
+    // A failed file is never counted as done; the handle left the file that was there as it was.
     if (!response.isSuccess() || m_failedHandles.remove(handle)) {
-        QFile::remove(partial);
         m_downloadedBytes -= running.bytes;
         fail(response.isSuccess() ? ErrorFileWrite : response.error());
         return;
     }
-    const bool existed = QFileInfo::exists(running.file.target);
-    if (existed && QFileInfo(running.file.target).isFile())
-        QFile::remove(running.file.target);
-    if (!QFile::rename(partial, running.file.target)) {
-        logWebError(QStringLiteral("Couldn't write downloaded file: \"") + running.file.target + QLatin1Char('"'));
-        QFile::remove(partial);
-        fail(ErrorFileWrite);
-        return;
-    }
-    if (!existed)
+    if (!running.file.existed)
         m_createdFiles.append(running.file.target);
     ++m_filesCompleted;
     updateTotalProgress();
@@ -216,10 +204,10 @@ void ProjectDownload::stopRunningFiles()
     // Interrupted files go back to the front of the queue, in their order, and start over on resume.
     QList<PendingFile> interrupted;
     for (const RunningFile &running : qAsConst(m_runningDownloads)) {
+        // Its partial file goes with it.
         running.handle->abort();
         running.handle->deleteLater();
         m_reports.forgetFile(running.file.key);
-        QFile::remove(running.file.target + QLatin1String(PartialSuffix));
         m_downloadedBytes -= running.bytes;
         interrupted.append(running.file);
     }
