@@ -126,6 +126,10 @@ void DynDataDownload::onNetworkReplyFinished()
     if (m_paused || m_aborted || m_writeFailed || !output)
         return;
     const qint64 announced = WebCommunicator::announcedBodySize(finished);
+    // Whoever hears of a failure may remove the folder at once: the partial file is gone before.
+    const bool whole = WebCommunicator::hasSuccessStatus(finished) && (announced < 0 || m_receivedBytes == announced);
+    if (!whole)
+        output.reset();
     if (!WebCommunicator::hasSuccessStatus(finished)) {
         const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         logWebError(QStringLiteral("Download of \"") + m_outputFilePath
