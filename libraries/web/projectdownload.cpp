@@ -201,6 +201,12 @@ void ProjectDownload::updateTotalProgress()
 
 void ProjectDownload::stopRunningFiles()
 {
+    // A file that came whole is let into its place and counted as any other.
+    const QList<RunningFile> running = m_runningDownloads.values();
+    for (const RunningFile &file : running) {
+        if (file.handle->isCommitting())
+            file.handle->finishCommit();
+    }
     // Interrupted files go back to the front of the queue, in their order, and start over on resume.
     QList<PendingFile> interrupted;
     for (const RunningFile &running : qAsConst(m_runningDownloads)) {

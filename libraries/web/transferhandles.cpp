@@ -1,5 +1,6 @@
 #include "transferhandles.h"
 
+#include "commitqueue.h"
 #include "logger.h"
 #include "replacingfile.h"
 #include "webcommunicator.h"
@@ -22,6 +23,7 @@ DownloadFileHandle::DownloadFileHandle(const QString &localFilePath, const QStri
     , m_remoteFilePath(remoteFilePath)
     , m_localFilePath(localFilePath)
     , m_totalBytes(totalBytes)
+    , m_commits(new Transfer::CommitQueue(this))
 {
     const QString folder = QFileInfo(localFilePath).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -115,17 +117,29 @@ void DownloadFileHandle::onReplyFinished()
             CLogger::logMessage(CLogger::LogLevelError, logCategory(),
                                 QStringLiteral("Download answered without content, HTTP status: ") + status.toString());
             response.setError(ErrorNetwork);
-        } else if (m_lastError == QNetworkReply::NoError) {
+        } else if (m_lastError == QNetworkReply::NoError && m_fileOpen) {
             // What the answer announced, else what the listing said.
             const qint64 announced = WebCommunicator::announcedBodySize(finished);
             const qint64 expected = announced >= 0 ? announced : (m_totalBytes > 0 ? m_totalBytes : -1);
-            if (!m_fileOpen || !m_file->commit(expected)) {
-                CLogger::logMessage(CLogger::LogLevelError, logCategory(),
-                                    QStringLiteral("Couldn't write downloaded file: ")
-                                        + (m_file ? m_file->errorString() : m_localFilePath));
-                response.setError(ErrorFileWrite);
-            }
             m_fileOpen = false;
+            if (m_reply == finished)
+                releaseReply();
+            m_commits->commit(std::move(m_file), expected,
+                              [this, response](bool committed, const QString &error) mutable {
+                                  if (m_aborted)
+                                      return;
+                                  if (!committed) {
+                                      CLogger::logMessage(CLogger::LogLevelError, logCategory(),
+                                                          QStringLiteral("Couldn't write downloaded file: ") + error);
+                                      response.setError(ErrorFileWrite);
+                                  }
+                                  emit requestFinished(response);
+                              });
+            return;
+        } else if (m_lastError == QNetworkReply::NoError) {
+            CLogger::logMessage(CLogger::LogLevelError, logCategory(),
+                                QStringLiteral("Couldn't write downloaded file: ") + m_localFilePath);
+            response.setError(ErrorFileWrite);
         }
     }
     if (!response.isSuccess() && m_file)
@@ -147,6 +161,16 @@ void DownloadFileHandle::retry()
         CLogger::logMessage(CLogger::LogLevelError, logCategory(), m_file->errorString());
     }
     RequestHandle::retry();
+}
+
+bool DownloadFileHandle::isCommitting() const
+{
+    return m_commits->pending() > 0;
+}
+
+void DownloadFileHandle::finishCommit()
+{
+    m_commits->finishAll();
 }
 
 void DownloadFileHandle::abort()

@@ -11,6 +11,7 @@
 
 namespace Quelto {
 namespace Transfer {
+class CommitQueue;
 class ReplacingFile;
 }
 namespace Web {
@@ -18,9 +19,10 @@ namespace Web {
 // Streams one file of the storage service into a local file as it arrives: into a temporary file
 // beside it (its name + PartialSuffix), which replaces the local file only when the answer is complete
 // and successful (2xx), has the announced length (or the listed one, when the answer names none), and is
-// on the disk. Only the body of a successful answer is written; a re-send starts the file over from
-// empty. A failed write ends the request at once (ErrorFileWrite); a failure of any kind leaves the
-// local file as it was.
+// on the disk. The sync and rename run on a thread of their own, so that other files go on meanwhile;
+// requestFinished comes once they are through. Only the body of a successful answer is written; a
+// re-send starts the file over from empty. A failed write ends the request at once (ErrorFileWrite);
+// a failure of any kind leaves the local file as it was.
 class QZQUELTOWEB_EXPORT DownloadFileHandle : public RequestHandle
 {
     Q_OBJECT
@@ -35,7 +37,12 @@ public:
                        QObject *parent = nullptr);
     ~DownloadFileHandle() override;
 
+    // An abort while the complete file is being put in place lets that finish, unreported.
     void abort();
+    // True from a complete answer until its file is in place or given up.
+    bool isCommitting() const;
+    // Waits until the file is in place or given up, and reports it (requestFinished) right here.
+    void finishCommit();
     QString remoteFilePath() const { return m_remoteFilePath; }
     bool isFileOpen() const { return m_fileOpen; }
 
@@ -60,6 +67,7 @@ private:
     QString m_remoteFilePath;
     QString m_localFilePath;
     std::unique_ptr<Transfer::ReplacingFile> m_file;
+    Transfer::CommitQueue *m_commits = nullptr;
     qint64 m_bytesRead = 0;
     qint64 m_totalBytes = 0;
     bool m_fileOpen = false;

@@ -49,7 +49,6 @@ bool ReplacingFile::open()
     discard();
     m_error.clear();
     m_written = 0;
-    m_handedToDisk = 0;
     if (!m_suffix.isEmpty()) {
         // A stale file of an earlier attempt, or a link in its place, is not written through.
         const QString path = m_target + m_suffix;
@@ -115,11 +114,6 @@ bool ReplacingFile::write(const char *data, qint64 size)
         done += count;
     }
     m_written += size;
-    if (m_written - m_handedToDisk >= WritebackStep) {
-        // Starts the write-out and returns; errors show at the sync.
-        ::sync_file_range(m_file.handle(), m_handedToDisk, m_written - m_handedToDisk, SYNC_FILE_RANGE_WRITE);
-        m_handedToDisk = m_written;
-    }
     return true;
 }
 
@@ -130,7 +124,6 @@ bool ReplacingFile::restart()
     if (!m_file.resize(0) || !m_file.seek(0))
         return failWith(QStringLiteral("Cannot empty the file for"), m_file.errorString());
     m_written = 0;
-    m_handedToDisk = 0;
     return true;
 }
 

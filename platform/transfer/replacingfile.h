@@ -46,10 +46,6 @@ public:
     QString target() const { return m_target; }
     QString errorString() const { return m_error; }
 
-    // Data written is handed to the disk in steps of this many bytes as it comes, so that the sync of
-    // the commit has little left to wait for.
-    static constexpr qint64 WritebackStep = 4 * 1024 * 1024;
-
 private:
     bool openUnnamed();
     bool openNamed(const QString &path);
@@ -64,7 +60,6 @@ private:
     QFile m_file;
     QString m_error;
     qint64 m_written = 0;
-    qint64 m_handedToDisk = 0;
 };
 
 } // namespace Transfer

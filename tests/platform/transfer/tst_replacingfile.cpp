@@ -1,6 +1,9 @@
 // The file that replaces its target only when whole and on the disk: with and without a visible
 // temporary name, over no file, a file and a link; a wrong size, a write beyond the file size limit
-// and a given-up file leave the target as it was and nothing beside it; the mode is the umask's.
+// and a given-up file leave the target as it was and nothing beside it; the mode is the umask's. The
+// queue that commits such files on a thread of its own hands the outcomes back in order, on the
+// owner's thread.
+#include "commitqueue.h"
 #include "replacingfile.h"
 #include "syncprobe.h"
 #include "testsupport.h"
@@ -8,11 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
+using Quelto::Transfer::CommitQueue;
 using Quelto::Transfer::ReplacingFile;
 
 namespace {
@@ -51,6 +57,8 @@ private Q_SLOTS:
     void failuresKeepTheTarget();
     void namedFileIsVisibleAndNeverWrittenThrough();
     void restartEmptiesTheFile();
+    void queueHandsOutcomesBackInOrder_data();
+    void queueHandsOutcomesBackInOrder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -196,6 +204,53 @@ void TstReplacingFile::restartEmptiesTheFile()
     QVERIFY(file.write("whole"));
     QVERIFY(file.commit(5));
     QCOMPARE(readFile(target), QByteArray("whole"));
+}
+
+void TstReplacingFile::queueHandsOutcomesBackInOrder_data()
+{
+    QTest::addColumn<bool>("waitHere");
+    QTest::newRow("from the event loop") << false;
+    QTest::newRow("all at once") << true;
+}
+
+void TstReplacingFile::queueHandsOutcomesBackInOrder()
+{
+    QFETCH(bool, waitHere);
+    CommitQueue queue;
+    QSignalSpy idle(&queue, &CommitQueue::idle);
+    QStringList outcomes;
+    const QByteArray data = pattern(3 * 1024 * 1024);
+    for (int i = 0; i < 5; ++i) {
+        const QString target = m_dir->filePath(QStringLiteral("IMG_%1.JPG").arg(i));
+        auto file = std::make_unique<ReplacingFile>(target);
+        QVERIFY(file->open());
+        QVERIFY(file->write(data));
+        // The third one is shorter than announced.
+        queue.commit(std::move(file), i == 2 ? data.size() + 1 : data.size(),
+                     [&outcomes, i](bool committed, const QString &error) {
+                         QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+                         outcomes << QStringLiteral("%1 %2").arg(i).arg(committed ? QStringLiteral("ok") : error);
+                     });
+    }
+    QCOMPARE(queue.pending(), 5);
+    if (waitHere)
+        queue.finishAll();
+    else
+        QVERIFY(idle.wait(20000));
+    QCOMPARE(queue.pending(), 0);
+    QCOMPARE(idle.count(), 1);
+    QCOMPARE(outcomes.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY2(outcomes.at(i).startsWith(QString::number(i) + (i == 2 ? QStringLiteral(" Incomplete") : QStringLiteral(" ok"))),
+                 qPrintable(outcomes.at(i)));
+        const QString target = m_dir->filePath(QStringLiteral("IMG_%1.JPG").arg(i));
+        QCOMPARE(QFileInfo::exists(target), i != 2);
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    // Nothing is handed over twice.
+    QTest::qWait(50);
+    QCOMPARE(outcomes.size(), 5);
+    QCOMPARE(idle.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstReplacingFile)

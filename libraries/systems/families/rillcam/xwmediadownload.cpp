@@ -1,6 +1,7 @@
 #include "families/rillcam/xwmediadownload.h"
 
 #include "communication/peeraddress.h"
+#include "commitqueue.h"
 #include "logger.h"
 #include "mp4videoorientationpatcher.h"
 #include "replacingfile.h"
@@ -11,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <memory>
+
 namespace Ryn {
 namespace Multimedia {
 
@@ -18,6 +21,7 @@ namespace {
 
 const QString LogCategory = QStringLiteral("RynSystemsLibrary");
 
+using Quelto::Transfer::CommitQueue;
 using Quelto::Transfer::ReplacingFile;
 using Quelto::Transfer::StallWatch;
 
@@ -51,12 +55,17 @@ CXWMediaDownload::CXWMediaDownload(const QVector<CRemoteFileInfo> &files, const 
     , m_targets(targets)
     , m_network(new QNetworkAccessManager(this))
     , m_stallWatch(new StallWatch(this))
+    , m_commits(new CommitQueue(this))
 {
     for (const CRemoteFileInfo &file : files)
         m_totalSize += qMax<qint64>(0, file.fileSize());
     // A silent request is given up in time for two more to try before the file counts as stalled.
     m_stallWatch->setRequestLimit(m_stallWatch->limit() / 3);
     connect(m_stallWatch, &StallWatch::stalled, this, &CXWMediaDownload::onStalled);
+    connect(m_commits, &CommitQueue::idle, this, [this] {
+        if (m_finishing)
+            announceFinished();
+    });
 }
 
 CXWMediaDownload::~CXWMediaDownload()
@@ -324,23 +333,37 @@ bool CXWMediaDownload::completeCurrentFile()
             Quelto::Logging::CLogger::logMessage(Quelto::Logging::CLogger::LogLevelInformation, LogCategory,
                                                  QStringLiteral("Failed to patch video orientation."), {target});
     }
-    // Replaces a file the user agreed to overwrite in one step, only now that the new one is whole
-    // and on the disk.
+    // Replaces a file the user agreed to overwrite in one step, only once the new one is whole and on
+    // the disk; the next file comes meanwhile.
     const qint64 expected = m_announcedFileSize >= 0 ? m_announcedFileSize : m_currentFileBytes;
-    const bool committed = m_temporaryFile->commit(expected);
-    if (!committed)
-        logWarning(m_temporaryFile->errorString());
-    dropTemporaryFile();
-    if (!committed) {
-        m_state = StateFailed;
-        return false;
-    }
-    m_downloaded.append(target);
+    std::unique_ptr<ReplacingFile> complete(m_temporaryFile);
+    m_temporaryFile = nullptr;
+    m_commits->commit(std::move(complete), expected,
+                      [this, target](bool committed, const QString &error) { onCommitted(target, committed, error); });
     if (m_currentFileProgress != 100) {
         m_currentFileProgress = 100;
         emit currentFileProgressChanged();
     }
     return true;
+}
+
+void CXWMediaDownload::onCommitted(const QString &target, bool committed, const QString &error)
+{
+    if (committed) {
+        m_downloaded.append(target);
+        return;
+    }
+    logWarning(error);
+    if (m_finishing) {
+        // Every file had come, but this one cannot be kept.
+        if (m_result == ResultSuccess)
+            m_result = ResultFileError;
+        return;
+    }
+    dropReply();
+    dropTemporaryFile();
+    m_state = StateFailed;
+    finish(ResultFileError);
 }
 
 void CXWMediaDownload::onStalled()
@@ -385,7 +408,20 @@ void CXWMediaDownload::dropTemporaryFile()
 void CXWMediaDownload::finish(int result)
 {
     m_stallWatch->stop();
+    if (m_finishing)
+        return;
+    m_finishing = true;
     m_result = result;
+    // Told once the files still being put in place are there, so that downloadedFiles() is complete.
+    if (m_commits->pending() == 0)
+        announceFinished();
+}
+
+void CXWMediaDownload::announceFinished()
+{
+    if (m_announced)
+        return;
+    m_announced = true;
     QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
 }
 

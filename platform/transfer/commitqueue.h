@@ -1,0 +1,49 @@
+#pragma once
+
+#include "replacingfile.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+namespace Quelto {
+namespace Transfer {
+
+// Commits replacing files on a thread of its own, one after the other, so that the next file's
+// transfer goes on while the disk takes this one: a sync waits for the disk, which on a fast link is
+// slower than the network. Each outcome comes back on the thread of this object, in order. Destroying
+// it waits for the commit under way; outcomes not yet handed over are dropped then.
+class CommitQueue : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(bool committed, const QString &error)>;
+
+    explicit CommitQueue(QObject *parent = nullptr);
+    ~CommitQueue() override;
+
+    // done runs on this object's thread once the file is in its target's place or given up.
+    void commit(std::unique_ptr<ReplacingFile> file, qint64 expectedSize, Done done);
+    // Commits whose outcome has not been handed over yet.
+    int pending() const { return m_pending; }
+    // Blocks until every commit is through; their outcomes are handed over right here.
+    void finishAll();
+
+Q_SIGNALS:
+    // The last pending outcome has been handed over.
+    void idle();
+
+private:
+    struct Outcome;
+    void deliver(std::shared_ptr<Outcome> outcome);
+
+    QThreadPool m_pool;
+    QList<std::shared_ptr<Outcome>> m_queue;
+    int m_pending = 0;
+};
+
+} // namespace Transfer
+} // namespace Quelto
