@@ -108,9 +108,20 @@ void ProjectDownload::gotListFileResults(ListOfFilesFromLocationResponse respons
     downloadNext();
 }
 
+int ProjectDownload::committingFiles() const
+{
+    int count = 0;
+    for (const RunningFile &running : m_runningDownloads)
+        count += running.committing ? 1 : 0;
+    return count;
+}
+
 void ProjectDownload::downloadNext()
 {
-    while (!m_paused && !m_aborted && !m_failed && m_runningDownloads.size() < m_maxSimultaneousDownloads) {
+    // A file being synced no longer takes a transfer's place: the next one comes meanwhile.
+    while (!m_paused && !m_aborted && !m_failed
+           && m_runningDownloads.size() - committingFiles() < m_maxSimultaneousDownloads
+           && committingFiles() < MaxCommittingFiles) {
         if (m_pending.isEmpty()) {
             if (m_runningDownloads.isEmpty()) {
                 updateTotalProgress();
@@ -134,6 +145,13 @@ bool ProjectDownload::startFile(const PendingFile &pending)
     connect(handle, &DownloadFileHandle::requestFinished, this, &ProjectDownload::fileDownloadFinished);
     connect(handle, &DownloadFileHandle::errorOccurred, this, &ProjectDownload::handleError);
     connect(handle, &DownloadFileHandle::downloadedBytesChanged, this, &ProjectDownload::updateBytes);
+    connect(handle, &DownloadFileHandle::fileReceived, this, [this, handle] {
+        const auto found = m_runningDownloads.find(handle->remoteFilePath());
+        if (found == m_runningDownloads.end() || found->handle != handle)
+            return;
+        found->committing = true;
+        downloadNext();
+    });
     m_runningDownloads.insert(file.key, RunningFile{file, handle, 0});
     return true;
 }

@@ -62,7 +62,13 @@ private:
         PendingFile file;
         DownloadFileHandle *handle = nullptr;
         qint64 bytes = 0;
+        // Received whole; being synced and renamed.
+        bool committing = false;
     };
+
+    // Files being synced at most, beyond the transfers under way.
+    static constexpr int MaxCommittingFiles = 8;
+    int committingFiles() const;
 
     void downloadNext();
     bool startFile(const PendingFile &file);

@@ -135,6 +135,7 @@ void DownloadFileHandle::onReplyFinished()
                                   }
                                   emit requestFinished(response);
                               });
+            emit fileReceived();
             return;
         } else if (m_lastError == QNetworkReply::NoError) {
             CLogger::logMessage(CLogger::LogLevelError, logCategory(),

@@ -51,6 +51,8 @@ public Q_SLOTS:
     void retry() override;
 
 Q_SIGNALS:
+    // The answer is complete and successful; the file is being put in place, requestFinished follows.
+    void fileReceived();
     void requestFinished(Quelto::Web::DownloadFileResponse response);
     void downloadedBytesChanged(qlonglong totalBytesRead, qlonglong lastBytesRead, qlonglong totalBytesToRead,
                                 QString remoteFilePath);

@@ -17,11 +17,10 @@ struct CommitQueue::Outcome
     QString error;
 };
 
-CommitQueue::CommitQueue(QObject *parent)
+CommitQueue::CommitQueue(QObject *parent, int parallelCommits)
     : QObject(parent)
 {
-    // In the order the files came: the disk is the limit, not the number of threads.
-    m_pool.setMaxThreadCount(1);
+    m_pool.setMaxThreadCount(qMax(1, parallelCommits));
     m_pool.setExpiryTimeout(-1);
 }
 

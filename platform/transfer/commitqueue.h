@@ -11,10 +11,11 @@
 namespace Quelto {
 namespace Transfer {
 
-// Commits replacing files on a thread of its own, one after the other, so that the next file's
-// transfer goes on while the disk takes this one: a sync waits for the disk, which on a fast link is
-// slower than the network. Each outcome comes back on the thread of this object, in order. Destroying
-// it waits for the commit under way; outcomes not yet handed over are dropped then.
+// Commits replacing files on threads of its own, so that the next file's transfer goes on while the
+// disk takes this one: a sync waits for the disk, which on a fast link is slower than the network.
+// Several syncs at once let the file system write them in one go. Each outcome comes back on the thread
+// of this object, in the order of the commits. Files of one queue must have different targets.
+// Destroying it waits for the commits under way; outcomes not yet handed over are dropped then.
 class CommitQueue : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,9 @@ class CommitQueue : public QObject
 public:
     using Done = std::function<void(bool committed, const QString &error)>;
 
-    explicit CommitQueue(QObject *parent = nullptr);
+    static constexpr int DefaultParallelCommits = 4;
+
+    explicit CommitQueue(QObject *parent = nullptr, int parallelCommits = DefaultParallelCommits);
     ~CommitQueue() override;
 
     // done runs on this object's thread once the file is in its target's place or given up.
