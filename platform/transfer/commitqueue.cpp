@@ -45,13 +45,13 @@ void CommitQueue::commit(std::unique_ptr<ReplacingFile> file, qint64 expectedSiz
             outcome->error = outcome->file->errorString();
             outcome->finished = true;
         }
-        QMetaObject::invokeMethod(this, [this, outcome] { deliver(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CommitQueue::deliver, Qt::QueuedConnection);
     });
 }
 
-void CommitQueue::deliver(std::shared_ptr<Outcome> outcome)
+void CommitQueue::deliver()
 {
-    // Outcomes go out in the order of the commits, each once.
+    // Outcomes go out in the order of the commits, each once: as many as are through from the first.
     bool handedOver = false;
     while (!m_queue.isEmpty()) {
         const std::shared_ptr<Outcome> next = m_queue.first();
@@ -71,8 +71,6 @@ void CommitQueue::deliver(std::shared_ptr<Outcome> outcome)
         const Done done = std::move(next->done);
         if (done)
             done(committed, error);
-        if (next == outcome)
-            break;
     }
     if (handedOver && m_pending == 0)
         emit idle();
@@ -81,8 +79,7 @@ void CommitQueue::deliver(std::shared_ptr<Outcome> outcome)
 void CommitQueue::finishAll()
 {
     m_pool.waitForDone();
-    if (!m_queue.isEmpty())
-        deliver(m_queue.last());
+    deliver();
 }
 
 } // namespace Transfer

@@ -41,7 +41,7 @@ Q_SIGNALS:
 
 private:
     struct Outcome;
-    void deliver(std::shared_ptr<Outcome> outcome);
+    void deliver();
 
     QThreadPool m_pool;
     QList<std::shared_ptr<Outcome>> m_queue;
