@@ -55,6 +55,7 @@ public:
         FaultCrlf,         // text replies and the file list end their lines with CR LF instead of LF
         FaultHostileNames, // the file list also holds entries with hostile names
         FaultIgnoreRange,  // downloads ignore the Range header and send the whole file with 200
+        FaultFailGet,      // reading values (Config.cgi action=get) fails with an error status
         FaultStallMidFile, // a file download stops after value bytes (default half), the connection stays open
     };
     static constexpr int FaultCount = FaultStallMidFile + 1;
