@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 using Quelto::Web::DownloadPaths;
 using Quelto::Web::QueltoWebApi;
 using Quelto::Web::SingleMediaFileLinkData;
@@ -180,8 +182,8 @@ void CProjectDownloadHandler::onDownloadTotalProgressChanged(uint downloadId, in
 void CProjectDownloadHandler::giveFinalName(const QString &finalName)
 {
     const QString target = m_projectPath + finalName;
-    QFile::remove(target);
-    if (!QFile::rename(m_targetFilePath, target))
+    // Over the placeholder's document in one step: a failed rename leaves it in place.
+    if (std::rename(QFile::encodeName(m_targetFilePath).constData(), QFile::encodeName(target).constData()) != 0)
         emit errorOccurred(projectErrorMessage(ProjectTypes::ProjectErrorRenameProjectOpen));
 }
 

@@ -1,5 +1,7 @@
 #include "directhttpreply.h"
 
+#include "stallwatch.h"
+
 #include <QSslSocket>
 #include <QTimer>
 
@@ -135,6 +137,11 @@ DirectHttpReply::DirectHttpReply(DirectHttpConnections *connections, QNetworkAcc
     setUrl(request.url());
     setOperation(operation);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // A peer that takes the connection and then falls silent (a lost link) must not hold the reply for ever.
+    auto *watch = new Transfer::StallWatch(this);
+    watch->follow(this);
+    connect(watch, &Transfer::StallWatch::stalled, this,
+            [this] { fail(TimeoutError, QStringLiteral("No data for too long")); });
     // From the event loop, as Qt's replies: the caller connects to the reply first.
     QTimer::singleShot(0, this, &DirectHttpReply::start);
 }

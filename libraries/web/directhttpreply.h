@@ -45,7 +45,8 @@ private:
 // 16 KB pieces, one round trip each, which costs the storage service's large requests a third of their
 // time. The status turns into the same network errors as Qt's; redirects are not followed; an answer
 // cut short is a closed connection; a kept-alive connection closed before any answer is tried once
-// more on a new one.
+// more on a new one; a reply that neither sends nor receives a byte for the stall limit
+// (Transfer::StallWatch, its child) ends with TimeoutError.
 class QZQUELTOWEB_EXPORT DirectHttpReply : public QNetworkReply
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "dyndatadownload.h"
 
 #include "projectdownload.h"
+#include "replacingfile.h"
 #include "response.h"
 #include "transferprogress.h"
 #include "webcommunicator.h"
@@ -21,7 +22,7 @@ const char *const PartialSuffix = ProjectDownload::PartialSuffix;
 // network error both count as network errors here.
 Error errorOfFailedReply(const QNetworkReply *reply)
 {
-    const QNetworkReply::NetworkError error = reply->error();
+    const QNetworkReply::NetworkError error = WebCommunicator::replyError(reply);
     if (error == QNetworkReply::NoError || error == QNetworkReply::UnknownNetworkError)
         return ErrorNetwork;
     return Response::errorFromNetworkError(error);
@@ -58,11 +59,12 @@ bool DynDataDownload::prepare(const QString &outputFilePath, const QString &proj
         return false;
     }
     // Written under a temporary name: a failed or interrupted download leaves the file as it was.
-    const QString partial = outputFilePath + QLatin1String(PartialSuffix);
-    QFile::remove(partial);
-    m_outputFile.setFileName(partial);
-    if (!m_outputFile.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        logWebError(QStringLiteral("Could not open output file: \"") + outputFilePath + QLatin1Char('"'));
+    m_receivedBytes = 0;
+    m_outputFile = std::make_unique<Transfer::ReplacingFile>(outputFilePath, QLatin1String(PartialSuffix));
+    if (!m_outputFile->open()) {
+        logWebError(QStringLiteral("Could not open output file: \"") + outputFilePath + QStringLiteral("\" ")
+                    + m_outputFile->errorString());
+        m_outputFile.reset();
         emit errorOccurred(m_downloadId, ErrorFileAccess);
         return false;
     }
@@ -84,19 +86,15 @@ void DynDataDownload::onNetworkReplyReadyRead()
         return;
     const QByteArray chunk = m_reply->readAll();
     // Error pages and redirects are no part of the file.
-    if (m_writeFailed || !WebCommunicator::hasSuccessStatus(m_reply))
+    if (m_writeFailed || !m_outputFile || !WebCommunicator::hasSuccessStatus(m_reply))
         return;
-    qint64 written = 0;
-    while (written < chunk.size()) {
-        const qint64 count = m_outputFile.write(chunk.constData() + written, chunk.size() - written);
-        if (count < 0) {
-            logWebError(QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
-            m_writeFailed = true;
-            emit errorOccurred(m_downloadId, ErrorFileWrite);
-            abort();
-            return;
-        }
-        written += count;
+    m_receivedBytes += chunk.size();
+    if (!m_outputFile->write(chunk)) {
+        logWebError(QStringLiteral("Could not write output file: ") + m_outputFile->errorString());
+        m_writeFailed = true;
+        emit errorOccurred(m_downloadId, ErrorFileWrite);
+        abort();
+        return;
     }
     reportProgress();
 }
@@ -106,7 +104,7 @@ void DynDataDownload::reportProgress()
     bool known = false;
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     // Without an announced length the share is not known: 0 until the end.
-    const int progress = known && length > 0 ? percentOf(m_outputFile.size(), length) : 0;
+    const int progress = known && length > 0 ? percentOf(m_outputFile->size(), length) : 0;
     if (progress == m_reportedPercent)
         return;
     m_reportedPercent = progress;
@@ -124,30 +122,31 @@ void DynDataDownload::onNetworkReplyFinished()
     disconnect(finished, nullptr, this, nullptr);
     finished->deleteLater();
     m_reply = nullptr;
-    m_outputFile.close();
-    if (m_paused || m_aborted || m_writeFailed) {
-        m_outputFile.remove();
+    std::unique_ptr<Transfer::ReplacingFile> output = std::move(m_outputFile);
+    if (m_paused || m_aborted || m_writeFailed || !output)
         return;
-    }
+    const qint64 announced = WebCommunicator::announcedBodySize(finished);
+    // Whoever hears of a failure may remove the folder at once: the partial file is gone before.
+    const bool whole = WebCommunicator::hasSuccessStatus(finished) && (announced < 0 || m_receivedBytes == announced);
+    if (!whole)
+        output.reset();
     if (!WebCommunicator::hasSuccessStatus(finished)) {
         const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         logWebError(QStringLiteral("Download of \"") + m_outputFilePath
                                 + QStringLiteral("\" failed, HTTP status: ") + status.toString());
-        m_outputFile.remove();
         emit errorOccurred(m_downloadId, errorOfFailedReply(finished));
-    } else if (!replaceOutputFile()) {
-        logWebError(QStringLiteral("Could not write output file: \"") + m_outputFilePath + QLatin1Char('"'));
-        m_outputFile.remove();
+    } else if (announced >= 0 && m_receivedBytes != announced) {
+        // Qt may end a reply whose connection closed early without an error.
+        logWebError(QStringLiteral("Download of \"%1\" ended after %2 of %3 bytes")
+                        .arg(m_outputFilePath)
+                        .arg(m_receivedBytes)
+                        .arg(announced));
+        emit errorOccurred(m_downloadId, ErrorNetwork);
+    } else if (!output->commit(m_receivedBytes)) {
+        logWebError(QStringLiteral("Could not write output file: ") + output->errorString());
         emit errorOccurred(m_downloadId, ErrorFileWrite);
     }
     emit downloadCompleted(m_downloadId);
-}
-
-bool DynDataDownload::replaceOutputFile()
-{
-    if (QFileInfo(m_outputFilePath).isFile())
-        QFile::remove(m_outputFilePath);
-    return m_outputFile.rename(m_outputFilePath);
 }
 
 void DynDataDownload::abort()

@@ -3,20 +3,25 @@
 #include "abstractdownload.h"
 #include "qzqueltoweb_global.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QNetworkReply;
 
 namespace Quelto {
+namespace Transfer {
+class ReplacingFile;
+}
 namespace Web {
 
 class WebCommunicator;
 
 // Streams the body of one GET into one local file: a data document of a project, or the file behind a
-// media link. The body goes into a temporary file beside it, which takes the file's name once the
-// answer is complete and successful (2xx); any other answer is an error and leaves the file as it was.
+// media link. The body goes into a temporary file beside it (Transfer::ReplacingFile), which takes the
+// file's place once the answer is complete and successful (2xx), has the announced length, and is on
+// the disk; any other answer, a failed write and a short body are errors and leave the file as it was.
 // A failed reply reports its error and then completion. Pause and abort delete the partial file;
 // resume fetches the whole file again. Lives on the web worker thread.
 class QZQUELTOWEB_EXPORT DynDataDownload : public AbstractDownload
@@ -45,12 +50,10 @@ protected:
 
 private:
     void reportProgress();
-    // Gives the complete temporary file the output file's name.
-    bool replaceOutputFile();
-
     QString m_outputFilePath;
     QString m_projectId;
-    QFile m_outputFile;
+    std::unique_ptr<Transfer::ReplacingFile> m_outputFile;
+    qint64 m_receivedBytes = 0;
     QPointer<QNetworkReply> m_reply;
     bool m_paused = false;
     bool m_aborted = false;

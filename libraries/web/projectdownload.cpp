@@ -108,9 +108,20 @@ void ProjectDownload::gotListFileResults(ListOfFilesFromLocationResponse respons
     downloadNext();
 }
 
+int ProjectDownload::committingFiles() const
+{
+    int count = 0;
+    for (const RunningFile &running : m_runningDownloads)
+        count += running.committing ? 1 : 0;
+    return count;
+}
+
 void ProjectDownload::downloadNext()
 {
-    while (!m_paused && !m_aborted && !m_failed && m_runningDownloads.size() < m_maxSimultaneousDownloads) {
+    // A file being synced no longer takes a transfer's place: the next one comes meanwhile.
+    while (!m_paused && !m_aborted && !m_failed
+           && m_runningDownloads.size() - committingFiles() < m_maxSimultaneousDownloads
+           && committingFiles() < MaxCommittingFiles) {
         if (m_pending.isEmpty()) {
             if (m_runningDownloads.isEmpty()) {
                 updateTotalProgress();
@@ -123,17 +134,24 @@ void ProjectDownload::downloadNext()
     }
 }
 
-bool ProjectDownload::startFile(const PendingFile &file)
+bool ProjectDownload::startFile(const PendingFile &pending)
 {
-    const QString partial = file.target + QLatin1String(PartialSuffix);
+    PendingFile file = pending;
     recordFoldersToMake(QFileInfo(file.target).absolutePath());
-    // A stale partial file, or a link in its place, is not written through.
-    QFile::remove(partial);
-    DownloadFileHandle *handle = m_communicator->downloadFile(m_bucketName, file.key, partial, quint64(file.size));
+    file.existed = QFileInfo::exists(file.target) || QFileInfo(file.target).isSymLink();
+    // The handle writes beside the target and replaces it only with a whole file.
+    DownloadFileHandle *handle = m_communicator->downloadFile(m_bucketName, file.key, file.target, quint64(file.size));
     handle->setParent(this);
     connect(handle, &DownloadFileHandle::requestFinished, this, &ProjectDownload::fileDownloadFinished);
     connect(handle, &DownloadFileHandle::errorOccurred, this, &ProjectDownload::handleError);
     connect(handle, &DownloadFileHandle::downloadedBytesChanged, this, &ProjectDownload::updateBytes);
+    connect(handle, &DownloadFileHandle::fileReceived, this, [this, handle] {
+        const auto found = m_runningDownloads.find(handle->remoteFilePath());
+        if (found == m_runningDownloads.end() || found->handle != handle)
+            return;
+        found->committing = true;
+        downloadNext();
+    });
     m_runningDownloads.insert(file.key, RunningFile{file, handle, 0});
     return true;
 }
@@ -149,26 +167,14 @@ void ProjectDownload::fileDownloadFinished(DownloadFileResponse response)
     const RunningFile running = found.value();
     m_runningDownloads.erase(found);
     m_reports.forgetFile(running.file.key);
-    handle->closeFile();
     handle->deleteLater();
-    const QString partial = running.file.target + QLatin1String(PartialSuffix);
-    // A failed file is never counted as done, and never replaces a good one.
+    // A failed file is never counted as done; the handle left the file that was there as it was.
     if (!response.isSuccess() || m_failedHandles.remove(handle)) {
-        QFile::remove(partial);
         m_downloadedBytes -= running.bytes;
         fail(response.isSuccess() ? ErrorFileWrite : response.error());
         return;
     }
-    const bool existed = QFileInfo::exists(running.file.target);
-    if (existed && QFileInfo(running.file.target).isFile())
-        QFile::remove(running.file.target);
-    if (!QFile::rename(partial, running.file.target)) {
-        logWebError(QStringLiteral("Couldn't write downloaded file: \"") + running.file.target + QLatin1Char('"'));
-        QFile::remove(partial);
-        fail(ErrorFileWrite);
-        return;
-    }
-    if (!existed)
+    if (!running.file.existed)
         m_createdFiles.append(running.file.target);
     ++m_filesCompleted;
     updateTotalProgress();
@@ -213,13 +219,19 @@ void ProjectDownload::updateTotalProgress()
 
 void ProjectDownload::stopRunningFiles()
 {
+    // A file that came whole is let into its place and counted as any other.
+    const QList<RunningFile> running = m_runningDownloads.values();
+    for (const RunningFile &file : running) {
+        if (file.handle->isCommitting())
+            file.handle->finishCommit();
+    }
     // Interrupted files go back to the front of the queue, in their order, and start over on resume.
     QList<PendingFile> interrupted;
     for (const RunningFile &running : qAsConst(m_runningDownloads)) {
+        // Its partial file goes with it.
         running.handle->abort();
         running.handle->deleteLater();
         m_reports.forgetFile(running.file.key);
-        QFile::remove(running.file.target + QLatin1String(PartialSuffix));
         m_downloadedBytes -= running.bytes;
         interrupted.append(running.file);
     }

@@ -3,6 +3,7 @@
 #include "abstractdownload.h"
 #include "qzqueltoweb_global.h"
 #include "storageresponses.h"
+#include "transferhandles.h"
 #include "transferprogress.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 namespace Quelto {
 namespace Web {
 
-class DownloadFileHandle;
 class WebCommunicator;
 
 // Copies the content of a project's storage bucket into a local folder, a few files at a time. Files
@@ -28,7 +28,7 @@ class QZQUELTOWEB_EXPORT ProjectDownload : public AbstractDownload
 
 public:
     // Suffix of a file while it is being fetched.
-    static constexpr const char *PartialSuffix = ".download";
+    static constexpr const char *PartialSuffix = DownloadFileHandle::PartialSuffix;
 
     ProjectDownload(WebCommunicator *communicator, uint downloadId, QObject *parent = nullptr);
     ~ProjectDownload() override;
@@ -55,13 +55,20 @@ private:
         QString key;
         qint64 size = 0;
         QString target;
+        bool existed = false;
     };
     struct RunningFile
     {
         PendingFile file;
         DownloadFileHandle *handle = nullptr;
         qint64 bytes = 0;
+        // Received whole; being synced and renamed.
+        bool committing = false;
     };
+
+    // Files being synced at most, beyond the transfers under way.
+    static constexpr int MaxCommittingFiles = 8;
+    int committingFiles() const;
 
     void downloadNext();
     bool startFile(const PendingFile &file);

@@ -1,6 +1,8 @@
 #include "requesthandle.h"
 
 #include "logger.h"
+#include "stallwatch.h"
+#include "webcommunicator.h"
 
 #include <QEventLoop>
 #include <QMetaEnum>
@@ -62,6 +64,9 @@ bool RequestHandle::shouldRetry() const
 {
     if (!m_retryEnabled || m_retryCount >= MaxRetries || !m_reply)
         return false;
+    // A request that has been quiet as long as a transfer may be is not tried again.
+    if (const Transfer::StallWatch *watch = Transfer::StallWatch::of(m_reply); watch && watch->isExhausted())
+        return false;
     switch (m_lastError) {
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::ContentNotFoundError:
@@ -111,16 +116,16 @@ bool RequestHandle::adoptReply(QNetworkReply *reply)
 
 void RequestHandle::takeOutcome(QNetworkReply *finished)
 {
-    m_lastError = finished->error();
-    m_lastErrorText = finished->errorString();
+    m_lastError = WebCommunicator::replyError(finished);
+    m_lastErrorText = m_lastError == QNetworkReply::TimeoutError && finished->error() != m_lastError
+                          ? QStringLiteral("No data for too long")
+                          : finished->errorString();
     if (m_lastError != QNetworkReply::NoError)
         return;
     // Qt may end a reply whose connection closed early without an error: a body shorter than announced
-    // is a dropped connection. A compressed body is announced in its compressed length; it is not checked.
-    bool known = false;
-    const qint64 announced = finished->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    const QByteArray encoding = finished->rawHeader("Content-Encoding").toLower();
-    if (known && m_replyBytes < announced && (encoding.isEmpty() || encoding == "identity")) {
+    // is a dropped connection.
+    const qint64 announced = WebCommunicator::announcedBodySize(finished);
+    if (announced >= 0 && m_replyBytes < announced) {
         m_lastError = QNetworkReply::RemoteHostClosedError;
         m_lastErrorText = QStringLiteral("Connection closed after %1 of %2 bytes").arg(m_replyBytes).arg(announced);
     }
@@ -179,6 +184,9 @@ void RequestHandle::retry()
                             QStringLiteral("Retry mechanism has no network access manager."));
         return;
     }
+    // The re-send may wait only for what is left of the time the transfer may be quiet.
+    const QPointer<Transfer::StallWatch> previousWatch = Transfer::StallWatch::of(m_reply);
+    const QPointer<QNetworkReply> previous = m_reply;
     // The request goes again unchanged: the same Date, message token and signature.
     switch (operation) {
     case QNetworkAccessManager::PutOperation:
@@ -195,6 +203,10 @@ void RequestHandle::retry()
                             QStringLiteral("Retry mechanism doesn't support ") + operationName(operation)
                                 + QStringLiteral(" operation."));
         break;
+    }
+    if (m_reply && m_reply != previous && previousWatch) {
+        if (Transfer::StallWatch *watch = Transfer::StallWatch::of(m_reply))
+            watch->continueFrom(*previousWatch);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "transferhandles.h"
 
+#include "commitqueue.h"
 #include "logger.h"
+#include "replacingfile.h"
+#include "webcommunicator.h"
 #include "webconstants.h"
 
 #include <QDir>
@@ -20,8 +23,8 @@ DownloadFileHandle::DownloadFileHandle(const QString &localFilePath, const QStri
     , m_remoteFilePath(remoteFilePath)
     , m_localFilePath(localFilePath)
     , m_totalBytes(totalBytes)
+    , m_commits(new Transfer::CommitQueue(this))
 {
-    m_file.setFileName(localFilePath);
     const QString folder = QFileInfo(localFilePath).absolutePath();
     if (!QDir().mkpath(folder)) {
         CLogger::logMessage(CLogger::LogLevelError, logCategory(),
@@ -29,11 +32,12 @@ DownloadFileHandle::DownloadFileHandle(const QString &localFilePath, const QStri
         reportErrorLater(ErrorDownloadPath);
         return;
     }
-    m_fileOpen = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    m_file = std::make_unique<Transfer::ReplacingFile>(localFilePath, QLatin1String(PartialSuffix));
+    m_fileOpen = m_file->open();
     if (!m_fileOpen) {
         CLogger::logMessage(CLogger::LogLevelError, logCategory(),
-                            QStringLiteral("Couldn't open file: \"") + QFileInfo(m_file).absoluteFilePath()
-                                + QLatin1Char('"'));
+                            QStringLiteral("Couldn't open file: \"") + QFileInfo(localFilePath).absoluteFilePath()
+                                + QStringLiteral("\" ") + m_file->errorString());
         reportErrorLater(ErrorFileAccess);
     }
 }
@@ -56,7 +60,7 @@ bool DownloadFileHandle::replyIsSuccessful() const
 
 void DownloadFileHandle::onReplyReadyRead()
 {
-    if (!m_reply || sender() != m_reply)
+    if (!m_reply || sender() != m_reply || m_writeFailed)
         return;
     // Written in larger pieces than they arrive in: fewer writes and reports. The rest follows when
     // the reply finishes.
@@ -67,14 +71,25 @@ void DownloadFileHandle::onReplyReadyRead()
     // An error page or a redirect is no part of the file.
     if (!m_fileOpen || !replyIsSuccessful())
         return;
-    m_bytesRead += chunk.size();
-    if (m_file.write(chunk) < 0) {
-        CLogger::logMessage(CLogger::LogLevelError, logCategory(),
-                            QStringLiteral("Error while writing to file: \"") + m_file.fileName() + QStringLiteral("\" "));
-        emit errorOccurred(ErrorFileWrite);
+    if (!writeChunk(chunk))
         return;
-    }
+    m_bytesRead += chunk.size();
     emit downloadedBytesChanged(m_bytesRead, chunk.size(), m_totalBytes, m_remoteFilePath);
+}
+
+bool DownloadFileHandle::writeChunk(const QByteArray &chunk)
+{
+    if (m_file->write(chunk))
+        return true;
+    CLogger::logMessage(CLogger::LogLevelError, logCategory(),
+                        QStringLiteral("Error while writing to file: ") + m_file->errorString());
+    // Nothing more of this file can be kept: the rest is not fetched, and the request ends as failed.
+    m_writeFailed = true;
+    m_fileOpen = false;
+    emit errorOccurred(ErrorFileWrite);
+    if (m_reply && !m_reply->isFinished())
+        m_reply->abort();
+    return false;
 }
 
 void DownloadFileHandle::onReplyFinished()
@@ -87,21 +102,50 @@ void DownloadFileHandle::onReplyFinished()
         return;
     }
     // Whatever is left (a reply that finishes before its last readyRead is handled).
-    if (finished->bytesAvailable() > 0)
+    if (finished->bytesAvailable() > 0 && !m_writeFailed)
         onReplyReadyRead();
-    takeOutcome(finished);
-    if (resentAfterFailure(finished))
-        return;
-    if (m_fileOpen)
-        m_file.flush();
     DownloadFileResponse response;
-    response.setNetworkError(m_lastError);
-    if (m_lastError == QNetworkReply::NoError && !replyIsSuccessful()) {
-        const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        CLogger::logMessage(CLogger::LogLevelError, logCategory(),
-                            QStringLiteral("Download answered without content, HTTP status: ") + status.toString());
-        response.setError(ErrorNetwork);
+    if (m_writeFailed) {
+        response.setError(ErrorFileWrite);
+    } else {
+        takeOutcome(finished);
+        if (resentAfterFailure(finished))
+            return;
+        response.setNetworkError(m_lastError);
+        if (m_lastError == QNetworkReply::NoError && !replyIsSuccessful()) {
+            const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            CLogger::logMessage(CLogger::LogLevelError, logCategory(),
+                                QStringLiteral("Download answered without content, HTTP status: ") + status.toString());
+            response.setError(ErrorNetwork);
+        } else if (m_lastError == QNetworkReply::NoError && m_fileOpen) {
+            // What the answer announced, else what the listing said.
+            const qint64 announced = WebCommunicator::announcedBodySize(finished);
+            const qint64 expected = announced >= 0 ? announced : (m_totalBytes > 0 ? m_totalBytes : -1);
+            m_fileOpen = false;
+            if (m_reply == finished)
+                releaseReply();
+            m_commits->commit(std::move(m_file), expected,
+                              [this, response](bool committed, const QString &error) mutable {
+                                  if (m_aborted)
+                                      return;
+                                  if (!committed) {
+                                      CLogger::logMessage(CLogger::LogLevelError, logCategory(),
+                                                          QStringLiteral("Couldn't write downloaded file: ") + error);
+                                      response.setError(ErrorFileWrite);
+                                  }
+                                  emit requestFinished(response);
+                              });
+            emit fileReceived();
+            return;
+        } else if (m_lastError == QNetworkReply::NoError) {
+            CLogger::logMessage(CLogger::LogLevelError, logCategory(),
+                                QStringLiteral("Couldn't write downloaded file: ") + m_localFilePath);
+            response.setError(ErrorFileWrite);
+        }
     }
+    if (!response.isSuccess() && m_file)
+        m_file->discard();
+    m_fileOpen = false;
     emit requestFinished(response);
     if (m_reply == finished)
         releaseReply();
@@ -110,29 +154,32 @@ void DownloadFileHandle::onReplyFinished()
 void DownloadFileHandle::retry()
 {
     // The file starts over from empty: the bytes of the failed attempt are taken back.
-    const qint64 written = m_fileOpen ? m_file.size() : 0;
+    const qint64 written = m_fileOpen ? m_file->size() : 0;
     m_bytesRead = 0;
     emit downloadedBytesChanged(0, -written, m_totalBytes, m_remoteFilePath);
-    if (m_fileOpen) {
-        m_file.reset();
-        m_file.resize(0);
+    if (m_fileOpen && !m_file->restart()) {
+        m_fileOpen = false;
+        CLogger::logMessage(CLogger::LogLevelError, logCategory(), m_file->errorString());
     }
     RequestHandle::retry();
+}
+
+bool DownloadFileHandle::isCommitting() const
+{
+    return m_commits->pending() > 0;
+}
+
+void DownloadFileHandle::finishCommit()
+{
+    m_commits->finishAll();
 }
 
 void DownloadFileHandle::abort()
 {
     m_aborted = true;
     abortReply();
-    if (m_file.isOpen())
-        m_file.close();
-    m_fileOpen = false;
-}
-
-void DownloadFileHandle::closeFile()
-{
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_file)
+        m_file->discard();
     m_fileOpen = false;
 }
 

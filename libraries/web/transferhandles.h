@@ -7,27 +7,42 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <memory>
+
 namespace Quelto {
+namespace Transfer {
+class CommitQueue;
+class ReplacingFile;
+}
 namespace Web {
 
-// Streams one file of the storage service into a local file as it arrives. Only the body of a
-// successful (2xx) answer is written; a re-send starts the file over from empty.
+// Streams one file of the storage service into a local file as it arrives: into a temporary file
+// beside it (its name + PartialSuffix), which replaces the local file only when the answer is complete
+// and successful (2xx), has the announced length (or the listed one, when the answer names none), and is
+// on the disk. The sync and rename run on a thread of their own, so that other files go on meanwhile;
+// requestFinished comes once they are through. Only the body of a successful answer is written; a
+// re-send starts the file over from empty. A failed write ends the request at once (ErrorFileWrite);
+// a failure of any kind leaves the local file as it was.
 class QZQUELTOWEB_EXPORT DownloadFileHandle : public RequestHandle
 {
     Q_OBJECT
 
 public:
     static constexpr qint64 WriteBatchBytes = 256 * 1024;
+    static constexpr const char *PartialSuffix = ".download";
 
-    // Creates the local folder and opens the file; a failure is reported through errorOccurred once the
-    // event loop runs, and the request then writes nothing.
+    // Creates the local folder and opens the temporary file; a failure is reported through errorOccurred
+    // once the event loop runs, and the request then writes nothing.
     DownloadFileHandle(const QString &localFilePath, const QString &remoteFilePath, qint64 totalBytes,
                        QObject *parent = nullptr);
     ~DownloadFileHandle() override;
 
+    // An abort while the complete file is being put in place lets that finish, unreported.
     void abort();
-    // Writes out and closes the local file of a finished request, so that it can be renamed.
-    void closeFile();
+    // True from a complete answer until its file is in place or given up.
+    bool isCommitting() const;
+    // Waits until the file is in place or given up, and reports it (requestFinished) right here.
+    void finishCommit();
     QString remoteFilePath() const { return m_remoteFilePath; }
     bool isFileOpen() const { return m_fileOpen; }
 
@@ -36,6 +51,8 @@ public Q_SLOTS:
     void retry() override;
 
 Q_SIGNALS:
+    // The answer is complete and successful; the file is being put in place, requestFinished follows.
+    void fileReceived();
     void requestFinished(Quelto::Web::DownloadFileResponse response);
     void downloadedBytesChanged(qlonglong totalBytesRead, qlonglong lastBytesRead, qlonglong totalBytesToRead,
                                 QString remoteFilePath);
@@ -47,13 +64,17 @@ protected Q_SLOTS:
 private:
     bool replyIsSuccessful() const;
 
+    bool writeChunk(const QByteArray &chunk);
+
     QString m_remoteFilePath;
     QString m_localFilePath;
-    QFile m_file;
+    std::unique_ptr<Transfer::ReplacingFile> m_file;
+    Transfer::CommitQueue *m_commits = nullptr;
     qint64 m_bytesRead = 0;
     qint64 m_totalBytes = 0;
     bool m_fileOpen = false;
     bool m_aborted = false;
+    bool m_writeFailed = false;
 };
 
 // Sends one local file into a bucket and reports progress in bytes of the file.

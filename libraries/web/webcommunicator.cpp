@@ -5,6 +5,7 @@
 #include "directhttpreply.h"
 #include "networkrequestbodybuilder.h"
 #include "networkrequestbuilder.h"
+#include "stallwatch.h"
 #include "webconstants.h"
 
 #include <QBuffer>
@@ -30,6 +31,8 @@ namespace Xml = Constants::Xml;
 namespace {
 
 const char Category[] = "QueltoWeb";
+// Set on a reply given up because it had gone quiet: its abort is a time-out, not the caller's cancel.
+const char StalledProperty[] = "gvStalled";
 const char FormContentType[] = "application/x-www-form-urlencoded; charset=UTF-8";
 const char JsonContentType[] = "application/json; charset=UTF-8";
 
@@ -62,10 +65,21 @@ protected:
         }
         QNetworkReply *reply = nullptr;
         if (request.attribute(WebCommunicator::DirectTransportAttribute).toBool()
-            && request.url().scheme() == QLatin1String("https"))
+            && request.url().scheme() == QLatin1String("https")) {
+            // It watches itself and fails with TimeoutError.
             reply = new DirectHttpReply(&m_connections, operation, request, bodyOf(data), this);
-        else
+        } else {
             reply = QNetworkAccessManager::createRequest(operation, request, data);
+            auto *watch = new Transfer::StallWatch(reply);
+            watch->follow(reply);
+            connect(watch, &Transfer::StallWatch::stalled, reply, [reply] {
+                CLogger::logMessage(CLogger::LogLevelError, QString::fromLatin1(Category),
+                                    QStringLiteral("No data for too long, given up: ")
+                                        + reply->url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+                reply->setProperty(StalledProperty, true);
+                reply->abort();
+            });
+        }
         m_replies.removeAll(QPointer<QNetworkReply>());
         m_replies.append(reply);
         return reply;
@@ -153,9 +167,27 @@ QPair<QByteArray, QByteArray> WebCommunicator::importTypeToXmlElement(ImportType
     }
 }
 
+QNetworkReply::NetworkError WebCommunicator::replyError(const QNetworkReply *reply)
+{
+    if (reply->property(StalledProperty).toBool())
+        return QNetworkReply::TimeoutError;
+    return reply->error();
+}
+
+qint64 WebCommunicator::announcedBodySize(const QNetworkReply *reply)
+{
+    // A compressed body is announced in its compressed length, and Qt hands it on uncompressed.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return -1;
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && announced >= 0 ? announced : -1;
+}
+
 bool WebCommunicator::hasSuccessStatus(const QNetworkReply *reply)
 {
-    if (!reply || reply->error() != QNetworkReply::NoError)
+    if (!reply || replyError(reply) != QNetworkReply::NoError)
         return false;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() && status.toInt() >= 200 && status.toInt() < 300;

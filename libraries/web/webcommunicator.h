@@ -25,7 +25,8 @@ class NetworkRequestBuilder;
 // The one object of the cloud client that talks to the network: one method per REST call of the web
 // host and of the storage service. It keeps the login state (the accepted token reply, the signing
 // credentials inside its request builder, the storage clock's offset) and a timer that announces the
-// end of a login. Handles it returns belong to the caller, which deletes them when done; a returned
+// end of a login. Every reply it makes is watched: one that neither receives nor sends a byte for the
+// stall limit (Transfer::StallWatch) ends with TimeoutError. Handles it returns belong to the caller, which deletes them when done; a returned
 // reply without a handle belongs to the caller too. Lives on the web worker thread.
 class QZQUELTOWEB_EXPORT WebCommunicator : public QObject
 {
@@ -86,6 +87,10 @@ public:
 
     // True when a finished reply came without a network error and with a 2xx HTTP status.
     static bool hasSuccessStatus(const QNetworkReply *reply);
+    // A reply's network error; TimeoutError for one that was given up because it had gone quiet.
+    static QNetworkReply::NetworkError replyError(const QNetworkReply *reply);
+    // The body length a finished reply announced, or -1 when it named none or a compressed one.
+    static qint64 announcedBodySize(const QNetworkReply *reply);
 
     // ---- Storage service
     QDateTime requestServerDate();

@@ -1,13 +1,15 @@
 // The direct transport of the storage service's requests: bodies sent and received whole, in chunks or
 // up to the close; statuses turned into the same network errors as Qt's own replies give for the same
 // answer; cut-off answers, aborts and untrusted certificates; kept-alive connections reused, and a
-// request whose kept-alive connection the server closed sent once more.
+// request whose kept-alive connection the server closed sent once more; a peer that falls silent.
 #include "cloudsimulator.h"
 #include "directhttpreply.h"
 #include "httpanswerparser.h"
 #include "httpstub.h"
+#include "stallwatch.h"
 #include "testsupport.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -65,6 +67,7 @@ class TstDirectHttp : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
 
     void answersParse_data();
     void answersParse();
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void untrustedCertificateIsRefused();
     void keptAliveConnectionIsReused();
     void closedKeptAliveConnectionIsTriedOnceMore();
+    void silentPeerEndsWithATimeOut_data();
+    void silentPeerEndsWithATimeOut();
 
 private:
     QNetworkRequest requestTo(const QString &url) const;
@@ -96,6 +101,11 @@ void TstDirectHttp::init()
 {
     m_stub = std::make_unique<HttpStub>(true);
     QVERIFY(m_stub->start());
+}
+
+void TstDirectHttp::cleanup()
+{
+    qunsetenv(Quelto::Transfer::StallWatch::LimitVariable);
 }
 
 void TstDirectHttp::answersParse_data()
@@ -348,6 +358,47 @@ void TstDirectHttp::closedKeptAliveConnectionIsTriedOnceMore()
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests.at(1).connection, requests.at(0).connection);
     QVERIFY(requests.at(2).connection != requests.at(1).connection);
+}
+
+// The peer takes the connection and the TLS handshake and then sends nothing, before the answer or in
+// the middle of its body: the reply ends with a time-out once it has been quiet for the stall limit. A
+// slow answer whose pauses are each shorter is no stall, however long it takes in all.
+void TstDirectHttp::silentPeerEndsWithATimeOut_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("chunkDelayMs");
+    QTest::addColumn<bool>("stalls");
+    QTest::newRow("silent before the answer") << 60000 << 0 << true;
+    QTest::newRow("silent in the middle of the body") << 0 << 60000 << true;
+    QTest::newRow("slow, never silent for the limit") << 1200 << 1200 << false;
+}
+
+void TstDirectHttp::silentPeerEndsWithATimeOut()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, chunkDelayMs);
+    QFETCH(bool, stalls);
+    const int limitMs = 2000;
+    qputenv(Quelto::Transfer::StallWatch::LimitVariable, QByteArray::number(limitMs));
+    const QByteArray body = pattern(300000);
+    HttpResponse answer = HttpResponse::ok(body);
+    answer.delayMs = delayMs;
+    answer.chunkDelayMs = chunkDelayMs;
+    m_stub->enqueue(answer);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = finish(new DirectHttpReply(&m_connections, QNetworkAccessManager::GetOperation,
+                                                       requestTo(m_stub->baseUrl() + QStringLiteral("webdav/b/clip.mp4")),
+                                                       QByteArray()));
+    const qint64 elapsed = clock.elapsed();
+    if (stalls) {
+        QCOMPARE(int(outcome.error), int(QNetworkReply::TimeoutError));
+        QVERIFY2(elapsed >= limitMs * 9 / 10 && elapsed < 3 * limitMs, qPrintable(QString::number(elapsed)));
+    } else {
+        QCOMPARE(int(outcome.error), int(QNetworkReply::NoError));
+        QCOMPARE(outcome.body, body);
+        QVERIFY2(elapsed > limitMs, qPrintable(QString::number(elapsed)));
+    }
 }
 
 QTEST_MAIN(TstDirectHttp)

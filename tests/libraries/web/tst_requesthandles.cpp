@@ -410,7 +410,9 @@ void TstRequestHandles::downloadFailures()
     const auto response = finished.first().first().value<DownloadFileResponse>();
     QVERIFY(!response.isSuccess());
     QCOMPARE(int(response.error()), error);
-    QCOMPARE(fileContent(target), QByteArray());
+    // Neither the file nor a partial one beside it.
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + QLatin1String(DownloadFileHandle::PartialSuffix)));
 }
 
 void TstRequestHandles::downloadPathCannotBeCreated()

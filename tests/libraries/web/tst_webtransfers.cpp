@@ -3,14 +3,15 @@
 // it (data documents and media links), a single photo, aborts and pauses midway with their resumption,
 // and the faults of the transfers: a failed "uploaded" step, an unreadable file, a failed file of a
 // download, keys that lead out of the folder, an abort that must spare what was there, paths that must
-// not be walked, links in a project, progress without a known length, answers that are no file, and
-// the GUI thread left free while the worker waits.
+// not be walked, links in a project, progress without a known length, answers that are no file, a
+// service that falls silent, and the GUI thread left free while the worker waits.
 #include "cloudsimulator.h"
 #include "simulatorknobs.h"
 #include "downloadpaths.h"
 #include "httpstub.h"
 #include "queltowebapi.h"
 #include "queltoweblibrary.h"
+#include "stallwatch.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -158,6 +159,8 @@ private Q_SLOTS:
     void progressWithoutLengthNeverGuesses();
     void answersThatAreNoFileAreNotWritten_data();
     void answersThatAreNoFileAreNotWritten();
+    void silentServiceEndsWithATimeOut_data();
+    void silentServiceEndsWithATimeOut();
 
 private:
     void makeProject(const QString &folder);
@@ -203,6 +206,7 @@ void TstWebTransfers::init()
 
 void TstWebTransfers::cleanup()
 {
+    qunsetenv(Quelto::Transfer::StallWatch::LimitVariable);
     m_api.reset();
     m_dir.reset();
 }
@@ -786,6 +790,61 @@ void TstWebTransfers::answersThatAreNoFileAreNotWritten()
     QCOMPARE(readFile(path), QByteArray("the photo taken before"));
     QCOMPARE(filesBelow(m_dir->filePath(QStringLiteral("doc"))), QStringList{QStringLiteral("file.bin")});
     QCOMPARE(stub.requestCount(), 1);
+}
+
+// The service takes the request (and the TLS handshake) and then sends nothing, as behind a lost
+// link: each kind of request ends with a time-out once it has been quiet for the stall limit, and is
+// not sent again, since the transfer may wait no longer than that in all.
+void TstWebTransfers::silentServiceEndsWithATimeOut_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("web host request") << QStringLiteral("projects");
+    QTest::newRow("data document") << QStringLiteral("surveysDocument");
+    QTest::newRow("media file behind a link") << QStringLiteral("mediaFile");
+    QTest::newRow("storage download, re-sent on failure") << QStringLiteral("webdavDownload");
+    QTest::newRow("storage upload, re-sent on failure") << QStringLiteral("putFile");
+}
+
+void TstWebTransfers::silentServiceEndsWithATimeOut()
+{
+    QFETCH(QString, route);
+    const int limitMs = 3000;
+    const QString small = m_dir->filePath(QStringLiteral("small"));
+    QVERIFY(GvTest::writeFile(small + QStringLiteral("/project.xml"), "<project/>\n"));
+    QVERIFY(m_sim.putObject(Bucket, QStringLiteral("project.xml"), "<project/>\n"));
+    QVERIFY(m_sim.putObject(Bucket, QStringLiteral("Picture/Sec/IMG_0001.jpg"), content(1, 5000)));
+    SingleMediaFileLinkData link;
+    if (route == QLatin1String("mediaFile")) {
+        QSignalSpy links(m_api.get(), &QueltoWebApi::singleFileDownloadLinkReceived);
+        m_api->startSingleProjectFileDownload(ProjectUuid, QStringLiteral("IMG_0001.jpg"));
+        QVERIFY(links.wait(10000));
+        link = links.first().first().value<SingleMediaFileLinkData>();
+    }
+    qputenv(Quelto::Transfer::StallWatch::LimitVariable, QByteArray::number(limitMs));
+    QVERIFY(GvTest::routeFault(m_sim, route, {{QStringLiteral("delayMs"), 120000}}));
+    QSignalSpy errors(m_api.get(), &QueltoWebApi::errorOccurred);
+    QSignalSpy listErrors(m_api.get(), &QueltoWebApi::queryRemoteProjectsError);
+    QElapsedTimer clock;
+    clock.start();
+    if (route == QLatin1String("projects"))
+        m_api->queryRemoteProjects();
+    else if (route == QLatin1String("surveysDocument"))
+        m_api->downloadPeerscopeSurveyData(ProjectId, m_dir->filePath(QStringLiteral("fresh/project.xml")));
+    else if (route == QLatin1String("mediaFile"))
+        m_api->downloadSingleProjectFile(m_dir->filePath(QStringLiteral("fresh/IMG_0001.jpg")), link.url);
+    else if (route == QLatin1String("webdavDownload"))
+        m_api->downloadProject(ProjectId, Bucket, m_dir->filePath(QStringLiteral("fresh")));
+    else
+        upload(small);
+    QVERIFY(GvTest::waitUntil([&] { return !errors.isEmpty() || !listErrors.isEmpty(); }, 30000));
+    const qint64 elapsed = clock.elapsed();
+    const Error error = (errors.isEmpty() ? listErrors : errors).first().first().value<Error>();
+    // The message that goes with it asks the user to check the connection.
+    QCOMPARE(int(error), int(ErrorTimeOut));
+    QVERIFY2(elapsed >= limitMs * 9 / 10 && elapsed < 4 * limitMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(m_sim.requestsFor(route).size(), 1);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("fresh/project.xml"))));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("fresh/IMG_0001.jpg"))));
 }
 
 QTEST_MAIN(TstWebTransfers)

@@ -797,6 +797,26 @@ private slots:
         QCOMPARE(next.body, data);
     }
 
+    // A lost link: part of the file, then nothing, the connection open until the client gives up.
+    void stallMidFileFallsSilent()
+    {
+        auto camera = startCamera();
+        QVERIFY(camera);
+        const QString path = QStringLiteral("/SD/DCIM/100MEDIA/VID_0003.MP4");
+        const QByteArray data = camera->fileData(path);
+        Client client(camera->baseUrl());
+        QVERIFY(client.admin("fault?name=stall-mid-file&on=1&count=1&value=1000").value("ok").toBool());
+        const Result stalled = client.get(path.toUtf8(), {}, 500);
+        QVERIFY(stalled.finished);
+        QVERIFY2(stalled.error == QNetworkReply::OperationCanceledError || stalled.error == QNetworkReply::TimeoutError,
+                 qPrintable(QString::number(stalled.error)));
+        QCOMPARE(stalled.body, data.left(1000));
+        QCOMPARE(camera->requestLog().first().bodyBytes, qint64(1000));
+        QCOMPARE(camera->requestLog().first().fault, QStringLiteral("stall-mid-file"));
+        QCOMPARE(client.get(path.toUtf8()).body, data);
+        QVERIFY(!client.admin("fault?name=stall-mid-file&value=half").value("error").toString().isEmpty());
+    }
+
     void reply712AndExpiredSessions()
     {
         auto camera = startCamera();

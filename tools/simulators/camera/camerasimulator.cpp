@@ -21,7 +21,7 @@ namespace {
 
 const char *const FaultNames[CameraSimulator::FaultCount] = {
     "hang", "slow-body", "cut-mid-file", "reply-712", "invalid-xml",
-    "fail-delete", "crlf", "hostile-names", "ignore-range", "fail-get",
+    "fail-delete", "crlf", "hostile-names", "ignore-range", "fail-get", "stall-mid-file",
 };
 
 const QByteArray SessionCookie = "session";
@@ -304,10 +304,10 @@ QString CameraSimulator::checkFaultValue(Fault fault, const QString &value)
     int interval = 0;
     if (fault == FaultSlowBody && !readSlowBody(value, &chunk, &interval))
         return QStringLiteral("slow-body takes BYTES/MS, e.g. 1024/100");
-    if (fault == FaultCutMidFile && !value.isEmpty()) {
+    if ((fault == FaultCutMidFile || fault == FaultStallMidFile) && !value.isEmpty()) {
         bool ok = false;
         if (value.toLongLong(&ok) < 0 || !ok)
-            return QStringLiteral("cut-mid-file takes a number of bytes");
+            return faultName(fault) + QStringLiteral(" takes a number of bytes");
     }
     return QString();
 }
@@ -436,8 +436,9 @@ HttpResponse CameraSimulator::handle(HttpRequest &request)
 
     record.httpStatus = response.hang ? 0 : response.status;
     if (!response.hang && !headOnly)
-        record.bodyBytes = response.dropAfterBytes >= 0 ? qMin<qint64>(response.dropAfterBytes, response.body.size())
-                                                        : response.body.size();
+        record.bodyBytes = response.dropAfterBytes >= 0    ? qMin<qint64>(response.dropAfterBytes, response.body.size())
+                           : response.stallAfterBytes >= 0 ? qMin<qint64>(response.stallAfterBytes, response.body.size())
+                                                           : response.body.size();
     m_log.append(record);
     if (m_options.verbose) {
         QTextStream out(stdout);
@@ -654,6 +655,10 @@ HttpResponse CameraSimulator::answerFile(const HttpRequest &request, const QStri
     if (takeFault(FaultCutMidFile, m_currentTarget, record)) {
         const QString value = m_faults[FaultCutMidFile].value;
         response.dropAfterBytes =
+            value.isEmpty() ? response.body.size() / 2 : qMin<qint64>(value.toLongLong(), response.body.size());
+    } else if (takeFault(FaultStallMidFile, m_currentTarget, record)) {
+        const QString value = m_faults[FaultStallMidFile].value;
+        response.stallAfterBytes =
             value.isEmpty() ? response.body.size() / 2 : qMin<qint64>(value.toLongLong(), response.body.size());
     }
     return response;

@@ -56,8 +56,9 @@ public:
         FaultHostileNames, // the file list also holds entries with hostile names
         FaultIgnoreRange,  // downloads ignore the Range header and send the whole file with 200
         FaultFailGet,      // reading values (Config.cgi action=get) fails with an error status
+        FaultStallMidFile, // a file download stops after value bytes (default half), the connection stays open
     };
-    static constexpr int FaultCount = FaultFailGet + 1;
+    static constexpr int FaultCount = FaultStallMidFile + 1;
 
     struct FaultSwitch
     {

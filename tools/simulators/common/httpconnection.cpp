@@ -346,9 +346,13 @@ void HttpConnection::send(const HttpResponse &response)
     const bool headOnly = m_request.method == "HEAD";
     qint64 bodyBytes = headOnly ? 0 : response.contentLength();
     m_dropAfterOut = false;
+    m_stallAfterOut = false;
     if (response.dropAfterBytes >= 0 && response.dropAfterBytes <= bodyBytes) {
         bodyBytes = response.dropAfterBytes;
         m_dropAfterOut = true;
+    } else if (response.stallAfterBytes >= 0 && response.stallAfterBytes < bodyBytes) {
+        bodyBytes = response.stallAfterBytes;
+        m_stallAfterOut = true;
     }
     m_throttleBytes = response.throttleBytes;
     m_throttleIntervalMs = qMax(0, response.throttleIntervalMs);
@@ -441,6 +445,9 @@ void HttpConnection::bodyDone()
 
 void HttpConnection::responseDone()
 {
+    // Silent from here on: the rest never comes, the connection stays until the client closes it.
+    if (m_stallAfterOut)
+        return;
     if (m_dropAfterOut) {
         m_state = State::Closed;
         m_socket->disconnectFromHost();

@@ -84,6 +84,7 @@ private:
     qint64 m_throttleBytes = 0;
     int m_throttleIntervalMs = 0;
     bool m_dropAfterOut = false;
+    bool m_stallAfterOut = false;
 };
 
 } // namespace Simulators

@@ -77,11 +77,12 @@ struct HttpResponse
 
     // Faults: wait before answering; close without answering; never answer (the connection stays open
     // until the client closes it, later requests on it stay unread); send this many body bytes, then
-    // close.
+    // close; send this many body bytes, then nothing more, with the connection left open (a lost link).
     int delayMs = 0;
     bool drop = false;
     bool hang = false;
     qint64 dropAfterBytes = -1;
+    qint64 stallAfterBytes = -1;
     // No Content-Length: the body ends where the connection is closed.
     bool closeDelimited = false;
     // A slow body: this many bytes at a time, one piece per interval (0: as fast as the client reads);

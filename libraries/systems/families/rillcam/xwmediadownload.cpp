@@ -1,17 +1,18 @@
 #include "families/rillcam/xwmediadownload.h"
 
 #include "communication/peeraddress.h"
+#include "commitqueue.h"
 #include "logger.h"
 #include "mp4videoorientationpatcher.h"
+#include "replacingfile.h"
+#include "stallwatch.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTemporaryFile>
 #include <QUrl>
 
-#include <cstdio>
+#include <memory>
 
 namespace Ryn {
 namespace Multimedia {
@@ -20,14 +21,23 @@ namespace {
 
 const QString LogCategory = QStringLiteral("RynSystemsLibrary");
 
-// Writes go straight to the file: the network hands over large pieces, which a write buffer
-// would only copy once more.
-class CDownloadFile : public QTemporaryFile
+using Quelto::Transfer::CommitQueue;
+using Quelto::Transfer::ReplacingFile;
+using Quelto::Transfer::StallWatch;
+
+void logWarning(const QString &text)
 {
-public:
-    using QTemporaryFile::QTemporaryFile;
-    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
-};
+    Quelto::Logging::CLogger::logMessage(Quelto::Logging::CLogger::LogLevelWarning, LogCategory, text);
+}
+
+// The whole file's size from a "Content-Range: bytes first-last/size" value; -1 when it names none.
+qint64 sizeFromContentRange(const QByteArray &range)
+{
+    const int slash = range.lastIndexOf('/');
+    bool ok = false;
+    const qint64 size = slash < 0 ? -1 : range.mid(slash + 1).trimmed().toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
 
 // Errors of the connection itself, after which the rest of the file may still come.
 bool isConnectionError(QNetworkReply::NetworkError error)
@@ -44,9 +54,18 @@ CXWMediaDownload::CXWMediaDownload(const QVector<CRemoteFileInfo> &files, const 
     , m_files(files)
     , m_targets(targets)
     , m_network(new QNetworkAccessManager(this))
+    , m_stallWatch(new StallWatch(this))
+    , m_commits(new CommitQueue(this))
 {
     for (const CRemoteFileInfo &file : files)
         m_totalSize += qMax<qint64>(0, file.fileSize());
+    // A silent request is given up in time for two more to try before the file counts as stalled.
+    m_stallWatch->setRequestLimit(m_stallWatch->limit() / 3);
+    connect(m_stallWatch, &StallWatch::stalled, this, &CXWMediaDownload::onStalled);
+    connect(m_commits, &CommitQueue::idle, this, [this] {
+        if (m_finishing)
+            announceFinished();
+    });
 }
 
 CXWMediaDownload::~CXWMediaDownload()
@@ -93,6 +112,7 @@ void CXWMediaDownload::deferredPause()
     m_state = StatePaused;
     // The partial temporary file and the counters stay for the resume.
     dropReply();
+    m_stallWatch->stop();
 }
 
 void CXWMediaDownload::deferredResume()
@@ -101,6 +121,8 @@ void CXWMediaDownload::deferredResume()
         return;
     m_state = StateRunning;
     m_retriesWithoutProgress = 0;
+    // A pause is no silence of the camera.
+    m_stallWatch->restart();
     sendRequest();
 }
 
@@ -137,15 +159,16 @@ void CXWMediaDownload::nextFile()
     emit currentFileSizeChanged();
     emit currentFileProgressChanged();
 
-    auto *temporary = new CDownloadFile(m_targets.at(m_index));
-    m_temporaryFile = temporary;
-    if (!temporary->openUnbuffered()) {
+    m_temporaryFile = new ReplacingFile(m_targets.at(m_index));
+    if (!m_temporaryFile->open()) {
+        logWarning(m_temporaryFile->errorString());
         dropTemporaryFile();
         --m_index;
         m_state = StateIdle;
         finish(ResultFileError);
         return;
     }
+    m_stallWatch->restart();
     sendRequest();
 }
 
@@ -160,8 +183,10 @@ void CXWMediaDownload::sendRequest()
     m_replyChecked = false;
     m_replyRefused = false;
     m_replyBytes = 0;
+    m_announcedFileSize = -1;
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    m_stallWatch->follow(reply);
     const QPointer<QNetworkReply> guard(reply);
     connect(reply, &QNetworkReply::readyRead, this, [this, guard] { onReplyReadyRead(guard.data()); });
     connect(reply, &QNetworkReply::finished, this, [this, guard] { onReplyFinished(guard.data()); },
@@ -177,15 +202,21 @@ bool CXWMediaDownload::acceptReplyStatus(QNetworkReply *reply)
         return true; // no answer yet: the error decides
     m_replyChecked = true;
     const int status = attribute.toInt();
+    bool lengthKnown = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
     if (m_requestOffset > 0 && status == 206) {
         // The rest must begin where the file stands, or it would be spliced in at the wrong place.
         const QByteArray range = reply->rawHeader("Content-Range");
         const QByteArray expected = "bytes " + QByteArray::number(m_requestOffset) + '-';
         m_replyRefused = !range.startsWith(expected);
+        m_announcedFileSize = sizeFromContentRange(range);
+        if (m_announcedFileSize < 0 && lengthKnown)
+            m_announcedFileSize = m_requestOffset + length;
     } else if (status == 200) {
         // The whole file, also when the rest was asked for: start the file over.
         if (m_requestOffset > 0)
             rewindCurrentFile();
+        m_announcedFileSize = lengthKnown ? length : -1;
     } else {
         m_replyRefused = true;
     }
@@ -197,8 +228,10 @@ void CXWMediaDownload::rewindCurrentFile()
     m_totalBytes -= m_currentFileBytes;
     m_currentFileBytes = 0;
     m_requestOffset = 0;
-    if (!m_temporaryFile->resize(0) || !m_temporaryFile->seek(0))
+    if (!m_temporaryFile->restart()) {
+        logWarning(m_temporaryFile->errorString());
         m_state = StateFailed;
+    }
 }
 
 void CXWMediaDownload::onReplyReadyRead(QNetworkReply *reply)
@@ -209,19 +242,16 @@ void CXWMediaDownload::onReplyReadyRead(QNetworkReply *reply)
     // An answer that is not the file (or not its rest) is read and dropped; its end fails the file.
     if (!acceptReplyStatus(reply) || m_state != StateRunning)
         return;
-    qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 result = m_temporaryFile->write(data.constData() + written, data.size() - written);
-        if (result <= 0) {
-            m_state = StateFailed;
-            if (!reply->isFinished())
-                reply->abort();
-            break;
-        }
-        written += result;
+    if (!m_temporaryFile->write(data)) {
+        // Not a byte more of this file can be kept: a full disk, a file size limit.
+        logWarning(m_temporaryFile->errorString());
+        m_state = StateFailed;
+        if (!reply->isFinished())
+            reply->abort();
+        return;
     }
-    m_replyBytes += written;
-    addWritten(written);
+    m_replyBytes += data.size();
+    addWritten(data.size());
 }
 
 void CXWMediaDownload::addWritten(qint64 bytes)
@@ -294,36 +324,68 @@ void CXWMediaDownload::onReplyFinished(QNetworkReply *reply)
 
 bool CXWMediaDownload::completeCurrentFile()
 {
+    m_stallWatch->stop();
     const CRemoteFileInfo &file = m_files.at(m_index);
     const QString target = m_targets.at(m_index);
     if (file.fileType() == RemoteMediaTypes::FileTypeVideo) {
-        m_temporaryFile->flush();
-        CMP4VideoOrientationPatcher patcher(*m_temporaryFile);
+        CMP4VideoOrientationPatcher patcher(m_temporaryFile->file());
         if (!patcher.run())
             Quelto::Logging::CLogger::logMessage(Quelto::Logging::CLogger::LogLevelInformation, LogCategory,
-                                                 QStringLiteral("Failed to patch video orientation."),
-                                                 {m_temporaryFile->fileName()});
+                                                 QStringLiteral("Failed to patch video orientation."), {target});
     }
-    m_temporaryFile->setAutoRemove(false);
-    const QString temporaryName = m_temporaryFile->fileName();
-    const bool flushed = m_temporaryFile->flush();
-    m_temporaryFile->close();
-    delete m_temporaryFile;
+    // Replaces a file the user agreed to overwrite in one step, only once the new one is whole and on
+    // the disk; the next file comes meanwhile.
+    const qint64 expected = m_announcedFileSize >= 0 ? m_announcedFileSize : m_currentFileBytes;
+    std::unique_ptr<ReplacingFile> complete(m_temporaryFile);
     m_temporaryFile = nullptr;
-    // rename() replaces a file the user agreed to overwrite in one step, only now that the new
-    // one is complete.
-    if (!flushed || std::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(target).constData())
-                        != 0) {
-        QFile::remove(temporaryName);
-        m_state = StateFailed;
-        return false;
-    }
-    m_downloaded.append(target);
+    m_commits->commit(std::move(complete), expected,
+                      [this, target](bool committed, const QString &error) { onCommitted(target, committed, error); });
     if (m_currentFileProgress != 100) {
         m_currentFileProgress = 100;
         emit currentFileProgressChanged();
     }
     return true;
+}
+
+void CXWMediaDownload::onCommitted(const QString &target, bool committed, const QString &error)
+{
+    if (committed) {
+        m_downloaded.append(target);
+        return;
+    }
+    logWarning(error);
+    if (m_finishing) {
+        // Every file had come, but this one cannot be kept.
+        if (m_result == ResultSuccess)
+            m_result = ResultFileError;
+        return;
+    }
+    dropReply();
+    dropTemporaryFile();
+    m_state = StateFailed;
+    finish(ResultFileError);
+}
+
+void CXWMediaDownload::onStalled()
+{
+    if (m_state != StateRunning || !m_reply)
+        return;
+    const bool gaveUp = m_stallWatch->isExhausted();
+    logWarning(QStringLiteral("No data from the camera for %1 ms: %2")
+                   .arg(m_stallWatch->quietMs())
+                   .arg(gaveUp ? QStringLiteral("download given up") : QStringLiteral("asking again")));
+    const bool progressed = m_replyBytes > 0;
+    dropReply();
+    m_retriesWithoutProgress = progressed ? 0 : m_retriesWithoutProgress + 1;
+    if (!gaveUp && m_retriesWithoutProgress <= MaxRetriesWithoutProgress) {
+        // As after a cut: the rest, with a range.
+        sendRequest();
+        return;
+    }
+    m_stallWatch->stop();
+    dropTemporaryFile();
+    m_state = StateFailed;
+    finish(ResultNetworkError);
 }
 
 void CXWMediaDownload::dropReply()
@@ -345,7 +407,21 @@ void CXWMediaDownload::dropTemporaryFile()
 
 void CXWMediaDownload::finish(int result)
 {
+    m_stallWatch->stop();
+    if (m_finishing)
+        return;
+    m_finishing = true;
     m_result = result;
+    // Told once the files still being put in place are there, so that downloadedFiles() is complete.
+    if (m_commits->pending() == 0)
+        announceFinished();
+}
+
+void CXWMediaDownload::announceFinished()
+{
+    if (m_announced)
+        return;
+    m_announced = true;
     QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
 }
 

@@ -11,16 +11,28 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTemporaryFile;
+
+namespace Quelto {
+namespace Transfer {
+class CommitQueue;
+class ReplacingFile;
+class StallWatch;
+} // namespace Transfer
+} // namespace Quelto
 
 namespace Ryn {
 namespace Multimedia {
 
 // Copies files from the Rillcam camera's card to the tablet, one after the other, by plain HTTP
-// GETs of their camera URLs. Each file is written to a temporary file beside its target and
-// renamed over the target only when complete (a video first has its track rotation reset), so
-// a failed or cancelled download never leaves a partial file and never costs an existing one.
-// A paused file is continued with a range request, and so is a file whose connection was cut.
+// GETs of their camera URLs. Each file is written to a new file beside its target
+// (Transfer::ReplacingFile: mode as the umask gives) and renamed over the target only when it is
+// complete, has the size the camera announced and is on the disk (a video first has its track
+// rotation reset; the sync and rename run on a thread of their own while the next file comes, and
+// the download is reported finished only once they are through), so a failed or cancelled download
+// never leaves a partial file and never costs an existing one. A paused file is continued with a range request, and so is a file whose connection
+// was cut or fell silent: a request that brings no byte for a third of the stall limit is given up
+// and the rest asked for again, until the file has brought no byte for the whole limit
+// (Transfer::StallWatch), which ends the download with ResultNetworkError.
 class RYNSYSTEMS_EXPORT CXWMediaDownload : public CAbstractMediaDownload
 {
     Q_OBJECT
@@ -69,9 +81,12 @@ private:
     void addWritten(qint64 bytes);
     void rewindCurrentFile();
     bool completeCurrentFile();
+    void onStalled();
+    void onCommitted(const QString &target, bool committed, const QString &error);
     void dropReply();
     void dropTemporaryFile();
     void finish(int result);
+    void announceFinished();
 
     QVector<CRemoteFileInfo> m_files;
     QVector<QString> m_targets;
@@ -90,8 +105,15 @@ private:
     bool m_replyChecked = false;
     bool m_replyRefused = false;
     qint64 m_replyBytes = 0;
+    // The whole file's size as the running answer announced it; -1 while not known.
+    qint64 m_announcedFileSize = -1;
     int m_retriesWithoutProgress = 0;
-    QTemporaryFile *m_temporaryFile = nullptr;
+    Quelto::Transfer::ReplacingFile *m_temporaryFile = nullptr;
+    Quelto::Transfer::StallWatch *m_stallWatch = nullptr;
+    // Complete files being synced and renamed while the next one comes.
+    Quelto::Transfer::CommitQueue *m_commits = nullptr;
+    bool m_finishing = false;
+    bool m_announced = false;
     int m_index = -1;
     State m_state = StateIdle;
     int m_result = ResultNone;

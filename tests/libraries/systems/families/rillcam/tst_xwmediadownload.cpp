@@ -1,17 +1,24 @@
 // Downloads of the camera's files against the camera simulator: whole files, videos with their
 // rotation reset, pause and resume with a range, a cut connection, a camera that ignores ranges,
-// cancel, failures, and files that were there before.
+// cancel, failures, files that were there before, files on the disk before they take their name with
+// the umask's mode, and a camera that falls silent mid-file or for good.
 #include "cameramedia.h"
 #include "families/rillcam/vexatables.h"
 #include "families/rillcam/xwmediadownload.h"
+#include "stallwatch.h"
+#include "syncprobe.h"
 #include "testsupport.h"
 #include "vexatestsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Ryn;
 using namespace Ryn::Communication;
@@ -33,6 +40,20 @@ bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// The offset a "bytes=first-last" range asks from; -1 for none.
+qint64 rangeStart(const QByteArray &range)
+{
+    if (!range.startsWith("bytes="))
+        return -1;
+    return range.mid(6, range.indexOf('-') - 6).toLongLong();
 }
 
 } // namespace
@@ -58,6 +79,10 @@ private slots:
     void unreachableCameraGivesUp();
     void unwritableFolderIsFileError();
     void replacesAgreedFileOnlyWhenComplete();
+    void fileIsOnTheDiskWithTheUmasksMode_data();
+    void fileIsOnTheDiskWithTheUmasksMode();
+    void silentCameraIsAskedForTheRest();
+    void cameraSilentForGoodEndsWithNetworkError();
 
 private:
     CRemoteFileInfo cameraFile(const CameraSimulator::FileInfo &file) const;
@@ -85,6 +110,7 @@ void TestXWMediaDownload::init()
 
 void TestXWMediaDownload::cleanup()
 {
+    qunsetenv(Quelto::Transfer::StallWatch::LimitVariable);
     m_camera.reset();
     m_folder.reset();
     CPeerAddress::clearPeerMap();
@@ -363,6 +389,87 @@ void TestXWMediaDownload::replacesAgreedFileOnlyWhenComplete()
     QVERIFY(finished.wait(WaitMs));
     QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
     QCOMPARE(readAll(target), m_camera->fileData(m_camera->files().at(1).path));
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0002.JPG")});
+}
+
+void TestXWMediaDownload::fileIsOnTheDiskWithTheUmasksMode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("umask");
+    QTest::newRow("new photo") << QStringLiteral("IMG_0001.JPG") << false << 022;
+    QTest::newRow("video over the one there") << QStringLiteral("VID_0003.MP4") << true << 022;
+    QTest::newRow("photo, private umask") << QStringLiteral("IMG_0002.JPG") << false << 077;
+}
+
+void TestXWMediaDownload::fileIsOnTheDiskWithTheUmasksMode()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, existing);
+    QFETCH(int, umask);
+    const QString target = m_folder->filePath(name);
+    if (existing)
+        QVERIFY(writeFile(target, "the tablet's own copy"));
+    GvTest::clearFileEvents();
+    const mode_t saved = ::umask(mode_t(umask));
+    auto download = run({cameraFile(name)}, {name});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    const bool ended = finished.wait(WaitMs);
+    ::umask(saved);
+    QVERIFY(ended);
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    QCOMPARE(QFileInfo(target).size(), cameraFile(name).fileSize());
+    // Like every other file the program writes, and never named before its bytes are on the disk.
+    QCOMPARE(modeOf(target), 0666 & ~umask);
+    QVERIFY(GvTest::syncedBeforeRename(target));
+    QCOMPARE(leftovers(), QStringList{name});
+}
+
+// The connection stays open, but after 700000 bytes nothing more comes (a lost link): the request is
+// given up and the rest asked for with a range, well within the stall limit.
+void TestXWMediaDownload::silentCameraIsAskedForTheRest()
+{
+    qputenv(Quelto::Transfer::StallWatch::LimitVariable, "3000");
+    m_camera->setFault(CameraSimulator::FaultStallMidFile, faultSwitch(1, QString(), QStringLiteral("700000")));
+    const CRemoteFileInfo photo = cameraFile(QStringLiteral("IMG_0001.JPG"));
+    auto download = run({photo}, {QStringLiteral("IMG_0001.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultSuccess));
+    QCOMPARE(readAll(m_folder->filePath(QStringLiteral("IMG_0001.JPG"))), m_camera->fileData(m_camera->files().first().path));
+    const auto records = downloads();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.first().fault, QStringLiteral("stall-mid-file"));
+    const qint64 offset = rangeStart(records.last().range);
+    QVERIFY2(offset > 0 && offset <= 700000, records.last().range.constData());
+    QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0001.JPG")});
+}
+
+// A camera that takes every request and never answers: the download ends with a network error once the
+// file has brought nothing for the stall limit, its re-sends included, and not much later.
+void TestXWMediaDownload::cameraSilentForGoodEndsWithNetworkError()
+{
+    const int limitMs = 1500;
+    qputenv(Quelto::Transfer::StallWatch::LimitVariable, QByteArray::number(limitMs));
+    const QString target = m_folder->filePath(QStringLiteral("IMG_0002.JPG"));
+    QVERIFY(writeFile(target, "the tablet's own copy"));
+    m_camera->setFault(CameraSimulator::FaultHang, faultSwitch(-1, QStringLiteral("/SD/")));
+    auto download = run({cameraFile(QStringLiteral("IMG_0002.JPG"))}, {QStringLiteral("IMG_0002.JPG")});
+    QSignalSpy finished(download.get(), &CAbstractMediaDownload::finished);
+    QElapsedTimer clock;
+    clock.start();
+    download->start();
+    QVERIFY(finished.wait(WaitMs));
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultNetworkError));
+    QVERIFY2(elapsed >= limitMs * 9 / 10 && elapsed < 3 * limitMs, qPrintable(QString::number(elapsed)));
+    // Given up a few times before the limit ran out, never more than the re-sends allow.
+    const int requests = downloads().size();
+    QVERIFY2(requests >= 2 && requests <= CXWMediaDownload::MaxRetriesWithoutProgress + 1,
+             qPrintable(QString::number(requests)));
+    QCOMPARE(readAll(target), QByteArray("the tablet's own copy"));
     QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0002.JPG")});
 }
 
