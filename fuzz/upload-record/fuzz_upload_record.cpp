@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const UploadRecord::Buckets buckets = UploadRecord::parse(text);
     for (const auto &keys : buckets) {
         for (const UploadRecord::Entry &entry : keys) {
-            if (entry.size < 0 || entry.sha256.size() != 32)
+            if (entry.size < 0 || entry.digest.size() != UploadRecord::DigestBytes)
                 std::abort();
         }
     }
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!writable(entry.key()))
                 continue;
             const UploadRecord::Entry read = other.value(entry.key());
-            if (read.size != entry->size || read.sha256 != entry->sha256)
+            if (read.size != entry->size || read.digest != entry->digest)
                 std::abort();
         }
     }

@@ -179,8 +179,8 @@ void ProjectUpload::gotListFileResults(ListOfFilesFromLocationResponse response)
         if (object.type != BucketObjectData::TypeDirectory)
             m_remoteSizes.insert(object.key, object.size);
     }
-    m_record = UploadRecord(m_projectPath, m_bucketName);
-    m_record.load();
+    m_record = std::make_shared<UploadRecord>(m_projectPath, m_bucketName);
+    m_record->load();
     addLocalFiles(m_projectPath, QString());
     uploadNextFiles();
 }
@@ -195,7 +195,7 @@ bool ProjectUpload::isUnchangedOnServer(const UploadFileEntry &entry) const
     const auto found = m_remoteSizes.constFind(key);
     if (found == m_remoteSizes.constEnd() || found.value() != entry.size())
         return false;
-    return m_record.holds(key, entry.absoluteFilePath(), entry.size());
+    return m_record && m_record->holds(key, entry.absoluteFilePath(), entry.size());
 }
 
 void ProjectUpload::addLocalFiles(const QString &folder, const QString &relativeFolder)
@@ -331,14 +331,12 @@ void ProjectUpload::fileUploadFinished()
         uploadNextFiles();
 }
 
+// A file that changed while it was on its way may not be what arrived: it is not noted, and goes
+// again next time.
 void ProjectUpload::rememberSent(const UploadFileData &data, const StartedFile &started)
 {
-    // A file that changed while it was on its way may not be what arrived: it is not noted, and goes
-    // again next time.
-    const QFileInfo now(data.url());
-    if (!now.isFile() || now.size() != started.size || now.lastModified() != started.lastModified)
-        return;
-    m_record.remember(data.outputFilePath(), started.size, UploadRecord::contentHash(data.url()));
+    if (m_record && started.size >= 0)
+        m_record->rememberLater(data.outputFilePath(), data.url(), started.size, started.lastModified);
 }
 
 void ProjectUpload::completeUpload()
@@ -352,6 +350,9 @@ void ProjectUpload::completeUpload()
         [this] {
             if (m_aborted || m_failed)
                 return;
+            // What went up is written down before the upload counts as done.
+            if (m_record)
+                m_record->waitForPending();
             Error error = ErrorNone;
             {
                 WaitScope wait(this);

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
 namespace Quelto {
 namespace Web {
 
@@ -156,7 +158,7 @@ private:
     // Object key -> size of the files the bucket holds.
     QHash<QString, qint64> m_remoteSizes;
     QHash<QString, StartedFile> m_startedFiles;
-    UploadRecord m_record;
+    std::shared_ptr<UploadRecord> m_record;
     ProgressReports m_reports;
     MediaNamesList m_manholesMedia;
 };

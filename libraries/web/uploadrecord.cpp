@@ -4,9 +4,12 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QSaveFile>
+#include <QThreadPool>
 
 namespace Quelto {
 namespace Web {
@@ -30,6 +33,7 @@ UploadRecord::UploadRecord(const QString &projectPath, const QString &bucket)
 
 void UploadRecord::load()
 {
+    QMutexLocker lock(&m_mutex);
     m_buckets.clear();
     QFile file(m_filePath);
     if (!file.exists())
@@ -39,6 +43,12 @@ void UploadRecord::load()
         return;
     }
     m_buckets = parse(file.readAll());
+}
+
+UploadRecord::Buckets UploadRecord::buckets() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_buckets;
 }
 
 UploadRecord::Buckets UploadRecord::parse(const QByteArray &text)
@@ -54,12 +64,12 @@ UploadRecord::Buckets UploadRecord::parse(const QByteArray &text)
         for (auto key = keys.constBegin(); key != keys.constEnd(); ++key) {
             const QJsonObject fields = key.value().toObject();
             const double size = fields.value(QStringLiteral("size")).toDouble(-1);
-            const QByteArray sha256 =
-                QByteArray::fromHex(fields.value(QStringLiteral("sha256")).toString().toLatin1());
+            const QByteArray digest =
+                QByteArray::fromHex(fields.value(QStringLiteral("sha1")).toString().toLatin1());
             // A digest of another length or a size that is no byte count names no content.
-            if (size < 0 || size > 9.0e15 || size != double(qint64(size)) || sha256.size() != 32)
+            if (size < 0 || size > 9.0e15 || size != double(qint64(size)) || digest.size() != DigestBytes)
                 continue;
-            buckets[bucket.key()].insert(key.key(), Entry{qint64(size), sha256});
+            buckets[bucket.key()].insert(key.key(), Entry{qint64(size), digest});
         }
     }
     return buckets;
@@ -72,7 +82,7 @@ QByteArray UploadRecord::serialize(const Buckets &buckets)
         QJsonObject keys;
         for (auto key = bucket->constBegin(); key != bucket->constEnd(); ++key)
             keys.insert(key.key(), QJsonObject{{QStringLiteral("size"), double(key->size)},
-                                               {QStringLiteral("sha256"), QString::fromLatin1(key->sha256.toHex())}});
+                                               {QStringLiteral("sha1"), QString::fromLatin1(key->digest.toHex())}});
         all.insert(bucket.key(), keys);
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("format"), FormatVersion}, {QStringLiteral("buckets"), all}})
@@ -84,7 +94,7 @@ QByteArray UploadRecord::contentHash(const QString &filePath)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
     if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
         return QByteArray();
     return hash.result();
@@ -92,37 +102,85 @@ QByteArray UploadRecord::contentHash(const QString &filePath)
 
 bool UploadRecord::holds(const QString &key, const QString &filePath, qint64 size) const
 {
-    const auto bucket = m_buckets.constFind(m_bucket);
-    if (bucket == m_buckets.constEnd())
+    Entry entry;
+    {
+        QMutexLocker lock(&m_mutex);
+        entry = m_buckets.value(m_bucket).value(key);
+    }
+    if (entry.size != size)
         return false;
-    const auto entry = bucket->constFind(key);
-    if (entry == bucket->constEnd() || entry->size != size)
-        return false;
-    const QByteArray sha256 = contentHash(filePath);
-    return !sha256.isEmpty() && sha256 == entry->sha256;
+    const QByteArray digest = contentHash(filePath);
+    return !digest.isEmpty() && digest == entry.digest;
 }
 
-bool UploadRecord::remember(const QString &key, qint64 size, const QByteArray &sha256)
+void UploadRecord::rememberLater(const QString &key, const QString &filePath, qint64 size,
+                                 const QDateTime &lastModified)
 {
-    if (m_filePath.isEmpty() || sha256.size() != 32)
-        return false;
-    m_buckets[m_bucket].insert(key, Entry{size, sha256});
-    return save();
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_pending;
+    }
+    // Read and written down beside the transfers, which must not wait for the disk.
+    std::shared_ptr<UploadRecord> self = shared_from_this();
+    QThreadPool::globalInstance()->start([self, key, filePath, size, lastModified] {
+        const QByteArray digest = digestIfUnchanged(filePath, size, lastModified);
+        QByteArray text;
+        quint64 generation = 0;
+        {
+            QMutexLocker lock(&self->m_mutex);
+            if (!digest.isEmpty()) {
+                self->m_buckets[self->m_bucket].insert(key, Entry{size, digest});
+                self->m_dirty = true;
+            }
+            // Written once the files sent meanwhile are all in.
+            if (--self->m_pending == 0 && self->m_dirty) {
+                text = serialize(self->m_buckets);
+                generation = ++self->m_generation;
+                self->m_dirty = false;
+                ++self->m_writing;
+            }
+            if (text.isEmpty()) {
+                if (self->m_pending == 0 && self->m_writing == 0)
+                    self->m_idle.wakeAll();
+                return;
+            }
+        }
+        self->write(text, generation);
+        QMutexLocker lock(&self->m_mutex);
+        if (--self->m_writing == 0 && self->m_pending == 0)
+            self->m_idle.wakeAll();
+    });
 }
 
-bool UploadRecord::save() const
+QByteArray UploadRecord::digestIfUnchanged(const QString &filePath, qint64 size, const QDateTime &lastModified)
 {
+    const auto unchanged = [&] {
+        const QFileInfo info(filePath);
+        return info.isFile() && info.size() == size && info.lastModified() == lastModified;
+    };
+    if (!unchanged())
+        return QByteArray();
+    const QByteArray digest = contentHash(filePath);
+    return unchanged() && digest.size() == DigestBytes ? digest : QByteArray();
+}
+
+void UploadRecord::waitForPending()
+{
+    QMutexLocker lock(&m_mutex);
+    while (m_pending > 0 || m_writing > 0)
+        m_idle.wait(&m_mutex);
+}
+
+void UploadRecord::write(const QByteArray &text, quint64 generation)
+{
+    QMutexLocker lock(&m_writeMutex);
+    // A later state may have overtaken this one on the way here.
+    if (generation <= m_writtenGeneration)
+        return;
+    m_writtenGeneration = generation;
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         logWebError(QStringLiteral("Could not write upload record: \"") + m_filePath + QLatin1Char('"'));
-        return false;
-    }
-    const QByteArray text = serialize(m_buckets);
-    if (file.write(text) != text.size() || !file.commit()) {
-        logWebError(QStringLiteral("Could not write upload record: \"") + m_filePath + QLatin1Char('"'));
-        return false;
-    }
-    return true;
 }
 
 } // namespace Web
