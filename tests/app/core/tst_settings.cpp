@@ -1,6 +1,7 @@
 #include "files/filesystemhelpers.h"
 #include "settings/passwordprotector.h"
 #include "settings/settings.h"
+#include "settings/settingstable.h"
 
 #include "testsupport.h"
 
@@ -67,7 +68,33 @@ private slots:
             const bool readOnly = qstrcmp(property.name(), "freshStart") == 0 || qstrcmp(property.name(), "projectMode") == 0;
             QCOMPARE(property.isWritable(), !readOnly);
         }
-        QCOMPARE(SavedKeys.size(), 53);
+        // Every stored row of the table is a property of its own and has its key in the store's list;
+        // every property is a row of the table.
+        struct Row
+        {
+            const char *property;
+            const char *key; // null: not stored
+        };
+#define GV_TEST_STORED(Type, name, Name, key, ...) Row{#name, key},
+#define GV_TEST_RUN_ONLY(Type, name, ...) Row{#name, nullptr},
+#define GV_TEST_READ_ONLY(Type, name) Row{#name, nullptr},
+        const Row rows[] = {GV_SETTINGS(GV_TEST_STORED, GV_TEST_RUN_ONLY, GV_TEST_READ_ONLY)};
+#undef GV_TEST_STORED
+#undef GV_TEST_RUN_ONLY
+#undef GV_TEST_READ_ONLY
+        QStringList tableKeys;
+        QStringList tableProperties;
+        for (const Row &row : rows) {
+            QVERIFY2(meta->indexOfProperty(row.property) >= meta->propertyOffset(), row.property);
+            tableProperties << QString::fromLatin1(row.property);
+            if (row.key)
+                tableKeys << QString::fromLatin1(row.key);
+        }
+        QCOMPARE(tableProperties.size(), meta->propertyCount() - meta->propertyOffset());
+        QStringList expectedKeys = SavedKeys;
+        expectedKeys.sort();
+        tableKeys.sort();
+        QCOMPARE(tableKeys, expectedKeys);
     }
 
     void emptyStoreGivesInitial_data()

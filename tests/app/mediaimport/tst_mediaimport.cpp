@@ -113,6 +113,8 @@ private slots:
     void failures();
     void replacesOnlyWhenTheCopyIsComplete_data();
     void replacesOnlyWhenTheCopyIsComplete();
+    void fileAppearingBeforeTheRenameIsKept_data();
+    void fileAppearingBeforeTheRenameIsKept();
     void fullDiskStopsWithAClearError();
     void cancelMidFileLeavesNothing();
     void cancelWhilePausedFinishesAtOnce();
@@ -339,6 +341,53 @@ void TestMediaImport::failures()
     if (fault == QLatin1String("taken"))
         QCOMPARE(readAll(secondDest), QByteArray("keep me"));
     QVERIFY(log.contains(QStringLiteral("Media import failed")));
+}
+
+namespace {
+
+// Puts a file of its own at the destination after the worker's check that nothing is there, right
+// before the copy takes the name: a file another program wrote meanwhile.
+class RacedImportWorker : public CMediaImportWorker
+{
+public:
+    QByteArray appearing = "written meanwhile";
+
+protected:
+    bool moveToDestination(const QString &destination) override
+    {
+        if (!GvTest::writeFile(destination, appearing))
+            return false;
+        return CMediaImportWorker::moveToDestination(destination);
+    }
+};
+
+} // namespace
+
+void TestMediaImport::fileAppearingBeforeTheRenameIsKept_data()
+{
+    QTest::addColumn<bool>("replaceable");
+    QTest::newRow("not to be replaced: kept, the import fails") << false;
+    QTest::newRow("agreed to replace: replaced") << true;
+}
+
+void TestMediaImport::fileAppearingBeforeTheRenameIsKept()
+{
+    QFETCH(bool, replaceable);
+    const QByteArray copy = MediaFixtures::photoBytes(3000, 5);
+    QVERIFY(GvTest::writeFile(source("a.jpg"), copy));
+    const QString destination = dest("a.jpg");
+    if (replaceable)
+        QVERIFY(GvTest::writeFile(destination, "the user's earlier file"));
+    RacedImportWorker worker;
+    QSignalSpy finished(&worker, &CMediaImportWorker::finished);
+    // Run on this thread: the run may be over when start() returns.
+    worker.start({source("a.jpg")}, {destination}, replaceable ? QStringList{destination} : QStringList());
+    QVERIFY(finished.count() > 0 || finished.wait(20000));
+    QCOMPARE(finished.first().first().value<CMediaImport::Result>(),
+             replaceable ? CMediaImport::Success : CMediaImport::FileWriteFailure);
+    QCOMPARE(readAll(destination), replaceable ? copy : worker.appearing);
+    // No copy is left beside it either way.
+    QCOMPARE(MediaFixtures::entriesBelow(m_dest), QStringList{QStringLiteral("a.jpg")});
 }
 
 void TestMediaImport::replacesOnlyWhenTheCopyIsComplete_data()
