@@ -19,6 +19,7 @@ namespace {
 const int FormatVersion = 1;
 // Far beyond any project's record; a larger file is no record of ours.
 const qint64 MaxRecordBytes = 64 * 1024 * 1024;
+const qint64 WriteIntervalMs = 1000;
 
 } // namespace
 
@@ -132,11 +133,12 @@ void UploadRecord::rememberLater(const QString &key, const QString &filePath, qi
                 self->m_buckets[self->m_bucket].insert(key, Entry{size, digest});
                 self->m_dirty = true;
             }
-            // Written once the files sent meanwhile are all in.
-            if (--self->m_pending == 0 && self->m_dirty) {
-                text = serialize(self->m_buckets);
-                generation = ++self->m_generation;
-                self->m_dirty = false;
+            // Written once the files sent meanwhile are all in, at most once a second; the rest is
+            // written at the upload's end (waitForPending). A crash loses a second's entries at most,
+            // which are only sent again.
+            if (--self->m_pending == 0 && self->m_dirty
+                && (!self->m_lastWrite.isValid() || self->m_lastWrite.hasExpired(WriteIntervalMs))) {
+                text = self->takeTextLocked(&generation);
                 ++self->m_writing;
             }
             if (text.isEmpty()) {
@@ -166,9 +168,25 @@ QByteArray UploadRecord::digestIfUnchanged(const QString &filePath, qint64 size,
 
 void UploadRecord::waitForPending()
 {
-    QMutexLocker lock(&m_mutex);
-    while (m_pending > 0 || m_writing > 0)
-        m_idle.wait(&m_mutex);
+    QByteArray text;
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_pending > 0 || m_writing > 0)
+            m_idle.wait(&m_mutex);
+        if (!m_dirty)
+            return;
+        text = takeTextLocked(&generation);
+    }
+    write(text, generation);
+}
+
+QByteArray UploadRecord::takeTextLocked(quint64 *generation)
+{
+    m_dirty = false;
+    m_lastWrite.start();
+    *generation = ++m_generation;
+    return serialize(m_buckets);
 }
 
 void UploadRecord::write(const QByteArray &text, quint64 generation)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -52,13 +53,14 @@ public:
     // Notes the file at filePath as sent to key: read for its digest and written down on the thread
     // pool, unless it is no longer of this size and modification time (then it may not be what went).
     void rememberLater(const QString &key, const QString &filePath, qint64 size, const QDateTime &lastModified);
-    // Waits until every rememberLater has been written down.
+    // Waits until every rememberLater has been taken in, and writes the record.
     void waitForPending();
 
     Buckets buckets() const;
 
 private:
     void write(const QByteArray &text, quint64 generation);
+    QByteArray takeTextLocked(quint64 *generation);
     // Empty when the file is no longer of this size and time, or cannot be read whole.
     static QByteArray digestIfUnchanged(const QString &filePath, qint64 size, const QDateTime &lastModified);
 
@@ -71,6 +73,7 @@ private:
     int m_writing = 0;
     bool m_dirty = false;
     quint64 m_generation = 0;
+    QElapsedTimer m_lastWrite;
     // Only under the write lock.
     QMutex m_writeMutex;
     quint64 m_writtenGeneration = 0;
