@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 // Moves the project folders of a former projects root to the current one, asking through the
 // project service whenever a project's name or id is already present there.
 class CProjectMigrationWorker : public QObject
@@ -57,10 +59,18 @@ private:
     static QString targetFolderName(const QString &name);
 
 public:
+    // Puts a file's bytes, or a folder's list of entries, on the disk; false when the disk did not
+    // take them. moveFolder's steps go through it in the order the move needs them.
+    using SyncStep = std::function<bool(const QString &path)>;
+    static bool syncToDisk(const QString &path);
+
     // Moves a folder to a path that does not exist yet. Across file systems the folder is copied
     // beside the destination first and put in place only when complete, and the source goes only
-    // then: a failure at any point leaves the source as it was.
-    static bool moveFolder(const QString &source, const QString &destination);
+    // once the copy, its folders and its new name are on the disk: a failure at any point leaves
+    // the source as it was.
+    static bool moveFolder(const QString &source, const QString &destination, const SyncStep &sync = syncToDisk);
+    // mkpath whose new folders are on the disk when it returns true.
+    static bool makePathDurably(const QString &path, const SyncStep &sync = syncToDisk);
 
     QString m_rootProjectPath;
     QString m_updatedRootProjectPath;

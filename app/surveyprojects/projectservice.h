@@ -9,6 +9,7 @@
 #include <QVector>
 
 class CSettings;
+class QTimer;
 class CProjectMigrationWorker;
 
 namespace Quelto {
@@ -28,6 +29,9 @@ class CProjectService : public QObject
     // The folders a required migration moves projects from and to.
     Q_PROPERTY(QString migrationSourcePath READ migrationSourcePath NOTIFY migrationRequiredChanged)
     Q_PROPERTY(QString migrationTargetPath READ migrationTargetPath NOTIFY migrationRequiredChanged)
+    // False while the projects root is not there (a card pulled, a drive not connected); its
+    // projects are listed again as soon as it is back.
+    Q_PROPERTY(bool projectRootAvailable READ projectRootAvailable NOTIFY projectRootAvailableChanged)
 
 public:
     // The settings give the projects root and are followed for changes of it; not owned.
@@ -58,6 +62,12 @@ public:
 
     QVector<CProjectListEntry> projectList() const;
     bool isProjectListReady() const { return m_projectListReady; }
+    bool projectRootAvailable() const { return m_projectRootAvailable; }
+    // How often the projects root is looked at: not every way a folder goes (a card pulled, a drive
+    // disconnected) reaches the worker's watch, and nothing can watch a folder that is not there.
+    static constexpr int RootPollInterval = 2000;
+    // Has the worker look at once whether the projects root went away or came back.
+    Q_INVOKABLE void recheckProjectRoot();
 
     bool migrationInProgress() const { return m_migrationInProgress; }
     Q_INVOKABLE bool migrationRequired() const { return m_migrationRequired; }
@@ -80,6 +90,7 @@ signals:
     void migrationInProgressChanged();
     void migrationRequiredChanged();
     void migrationProgressChanged();
+    void projectRootAvailableChanged();
     void projectIdColision(uint taskId, QString name, QString otherName);
     void projectNameColision(uint taskId, QString name);
 
@@ -98,6 +109,7 @@ signals:
 
 public slots:
     void onProjectListReadyChanged(bool ready);
+    void onProjectRootAvailableChanged(bool available);
     void onProjectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void onProjectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void onProjectSaved(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
@@ -133,6 +145,9 @@ private:
     uint m_lastTaskId = 0;
     int m_migrationProgress = 0;
     bool m_projectListReady = false;
+    bool m_projectRootAvailable = true;
+    // On this thread, so that it stops with the service whatever the worker thread does.
+    QTimer *m_rootPoll = nullptr;
     bool m_migrationInProgress = false;
     bool m_migrationRequired = false;
     CSettings *m_settings = nullptr;

@@ -395,7 +395,6 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("property");
-        QTest::newRow("project folder") << QStringLiteral("CustomProjectFolder") << QByteArray("customProjectFolder");
         QTest::newRow("photo folder") << QStringLiteral("CustomPhotoFolder") << QByteArray("customPhotoFolder");
         QTest::newRow("video folder") << QStringLiteral("CustomVideoFolder") << QByteArray("customVideoFolder");
         QTest::newRow("logo") << QStringLiteral("OverlayLogoFileName") << QByteArray("overlayLogoFileName");
@@ -416,6 +415,28 @@ private slots:
         writeGroup({{QStringLiteral("Version"), 1}, {key, dir.path()}});
         settings.load();
         QCOMPARE(settings.property(property.constData()).toString(), dir.path());
+    }
+
+    // A projects folder on a card that is not in the tablet is the user's choice all the same: it
+    // is kept, and saved again, so that its projects show once the card is back.
+    void projectFolderIsKeptWhileAway()
+    {
+        QTemporaryDir dir;
+        const QString away = dir.filePath(QStringLiteral("card/Projects/"));
+        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), away}});
+        CSettings settings;
+        settings.load();
+        QCOMPARE(settings.customProjectFolder(), away);
+        settings.save();
+        CSettings again;
+        again.load();
+        QCOMPARE(again.customProjectFolder(), away);
+
+        // Nothing stored: the default folder.
+        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), QString()}});
+        CSettings fresh;
+        fresh.load();
+        QCOMPARE(fresh.customProjectFolder(), projectRootPath());
     }
 
     void colors_data()

@@ -294,6 +294,8 @@ void TestMediaImport::failures_data()
     QTest::addColumn<int>("result");
     QTest::newRow("source removed since the scan") << "missing source" << int(CMediaImport::FileReadFailure);
     QTest::newRow("source is a folder") << "folder source" << int(CMediaImport::FileReadFailure);
+    QTest::newRow("source is a link to a file elsewhere") << "file link" << int(CMediaImport::FileReadFailure);
+    QTest::newRow("source is a link to a folder elsewhere") << "folder link" << int(CMediaImport::FileReadFailure);
     QTest::newRow("destination folder missing") << "missing folder" << int(CMediaImport::FileWriteFailure);
     QTest::newRow("destination folder is a file") << "file as folder" << int(CMediaImport::FileWriteFailure);
     QTest::newRow("destination taken, not to be replaced") << "taken" << int(CMediaImport::FileWriteFailure);
@@ -315,6 +317,15 @@ void TestMediaImport::failures()
     } else if (fault == QLatin1String("folder source")) {
         secondSource = source("folder.jpg");
         QVERIFY(QDir().mkpath(secondSource));
+    } else if (fault == QLatin1String("file link") || fault == QLatin1String("folder link")) {
+        // What a link on a stick could reach: a file or folder of the tablet outside the stick.
+        const QString elsewhere = m_dir->path() + QStringLiteral("/private.jpg");
+        if (fault == QLatin1String("file link"))
+            QVERIFY(GvTest::writeFile(elsewhere, MediaFixtures::photoBytes(1000, 9)));
+        else
+            QVERIFY(QDir().mkpath(elsewhere));
+        secondSource = source("link.jpg");
+        QVERIFY(QFile::link(elsewhere, secondSource));
     } else if (fault == QLatin1String("missing folder")) {
         secondDest = dest("gone/2.jpg");
     } else if (fault == QLatin1String("file as folder")) {
