@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QHash>
+#include <QStorageInfo>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -150,6 +152,51 @@ bool CProjectMigrationWorker::moveFolder(const QString &source, const QString &d
     return true;
 }
 
+CProjectMigrationWorker::MigrationFailure CProjectMigrationWorker::diagnoseFailure(const QString &folder,
+                                                                                  qint64 neededBytes)
+{
+    // A folder that could not be made is judged by the nearest one that exists.
+    QString existing = QDir::cleanPath(folder);
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    const QFileInfo info(existing);
+    if (!info.exists())
+        return MigrationFailureUnknown;
+    // access(2) also says no on a read-only drive.
+    if (!info.isWritable())
+        return MigrationFailureNotWritable;
+    const QStorageInfo volume(existing);
+    if (neededBytes > 0 && volume.isValid() && volume.isReady() && volume.bytesAvailable() < neededBytes)
+        return MigrationFailureNoSpace;
+    return MigrationFailureUnknown;
+}
+
+qint64 CProjectMigrationWorker::folderSize(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink())
+            total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void CProjectMigrationWorker::reportFailure(const QString &changedFolder, const QString &source)
+{
+    const MigrationFailure reason = diagnoseFailure(changedFolder, source.isEmpty() ? 0 : folderSize(source));
+    const QString folder = reason == MigrationFailureUnknown && !source.isEmpty() ? source : changedFolder;
+    CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Project migration failed: %1 (%2)"),
+                        {folder, int(reason)});
+    emit migrationFailed(int(reason), QDir::toNativeSeparators(withTrailingSlash(QDir::cleanPath(folder))));
+}
+
 CProjectMigrationWorker::CProjectMigrationWorker(QObject *parent)
     : QObject(parent)
 {
@@ -274,7 +321,7 @@ void CProjectMigrationWorker::moveTask(int taskId, const QString &folderName)
     if (!makePathDurably(m_updatedRootProjectPath) || !moveFolder(source, destination)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Moving the project %1 to %2 failed"),
                             {source, destination});
-        emit migrationFailed();
+        reportFailure(m_updatedRootProjectPath, source);
         return;
     }
     m_tasks.remove(index);
@@ -290,12 +337,12 @@ void CProjectMigrationWorker::overwrite(int taskId)
     }
     const QString target = targetFolderName(m_tasks.at(index).targetName);
     if (target.isEmpty()) {
-        emit migrationFailed();
+        emit migrationFailed(MigrationFailureUnknown, m_tasks.at(index).targetName);
         return;
     }
     QDir folder(m_updatedRootProjectPath + target);
     if (folder.exists() && !folder.removeRecursively()) {
-        emit migrationFailed();
+        reportFailure(folder.path(), QString());
         return;
     }
     moveTask(taskId, m_tasks.at(index).targetName);
@@ -315,7 +362,7 @@ void CProjectMigrationWorker::remove(int taskId)
     }
     const QString sourceFolder = m_tasks.at(index).sourceFolderName;
     if (sourceFolder.isEmpty() || !QDir(m_rootProjectPath + sourceFolder).removeRecursively()) {
-        emit migrationFailed();
+        reportFailure(m_rootProjectPath + sourceFolder, QString());
         return;
     }
     m_tasks.remove(index);

@@ -29,6 +29,16 @@ public:
         QString sourceFolderName;
     };
 
+    // Why a step failed, as far as the folders tell afterwards.
+    enum MigrationFailure {
+        MigrationFailureUnknown = 0,
+        // The folder (the current projects folder) has less room than the project needs.
+        MigrationFailureNoSpace = 1,
+        // The folder cannot be written to: no permission, or a read-only drive.
+        MigrationFailureNotWritable = 2,
+    };
+    Q_ENUM(MigrationFailure)
+
     explicit CProjectMigrationWorker(QObject *parent = nullptr);
 
     QVector<MigrationTask> tasks() const { return m_tasks; }
@@ -38,7 +48,8 @@ signals:
     void idCollision(int taskId, QString oldName, QString newName);
     void migrationRequired();
     void migrationDone();
-    void migrationFailed();
+    // folder: the one the failure names (the project's folder when the reason is unknown).
+    void migrationFailed(int reason, QString folder);
     void migrationProgress(int percent);
 
 public:
@@ -57,6 +68,9 @@ private:
     void moveTask(int taskId, const QString &folderName);
     // The folder name under the current root for a name, or empty when the name cannot be one.
     static QString targetFolderName(const QString &name);
+    // Reports a failed step with what the folders tell about it: writing (making, filling or
+    // removing) changedFolder failed, with source the project folder being moved, if any.
+    void reportFailure(const QString &changedFolder, const QString &source);
 
 public:
     // Puts a file's bytes, or a folder's list of entries, on the disk; false when the disk did not
@@ -71,6 +85,10 @@ public:
     static bool moveFolder(const QString &source, const QString &destination, const SyncStep &sync = syncToDisk);
     // mkpath whose new folders are on the disk when it returns true.
     static bool makePathDurably(const QString &path, const SyncStep &sync = syncToDisk);
+    // Why writing into folder (or its nearest existing parent) failed for a project of that size.
+    static MigrationFailure diagnoseFailure(const QString &folder, qint64 neededBytes);
+    // Bytes of the files below folder.
+    static qint64 folderSize(const QString &folder);
 
     QString m_rootProjectPath;
     QString m_updatedRootProjectPath;

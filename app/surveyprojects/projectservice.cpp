@@ -425,8 +425,12 @@ void CProjectService::onMigrationDone()
     initializeWorker();
 }
 
-void CProjectService::onMigrationFailed()
+void CProjectService::onMigrationFailed(int reason, const QString &folder)
 {
+    // Known before the screens learn that the migration has ended.
+    m_migrationFailure = reason;
+    m_migrationFailureFolder = folder;
+    emit migrationFailureChanged();
     m_migrationRequired = true;
     if (m_migrationInProgress) {
         m_migrationInProgress = false;

@@ -29,6 +29,9 @@ class CProjectService : public QObject
     // The folders a required migration moves projects from and to.
     Q_PROPERTY(QString migrationSourcePath READ migrationSourcePath NOTIFY migrationRequiredChanged)
     Q_PROPERTY(QString migrationTargetPath READ migrationTargetPath NOTIFY migrationRequiredChanged)
+    // Why the last migration failed (CProjectMigrationWorker::MigrationFailure) and the folder it names.
+    Q_PROPERTY(int migrationFailure READ migrationFailure NOTIFY migrationFailureChanged)
+    Q_PROPERTY(QString migrationFailureFolder READ migrationFailureFolder NOTIFY migrationFailureChanged)
     // False while the projects root is not there (a card pulled, a drive not connected); its
     // projects are listed again as soon as it is back.
     Q_PROPERTY(bool projectRootAvailable READ projectRootAvailable NOTIFY projectRootAvailableChanged)
@@ -74,6 +77,8 @@ public:
     int migrationProgress() const { return m_migrationProgress; }
     QString migrationSourcePath() const { return m_migrationSourcePath; }
     QString migrationTargetPath() const { return m_migrationTargetPath; }
+    int migrationFailure() const { return m_migrationFailure; }
+    QString migrationFailureFolder() const { return m_migrationFailureFolder; }
     Q_INVOKABLE void startMigration();
     Q_INVOKABLE void overwiteColision(uint taskId);
     Q_INVOKABLE void renameColision(uint taskId, const QString &newName);
@@ -90,6 +95,7 @@ signals:
     void migrationInProgressChanged();
     void migrationRequiredChanged();
     void migrationProgressChanged();
+    void migrationFailureChanged();
     void projectRootAvailableChanged();
     void projectIdColision(uint taskId, QString name, QString otherName);
     void projectNameColision(uint taskId, QString name);
@@ -127,7 +133,7 @@ public slots:
     void onIdCollision(int taskId, QString oldName, QString newName);
     void onMigrationRequired();
     void onMigrationDone();
-    void onMigrationFailed();
+    void onMigrationFailed(int reason, const QString &folder);
     void onMigrationProgressChanged(int percent);
     void onWorkTypeChanged();
 
@@ -155,6 +161,8 @@ private:
     QString m_projectModeRoot;
     QString m_migrationSourcePath;
     QString m_migrationTargetPath;
+    int m_migrationFailure = 0;
+    QString m_migrationFailureFolder;
 };
 
 // For a screen waiting for one result: true (and the pending id cleared) when the result's id is

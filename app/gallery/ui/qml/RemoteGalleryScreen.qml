@@ -31,6 +31,7 @@ FullScreen {
     RemoteGalleryScreenController {
         id: controller
         onErrorOccurred: MessageBox.error(errorMessage, "")
+        onNoticeOccurred: MessageBox.info(message, tr.txt("NoticeCaption", "Camera files"))
         onDownloadStarted: screenManager.show("MediaDownloadScreen", { screenCallback: screen.onDownloadClosed })
         onChangesSaved: {
             if (screen._closing)
@@ -219,7 +220,9 @@ FullScreen {
             width: parent.width
             wrapMode: Text.WordWrap
             color: Design.secondaryTextColor
-            text: tr.txt("SelectedFileCount", "{0} files selected", [controller.selectionCount])
+            text: controller.selectionCount === 1
+                  ? tr.txt("SelectedFileCountOne", "{0} file selected", [controller.selectionCount])
+                  : tr.txt("SelectedFileCount", "{0} files selected", [controller.selectionCount])
         }
     }
 
