@@ -106,7 +106,9 @@ Item {
         target: view.controller
         ignoreUnknownSignals: true
         function onVideoRecordingStarted(fileName) {
-            view.announce(tr.txt("VideoRecordingStarted", "Started video recording to: {0}", [fileName]))
+            // A camera that records may name its file only later.
+            view.announce(fileName ? tr.txt("VideoRecordingStarted", "Started video recording to: {0}", [fileName])
+                                   : tr.txt("VideoRecordingStartedUnnamed", "Video recording started."))
         }
         function onVideoRecordingStopped() {
             view.announce(tr.txt("VideoRecordingStopped", "Video recording stopped."))
