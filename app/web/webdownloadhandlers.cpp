@@ -15,6 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -44,6 +47,12 @@ QString mediaTarget(const QString &projectPath, const SingleMediaFileLinkData &l
     if (projectPath.isEmpty())
         return QString();
     return DownloadPaths::childPath(projectPath, {link.type, link.name});
+}
+
+// A connection that broke off or ran out of time leaves what arrived so far to be continued.
+bool isInterruption(Quelto::Web::Error error)
+{
+    return error == Quelto::Web::ErrorConnectionLost || error == Quelto::Web::ErrorTimeOut;
 }
 
 // Removes a folder the download made, now and again once the client has let go of the aborted
@@ -79,9 +88,8 @@ CProjectDownloadHandler::CProjectDownloadHandler(QObject *parent)
         connect(m_api, &QueltoWebApi::downloadFileProgressChanged, this,
                 &CProjectDownloadHandler::onDownloadFileProgressChanged);
         connect(m_api, &QueltoWebApi::downloadFinished, this, &CProjectDownloadHandler::onDownloadFinished);
-        connect(m_api, &QueltoWebApi::errorOccurred, this, &CProjectDownloadHandler::onErrorOccurred);
-        connect(m_api, &QueltoWebApi::allProjectsMediaDownloadLinkReceived, this,
-                &CProjectDownloadHandler::onAllProjectsMiediaLinkReceived);
+        connect(m_api, &QueltoWebApi::downloadFailed, this, &CProjectDownloadHandler::onErrorOccurred);
+        connect(m_api, &QueltoWebApi::mediaLinksReceived, this, &CProjectDownloadHandler::onAllProjectsMiediaLinkReceived);
     }
     if (m_projectService)
         connect(m_projectService, &CProjectService::projectCreated, this, &CProjectDownloadHandler::onProjectCreated);
@@ -111,14 +119,18 @@ void CProjectDownloadHandler::startDownload(const QString &projectId, const QStr
     m_leftOutFiles.clear();
     if (m_settings && m_settings->downloadAllMedia()) {
         // The project is made once the links are here.
-        m_api->startAllProjectsMediaDownload(projectId);
+        m_linkRequestId = m_api->requestAllMediaLinks(projectId);
         return;
     }
     m_pendingTaskId = m_projectService->createPlaceholderProject(projectName, m_projectService->currentProjectRootPath());
 }
 
-void CProjectDownloadHandler::onAllProjectsMiediaLinkReceived(const QList<SingleMediaFileLinkData> &mediaDataLink)
+void CProjectDownloadHandler::onAllProjectsMiediaLinkReceived(uint requestId,
+                                                               const QList<SingleMediaFileLinkData> &mediaDataLink)
 {
+    if (requestId == 0 || requestId != m_linkRequestId)
+        return;
+    m_linkRequestId = 0;
     if (m_state != StateCreatingProject || m_pendingTaskId != 0 || !m_projectPath.isEmpty())
         return;
     m_mediaLinks = mediaDataLink;
@@ -131,6 +143,14 @@ void CProjectDownloadHandler::onProjectCreated(uint taskId, QString projectPath,
 {
     if (!matchPendingTaskId(m_pendingTaskId, taskId))
         return;
+    if (error == ProjectTypes::ProjectErrorCreateFolderExists) {
+        // An earlier download of the project that did not end is continued where it was left.
+        const QString leftover = leftoverFolder(projectPath);
+        if (!leftover.isEmpty()) {
+            projectPath = leftover;
+            error = ProjectTypes::ProjectErrorNone;
+        }
+    }
     if (error != ProjectTypes::ProjectErrorNone) {
         reset();
         emit errorOccurred(projectErrorMessage(error));
@@ -143,6 +163,24 @@ void CProjectDownloadHandler::onProjectCreated(uint taskId, QString projectPath,
     emit currentFileNameChanged();
     if (!m_paused)
         startSurveyDocument();
+}
+
+QString CProjectDownloadHandler::leftoverFolder(const QString &folderName) const
+{
+    QString name = folderName;
+    if (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")
+        || name == QLatin1String("."))
+        return QString();
+    const QString root = withTrailingSlash(m_projectService->currentProjectRootPath());
+    const QString folder = root + name + QLatin1Char('/');
+    // Only a folder that is no project and holds this download's own survey document.
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || QFileInfo::exists(folder + ProjectDocument)
+        || !QFileInfo(folder + ProjectDocument + Partial).isFile())
+        return QString();
+    return folder;
 }
 
 void CProjectDownloadHandler::startSurveyDocument()
@@ -193,8 +231,8 @@ void CProjectDownloadHandler::onDownloadFinished(uint downloadId)
         return;
     switch (m_state) {
     case StateSurveyDocument:
+        // Named "project.xml" only once everything is there (finish).
         ++m_filesDone;
-        giveFinalName(ProjectDocument);
         setState(StateManholeDocument);
         m_targetFilePath = m_projectPath + ManholeDocument + Partial;
         m_currentFileName = ManholeDocument;
@@ -213,6 +251,7 @@ void CProjectDownloadHandler::onDownloadFinished(uint downloadId)
     case StateMedia:
         ++m_filesDone;
         m_currentMediaPath.clear();
+        m_currentLink = SingleMediaFileLinkData();
         if (m_mediaLinks.isEmpty())
             setState(StateFinishing);
         break;
@@ -230,6 +269,14 @@ void CProjectDownloadHandler::onDownloadFinished(uint downloadId)
 
 void CProjectDownloadHandler::finish()
 {
+    // The project comes into being with its file: until then the folder is no project.
+    const QString partial = m_projectPath + ProjectDocument + Partial;
+    QFile::remove(m_projectPath + ProjectDocument);
+    if (!QFile::rename(partial, m_projectPath + ProjectDocument)) {
+        reset();
+        emit errorOccurred(projectErrorMessage(ProjectTypes::ProjectErrorRenameProjectOpen));
+        return;
+    }
     m_projectService->addProjectAtPathToTheProjectList(m_projectPath);
     reset();
     emit downloadFinished();
@@ -251,6 +298,7 @@ void CProjectDownloadHandler::downloadNextMediaFile()
             ++m_filesDone;
             continue;
         }
+        m_currentLink = link;
         m_currentMediaPath = target;
         m_downloadId = m_api->downloadSingleProjectFile(m_currentMediaPath, link.url);
         return;
@@ -317,15 +365,49 @@ void CProjectDownloadHandler::cancelDownload()
     const uint aborted = m_downloadId;
     if (aborted != 0)
         m_api->abortDownload(aborted);
+    m_linkRequestId = 0;
     removeProjectFolder(aborted);
     reset();
     emit downloadCancelled();
     m_paused = false;
 }
 
-void CProjectDownloadHandler::onErrorOccurred(Quelto::Web::Error error)
+void CProjectDownloadHandler::onErrorOccurred(uint downloadId, Quelto::Web::Error error)
 {
+    if (downloadId == 0 || m_state == StateIdle)
+        return;
+    if (downloadId == m_linkRequestId) {
+        m_linkRequestId = 0;
+        handleWebError(error);
+        return;
+    }
+    if (downloadId != m_downloadId)
+        return;
+    // The client has dropped its download already.
+    m_downloadId = 0;
+    if (isInterruption(error) && !m_projectPath.isEmpty()
+        && (m_state == StateSurveyDocument || m_state == StateManholeDocument || m_state == StateMedia)) {
+        interrupt(error);
+        return;
+    }
     handleWebError(error);
+}
+
+// Nothing is removed: the file that broke off starts over when the user continues, and the folder
+// goes only when the user cancels.
+void CProjectDownloadHandler::interrupt(Quelto::Web::Error error)
+{
+    m_paused = true;
+    if (m_state == StateMedia && !m_currentLink.url.isEmpty()) {
+        m_mediaLinks.prepend(m_currentLink);
+        m_currentLink = SingleMediaFileLinkData();
+        m_currentMediaPath.clear();
+    }
+    if (m_currentFileProgress != 0) {
+        m_currentFileProgress = 0;
+        emit currentFileProgressChanged();
+    }
+    emit downloadInterrupted(webErrorMessage(error));
 }
 
 void CProjectDownloadHandler::handleWebError(Quelto::Web::Error error)
@@ -333,15 +415,14 @@ void CProjectDownloadHandler::handleWebError(Quelto::Web::Error error)
     if (m_state == StateIdle)
         return;
     // The client's transfer ends with the screen's: nothing more is written into what is removed.
-    // (When the error was the download's own, the client answers that it knows no such download.)
     const uint aborted = m_downloadId;
     if (aborted != 0)
         m_api->abortDownload(aborted);
     reset();
     if (!m_currentMediaPath.isEmpty()) {
+        // The file takes its name only when complete: nothing of it is there to remove. The folder
+        // stays unlisted, for a later download of the project to continue.
         const QString name = fileNameFromUrl(m_currentMediaPath);
-        if (m_currentMediaPath.startsWith(m_projectPath))
-            QFile::remove(m_currentMediaPath);
         m_currentMediaPath.clear();
         QString message = webErrorMessage(error);
         if (error == Quelto::Web::ErrorEmptyDownloadLink || error == Quelto::Web::ErrorNetwork
@@ -364,11 +445,10 @@ CWebMediaDownloadHandler::CWebMediaDownloadHandler(QObject *parent)
     if (!m_api)
         return;
     connect(m_api, &QueltoWebApi::downloadFinished, this, &CWebMediaDownloadHandler::onDownloadFinished);
-    connect(m_api, &QueltoWebApi::singleFileDownloadLinkReceived, this,
-            &CWebMediaDownloadHandler::onSingleFileLinkReceived);
+    connect(m_api, &QueltoWebApi::mediaLinksReceived, this, &CWebMediaDownloadHandler::onSingleFileLinkReceived);
     connect(m_api, &QueltoWebApi::downloadFileProgressChanged, this,
             &CWebMediaDownloadHandler::onDownloadFileProgressChanged);
-    connect(m_api, &QueltoWebApi::errorOccurred, this, &CWebMediaDownloadHandler::onErrorOccurred);
+    connect(m_api, &QueltoWebApi::downloadFailed, this, &CWebMediaDownloadHandler::onErrorOccurred);
 }
 
 void CWebMediaDownloadHandler::downloadFile(const QUuid &projectId, const QString &fileName)
@@ -380,16 +460,25 @@ void CWebMediaDownloadHandler::downloadFile(const QUuid &projectId, const QStrin
         return;
     }
     m_downloadInProgress = true;
-    m_linkRequested = true;
     m_targetFilePath.clear();
-    m_api->startSingleProjectFileDownload(projectId, fileName);
+    m_targetExisted = false;
+    m_requestedName = fileName;
+    m_linkRequestId = m_api->requestSingleMediaLink(projectId, fileName);
 }
 
-void CWebMediaDownloadHandler::onSingleFileLinkReceived(const SingleMediaFileLinkData &mediaDataLink)
+void CWebMediaDownloadHandler::onSingleFileLinkReceived(uint requestId, const QList<SingleMediaFileLinkData> &mediaDataLinks)
 {
-    if (!m_linkRequested)
+    if (requestId == 0 || requestId != m_linkRequestId || !m_downloadInProgress)
         return;
-    m_linkRequested = false;
+    m_linkRequestId = 0;
+    // A link under another name would write, or replace, a file nobody asked for.
+    const auto asked = std::find_if(mediaDataLinks.cbegin(), mediaDataLinks.cend(),
+                                    [this](const SingleMediaFileLinkData &link) { return link.name == m_requestedName; });
+    if (asked == mediaDataLinks.cend()) {
+        endWithError(Quelto::Web::ErrorEmptyDownloadLink);
+        return;
+    }
+    const SingleMediaFileLinkData mediaDataLink = *asked;
     m_fileName = mediaDataLink.name;
     emit fileNameChanged();
     const QString projectPath = m_runtimeData ? m_runtimeData->currentProjectPath() : QString();
@@ -399,6 +488,7 @@ void CWebMediaDownloadHandler::onSingleFileLinkReceived(const SingleMediaFileLin
         endWithError(Quelto::Web::ErrorDownloadPath);
         return;
     }
+    m_targetExisted = QFileInfo::exists(m_targetFilePath) || QFileInfo(m_targetFilePath).isSymLink();
     m_downloadId = m_api->downloadSingleProjectFile(m_targetFilePath, mediaDataLink.url);
     emit downloadInProgressChanged();
 }
@@ -423,9 +513,15 @@ void CWebMediaDownloadHandler::onDownloadFinished(uint downloadId)
     emit downloadFinished();
 }
 
-void CWebMediaDownloadHandler::onErrorOccurred(Quelto::Web::Error error)
+void CWebMediaDownloadHandler::onErrorOccurred(uint downloadId, Quelto::Web::Error error)
 {
-    if (!m_downloadInProgress)
+    if (!m_downloadInProgress || downloadId == 0)
+        return;
+    if (downloadId == m_downloadId)
+        m_downloadId = 0; // the client has dropped it already
+    else if (downloadId == m_linkRequestId)
+        m_linkRequestId = 0;
+    else
         return;
     endWithError(error);
 }
@@ -436,16 +532,17 @@ void CWebMediaDownloadHandler::endWithError(Quelto::Web::Error error)
     emit errorOccurred(webErrorMessage(error));
 }
 
-// The client's transfer ends too: nothing more is written into the removed file. (When the error
-// was the download's own, the client answers that it knows no such download.)
+// The client's transfer ends too. The file is written under a temporary name and takes its own only
+// when complete, so there is nothing to remove but a file this download made and completed just as it
+// was cancelled; a file of the project that was there before stays.
 void CWebMediaDownloadHandler::stopAndRemove()
 {
     if (m_downloadId != 0)
         m_api->abortDownload(m_downloadId);
-    if (!m_targetFilePath.isEmpty())
+    if (!m_targetFilePath.isEmpty() && !m_targetExisted)
         QFile::remove(m_targetFilePath);
     m_downloadInProgress = false;
-    m_linkRequested = false;
+    m_linkRequestId = 0;
     m_downloadId = 0;
     emit downloadInProgressChanged();
 }

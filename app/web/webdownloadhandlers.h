@@ -21,7 +21,10 @@ class CAppRuntimeData;
 // Brings a cloud project onto the tablet as a new local project: an empty placeholder project from
 // the project service, the survey document into "project.xml" and the manhole document into
 // "manholes.xml" (each first as a ".download" file), with all media when the settings ask for them,
-// then the project joins the local list. One download per handler; GUI thread only.
+// then the project joins the local list. The survey document keeps its ".download" name until
+// everything is there, so an interrupted download is never taken for a project; a lost connection
+// pauses the download for the user to continue it or have it removed, and a later download of the
+// same project continues in the folder that was left. One download per handler; GUI thread only.
 class CProjectDownloadHandler : public QObject
 {
     Q_OBJECT
@@ -58,8 +61,9 @@ public slots:
     void onDownloadTotalProgressChanged(uint downloadId, int value);
     void onDownloadFileProgressChanged(uint downloadId, const QString &fileName, int progress);
     void onDownloadFinished(uint downloadId);
-    void onErrorOccurred(Quelto::Web::Error error);
-    void onAllProjectsMiediaLinkReceived(const QList<Quelto::Web::SingleMediaFileLinkData> &mediaDataLink);
+    // Only the failures of this handler's own link request and downloads count.
+    void onErrorOccurred(uint downloadId, Quelto::Web::Error error);
+    void onAllProjectsMiediaLinkReceived(uint requestId, const QList<Quelto::Web::SingleMediaFileLinkData> &mediaDataLink);
 
 signals:
     void stateChanged();
@@ -69,6 +73,8 @@ signals:
     void errorOccurred(QString errorMessage);
     void downloadFinished();
     void downloadCancelled();
+    // The connection was lost: the download waits, paused, for resumeDownload or cancelDownload.
+    void downloadInterrupted(QString errorMessage);
 
 private:
     Q_INVOKABLE void handleWebError(Quelto::Web::Error error);
@@ -82,6 +88,9 @@ private:
     void giveFinalName(const QString &finalName);
     // Removes it also once the client has dropped the aborted download (0: none).
     void removeProjectFolder(uint abortedDownloadId);
+    void interrupt(Quelto::Web::Error error);
+    // The folder an interrupted download of this project left, or empty.
+    QString leftoverFolder(const QString &folderName) const;
 
     QString m_projectId;
     QString m_projectName;
@@ -91,6 +100,7 @@ private:
     QString m_currentMediaPath;
     uint m_pendingTaskId = 0;
     uint m_downloadId = 0;
+    uint m_linkRequestId = 0;
     uint m_filesDone = 0;
     uint m_filesTotal = 2;
     int m_currentFileProgress = 0;
@@ -99,14 +109,17 @@ private:
     bool m_paused = false;
     QList<Quelto::Web::SingleMediaFileLinkData> m_mediaLinks;
     QStringList m_leftOutFiles;
+    // The media file being fetched, taken again when the download continues after an interruption.
+    Quelto::Web::SingleMediaFileLinkData m_currentLink;
 
     Quelto::Web::QueltoWebApi *m_api = nullptr;
     CProjectService *m_projectService = nullptr;
     CSettings *m_settings = nullptr;
 };
 
-// Fetches one photo or video of the open project from the cloud: its link first, then the file into
-// the project's folder under the link's type. GUI thread only.
+// Fetches one photo or video of the open project from the cloud: its link first (only one that names
+// the file asked for), then the file into the project's folder under the link's type. A failure or a
+// cancel removes only a file this download made. GUI thread only.
 class CWebMediaDownloadHandler : public QObject
 {
     Q_OBJECT
@@ -128,8 +141,9 @@ public:
 public slots:
     void onDownloadFinished(uint downloadId);
     void onDownloadFileProgressChanged(uint downloadId, const QString &fileName, int progress);
-    void onSingleFileLinkReceived(const Quelto::Web::SingleMediaFileLinkData &mediaDataLink);
-    void onErrorOccurred(Quelto::Web::Error error);
+    void onSingleFileLinkReceived(uint requestId, const QList<Quelto::Web::SingleMediaFileLinkData> &mediaDataLinks);
+    // Only the failures of this handler's own link request and download count.
+    void onErrorOccurred(uint downloadId, Quelto::Web::Error error);
 
 signals:
     void errorOccurred(QString errorMessage);
@@ -146,13 +160,15 @@ private:
     void stopAndRemove();
 
     uint m_downloadId = 0;
+    uint m_linkRequestId = 0;
+    QString m_requestedName;
     QString m_fileName;
     QString m_targetFilePath;
+    // The target was there before: it is never removed.
+    bool m_targetExisted = false;
     int m_fileProgress = 0;
     int m_overallProgress = 0;
     bool m_downloadInProgress = false;
-    // The link asked for and not yet answered.
-    bool m_linkRequested = false;
 
     Quelto::Web::QueltoWebApi *m_api = nullptr;
     CAppRuntimeData *m_runtimeData = nullptr;

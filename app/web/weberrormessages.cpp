@@ -35,6 +35,10 @@ QString webErrorMessage(int error)
         text = translatedErrorMessage(QStringLiteral("MsgWebInternalError"),
                                       QStringLiteral("An internal error related to the Web occurred which was not supposed to happen.\nPlease notify your service station about this error."));
         break;
+    case 15:
+        text = translatedErrorMessage(QStringLiteral("MsgWebConnectionLostError"),
+                                      QStringLiteral("The connection to the Quelto Web server was lost before the transfer was complete.\nPlease check your Internet connection."));
+        break;
     default:
         return QString();
     }

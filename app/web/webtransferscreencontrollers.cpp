@@ -201,6 +201,8 @@ CWebDownloadScreenController::CWebDownloadScreenController(QObject *parent)
             endTransfer();
         emit operationErrorOccurred(message);
     });
+    connect(m_projectDownload, &CProjectDownloadHandler::downloadInterrupted, this,
+            &CWebDownloadScreenController::operationInterrupted);
     connect(m_projectDownload, &CProjectDownloadHandler::downloadFinished, this, [this] {
         endTransfer();
         emit operationFinished();

@@ -92,6 +92,11 @@ public:
     CProjectDownloadHandler *projectDownloadHandler() const { return m_projectDownload; }
     CWebMediaDownloadHandler *mediaDownloadHandler() const { return m_mediaDownload; }
 
+signals:
+    // The connection was lost during a project download: it waits, paused, for the user to resume
+    // it (resumeCurrentDownload) or have it removed (cancelOperation).
+    void operationInterrupted(QString errorMessage);
+
 private:
     void endTransfer();
 

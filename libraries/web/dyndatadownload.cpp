@@ -18,14 +18,14 @@ namespace {
 
 const char *const PartialSuffix = ProjectDownload::PartialSuffix;
 
-// The responses' mapping, but for two answers: one without content (a redirect) and an unknown
-// network error both count as network errors here.
+// The responses' mapping, but an answer without content (a redirect) counts as a network error, and
+// a connection that broke off as a lost one.
 Error errorOfFailedReply(const QNetworkReply *reply)
 {
     const QNetworkReply::NetworkError error = WebCommunicator::replyError(reply);
-    if (error == QNetworkReply::NoError || error == QNetworkReply::UnknownNetworkError)
+    if (error == QNetworkReply::NoError)
         return ErrorNetwork;
-    return Response::errorFromNetworkError(error);
+    return Response::transferErrorFromNetworkError(error);
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "transferhandles.h"
 #include "transferprogress.h"
 #include "uploadfiledata.h"
+#include "uploadrecord.h"
 #include "webcommunicator.h"
 #include "weblog.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace Quelto {
 namespace Web {
@@ -172,18 +175,27 @@ void ProjectUpload::gotListFileResults(ListOfFilesFromLocationResponse response)
     if (m_aborted)
         return;
     // A failed listing lists nothing: every file is then sent.
-    for (const BucketObjectData &object : response.files())
-        m_remoteSizes.insert(object.fileName, object.size);
+    for (const BucketObjectData &object : response.files()) {
+        if (object.type != BucketObjectData::TypeDirectory)
+            m_remoteSizes.insert(object.key, object.size);
+    }
+    m_record = std::make_shared<UploadRecord>(m_projectPath, m_bucketName);
+    m_record->load();
     addLocalFiles(m_projectPath, QString());
     uploadNextFiles();
 }
 
-bool ProjectUpload::isUnchangedOnServer(const QString &fileName, qint64 size) const
+// Same size under the same key is not enough: a file edited to the same length, or a namesake in
+// another folder, would never be sent. Only what this tablet is known to have sent there is left out.
+bool ProjectUpload::isUnchangedOnServer(const UploadFileEntry &entry) const
 {
-    if (fileName == QLatin1String("project.xml"))
+    if (entry.relativeFilePath() == QLatin1String("project.xml"))
         return false;
-    const auto found = m_remoteSizes.constFind(fileName);
-    return found != m_remoteSizes.constEnd() && found.value() == size;
+    const QString key = remoteFilePath(entry, m_manholesMedia);
+    const auto found = m_remoteSizes.constFind(key);
+    if (found == m_remoteSizes.constEnd() || found.value() != entry.size())
+        return false;
+    return m_record && m_record->holds(key, entry.absoluteFilePath(), entry.size());
 }
 
 void ProjectUpload::addLocalFiles(const QString &folder, const QString &relativeFolder)
@@ -200,11 +212,16 @@ void ProjectUpload::addLocalFiles(const QString &folder, const QString &relative
             addLocalFiles(folder + name + QLatin1Char('/'), relativeFolder + name + QLatin1Char('/'));
             continue;
         }
+        // The record of what went up is the tablet's own, never the project's.
+        if (relativeFolder.isEmpty() && name == UploadRecord::FileName)
+            continue;
+        auto entry = std::make_unique<UploadFileEntry>(folder + name, relativeFolder + name, info.size(),
+                                                       info.lastModified());
         const bool database = name.contains(QLatin1String(".db3"), Qt::CaseInsensitive);
         if (!database
-            && (isUnchangedOnServer(name, info.size()) || name.contains(QLatin1String(".xml_bak"), Qt::CaseInsensitive)))
+            && (name.contains(QLatin1String(".xml_bak"), Qt::CaseInsensitive) || isUnchangedOnServer(*entry)))
             continue;
-        m_queue.append(new UploadFileEntry(folder + name, relativeFolder + name, info.size(), info.lastModified()));
+        m_queue.append(entry.release());
         ++m_filesTotal;
         m_totalBytes += info.size();
     }
@@ -257,6 +274,7 @@ bool ProjectUpload::startFileUpload(UploadFileEntry *entry)
     }
     connect(handle, &AbstractUploadFileRequestHandle::uploadedBytes, this, &ProjectUpload::updateBytes);
     handle->setParent(this);
+    m_startedFiles.insert(entry->absoluteFilePath(), {size, QFileInfo(entry->absoluteFilePath()).lastModified()});
     m_runningUploads.insert(entry->absoluteFilePath(), handle);
     handle->reportInitialProgress();
     return true;
@@ -298,9 +316,11 @@ void ProjectUpload::fileUploadFinished()
     const UploadFileData data = handle->uploadFileData();
     m_runningUploads.remove(data.url());
     m_reports.forgetFile(data.url());
+    const StartedFile started = m_startedFiles.take(data.url());
     handle->deleteLater();
     if (!failed) {
         ++m_filesCompleted;
+        rememberSent(data, started);
         if (data.isVideo() && !data.isInDocumentationFolder())
             m_communicator->startTranscoding(data);
     }
@@ -309,6 +329,14 @@ void ProjectUpload::fileUploadFinished()
         completeUpload();
     else
         uploadNextFiles();
+}
+
+// A file that changed while it was on its way may not be what arrived: it is not noted, and goes
+// again next time.
+void ProjectUpload::rememberSent(const UploadFileData &data, const StartedFile &started)
+{
+    if (m_record && started.size >= 0)
+        m_record->rememberLater(data.outputFilePath(), data.url(), started.size, started.lastModified);
 }
 
 void ProjectUpload::completeUpload()
@@ -322,6 +350,9 @@ void ProjectUpload::completeUpload()
         [this] {
             if (m_aborted || m_failed)
                 return;
+            // What went up is written down before the upload counts as done.
+            if (m_record)
+                m_record->waitForPending();
             Error error = ErrorNone;
             {
                 WaitScope wait(this);

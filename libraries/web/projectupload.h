@@ -3,14 +3,18 @@
 #include "qzqueltoweb_global.h"
 #include "storageresponses.h"
 #include "transferprogress.h"
+#include "uploadrecord.h"
 #include "webtypes.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+
+#include <memory>
 
 namespace Quelto {
 namespace Web {
@@ -117,7 +121,13 @@ private:
     // Gives up a multipart file on the service: the handle is no longer this upload's and lives on
     // until the service has answered its abort request, however soon the upload itself goes.
     void giveUpMultipart(UploadFileMultiPartRequestHandle *handle);
-    bool isUnchangedOnServer(const QString &fileName, qint64 size) const;
+    struct StartedFile
+    {
+        qint64 size = -1;
+        QDateTime lastModified;
+    };
+    bool isUnchangedOnServer(const UploadFileEntry &entry) const;
+    void rememberSent(const UploadFileData &data, const StartedFile &started);
 
     WebCommunicator *m_communicator;
     QList<UploadFileEntry *> m_queue;
@@ -145,7 +155,10 @@ private:
     bool m_completing = false;
     bool m_disposeRequested = false;
     int m_waitDepth = 0;
-    QMap<QString, qint64> m_remoteSizes;
+    // Object key -> size of the files the bucket holds.
+    QHash<QString, qint64> m_remoteSizes;
+    QHash<QString, StartedFile> m_startedFiles;
+    std::shared_ptr<UploadRecord> m_record;
     ProgressReports m_reports;
     MediaNamesList m_manholesMedia;
 };

@@ -152,6 +152,16 @@ uint QueltoWebApi::downloadSingleProjectFile(const QString &filePath, const QStr
     return d->downloadSingleProjectFile(filePath, url);
 }
 
+uint QueltoWebApi::requestSingleMediaLink(const QUuid &projectId, const QString &fileName)
+{
+    return d->requestSingleMediaLink(projectId, fileName);
+}
+
+uint QueltoWebApi::requestAllMediaLinks(const QString &projectId)
+{
+    return d->requestAllMediaLinks(projectId);
+}
+
 QString QueltoWebApi::currentUser() const
 {
     return d->worker()->currentUser();

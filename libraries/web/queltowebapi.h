@@ -113,6 +113,11 @@ public:
     Q_INVOKABLE uint downloadPeerscopeManholeData(const QString &projectId, const QString &outputFilePath);
     // Fetches an absolute https link (a media link of the service) into filePath.
     Q_INVOKABLE uint downloadSingleProjectFile(const QString &filePath, const QString &url);
+    // The link of one media file, or of all of a project, as a request with an id (0 when refused)
+    // from the downloads' counter: answered by mediaLinksReceived or downloadFailed with that id. A
+    // single link is given only when its name is the one asked for.
+    Q_INVOKABLE uint requestSingleMediaLink(const QUuid &projectId, const QString &fileName);
+    Q_INVOKABLE uint requestAllMediaLinks(const QString &projectId);
 
     QString currentUser() const;
     QString currentUserFirstName() const;
@@ -152,7 +157,8 @@ Q_SIGNALS:
     void loginStatusChanged();
     void projectInfoReceived(const QList<Quelto::Web::ProjectInfo> &projectInfoList);
     void uploadStatusInfoReceived(const QList<Quelto::Web::UploadStatusInfo> &uploadsStatusInfoList);
-    // A request or transfer failed, arguments were refused, or an id named no transfer. Carries no id.
+    // A request or transfer failed, arguments were refused, or an id named no transfer. Carries no id:
+    // downloadFailed and uploadFailed name the transfer.
     void errorOccurred(Quelto::Web::Error error);
     void queryRemoteProjectsError(Quelto::Web::Error error);
     void singleFileDownloadLinkReceived(const Quelto::Web::SingleMediaFileLinkData &mediaDataLink);
@@ -165,6 +171,12 @@ Q_SIGNALS:
     void passwordResetFinished(Quelto::Web::Error error);
     // The answer to abortDownload: from now on nothing of that download is written any more.
     void downloadAborted(uint downloadId);
+    // The failure of one download or link request, or of one upload, by its id; each is reported
+    // through errorOccurred as well. A pause, resume or abort that meets a transfer already ended is
+    // no failure.
+    void downloadFailed(uint downloadId, Quelto::Web::Error error);
+    void uploadFailed(uint uploadId, Quelto::Web::Error error);
+    void mediaLinksReceived(uint requestId, const QList<Quelto::Web::SingleMediaFileLinkData> &mediaDataLinks);
 
 private:
     QueltoWebApiPrivate *d;

@@ -247,5 +247,26 @@ void QueltoWebApiPrivate::startAllProjectsMediaDownload(const QString &projectId
     post([worker = m_worker, projectId] { worker->startAllProjectsMediaDownload(projectId); });
 }
 
+// Link requests take their ids from the downloads' counter: each is the first step of a download.
+uint QueltoWebApiPrivate::requestSingleMediaLink(const QUuid &projectId, const QString &fileName)
+{
+    if (projectId.isNull() || fileName.isEmpty())
+        return refuse(DownloadHeader, {{"projectId", withoutBraces(projectId)}, {"fileName", fileName}});
+    const uint id = ++m_downloadIdCounter;
+    post([worker = m_worker, projectId = withoutBraces(projectId), fileName, id] {
+        worker->startSingleProjectFileDownload(projectId, fileName, id);
+    });
+    return id;
+}
+
+uint QueltoWebApiPrivate::requestAllMediaLinks(const QString &projectId)
+{
+    if (projectId.isEmpty())
+        return refuse(DownloadHeader, {{"projectId", projectId}});
+    const uint id = ++m_downloadIdCounter;
+    post([worker = m_worker, projectId, id] { worker->requestAllMediaLinks(projectId, id); });
+    return id;
+}
+
 } // namespace Web
 } // namespace Quelto

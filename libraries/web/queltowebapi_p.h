@@ -53,6 +53,8 @@ public:
     void queryUploadProjectStatus(const QList<QString> &projectId);
     void startSingleProjectFileDownload(const QUuid &projectId, const QString &fileName);
     void startAllProjectsMediaDownload(const QString &projectId);
+    uint requestSingleMediaLink(const QUuid &projectId, const QString &fileName);
+    uint requestAllMediaLinks(const QString &projectId);
 
     QueltoWebApiWorker *worker() const { return m_worker; }
 
@@ -86,6 +88,9 @@ Q_SIGNALS:
     void tokenAuthenticationNeeded();
     void passwordResetFinished(Quelto::Web::Error error);
     void downloadAborted(uint downloadId);
+    void downloadFailed(uint downloadId, Quelto::Web::Error error);
+    void uploadFailed(uint uploadId, Quelto::Web::Error error);
+    void mediaLinksReceived(uint requestId, QList<Quelto::Web::SingleMediaFileLinkData> mediaDataLinks);
 
 private:
     template<typename Call>

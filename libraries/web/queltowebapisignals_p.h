@@ -30,4 +30,7 @@
     X(loginExpired)                                                                                                 \
     X(tokenAuthenticationNeeded)                                                                                    \
     X(passwordResetFinished)                                                                                        \
-    X(downloadAborted)
+    X(downloadAborted)                                                                                              \
+    X(downloadFailed)                                                                                               \
+    X(uploadFailed)                                                                                                 \
+    X(mediaLinksReceived)

@@ -386,49 +386,96 @@ void QueltoWebApiWorker::handleUserProjectsResponse(UserProjectsResponse respons
     emit projectInfoReceived(projects);
 }
 
-void QueltoWebApiWorker::startSingleProjectFileDownload(QString projectId, QString fileName)
+template<typename Handle>
+void QueltoWebApiWorker::reportHandleErrors(Handle *handle, uint requestId)
 {
+    connect(handle, &RequestHandle::errorOccurred, this, [this, requestId](Error error) {
+        emit errorOccurred(error);
+        if (requestId != 0)
+            emit downloadFailed(requestId, error);
+    });
+}
+
+void QueltoWebApiWorker::startSingleProjectFileDownload(QString projectId, QString fileName, uint requestId)
+{
+    noteId(requestId, false);
     auto *handle = m_communicator->requestSingleMediaLink(projectId, fileName);
     handle->setParent(this);
     connect(handle, &SingleProjectFileDownloadRequestHandle::requestFinished, this,
-            [this, handle](SingleProjectFileDownloadResponse response) {
+            [this, handle, fileName, requestId](SingleProjectFileDownloadResponse response) {
                 handle->deleteLater();
-                handleSingleFileDownloadResponse(response);
+                answerSingleLink(response, fileName, requestId);
             });
-    connect(handle, &RequestHandle::errorOccurred, this, &QueltoWebApiWorker::errorOccurred);
+    reportHandleErrors(handle, requestId);
 }
 
 void QueltoWebApiWorker::startAllProjectsMediaDownload(QString projectId)
 {
+    requestAllMediaLinks(projectId, 0);
+}
+
+void QueltoWebApiWorker::requestAllMediaLinks(QString projectId, uint requestId)
+{
+    noteId(requestId, false);
     auto *handle = m_communicator->requestAllMediaLinks(projectId);
     handle->setParent(this);
     connect(handle, &SingleProjectFileDownloadRequestHandle::requestFinished, this,
-            [this, handle](SingleProjectFileDownloadResponse response) {
+            [this, handle, requestId](SingleProjectFileDownloadResponse response) {
                 handle->deleteLater();
-                handleAllProjectsMediaDownloadResponse(response);
+                answerAllLinks(response, requestId);
             });
-    connect(handle, &RequestHandle::errorOccurred, this, &QueltoWebApiWorker::errorOccurred);
+    reportHandleErrors(handle, requestId);
 }
 
 void QueltoWebApiWorker::handleSingleFileDownloadResponse(SingleProjectFileDownloadResponse response)
 {
     const QList<SingleMediaFileLinkData> links = response.mediaFileLinks();
-    if (!links.isEmpty()) {
-        emit singleFileDownloadLinkReceived(links.first());
+    answerSingleLink(response, links.isEmpty() ? QString() : links.first().name, 0);
+}
+
+void QueltoWebApiWorker::answerSingleLink(const SingleProjectFileDownloadResponse &response, const QString &fileName,
+                                          uint requestId)
+{
+    // Only the link of the file asked for: another name would be written, or would replace, a file
+    // of the project that nobody asked for.
+    const QList<SingleMediaFileLinkData> links = response.mediaFileLinks();
+    for (const SingleMediaFileLinkData &link : links) {
+        if (link.name != fileName)
+            continue;
+        if (requestId != 0)
+            emit mediaLinksReceived(requestId, {link});
+        else
+            emit singleFileDownloadLinkReceived(link);
         return;
     }
+    if (!links.isEmpty())
+        logWebError(QStringLiteral("The media-link reply names no file \"") + fileName + QLatin1Char('"'));
     const Error error = response.error();
-    emit errorOccurred(error == ErrorNone || error == ErrorServer ? ErrorEmptyDownloadLink : error);
+    const Error reported = error == ErrorNone || error == ErrorServer ? ErrorEmptyDownloadLink : error;
+    emit errorOccurred(reported);
+    if (requestId != 0)
+        emit downloadFailed(requestId, reported);
 }
 
 void QueltoWebApiWorker::handleAllProjectsMediaDownloadResponse(SingleProjectFileDownloadResponse response)
 {
+    answerAllLinks(response, 0);
+}
+
+void QueltoWebApiWorker::answerAllLinks(const SingleProjectFileDownloadResponse &response, uint requestId)
+{
     // A failed request is no project without media.
     if (!response.isSuccess()) {
-        emit errorOccurred(response.error() == ErrorNone ? ErrorServer : response.error());
+        const Error error = response.error() == ErrorNone ? ErrorServer : response.error();
+        emit errorOccurred(error);
+        if (requestId != 0)
+            emit downloadFailed(requestId, error);
         return;
     }
-    emit allProjectsMediaDownloadLinkReceived(response.mediaFileLinks());
+    if (requestId != 0)
+        emit mediaLinksReceived(requestId, response.mediaFileLinks());
+    else
+        emit allProjectsMediaDownloadLinkReceived(response.mediaFileLinks());
 }
 
 void QueltoWebApiWorker::queryUploadProjectStatus(QList<QString> projectId)
@@ -457,6 +504,7 @@ void QueltoWebApiWorker::registerDownload(uint downloadId, AbstractDownload *dow
         m_anyDownloadActive = true;
     }
     m_activeDownloadIds.append(downloadId);
+    noteId(downloadId, false);
     if (AbstractDownload *previous = m_downloads.value(downloadId)) {
         previous->abort();
         previous->deleteLater();
@@ -525,17 +573,34 @@ void QueltoWebApiWorker::dropDownload(uint downloadId)
     }
 }
 
-void QueltoWebApiWorker::logUnknownId(const char *text, uint id)
+void QueltoWebApiWorker::noteId(uint id, bool upload)
+{
+    uint &last = upload ? m_lastUploadId : m_lastDownloadId;
+    last = qMax(last, id);
+}
+
+bool QueltoWebApiWorker::hasEnded(uint id, bool upload) const
+{
+    return id != 0 && id <= (upload ? m_lastUploadId : m_lastDownloadId);
+}
+
+void QueltoWebApiWorker::logUnknownId(const char *text, uint id, bool upload)
 {
     logWebError(QLatin1String(text), {id});
     emit errorOccurred(ErrorInvalidParameter);
+    if (upload)
+        emit uploadFailed(id, ErrorInvalidParameter);
+    else
+        emit downloadFailed(id, ErrorInvalidParameter);
 }
 
 void QueltoWebApiWorker::abortDownload(uint id)
 {
     AbstractDownload *download = m_downloads.value(id);
     if (!download) {
-        logUnknownId("Invalid id, project download not found.", id);
+        // A transfer that ended while the abort was on its way needs none.
+        if (!hasEnded(id, false))
+            logUnknownId("Invalid id, project download not found.", id, false);
         // Nothing of it runs any more either way.
         emit downloadAborted(id);
         return;
@@ -545,20 +610,22 @@ void QueltoWebApiWorker::abortDownload(uint id)
     emit downloadAborted(id);
 }
 
+// A pause or resume that crossed the transfer's end on the way here is no error: there is nothing
+// left to pause, and what follows the end is the caller's to start.
 void QueltoWebApiWorker::pauseDownload(uint id)
 {
     if (AbstractDownload *download = m_downloads.value(id))
         download->pause();
-    else
-        logUnknownId("Cannot pause download. Invalid id, project download not found.", id);
+    else if (!hasEnded(id, false))
+        logUnknownId("Cannot pause download. Invalid id, project download not found.", id, false);
 }
 
 void QueltoWebApiWorker::resumeDownload(uint id)
 {
     if (AbstractDownload *download = m_downloads.value(id))
         download->resume();
-    else
-        logUnknownId("Cannot resume download. Invalid id, project download not found.", id);
+    else if (!hasEnded(id, false))
+        logUnknownId("Cannot resume download. Invalid id, project download not found.", id, false);
 }
 
 void QueltoWebApiWorker::handleDownloadCompleted(uint downloadId)
@@ -575,7 +642,13 @@ void QueltoWebApiWorker::handleDownloadError(uint downloadId, Error errorCode)
             dropDownload(downloadId);
         }
     }
-    emit errorOccurred(errorCode);
+    reportDownloadFailure(downloadId, errorCode);
+}
+
+void QueltoWebApiWorker::reportDownloadFailure(uint downloadId, Error error)
+{
+    emit errorOccurred(error);
+    emit downloadFailed(downloadId, error);
 }
 
 // ---- Uploads
@@ -586,6 +659,7 @@ void QueltoWebApiWorker::uploadProject(QString projectId, QString projectName, Q
 {
     setAnyUploadActive(true);
     m_activeUploadIds.append(uploadId);
+    noteId(uploadId, true);
     auto *upload = new ProjectUpload(m_communicator, uploadId, this);
     m_uploads.insert(uploadId, upload);
     connect(upload, &ProjectUpload::totalUploadProgressChanged, this,
@@ -622,7 +696,8 @@ void QueltoWebApiWorker::dropUpload(uint uploadId, bool abort)
 void QueltoWebApiWorker::abortUpload(uint id)
 {
     if (!m_uploads.contains(id)) {
-        logUnknownId("Cannot abort upload. Invalid id, project upload not found.", id);
+        if (!hasEnded(id, true))
+            logUnknownId("Cannot abort upload. Invalid id, project upload not found.", id, true);
         return;
     }
     dropUpload(id, true);
@@ -632,16 +707,16 @@ void QueltoWebApiWorker::pauseUpload(uint id)
 {
     if (ProjectUpload *upload = m_uploads.value(id))
         upload->pause();
-    else
-        logUnknownId("Cannot pause upload. Invalid id, project upload not found.", id);
+    else if (!hasEnded(id, true))
+        logUnknownId("Cannot pause upload. Invalid id, project upload not found.", id, true);
 }
 
 void QueltoWebApiWorker::resumeUpload(uint id)
 {
     if (ProjectUpload *upload = m_uploads.value(id))
         upload->resume();
-    else
-        logUnknownId("Cannot resume upload. Invalid id, project upload not found.", id);
+    else if (!hasEnded(id, true))
+        logUnknownId("Cannot resume upload. Invalid id, project upload not found.", id, true);
 }
 
 void QueltoWebApiWorker::handleUploadCompleted(uint uploadId)
@@ -656,6 +731,7 @@ void QueltoWebApiWorker::handleUploadError(uint uploadId, Error errorCode)
     if (m_uploads.contains(uploadId) && m_activeUploadIds.contains(uploadId))
         dropUpload(uploadId, true);
     emit errorOccurred(errorCode);
+    emit uploadFailed(uploadId, errorCode);
 }
 
 // ---- Progress fan-out

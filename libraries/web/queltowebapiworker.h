@@ -74,8 +74,11 @@ public:
     Q_INVOKABLE void abortUpload(uint id);
     Q_INVOKABLE void pauseUpload(uint id);
     Q_INVOKABLE void resumeUpload(uint id);
-    Q_INVOKABLE void startSingleProjectFileDownload(QString projectId, QString fileName);
+    // A requestId other than 0 names the request in mediaLinksReceived and downloadFailed; without
+    // one the answer is singleFileDownloadLinkReceived or allProjectsMediaDownloadLinkReceived.
+    Q_INVOKABLE void startSingleProjectFileDownload(QString projectId, QString fileName, uint requestId = 0);
     Q_INVOKABLE virtual void startAllProjectsMediaDownload(QString projectId);
+    Q_INVOKABLE void requestAllMediaLinks(QString projectId, uint requestId);
     Q_INVOKABLE void queryUploadProjectStatus(QList<QString> projectId);
 
 public Q_SLOTS:
@@ -126,6 +129,11 @@ Q_SIGNALS:
     void tokenAuthenticationNeeded();
     void passwordResetFinished(Quelto::Web::Error error);
     void downloadAborted(uint downloadId);
+    // The failures of one download, or of one media-link request, named by its id; errorOccurred
+    // carries each of them too.
+    void downloadFailed(uint downloadId, Quelto::Web::Error error);
+    void uploadFailed(uint uploadId, Quelto::Web::Error error);
+    void mediaLinksReceived(uint requestId, QList<Quelto::Web::SingleMediaFileLinkData> mediaDataLinks);
 
 private:
     void setLoggingIn(bool value);
@@ -144,13 +152,24 @@ private:
                            const QString &projectId);
     void dropDownload(uint downloadId);
     void dropUpload(uint uploadId, bool abort);
-    void logUnknownId(const char *text, uint id);
+    void logUnknownId(const char *text, uint id, bool upload);
+    // An id handed out before that names nothing any more: its transfer ended in the meantime.
+    bool hasEnded(uint id, bool upload) const;
+    void noteId(uint id, bool upload);
+    void reportDownloadFailure(uint downloadId, Error error);
+    void answerSingleLink(const SingleProjectFileDownloadResponse &response, const QString &fileName, uint requestId);
+    void answerAllLinks(const SingleProjectFileDownloadResponse &response, uint requestId);
+    template<typename Handle>
+    void reportHandleErrors(Handle *handle, uint requestId);
 
     WebCommunicator *m_communicator = nullptr;
     QMap<uint, ProjectUpload *> m_uploads;
     QMap<uint, AbstractDownload *> m_downloads;
     QList<uint> m_activeUploadIds;
     QList<uint> m_activeDownloadIds;
+    // The highest ids seen; ids are handed out in rising order.
+    uint m_lastDownloadId = 0;
+    uint m_lastUploadId = 0;
     mutable QMutex m_mutex;
     QPointer<LoginRequestHandle> m_pendingLoginHandle;
     QString m_loginUser;

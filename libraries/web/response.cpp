@@ -31,6 +31,22 @@ Error Response::errorFromNetworkError(QNetworkReply::NetworkError networkError)
     }
 }
 
+Error Response::transferErrorFromNetworkError(QNetworkReply::NetworkError networkError)
+{
+    switch (networkError) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::UnknownNetworkError:
+        return ErrorConnectionLost;
+    default:
+        return errorFromNetworkError(networkError);
+    }
+}
+
 void Response::setNetworkError(QNetworkReply::NetworkError networkError)
 {
     d->error = errorFromNetworkError(networkError);

@@ -40,6 +40,9 @@ public:
     void setError(Error error);
 
     static Error errorFromNetworkError(QNetworkReply::NetworkError networkError);
+    // For a running file transfer: a connection that broke off or could not be made any more is
+    // ErrorConnectionLost, anything else as above.
+    static Error transferErrorFromNetworkError(QNetworkReply::NetworkError networkError);
 
 protected:
     explicit Response(ResponsePrivate *data);

@@ -26,6 +26,8 @@ enum Error {
     ErrorInvalidParameter = 11,
     ErrorEmptyDownloadLink = 13,
     ErrorNetwork = 14,
+    // The connection broke off while a file was on its way (closed, refused, host or network gone).
+    ErrorConnectionLost = 15,
 };
 
 // How an upload is marked when the web host is told that it is finished.

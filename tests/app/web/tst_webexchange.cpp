@@ -19,13 +19,16 @@
 #include "queltoweblibrary.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QSettings>
 #include <QtTest>
 
 using namespace WebTesting;
 using Gv::Simulators::CloudSimulator;
 using Quelto::Web::ProjectInfo;
+using Quelto::Web::QueltoWebApi;
 using Quelto::Web::UploadStatusInfo;
 using Roles = CProjectItemRolesModel::Roles;
 
@@ -114,6 +117,13 @@ private slots:
     void hostileMediaLinksStayInside();
     void singleMediaIntoCurrentProject();
 
+    void pauseOrCancelAsADocumentCompletes_data();
+    void pauseOrCancelAsADocumentCompletes();
+    void lostConnectionWaitsForTheUser_data();
+    void lostConnectionWaitsForTheUser();
+    void mediaLinkMustNameTheFileAskedFor();
+    void mediaDownloadTakesOnlyItsOwnErrors();
+
 private:
     CloudSimulator m_sim;
     std::unique_ptr<Services> m_services;
@@ -161,7 +171,10 @@ void TstWebExchange::errorMessages_data()
     QTest::newRow("empty link") << 13
                                 << QStringLiteral("Multimedia download file failed - please make sure that given multimedia file and "
                                                   "project exists in your QueltoWeb account.");
-    QTest::newRow("unknown") << 15 << QString();
+    QTest::newRow("connection lost") << 15
+                                     << QStringLiteral("The connection to the Quelto Web server was lost before the transfer "
+                                                       "was complete.\nPlease check your Internet connection.");
+    QTest::newRow("unknown") << 16 << QString();
     QTest::newRow("negative") << -1 << QString();
 }
 
@@ -647,7 +660,8 @@ void TstWebExchange::cancelRemovesTheDownloadedProject()
     QTRY_COMPARE_WITH_TIMEOUT(controller.projectDownloadHandler()->state(),
                               int(CProjectDownloadHandler::StateManholeDocument), Wait);
     const QString folder = controller.projectDownloadHandler()->projectPath();
-    QVERIFY(QFile::exists(folder + QStringLiteral("project.xml")));
+    // The survey document keeps its temporary name until the whole project is there.
+    QVERIFY(QFile::exists(folder + QStringLiteral("project.xml.download")));
     controller.cancelOperation();
     QCOMPARE(cancelled.count(), 1);
     QVERIFY(!controller.operationInProgress());
@@ -725,6 +739,229 @@ void TstWebExchange::singleMediaIntoCurrentProject()
     QCOMPARE(errors.count(), 1);
     QVERIFY(errors.first().first().toString().endsWith(codeText(14)));
     QVERIFY(m_sim.requestLog().isEmpty());
+}
+
+void TstWebExchange::pauseOrCancelAsADocumentCompletes_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("pause") << false;
+    QTest::newRow("cancel") << true;
+}
+
+// The user's pause or cancel crosses the end of the survey document: the client has finished and let
+// go of the transfer before the screen learns of it. Neither is an error, and a pause loses nothing.
+void TstWebExchange::pauseOrCancelAsADocumentCompletes()
+{
+    QFETCH(bool, cancel);
+    QVERIFY(m_services->logIn());
+    QueltoWebApi *api = m_services->api.get();
+    CWebDownloadScreenController controller;
+    CProjectDownloadHandler *handler = controller.projectDownloadHandler();
+    QSignalSpy errors(&controller, &CMediaIOScreenController::operationErrorOccurred);
+    QSignalSpy cancelled(&controller, &CMediaIOScreenController::operationCancelled);
+    QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
+    QSignalSpy clientErrors(api, &QueltoWebApi::errorOccurred);
+    QSignalSpy finishedIds(api, &QueltoWebApi::downloadFinished);
+    // Held a while, so the screen is surely waiting for the document before it ends.
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("surveysDocument"), {{QStringLiteral("delayMs"), 1000}}));
+    controller.startDownload(RemoteId, RemoteName);
+    QTRY_COMPARE_WITH_TIMEOUT(handler->state(), int(CProjectDownloadHandler::StateSurveyDocument), Wait);
+    const QString folder = handler->projectPath();
+
+    // Without a turn of this thread's event loop: the client finishes the document meanwhile, and the
+    // screen still takes it to be running.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_sim.requestsFor(QStringLiteral("surveysDocument")).isEmpty() || api->anyDownloadActive()) {
+        QVERIFY(waited.elapsed() < Wait);
+        QThread::msleep(5);
+    }
+    if (cancel)
+        controller.cancelOperation();
+    else
+        controller.pauseCurrentDownload();
+
+    // The document's end reaches the screen, then whatever the client answered to the late call;
+    // an abort of the ended download posted behind it is answered after both.
+    QVERIFY(finishedIds.count() == 1 || finishedIds.wait(Wait));
+    const uint ended = finishedIds.first().first().toUInt();
+    QSignalSpy aborted(api, &QueltoWebApi::downloadAborted);
+    api->abortDownload(ended);
+    QVERIFY(aborted.wait(Wait));
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(clientErrors.count(), 0);
+
+    if (cancel) {
+        QCOMPARE(cancelled.count(), 1);
+        QVERIFY(!controller.operationInProgress());
+        QVERIFY(!QDir(folder).exists());
+        return;
+    }
+    QCOMPARE(handler->state(), int(CProjectDownloadHandler::StateManholeDocument));
+    QVERIFY(QFile::exists(folder + QStringLiteral("project.xml.download")));
+    QVERIFY(m_sim.requestsFor(QStringLiteral("manholesDocument")).isEmpty());
+    controller.resumeCurrentDownload();
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(QFile::exists(folder + QStringLiteral("project.xml")));
+    QVERIFY(m_services->waitForList(1));
+}
+
+enum class Answer { Continue, Remove, LeaveAndDownloadAgain };
+Q_DECLARE_METATYPE(Answer)
+
+void TstWebExchange::lostConnectionWaitsForTheUser_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<Answer>("userAnswer");
+    QTest::newRow("survey document, continued") << "surveysDocument" << 100 << Answer::Continue;
+    QTest::newRow("manhole document, removed") << "manholesDocument" << 10 << Answer::Remove;
+    QTest::newRow("photo, continued") << "mediaFile" << 4096 << Answer::Continue;
+    QTest::newRow("photo, removed") << "mediaFile" << 4096 << Answer::Remove;
+    QTest::newRow("photo, screen left, downloaded again") << "mediaFile" << 4096 << Answer::LeaveAndDownloadAgain;
+}
+
+// The cloud goes away mid-file: one message that says so, with its own code; what arrived stays and
+// is no project of the list (also for a project service that starts afresh) until the user has the
+// download continued, or removed. A screen left without an answer leaves the folder to the next
+// download of the project, which continues in it.
+void TstWebExchange::lostConnectionWaitsForTheUser()
+{
+    QFETCH(QString, route);
+    QFETCH(int, bytes);
+    QFETCH(Answer, userAnswer);
+    QVERIFY(m_services->logIn());
+    m_services->settings.setDownloadAllMedia(true);
+    QVERIFY(GvTest::routeFault(m_sim, route, {{QStringLiteral("dropAfterBytes"), bytes}, {QStringLiteral("failFirst"), 1}}));
+
+    auto controller = std::make_unique<CWebDownloadScreenController>();
+    QSignalSpy interrupted(controller.get(), &CWebDownloadScreenController::operationInterrupted);
+    QSignalSpy errors(controller.get(), &CMediaIOScreenController::operationErrorOccurred);
+    controller->startDownload(RemoteId, RemoteName);
+    QVERIFY(interrupted.wait(Wait));
+    const QString folder = controller->projectDownloadHandler()->projectPath();
+    const QString message = interrupted.first().first().toString();
+    QVERIFY2(message.startsWith(QStringLiteral("The connection to the Quelto Web server was lost")), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("\n\n") + codeText(15)), qPrintable(message));
+    QVERIFY(controller->operationInProgress());
+    QVERIFY(!QFile::exists(folder + QStringLiteral("project.xml")));
+    {
+        CProjectService afresh(&m_services->settings);
+        QVERIFY(GvTest::waitUntil([&] { return afresh.isProjectListReady(); }, Wait));
+        QVERIFY(afresh.projectList().isEmpty());
+    }
+    QVERIFY(m_services->projectService->projectList().isEmpty());
+
+    QSignalSpy finished(controller.get(), &CMediaIOScreenController::operationFinished);
+    QSignalSpy cancelled(controller.get(), &CMediaIOScreenController::operationCancelled);
+    switch (userAnswer) {
+    case Answer::Continue:
+        controller->resumeCurrentDownload();
+        QVERIFY(finished.wait(Wait));
+        break;
+    case Answer::Remove:
+        controller->cancelOperation();
+        QCOMPARE(cancelled.count(), 1);
+        QVERIFY(!controller->operationInProgress());
+        QVERIFY(!QDir(folder).exists());
+        QCOMPARE(errors.count() + interrupted.count(), 1);
+        return;
+    case Answer::LeaveAndDownloadAgain: {
+        controller.reset();
+        QVERIFY(QDir(folder).exists());
+        controller = std::make_unique<CWebDownloadScreenController>();
+        QSignalSpy again(controller.get(), &CMediaIOScreenController::operationFinished);
+        QSignalSpy againErrors(controller.get(), &CMediaIOScreenController::operationErrorOccurred);
+        controller->startDownload(RemoteId, RemoteName);
+        QVERIFY(again.wait(Wait));
+        QCOMPARE(againErrors.count(), 0);
+        QCOMPARE(controller->projectDownloadHandler()->projectPath(), folder);
+        break;
+    }
+    }
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(interrupted.count(), 1);
+    QVERIFY(QFile::exists(folder + QStringLiteral("project.xml")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("manholes.xml")));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("project.xml.download")));
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/") + RemotePhoto), RemotePhotoBytes);
+    QVERIFY(m_services->waitForList(1));
+    QCOMPARE(m_services->projectService->projectList().first().folderPath(), folder);
+}
+
+// A link that names another file than the one asked for is not followed: it would replace a file of
+// the open project.
+void TstWebExchange::mediaLinkMustNameTheFileAskedFor()
+{
+    QVERIFY(m_services->logIn());
+    const QString folder = m_services->root + QStringLiteral("Open/");
+    const QByteArray own("the inspector's own photo");
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("Photos/cover.jpg"), own));
+    QVERIFY(GvTest::applyKnobs(
+        m_sim, {{QStringLiteral("hostileMediaLinks"),
+                 QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("Photos")},
+                                        {QStringLiteral("name"), QStringLiteral("cover.jpg")},
+                                        {QStringLiteral("content"), QStringLiteral("not the inspector's")}}}}}));
+    auto project = std::make_shared<CSurveyProject>(QUuid(RemoteId), QVector<SurveyPtr>(), QStringLiteral("Open"),
+                                                    QString(), QStringLiteral("en_US"), QDateTime::currentDateTime(),
+                                                    int(ProjectTypes::DistanceUnitMetric));
+    m_services->runtimeData.setCurrentProject(project, folder);
+
+    // Asked for a file the cloud does not have: only the other name comes back.
+    CWebDownloadScreenController controller;
+    controller.setSingleMediaDownload(true);
+    QSignalSpy errors(&controller, &CMediaIOScreenController::operationErrorOccurred);
+    QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
+    controller.downloadFile(QStringLiteral("missing.jpg"));
+    QVERIFY(errors.wait(Wait));
+    QVERIFY(errors.first().first().toString().endsWith(codeText(13)));
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/cover.jpg")), own);
+    QVERIFY(m_sim.requestsFor(QStringLiteral("mediaFile")).isEmpty());
+
+    // Asked for a file it has: that one, beside the other name.
+    controller.downloadFile(RemotePhoto);
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/") + RemotePhoto), RemotePhotoBytes);
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/cover.jpg")), own);
+    m_services->runtimeData.setCurrentProject(SurveyProjectPtr(), QString());
+}
+
+// Another request's error leaves the media download running; its own error removes nothing that was
+// there before.
+void TstWebExchange::mediaDownloadTakesOnlyItsOwnErrors()
+{
+    QVERIFY(m_services->logIn());
+    const QString folder = m_services->root + QStringLiteral("Open/");
+    QVERIFY(QDir().mkpath(folder));
+    auto project = std::make_shared<CSurveyProject>(QUuid(RemoteId), QVector<SurveyPtr>(), QStringLiteral("Open"),
+                                                    QString(), QStringLiteral("en_US"), QDateTime::currentDateTime(),
+                                                    int(ProjectTypes::DistanceUnitMetric));
+    m_services->runtimeData.setCurrentProject(project, folder);
+    CWebDownloadScreenController controller;
+    controller.setSingleMediaDownload(true);
+    QSignalSpy errors(&controller, &CMediaIOScreenController::operationErrorOccurred);
+    QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
+
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("mediaFile"), {{QStringLiteral("delayMs"), 1500}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("allMediaLinks"), {{QStringLiteral("status"), 500}}));
+    QSignalSpy clientErrors(m_services->api.get(), &QueltoWebApi::errorOccurred);
+    controller.downloadFile(RemotePhoto);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("mediaFile")).isEmpty(), Wait);
+    m_services->api->startAllProjectsMediaDownload(RemoteId);
+    QVERIFY(clientErrors.wait(Wait));
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/") + RemotePhoto), RemotePhotoBytes);
+
+    // The photo is there; fetching it again fails at the cloud, and the photo stays.
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("mediaFile"), {{QStringLiteral("status"), 404}}));
+    controller.downloadFile(RemotePhoto);
+    QVERIFY(errors.wait(Wait));
+    QVERIFY(errors.first().first().toString().endsWith(codeText(14)));
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/") + RemotePhoto), RemotePhotoBytes);
+    m_services->runtimeData.setCurrentProject(SurveyProjectPtr(), QString());
 }
 
 int main(int argc, char *argv[])

@@ -1,11 +1,12 @@
 // The web exchange end to end in the whole application on a virtual X display, against the cloud
 // simulator: the start screen's web button, a login with a two-factor code, the local and the
 // cloud project lists, the upload of a local project with its progress (and the project arriving
-// on the simulator), the download of a cloud project into the projects root where the project
-// store lists it, one photo of the open survey fetched from the cloud through the survey gallery,
-// and the logout. Pictures of the login, main, upload and download screens at 2560 x 1600 and
-// 1280 x 800 go to <build>/screenshots; no screen may print a QML warning. A cloud project named
-// with markup shows as typed.
+// on the simulator), the download of a cloud project into the projects root, continued after a
+// connection lost midway once the user says so, where the project store lists it, one photo of
+// the open survey fetched from the cloud through the survey gallery, and the logout. Pictures of
+// the login, main, upload and download screens at 2560 x 1600 and 1280 x 800 go to
+// <build>/screenshots; no screen may print a QML warning. A cloud project named with markup shows
+// as typed.
 
 #include "applicationwindow.h"
 #include "webtesting.h"
@@ -271,7 +272,13 @@ void tst_WebScreens::webExchangeEndToEnd()
     QCOMPARE(topKey(), QStringLiteral("WebDownloadScreen"));
     QVERIFY(download->operationInProgress());
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("surveysDocument"), {}));
+    // The connection breaks off in the manhole document: the screen asks, and the download goes on.
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("manholesDocument"),
+                               {{QStringLiteral("dropAfterBytes"), 10}, {QStringLiteral("failFirst"), 1}}));
     download->resumeCurrentDownload();
+    QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
+    picturesAtBothSizes(QStringLiteral("WebDownloadScreen-interrupted"));
+    QVERIFY(answer(QStringLiteral("leftButton")).startsWith(QStringLiteral("The connection to the Quelto Web server was lost")));
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Download finished."));
     QCOMPARE(m_lastCaption, QStringLiteral("Quelto Web - Download"));
     const QString downloaded = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/") + RemoteName + QLatin1Char('/');

@@ -13,6 +13,7 @@
 #include "queltoweblibrary.h"
 #include "stallwatch.h"
 #include "testsupport.h"
+#include "uploadrecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -62,13 +63,16 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Relative paths of the regular files below folder.
+// Relative paths of the regular files below folder, without the upload's own record.
 QStringList filesBelow(const QString &folder)
 {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
+    while (it.hasNext()) {
+        const QString file = QDir(folder).relativeFilePath(it.next());
+        if (file != UploadRecord::FileName)
+            files.append(file);
+    }
     files.sort();
     return files;
 }
@@ -137,6 +141,9 @@ private Q_SLOTS:
     void cleanup();
 
     void uploadProjectOf200Media();
+    void uploadSendsWhatChangedAtTheSameSize();
+    void callsThatCrossTheEndOfATransfer_data();
+    void callsThatCrossTheEndOfATransfer();
     void downloadIntoFreshProjectsRoot();
     void downloadAsTheProgramDoes();
     void downloadSinglePhoto();
@@ -320,6 +327,117 @@ void TstWebTransfers::uploadProjectOf200Media()
     const QList<RequestRecord> puts = m_sim.requestsFor(QStringLiteral("putFile"));
     QCOMPARE(puts.size(), 1);
     QVERIFY(puts.first().body.contains("<OutputFilePath>project.xml</OutputFilePath>"));
+}
+
+// The object keys the storage was sent in the log's putFile requests.
+static QStringList sentKeys(const CloudSimulator &sim)
+{
+    QStringList keys;
+    for (const RequestRecord &put : sim.requestsFor(QStringLiteral("putFile"))) {
+        const int start = put.body.indexOf("<OutputFilePath>");
+        const int end = put.body.indexOf("</OutputFilePath>");
+        if (start >= 0 && end > start)
+            keys.append(QString::fromUtf8(put.body.mid(start + 16, end - start - 16)));
+    }
+    keys.sort();
+    return keys;
+}
+
+// A file is left out only when this tablet sent those very bytes to that key before: an edit that
+// keeps the length, and a namesake of the same size in another folder, are sent; what is unchanged
+// is not, and the record itself never goes.
+void TstWebTransfers::uploadSendsWhatChangedAtTheSameSize()
+{
+    TransferWatch first(m_api.get(), true);
+    const uint id = upload(m_project);
+    QVERIFY(first.wait(id));
+    QCOMPARE(int(first.firstError()), int(ErrorNone));
+    QVERIFY(QFile::exists(m_project + QLatin1Char('/') + UploadRecord::FileName));
+
+    const QByteArray edited("<manhole_/>\n");
+    QCOMPARE(edited.size(), readFile(m_project + QStringLiteral("/manholes.xml")).size());
+    QVERIFY(GvTest::writeFile(m_project + QStringLiteral("/manholes.xml"), edited));
+    const QByteArray namesake("<notes___/>\n");
+    QVERIFY(GvTest::writeFile(m_project + QStringLiteral("/Notes/manholes.xml"), namesake));
+    // A photo rewritten with the same bytes stays known.
+    const QString photo = m_project + QStringLiteral("/Photos/IMG_0003.jpg");
+    QVERIFY(GvTest::writeFile(photo, readFile(photo)));
+
+    m_sim.clearRequests();
+    TransferWatch again(m_api.get(), true);
+    const uint second = upload(m_project);
+    QVERIFY(again.wait(second));
+    QCOMPARE(int(again.firstError()), int(ErrorNone));
+    QCOMPARE(sentKeys(m_sim), (QStringList{QStringLiteral("Notes/manholes.xml"), QStringLiteral("manholes.xml"),
+                                           QStringLiteral("project.xml")}));
+    QCOMPARE(m_sim.object(Bucket, QStringLiteral("manholes.xml")), edited);
+    QCOMPARE(m_sim.object(Bucket, QStringLiteral("Notes/manholes.xml")), namesake);
+
+    // A record that is not ours to read is no proof of anything: everything goes again.
+    QVERIFY(GvTest::writeFile(m_project + QLatin1Char('/') + UploadRecord::FileName, "{not json"));
+    m_sim.clearRequests();
+    TransferWatch third(m_api.get(), true);
+    const uint last = upload(m_project);
+    QVERIFY(third.wait(last));
+    QCOMPARE(int(third.firstError()), int(ErrorNone));
+    QCOMPARE(m_sim.requestsFor(QStringLiteral("putFile")).size() + m_sim.requestsFor(QStringLiteral("multipartInit")).size(),
+             Photos + Videos + 3);
+    for (const QString &key : sentKeys(m_sim))
+        QVERIFY(!key.contains(UploadRecord::FileName));
+}
+
+void TstWebTransfers::callsThatCrossTheEndOfATransfer_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("isUpload");
+    for (const char *call : {"pause", "resume", "abort"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 download").arg(QLatin1String(call)))) << QString::fromLatin1(call) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1 upload").arg(QLatin1String(call)))) << QString::fromLatin1(call) << true;
+    }
+}
+
+// A pause, resume or abort that was on its way when its transfer ended is no error; one for an id
+// never handed out still is, and names that id.
+void TstWebTransfers::callsThatCrossTheEndOfATransfer()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, isUpload);
+    QVERIFY(m_sim.putObject(Bucket, QStringLiteral("project.xml"), "<project/>\n"));
+    const QString tiny = m_dir->filePath(QStringLiteral("tiny"));
+    QVERIFY(GvTest::writeFile(tiny + QStringLiteral("/project.xml"), "<project/>\n"));
+
+    TransferWatch downloadWatch(m_api.get(), false);
+    const uint download = m_api->downloadPeerscopeProjectData(ProjectId, m_dir->filePath(QStringLiteral("doc.xml")));
+    QVERIFY(downloadWatch.wait(download));
+    uint ended = download;
+    if (isUpload) {
+        TransferWatch uploadWatch(m_api.get(), true);
+        ended = m_api->uploadPeerscopeProject(ProjectUuid, ProjectName, tiny, QDateTime::currentDateTime(),
+                                              MediaNamesList());
+        QVERIFY(uploadWatch.wait(ended));
+    }
+    QCOMPARE(int(downloadWatch.firstError()), int(ErrorNone));
+
+    QSignalSpy errors(m_api.get(), &QueltoWebApi::errorOccurred);
+    QSignalSpy failedDownloads(m_api.get(), &QueltoWebApi::downloadFailed);
+    QSignalSpy failedUploads(m_api.get(), &QueltoWebApi::uploadFailed);
+    QSignalSpy aborted(m_api.get(), &QueltoWebApi::downloadAborted);
+    const QByteArray method = (call + (isUpload ? QStringLiteral("Upload") : QStringLiteral("Download"))).toLatin1();
+    QVERIFY(QMetaObject::invokeMethod(m_api.get(), method.constData(), Q_ARG(uint, ended)));
+    // Answered after the call above: the worker takes its calls in order.
+    m_api->abortDownload(download);
+    QTRY_VERIFY(!aborted.isEmpty() && aborted.last().first().toUInt() == download);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(failedDownloads.count() + failedUploads.count(), 0);
+
+    const uint never = ended + 40;
+    QVERIFY(QMetaObject::invokeMethod(m_api.get(), method.constData(), Q_ARG(uint, never)));
+    QSignalSpy &failed = isUpload ? failedUploads : failedDownloads;
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().at(0).toUInt(), never);
+    QCOMPARE(failed.first().at(1).value<Error>(), ErrorInvalidParameter);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().value<Error>(), ErrorInvalidParameter);
 }
 
 void TstWebTransfers::downloadIntoFreshProjectsRoot()

@@ -54,6 +54,18 @@ WebProgressScreenForm {
             screenManager.close()
             MessageBox.info(tr.msg("DownloadCancelled", "Download cancelled."), screen.messageCaption)
         }
+        onOperationInterrupted: {
+            // What arrived stays until the user decides: continue, or remove the incomplete project.
+            MessageBox.question(errorMessage + "\n\n" + tr.msg("InterruptedQuery", "The project has not been downloaded completely. Continue the download?\n\nNo removes the incomplete project from the tablet."),
+                                tr.msg("InterruptedQueryCaption", "Download interrupted"), function(result) {
+                var action = MessageBox.action(result)
+                if (action === MessageBox.Action.Yes)
+                    controller.resumeCurrentDownload()
+                else if (action === MessageBox.Action.No)
+                    controller.cancelOperation()
+                // Closed without an answer: it stays paused; the close button asks again.
+            })
+        }
         onOperationErrorOccurred: {
             // An error reported while the download goes on leaves the screen open behind the box.
             if (!controller.operationInProgress)
