@@ -9,6 +9,10 @@
 
 typedef struct _GstPlayer GstPlayer;
 
+// The translated message for a Ryn::MultimediaTypes::PlaybackError of a video that does not play,
+// with its error code (category 1, 0x20 + error); empty for the errors of a frame capture.
+QString videoPlaybackErrorMessage(int error);
+
 namespace Ryn {
 namespace GStreamer {
 class CGstVideoSurfaceSink;
@@ -18,8 +22,8 @@ class CVideoRenderer;
 
 // The program's one player of local video files: GStreamer's player renders through the video
 // renderer into a surface sink that QML's VideoOutput shows. State, position and duration follow
-// what the player reports (from its own thread, posted to this object); the frame on screen can be
-// saved as a picture.
+// what the player reports (from its own thread, posted to this object); a source it cannot play is
+// logged and reported as PlaybackErrorInternal; the frame on screen can be saved as a picture.
 class CVideoPlayer : public QObject
 {
     Q_OBJECT
@@ -76,6 +80,10 @@ public slots:
     void onImageCaptured(QImage image);
     void onImageCaptureFailed();
 
+private slots:
+    // The player gave up on the source: logged with the cause, then errorOccurred.
+    void onPlaybackFailed(const QString &cause);
+
 private:
     struct Link;
 
@@ -87,6 +95,8 @@ private:
     Link *m_link = nullptr;
     qlonglong m_duration = 0;
     qlonglong m_position = 0;
+    // Set by the first failure after a start, so one start is told once.
+    bool m_failureReported = false;
     Ryn::MultimediaTypes::ImageOutputFormat m_imageOutputFormat = Ryn::MultimediaTypes::ImageOutputFormatPNG;
     Ryn::MultimediaTypes::PlaybackState m_state = Ryn::MultimediaTypes::PlaybackStopped;
 };

@@ -76,7 +76,8 @@ FullScreen {
     Connections {
         target: screen.hasPlayer ? videoPlayer : null
         function onErrorOccurred(errorCode) {
-            if (!screen._capturing)
+            // A video that does not play is told by the controller.
+            if (!screen._capturing || errorCode === MultimediaTypes.PlaybackErrorInternal)
                 return
             screen._capturing = false
             MessageBox.error(tr.msg("PhotoCaptureFailed", "The photo could not be saved."), "")
