@@ -24,6 +24,12 @@ const QString LogCategory = QStringLiteral("GullyvaneApplication");
 // Playback errors share the multimedia category with the streaming errors, from 0x20 on.
 constexpr quint32 PlaybackErrorCodeBase = 0x20;
 
+// How long a start may take before it counts as failed. A demuxer that gives up at once can
+// leave the pipeline waiting without an error; a file on the tablet starts in well under a
+// second, one on the camera comes over the WLAN.
+constexpr int LocalStartTimeoutMs = 15000;
+constexpr int RemoteStartTimeoutMs = 45000;
+
 } // namespace
 
 QString videoPlaybackErrorMessage(int error)
@@ -150,6 +156,8 @@ CVideoPlayer::CVideoPlayer()
         g_signal_connect(m_player, "seek-done", G_CALLBACK(&Link::onSeekDone), m_link);
         g_signal_connect(m_player, "error", G_CALLBACK(&Link::onError), m_link);
     }
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, &CVideoPlayer::onStartTimedOut);
     connect(m_sink, &CGstVideoSurfaceSink::imageCaptured, this, &CVideoPlayer::onImageCaptured);
     connect(m_sink, &CGstVideoSurfaceSink::imageCaptureFailed, this, &CVideoPlayer::onImageCaptureFailed);
 }
@@ -190,6 +198,7 @@ void CVideoPlayer::setSourceUrl(const QUrl &url)
         return;
     m_sourceUrl = url;
     m_failureReported = false;
+    m_startTimer.stop();
     emit sourceUrlChanged();
     if (m_position != 0) {
         m_position = 0;
@@ -209,6 +218,11 @@ void CVideoPlayer::setSourceUrl(const QUrl &url)
 
 void CVideoPlayer::setState(Ryn::MultimediaTypes::PlaybackState state)
 {
+    if (state == MultimediaTypes::PlaybackRunning || state == MultimediaTypes::PlaybackPaused)
+        m_startTimer.stop();
+    // The player also starts again by itself (a second play() while the first start failed).
+    else if (state == MultimediaTypes::PlaybackBuffering && !m_startTimer.isActive())
+        m_startTimer.start(m_sourceUrl.isLocalFile() ? LocalStartTimeoutMs : RemoteStartTimeoutMs);
     if (state == m_state)
         return;
     m_state = state;
@@ -235,12 +249,15 @@ void CVideoPlayer::play()
 {
     if (m_player && !m_sourceUrl.isEmpty()) {
         m_failureReported = false;
+        if (m_state != MultimediaTypes::PlaybackRunning)
+            m_startTimer.start(m_sourceUrl.isLocalFile() ? LocalStartTimeoutMs : RemoteStartTimeoutMs);
         gst_player_play(m_player);
     }
 }
 
 void CVideoPlayer::stop()
 {
+    m_startTimer.stop();
     if (m_player && !m_sourceUrl.isEmpty())
         gst_player_stop(m_player);
 }
@@ -266,14 +283,23 @@ void CVideoPlayer::onPlaybackFailed(const QString &cause)
 {
     CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("Video playback failed: %1: %2"),
                         {m_sourceUrl.toString(QUrl::RemoveUserInfo), cause});
-    // The player may give up more than once on one start (preroll, then play): told once.
-    if (m_failureReported)
-        return;
-    m_failureReported = true;
+    m_startTimer.stop();
     // The player may leave its state at buffering after giving up: shown as stopped, so that
     // Play starts it again rather than pausing it.
     setState(MultimediaTypes::PlaybackStopped);
+    // It may give up more than once on one start (preroll, then play): told once.
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
     emit errorOccurred(MultimediaTypes::PlaybackErrorInternal);
+}
+
+void CVideoPlayer::onStartTimedOut()
+{
+    // A stuck start holds its pipeline: stopped, the next Play starts afresh.
+    if (m_player)
+        gst_player_stop(m_player);
+    onPlaybackFailed(QStringLiteral("it did not start within %1 s").arg(m_startTimer.interval() / 1000));
 }
 
 void CVideoPlayer::captureImage(const QString &fileName)

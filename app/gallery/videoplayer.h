@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 typedef struct _GstPlayer GstPlayer;
@@ -83,6 +84,7 @@ public slots:
 private slots:
     // The player gave up on the source: logged with the cause, then errorOccurred.
     void onPlaybackFailed(const QString &cause);
+    void onStartTimedOut();
 
 private:
     struct Link;
@@ -97,6 +99,8 @@ private:
     qlonglong m_position = 0;
     // Set by the first failure after a start, so one start is told once.
     bool m_failureReported = false;
+    // From play() until the player plays or pauses: a start that never gets there is a failure.
+    QTimer m_startTimer;
     Ryn::MultimediaTypes::ImageOutputFormat m_imageOutputFormat = Ryn::MultimediaTypes::ImageOutputFormatPNG;
     Ryn::MultimediaTypes::PlaybackState m_state = Ryn::MultimediaTypes::PlaybackStopped;
 };

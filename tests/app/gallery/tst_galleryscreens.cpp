@@ -493,7 +493,7 @@ void tst_GalleryScreens::damagedVideoIsTold()
     QVERIFY(open(QStringLiteral("folderGallery"), m_damagedFolder));
     QTRY_VERIFY(item(QStringLiteral("item_cut.mp4")));
     click(item(QStringLiteral("item_cut.mp4")));
-    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 40000);
     const QString text = topScreen()->property("text").toString();
     QVERIFY2(text.startsWith(QLatin1String("The video cannot be played.")), qPrintable(text));
     QVERIFY2(text.endsWith(QLatin1String("Error Code: 0x10021")), qPrintable(text));
@@ -511,7 +511,7 @@ void tst_GalleryScreens::damagedVideoIsTold()
     CVideoPlayer *player = CApplication::instance()->videoPlayer();
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), Ryn::MultimediaTypes::PlaybackStopped, 20000);
     click(item(QStringLiteral("playButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 40000);
     QVERIFY(topScreen()->property("text").toString().startsWith(QLatin1String("The video cannot be played.")));
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));

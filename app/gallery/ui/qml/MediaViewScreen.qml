@@ -120,7 +120,11 @@ FullScreen {
         _shownVideo = ""
     }
 
-    Component.onCompleted: startVideo()
+    // Started once: a video the controller's fileUrlChanged started already is not started again.
+    Component.onCompleted: {
+        if (_shownVideo === "" || _shownVideo !== controller.videoUrl.toString())
+            startVideo()
+    }
 
     function takePhoto() {
         var name = controller.createPhotoFileName()
