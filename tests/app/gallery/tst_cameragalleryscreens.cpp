@@ -712,6 +712,7 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MediaDownloadScreen"), Wait);
     QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("currentFile"))->property("text").toString(),
                               QStringLiteral("IMG_0002.JPG"), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("overallProgressBar"))->property("value").toInt() >= 20, Wait);
     QVERIFY(!saveScreenshot(QStringLiteral("MediaDownloadScreen-survey-gallery")).isEmpty());
     m_camera->clearFaults();
 
