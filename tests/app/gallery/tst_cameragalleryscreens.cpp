@@ -222,15 +222,21 @@ bool tst_CameraGalleryScreens::openGallery()
     if (!QRect(QPoint(0, 0), window()->size()).contains(centreOf(button)))
         return false;
     click(button);
-    return GvTest::waitUntil(
+    CRemoteGalleryScreenController *controller = nullptr;
+    const bool listed = GvTest::waitUntil(
         [&] {
-            auto *controller = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
+            controller = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
             return topKey() == QLatin1String("RemoteGalleryScreen") && controller
                    && controller->provider()->files().size() == m_camera->files().size()
                    && CRynSystemsLibrary::remoteMediaStorage()->fileListState()
                           == Ryn::RemoteMediaTypes::FileListStateReady;
         },
         Wait);
+    if (!listed)
+        qInfo("camera gallery without the camera's list: %s on top, %d of %d files, list state %d", qPrintable(topKey()),
+              controller ? int(controller->provider()->files().size()) : -1, int(m_camera->files().size()),
+              int(CRynSystemsLibrary::remoteMediaStorage()->fileListState()));
+    return listed;
 }
 
 bool tst_CameraGalleryScreens::openSurveyGallery()
