@@ -56,12 +56,15 @@ function(gv_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   gv_target_defaults(${name})
   target_link_libraries(${name} PRIVATE Qt5::Test GvTestSupport ${ARG_LIBS})
+  # Through runsuite.sh, so that a skip shows as one (a passed suite that skipped gives 77) and is
+  # recorded in <build>/Testing/skips for scripts/test, while a failure with a skip stays a failure.
+  set(runner ${CMAKE_SOURCE_DIR}/tests/support/runsuite.sh ${CMAKE_BINARY_DIR}/Testing/skips/${name}.txt)
   if(ARG_XVFB)
     find_program(GV_XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${name} COMMAND ${GV_XVFB_RUN} -a -s "-screen 0 2560x1600x24" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${runner} ${GV_XVFB_RUN} -a -s "-screen 0 2560x1600x24" $<TARGET_FILE:${name}>)
     set(display "QT_QPA_PLATFORM=xcb")
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}>)
     set(display "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software")
   endif()
   if(NOT ARG_TIMEOUT)
@@ -96,6 +99,7 @@ function(gv_add_test name)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
   set_tests_properties(${name} PROPERTIES
+    SKIP_RETURN_CODE 77
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${work})

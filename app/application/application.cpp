@@ -16,7 +16,6 @@
 #include "mediaimportservice.h"
 #include "projectservice.h"
 #include "queltowebapi.h"
-#include "cloudhosts.h"
 #include "queltoweblibrary.h"
 #include "videoplayer.h"
 #include "webloginservice.h"
@@ -35,8 +34,6 @@
 #include "remotemedia/remotemediastorage.h"
 
 #include <QDir>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -100,6 +97,8 @@ CApplication::~CApplication()
     }
 }
 
+const char *const CApplication::VersionNumber = GV_VERSION;
+
 CApplication *CApplication::instance()
 {
     return qobject_cast<CApplication *>(QCoreApplication::instance());
@@ -157,7 +156,6 @@ void CApplication::delayedInit()
     else if (m_services.settings->writeMultimediaLogFile())
         GvGStreamerDebugLog::install();
     Quelto::Web::QueltoWebLibrary::initialize();
-    trustCloudTestAuthority();
     Ryn::CRynSystemsLibrary::initialize();
 
     setUpWifiInterface();
@@ -205,29 +203,6 @@ void CApplication::logSslSupport()
     logInformation(QStringLiteral("SSL support is not enabled"));
     logInformation(QStringLiteral("Application built with ") + QSslSocket::sslLibraryBuildVersionString());
     logInformation(QStringLiteral("Application is running with ") + QSslSocket::sslLibraryVersionString());
-}
-
-// A cloud test host (GV_CLOUD_WEB_URL) may come with its own certificate authority: GV_CLOUD_CA_FILE
-// names its PEM file. Only together with the host override, and said in the log; nothing else is
-// trusted beyond the system's authorities.
-void CApplication::trustCloudTestAuthority()
-{
-    const QString caFile = qEnvironmentVariable("GV_CLOUD_CA_FILE");
-    if (caFile.isEmpty())
-        return;
-    if (!qEnvironmentVariableIsSet(Quelto::Web::CloudHosts::WebUrlVariable)) {
-        logInformation(QStringLiteral("GV_CLOUD_CA_FILE ignored: it applies only with GV_CLOUD_WEB_URL."));
-        return;
-    }
-    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
-    if (authorities.isEmpty()) {
-        logInformation(QStringLiteral("No certificate in GV_CLOUD_CA_FILE ") + caFile);
-        return;
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(configuration.caCertificates() + authorities);
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    logInformation(QStringLiteral("Cloud test host trusted with the authority of ") + caFile);
 }
 
 void CApplication::setUpWifiInterface()

@@ -17,7 +17,8 @@ class CApplication : public QGuiApplication
     Q_OBJECT
 
 public:
-    static constexpr const char *VersionNumber = "1.6.13";
+    // The project's version (CMakeLists.txt), the same the package carries.
+    static const char *const VersionNumber;
 
     CApplication(int &argc, char **argv);
     ~CApplication() override;
@@ -68,7 +69,6 @@ private:
     void setUpLogging();
     void setUpGStreamerDebugLog();
     void logSslSupport();
-    void trustCloudTestAuthority();
     void setUpWifiInterface();
     void createServices();
     void connectSignals();

@@ -299,8 +299,18 @@ void CUiEngine::loadMainWindow()
 
     const QUrl mainWindowUrl(QString::fromLatin1(MainWindowUrl));
     connect(m_engine, &QQmlApplicationEngine::objectCreated, this, [mainWindowUrl](QObject *object, const QUrl &url) {
-        if (!object && url.path(QUrl::FullyDecoded) == mainWindowUrl.path(QUrl::FullyDecoded))
+        if (url.path(QUrl::FullyDecoded) != mainWindowUrl.path(QUrl::FullyDecoded))
+            return;
+        if (!object) {
             QCoreApplication::quit();
+            return;
+        }
+        // Says that the program came up, and with which screen: a packaging check waits for this line.
+        const QObject *pageStack = object->findChild<QObject *>(QStringLiteral("pageStack"));
+        const QObject *top = pageStack ? pageStack->property("currentItem").value<QObject *>() : nullptr;
+        CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("GullyvaneApplication"),
+                            QStringLiteral("Main window shown with the screen %1"),
+                            {top ? top->property("_key").toString() : QString()});
     });
     m_engine->load(mainWindowUrl);
 }

@@ -21,6 +21,8 @@ CBaseGalleryScreenController::CBaseGalleryScreenController(const CServiceRegistr
             &CBaseGalleryScreenController::downloadStarted);
     connect(m_downloadHandler, &CMediaDownloadHandler::errorOccurred, this,
             &CBaseGalleryScreenController::errorOccurred);
+    connect(m_downloadHandler, &CMediaDownloadHandler::filesLeftOut, this,
+            &CBaseGalleryScreenController::noticeOccurred);
     const SurveyProjectPtr project =
         m_services.appRuntimeData ? m_services.appRuntimeData->currentProject() : SurveyProjectPtr();
     m_changeSet = std::make_shared<CSurveyMediaChangeSet>(project);

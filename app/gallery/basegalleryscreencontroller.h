@@ -68,6 +68,8 @@ signals:
     void saveFailedChanged();
     void changesSaved();
     void errorOccurred(QString errorMessage);
+    // Something the user should know that did not stop the action (files left out of a download).
+    void noticeOccurred(QString message);
     void downloadStarted();
     void loadingTemplateListChanged();
     void templateListChanged();

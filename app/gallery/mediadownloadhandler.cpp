@@ -49,6 +49,12 @@ const MessageEntry MediaDownloadErrors[] = {
      "Please verify that the file download folder is not write-protected and try again."},
 };
 
+// translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
+const MessageEntry LeftOutFiles = {
+    0, "MediaDownloadFilesLeftOut",
+    "These files stay on the camera and were not downloaded: their names cannot be used for files on "
+    "the tablet (a hidden name, a path, a character that is not allowed, or too long a name).\n\n{0}"};
+
 bool isCameraMedia(const Ryn::Multimedia::CRemoteFileInfo &file)
 {
     return file.fileType() == RemoteMediaTypes::FileTypePhoto || file.fileType() == RemoteMediaTypes::FileTypeVideo;
@@ -76,6 +82,27 @@ QString mediaDownloadErrorMessage(int error, const QString &fileName)
         return appendErrorCode(text, ErrorCategoryMediaDownload, quint32(error));
     }
     return QString();
+}
+
+QString CMediaDownloadHandler::leftOutFilesMessage(const QStringList &names)
+{
+    if (names.isEmpty())
+        return QString();
+    // Control characters would not show: the user sees where they are. An overlong name keeps
+    // its beginning and end.
+    constexpr int Longest = 64;
+    QStringList shown;
+    for (const QString &name : names) {
+        QString visible;
+        for (const QChar c : name)
+            visible += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QChar(0xfffd) : c;
+        if (visible.size() > Longest)
+            visible = visible.left(Longest / 2 - 1) + QChar(0x2026) + visible.right(Longest / 2 - 1);
+        shown << visible;
+    }
+    QString text = translatedErrorMessage(QString::fromLatin1(LeftOutFiles.key), QString::fromLatin1(LeftOutFiles.text));
+    Quelto::Translation::CTranslator::processParameters(text, {shown.join(QLatin1Char('\n'))});
+    return text;
 }
 
 CMediaDownloadHandler::CMediaDownloadHandler(QObject *parent)
@@ -196,12 +223,17 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     QVector<CRemoteFileInfo> chosen;
     QStringList destinations;
     QStringList replaced;
+    QStringList leftOut;
     const QSet<QString> overwritable(overwritableFileUrls.cbegin(), overwritableFileUrls.cend());
     for (const CRemoteFileInfo &file : remaining) {
         if (!isCameraMedia(file))
             continue;
         const QString destination = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
-        if (destination.isEmpty() || destinations.contains(destination))
+        if (destination.isEmpty()) {
+            leftOut << file.fileName();
+            continue;
+        }
+        if (destinations.contains(destination))
             continue;
         if (QFileInfo::exists(destination)) {
             // Only files the user agreed to lose are replaced.
@@ -211,6 +243,11 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
         }
         chosen << file;
         destinations << destination;
+    }
+    if (!leftOut.isEmpty()) {
+        // Told before the download of the others starts, so that the message waits under its screen.
+        QMetaObject::invokeMethod(this, "filesLeftOut", Qt::QueuedConnection,
+                                  Q_ARG(QString, leftOutFilesMessage(leftOut)));
     }
     if (chosen.isEmpty())
         return {};

@@ -87,9 +87,15 @@ public:
     void setVolumeLookup(FileSystemHelpersPrivate::VolumeLookup lookup) { m_volumeLookup = std::move(lookup); }
     void setStorage(Ryn::Multimedia::CRemoteMediaStorage *storage) { m_storage = storage; }
 
+    // The message for camera files left on the camera because their names cannot be files on the
+    // tablet; empty for none.
+    static QString leftOutFilesMessage(const QStringList &names);
+
 signals:
     void downloadStarted();
     void errorOccurred(QString errorMessage);
+    // Some chosen files were left out (before downloadStarted, when the others are fetched).
+    void filesLeftOut(QString message);
 
 private:
     Ryn::Multimedia::CRemoteMediaStorage *storage() const;

@@ -32,6 +32,8 @@ CMediaViewScreenController::CMediaViewScreenController(const CServiceRegistry &s
             &CMediaViewScreenController::downloadStarted);
     connect(m_downloadHandler, &CMediaDownloadHandler::errorOccurred, this,
             &CMediaViewScreenController::errorOccurred);
+    connect(m_downloadHandler, &CMediaDownloadHandler::filesLeftOut, this,
+            &CMediaViewScreenController::noticeOccurred);
     if (CVideoPlayer *player = m_services.videoPlayer) {
         connect(player, &CVideoPlayer::positionChanged, this, &CMediaViewScreenController::updateVideoPositionText);
         connect(player, &CVideoPlayer::durationChanged, this, &CMediaViewScreenController::updateVideoDurationText);

@@ -97,6 +97,8 @@ signals:
     void photoCreated(QString fileName);
     void downloadStarted();
     void errorOccurred(QString errorMessage);
+    // Something the user should know that did not stop the action (a file left on the camera).
+    void noticeOccurred(QString message);
     void currentMediaIndexChanged();
     void modelDataProviderChanged();
     void modelIdChanged();

@@ -41,9 +41,11 @@ const TextEntry DeletionTexts[] = {
     {"DeleteFilesRefused", "The camera cannot delete files while it downloads files or reads its file list.\n\n"
                            "Please try again in a moment."},
     {"DeleteFilesFailed", "The camera did not delete these files:\n{0}"},
+    {"DeleteFilesUnnamable", "These files stay on the camera: their names hold a \"$\", which the camera's delete "
+                             "command takes for a folder separator, so it would delete another file or none.\n\n{0}"},
 };
 
-enum DeletionText { DeleteFilesRefused, DeleteFilesFailed };
+enum DeletionText { DeleteFilesRefused, DeleteFilesFailed, DeleteFilesUnnamable };
 
 QString deletionText(DeletionText which, const QString &parameter = QString())
 {
@@ -285,11 +287,24 @@ bool CRemoteGalleryScreenController::deleteFiles(const QStringList &urls)
     if (urls.isEmpty())
         return false;
     CRemoteMediaStorage *storage = cameraStorage();
-    if (!storage || !storage->deleteFiles(urls)) {
+    // Files the camera cannot be asked to delete are named with the reason, not sent.
+    QStringList deletable;
+    QStringList unnamable;
+    for (const QString &url : urls) {
+        if (!storage || storage->canDeleteFile(url))
+            deletable << url;
+        else
+            unnamable << fileNameFromUrl(url);
+    }
+    if (!unnamable.isEmpty())
+        emit errorOccurred(deletionText(DeleteFilesUnnamable, unnamable.join(QLatin1Char('\n'))));
+    if (deletable.isEmpty())
+        return false;
+    if (!storage || !storage->deleteFiles(deletable)) {
         emit errorOccurred(deletionText(DeleteFilesRefused));
         return false;
     }
-    m_deletingUrls = urls;
+    m_deletingUrls = deletable;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Quelto::Logging::CLogger;
@@ -190,10 +191,24 @@ bool CMediaImportWorker::openNextFile()
     m_currentSize = 0;
     m_copyInKernel = true;
 
-    // Only regular files: opening a pipe or a device named like a photo could block for ever.
+    // Only a regular file, and not through a link: a link on a stick can point at any file of the
+    // tablet, and a pipe or a device named like a photo could block the open for ever.
     m_sourceFile = new QFile(source);
-    if (!QFileInfo(source).isFile() || !m_sourceFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        fail(CMediaImport::FileReadFailure, QStringLiteral("Cannot open the source"), m_sourceFile->errorString());
+    const int handle =
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat status;
+    QString refusal;
+    if (handle < 0)
+        refusal = errno == ELOOP ? QStringLiteral("a link") : QString::fromLocal8Bit(std::strerror(errno));
+    else if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode))
+        refusal = QStringLiteral("not a regular file");
+    else if (::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0
+             || !m_sourceFile->open(handle, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        refusal = m_sourceFile->errorString();
+    if (!refusal.isEmpty()) {
+        if (handle >= 0 && !m_sourceFile->isOpen())
+            ::close(handle);
+        fail(CMediaImport::FileReadFailure, QStringLiteral("Cannot open the source"), refusal);
         return false;
     }
     posix_fadvise(m_sourceFile->handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -240,7 +255,7 @@ bool CMediaImportWorker::copyChunk()
         return true;
     if (!completeFile())
         return false;
-    emit fileCompleted(m_sourceFile->fileName());
+    emit fileCompleted(m_sourceFiles.at(m_currentIndex));
     return true;
 }
 

@@ -112,6 +112,10 @@ signals:
 protected:
     bool step() override;
     void finishCancelled() override;
+    // Gives the finished copy its name: over the destination only where the user agreed to replace it,
+    // else never over a file that has appeared there since the check. Virtual for the tests, which
+    // make one appear just before.
+    virtual bool moveToDestination(const QString &destination);
 
 private:
     bool openNextFile();
@@ -122,7 +126,6 @@ private:
     // Bytes copied, or -1 once the run has failed.
     qint64 copyThroughBuffer(qint64 wanted);
     bool completeFile();
-    bool moveToDestination(const QString &destination);
     void fail(CMediaImport::Result result, const QString &what, const QString &detail);
     void closeFiles();
     void finish(State state, CMediaImport::Result result);

@@ -88,11 +88,12 @@ bool CMediaScanWorker::step()
     m_visitedFolders.insert(canonicalPath);
 
     const QString prefix = withTrailingSlash(folder.absolutePath());
-    const QStringList subfolders = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    // Links are not followed: one on a stick could lead to any folder or file of the tablet.
+    const QStringList subfolders = folder.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QString &name : subfolders)
         m_pendingFolders.append(prefix + name);
 
-    const QStringList files = folder.entryList(m_nameFilters, QDir::Files, QDir::NoSort);
+    const QStringList files = folder.entryList(m_nameFilters, QDir::Files | QDir::NoSymLinks, QDir::NoSort);
     for (const QString &name : files) {
         if (m_seenFileNames.contains(name)) {
             finish(StateIdle, CMediaScan::FailedDuplicatesFound);

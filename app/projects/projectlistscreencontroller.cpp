@@ -35,6 +35,8 @@ CProjectListScreenController::CProjectListScreenController(QObject *parent)
     connect(service, &CProjectService::projectRenamed, this, &CProjectListScreenController::onProjectRenamed);
     connect(m_services.appRuntimeData, &CAppRuntimeData::currentProjectChanged, this,
             &CProjectListScreenController::currentProjectProxyIndexChanged);
+    connect(service, &CProjectService::projectRootAvailableChanged, this,
+            &CProjectListScreenController::projectsFolderAvailableChanged);
 
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &CProjectListScreenController::followCurrentFolder);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &CProjectListScreenController::followCurrentFolder);
@@ -43,6 +45,8 @@ CProjectListScreenController::CProjectListScreenController(QObject *parent)
 
     updateProjectList();
     m_proxy->setSortFilterRole(CProjectItemRolesModel::RoleProjectName);
+    // A card put back before the screen was opened shows its projects now, not at the next look.
+    service->recheckProjectRoot();
 }
 
 CProjectListScreenController::~CProjectListScreenController()
@@ -114,6 +118,16 @@ bool CProjectListScreenController::currentProjectOpen() const
 {
     return m_services.appRuntimeData->projectSelected()
            && isSameFolder(m_currentFolder, m_services.appRuntimeData->currentProjectPath());
+}
+
+QString CProjectListScreenController::projectsFolder() const
+{
+    return QDir::toNativeSeparators(m_services.projectService->currentProjectRootPath());
+}
+
+bool CProjectListScreenController::projectsFolderAvailable() const
+{
+    return m_services.projectService->projectRootAvailable();
 }
 
 QString CProjectListScreenController::queryCurrentProjectName() const

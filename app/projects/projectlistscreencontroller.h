@@ -24,6 +24,10 @@ class CProjectListScreenController : public QObject
                    NOTIFY currentProjectProxyIndexChanged)
     // The chosen project is the one open now: it can be neither renamed nor deleted.
     Q_PROPERTY(bool currentProjectOpen READ currentProjectOpen NOTIFY currentProjectProxyIndexChanged)
+    // The projects folder and whether it is there: a folder on a pulled card is kept in the
+    // settings, and the screen says why its projects are missing.
+    Q_PROPERTY(QString projectsFolder READ projectsFolder NOTIFY projectsFolderAvailableChanged)
+    Q_PROPERTY(bool projectsFolderAvailable READ projectsFolderAvailable NOTIFY projectsFolderAvailableChanged)
 
 public:
     // Works with the installed service registry (QML creates it without arguments).
@@ -36,6 +40,8 @@ public:
     int currentProjectProxyIndex() const { return m_currentProxyIndex; }
     void setCurrentProjectProxyIndex(int index);
     bool currentProjectOpen() const;
+    QString projectsFolder() const;
+    bool projectsFolderAvailable() const;
     // The folder of the chosen project, empty when none is chosen.
     QString currentProjectFolder() const { return m_currentFolder; }
 
@@ -50,6 +56,7 @@ signals:
     void processingChanged();
     void loadingProjectListChanged();
     void currentProjectProxyIndexChanged();
+    void projectsFolderAvailableChanged();
     void projectOpened();
     void projectErrorOccurred(QString errorMessage);
 

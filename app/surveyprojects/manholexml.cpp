@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -15,8 +16,17 @@
 using Quelto::Logging::CLogger;
 
 namespace {
+
 const QString LogCategory = QStringLiteral("GullyvaneApplication");
+
+// The shortest plain decimal that reads back as the same double: surveyed positions survive any
+// number of rewrites on the tablet, and no exponent form reaches the readers of the file.
+QString exactNumberText(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
+
+} // namespace
 
 ManholeListPtr CManholeXmlReader::read(const QString &filePath)
 {
@@ -108,9 +118,9 @@ QString wktFromCoordinate(const QGeoCoordinate &coordinate)
 {
     if (!coordinate.isValid())
         return QString();
-    return QStringLiteral("POINT ZM(") + QString::number(coordinate.latitude(), 'g', 6) + QLatin1Char(' ')
-        + QString::number(coordinate.longitude(), 'g', 6) + QLatin1Char(' ')
-        + QString::number(coordinate.altitude(), 'g', 6) + QStringLiteral(" 0)");
+    return QStringLiteral("POINT ZM(") + exactNumberText(coordinate.latitude()) + QLatin1Char(' ')
+        + exactNumberText(coordinate.longitude()) + QLatin1Char(' ') + exactNumberText(coordinate.altitude())
+        + QStringLiteral(" 0)");
 }
 
 bool writeManholeFile(const ManholeList &list, const QString &folderPath)

@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QHash>
+#include <QStorageInfo>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using Quelto::Logging::CLogger;
 
@@ -40,7 +45,14 @@ QVector<ScannedProject> scanProjects(const QString &root)
     return projects;
 }
 
-bool copyFolder(const QString &source, const QString &destination)
+QString parentFolder(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).absolutePath();
+}
+
+// Copies a folder tree. Each file is on the disk before its folder's entries are, and each folder
+// before the folder that holds it, so that the finished tree is on the disk once its top is synced.
+bool copyFolder(const QString &source, const QString &destination, const CProjectMigrationWorker::SyncStep &sync)
 {
     if (!QDir().mkpath(destination))
         return false;
@@ -52,32 +64,84 @@ bool copyFolder(const QString &source, const QString &destination)
         if (entry.isSymLink())
             copied = QFile::link(entry.symLinkTarget(), target);
         else if (entry.isDir())
-            copied = copyFolder(entry.absoluteFilePath(), target);
+            copied = copyFolder(entry.absoluteFilePath(), target, sync);
         else
-            copied = QFile::copy(entry.absoluteFilePath(), target) && QFileInfo(target).size() == entry.size();
+            copied = QFile::copy(entry.absoluteFilePath(), target) && QFileInfo(target).size() == entry.size()
+                     && sync(target);
         if (!copied) {
             CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Copying %1 to %2 failed"),
                                 {entry.absoluteFilePath(), target});
             return false;
         }
     }
+    if (!sync(destination)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Syncing the folder %1 failed"),
+                            {destination});
+        return false;
+    }
     return true;
 }
 
 } // namespace
 
-bool CProjectMigrationWorker::moveFolder(const QString &source, const QString &destination)
+bool CProjectMigrationWorker::syncToDisk(const QString &path)
 {
-    if (QDir().rename(source, destination))
-        return true;
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (handle < 0)
+        return false;
+    const bool synced = ::fsync(handle) == 0;
+    ::close(handle);
+    return synced;
+}
+
+bool CProjectMigrationWorker::makePathDurably(const QString &path, const SyncStep &sync)
+{
+    // The folders mkpath is about to make, from the top down: each has to be in its parent's entries.
+    QStringList made;
+    for (QString level = QDir::cleanPath(path); !QFileInfo::exists(level); level = parentFolder(level)) {
+        made.prepend(level);
+        if (parentFolder(level) == level)
+            break;
+    }
+    if (!QDir().mkpath(path))
+        return false;
+    for (const QString &level : qAsConst(made)) {
+        if (!sync(parentFolder(level)))
+            return false;
+    }
+    return true;
+}
+
+bool CProjectMigrationWorker::moveFolder(const QString &source, const QString &destination, const SyncStep &sync)
+{
+    const QString sourceParent = parentFolder(source);
+    const QString destinationParent = parentFolder(destination);
+    if (QDir().rename(source, destination)) {
+        // One file system: the folder only changed its name. The new name is on the disk before the
+        // move counts as done; otherwise the folder goes back to where it was.
+        if (sync(destinationParent) && (sourceParent == destinationParent || sync(sourceParent)))
+            return true;
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory,
+                            QStringLiteral("The move of %1 to %2 could not be synced"), {source, destination});
+        QDir().rename(destination, source);
+        return false;
+    }
     const QFileInfo target(destination);
     if (target.exists() || !QFileInfo(source).isDir())
         return false;
     // Hidden, so that the project list never shows the half-copied folder.
     const QString staging = target.absolutePath() + QStringLiteral("/.gv-moving-") + target.fileName();
     QDir(staging).removeRecursively();
-    if (!copyFolder(source, staging) || !QDir().rename(staging, destination)) {
+    if (!copyFolder(source, staging, sync) || !QDir().rename(staging, destination)) {
         QDir(staging).removeRecursively();
+        return false;
+    }
+    // The copy under its final name is on the disk before the only other copy goes.
+    if (!sync(destinationParent)) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory,
+                            QStringLiteral("The copy %1 could not be synced; %2 is kept"), {destination, source});
+        if (QDir().rename(destination, staging))
+            QDir(staging).removeRecursively();
         return false;
     }
     if (!QDir(source).removeRecursively())
@@ -86,6 +150,51 @@ bool CProjectMigrationWorker::moveFolder(const QString &source, const QString &d
                                            "removed completely"),
                             {destination, source});
     return true;
+}
+
+CProjectMigrationWorker::MigrationFailure CProjectMigrationWorker::diagnoseFailure(const QString &folder,
+                                                                                  qint64 neededBytes)
+{
+    // A folder that could not be made is judged by the nearest one that exists.
+    QString existing = QDir::cleanPath(folder);
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    const QFileInfo info(existing);
+    if (!info.exists())
+        return MigrationFailureUnknown;
+    // access(2) also says no on a read-only drive.
+    if (!info.isWritable())
+        return MigrationFailureNotWritable;
+    const QStorageInfo volume(existing);
+    if (neededBytes > 0 && volume.isValid() && volume.isReady() && volume.bytesAvailable() < neededBytes)
+        return MigrationFailureNoSpace;
+    return MigrationFailureUnknown;
+}
+
+qint64 CProjectMigrationWorker::folderSize(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink())
+            total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void CProjectMigrationWorker::reportFailure(const QString &changedFolder, const QString &source)
+{
+    const MigrationFailure reason = diagnoseFailure(changedFolder, source.isEmpty() ? 0 : folderSize(source));
+    const QString folder = reason == MigrationFailureUnknown && !source.isEmpty() ? source : changedFolder;
+    CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Project migration failed: %1 (%2)"),
+                        {folder, int(reason)});
+    emit migrationFailed(int(reason), QDir::toNativeSeparators(withTrailingSlash(QDir::cleanPath(folder))));
 }
 
 CProjectMigrationWorker::CProjectMigrationWorker(QObject *parent)
@@ -209,10 +318,10 @@ void CProjectMigrationWorker::moveTask(int taskId, const QString &folderName)
         return;
     }
     const QString source = m_rootProjectPath + task.sourceFolderName;
-    if (!QDir().mkpath(m_updatedRootProjectPath) || !moveFolder(source, destination)) {
+    if (!makePathDurably(m_updatedRootProjectPath) || !moveFolder(source, destination)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Moving the project %1 to %2 failed"),
                             {source, destination});
-        emit migrationFailed();
+        reportFailure(m_updatedRootProjectPath, source);
         return;
     }
     m_tasks.remove(index);
@@ -228,12 +337,12 @@ void CProjectMigrationWorker::overwrite(int taskId)
     }
     const QString target = targetFolderName(m_tasks.at(index).targetName);
     if (target.isEmpty()) {
-        emit migrationFailed();
+        emit migrationFailed(MigrationFailureUnknown, m_tasks.at(index).targetName);
         return;
     }
     QDir folder(m_updatedRootProjectPath + target);
     if (folder.exists() && !folder.removeRecursively()) {
-        emit migrationFailed();
+        reportFailure(folder.path(), QString());
         return;
     }
     moveTask(taskId, m_tasks.at(index).targetName);
@@ -253,7 +362,7 @@ void CProjectMigrationWorker::remove(int taskId)
     }
     const QString sourceFolder = m_tasks.at(index).sourceFolderName;
     if (sourceFolder.isEmpty() || !QDir(m_rootProjectPath + sourceFolder).removeRecursively()) {
-        emit migrationFailed();
+        reportFailure(m_rootProjectPath + sourceFolder, QString());
         return;
     }
     m_tasks.remove(index);

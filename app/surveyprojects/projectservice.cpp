@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QMetaObject>
+#include <QTimer>
 
 bool matchPendingTaskId(uint &pendingTaskId, uint taskId)
 {
@@ -52,6 +53,8 @@ CProjectService::CProjectService(CSettings *settings)
     connect(m_worker, &CProjectServiceWorker::projectListReadyChanged, this,
             &CProjectService::onProjectListReadyChanged, queued);
     connect(m_worker, &CProjectServiceWorker::projectListChanged, this, &CProjectService::projectListChanged, queued);
+    connect(m_worker, &CProjectServiceWorker::projectRootAvailableChanged, this,
+            &CProjectService::onProjectRootAvailableChanged, queued);
     connect(m_worker, &CProjectServiceWorker::projectCreated, this, &CProjectService::onProjectCreated, queued);
     connect(m_worker, &CProjectServiceWorker::projectLoadedFromBackup, this,
             &CProjectService::projectLoadedFromBackup, queued);
@@ -82,6 +85,10 @@ CProjectService::CProjectService(CSettings *settings)
             queued);
     connect(m_migrationWorker, &CProjectMigrationWorker::migrationProgress, this,
             &CProjectService::onMigrationProgressChanged, queued);
+
+    m_rootPoll = new QTimer(this);
+    m_rootPoll->setInterval(RootPollInterval);
+    connect(m_rootPoll, &QTimer::timeout, this, &CProjectService::recheckProjectRoot);
 
     m_workerThread->blockingStart();
     if (m_settings && m_settings->workType() == CSettings::WorkWithProjects && !m_settings->storageMigrationDone())
@@ -122,6 +129,7 @@ void CProjectService::initializeWorker()
     }
     CProjectServiceWorker *worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, root] { worker->init(root); });
+    m_rootPoll->start();
 }
 
 void CProjectService::checkMigration()
@@ -310,6 +318,20 @@ void CProjectService::onProjectListReadyChanged(bool ready)
     emit projectListReadyChanged();
 }
 
+void CProjectService::onProjectRootAvailableChanged(bool available)
+{
+    if (m_projectRootAvailable == available)
+        return;
+    m_projectRootAvailable = available;
+    emit projectRootAvailableChanged();
+}
+
+void CProjectService::recheckProjectRoot()
+{
+    CProjectServiceWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->checkRoot(); });
+}
+
 void CProjectService::onProjectCreated(uint taskId, QString projectPath, SurveyProjectPtr project,
                                        ProjectTypes::ProjectError error)
 {
@@ -403,8 +425,12 @@ void CProjectService::onMigrationDone()
     initializeWorker();
 }
 
-void CProjectService::onMigrationFailed()
+void CProjectService::onMigrationFailed(int reason, const QString &folder)
 {
+    // Known before the screens learn that the migration has ended.
+    m_migrationFailure = reason;
+    m_migrationFailureFolder = folder;
+    emit migrationFailureChanged();
     m_migrationRequired = true;
     if (m_migrationInProgress) {
         m_migrationInProgress = false;

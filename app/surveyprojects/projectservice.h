@@ -9,6 +9,7 @@
 #include <QVector>
 
 class CSettings;
+class QTimer;
 class CProjectMigrationWorker;
 
 namespace Quelto {
@@ -28,6 +29,12 @@ class CProjectService : public QObject
     // The folders a required migration moves projects from and to.
     Q_PROPERTY(QString migrationSourcePath READ migrationSourcePath NOTIFY migrationRequiredChanged)
     Q_PROPERTY(QString migrationTargetPath READ migrationTargetPath NOTIFY migrationRequiredChanged)
+    // Why the last migration failed (CProjectMigrationWorker::MigrationFailure) and the folder it names.
+    Q_PROPERTY(int migrationFailure READ migrationFailure NOTIFY migrationFailureChanged)
+    Q_PROPERTY(QString migrationFailureFolder READ migrationFailureFolder NOTIFY migrationFailureChanged)
+    // False while the projects root is not there (a card pulled, a drive not connected); its
+    // projects are listed again as soon as it is back.
+    Q_PROPERTY(bool projectRootAvailable READ projectRootAvailable NOTIFY projectRootAvailableChanged)
 
 public:
     // The settings give the projects root and are followed for changes of it; not owned.
@@ -58,12 +65,20 @@ public:
 
     QVector<CProjectListEntry> projectList() const;
     bool isProjectListReady() const { return m_projectListReady; }
+    bool projectRootAvailable() const { return m_projectRootAvailable; }
+    // How often the projects root is looked at: not every way a folder goes (a card pulled, a drive
+    // disconnected) reaches the worker's watch, and nothing can watch a folder that is not there.
+    static constexpr int RootPollInterval = 2000;
+    // Has the worker look at once whether the projects root went away or came back.
+    Q_INVOKABLE void recheckProjectRoot();
 
     bool migrationInProgress() const { return m_migrationInProgress; }
     Q_INVOKABLE bool migrationRequired() const { return m_migrationRequired; }
     int migrationProgress() const { return m_migrationProgress; }
     QString migrationSourcePath() const { return m_migrationSourcePath; }
     QString migrationTargetPath() const { return m_migrationTargetPath; }
+    int migrationFailure() const { return m_migrationFailure; }
+    QString migrationFailureFolder() const { return m_migrationFailureFolder; }
     Q_INVOKABLE void startMigration();
     Q_INVOKABLE void overwiteColision(uint taskId);
     Q_INVOKABLE void renameColision(uint taskId, const QString &newName);
@@ -80,6 +95,8 @@ signals:
     void migrationInProgressChanged();
     void migrationRequiredChanged();
     void migrationProgressChanged();
+    void migrationFailureChanged();
+    void projectRootAvailableChanged();
     void projectIdColision(uint taskId, QString name, QString otherName);
     void projectNameColision(uint taskId, QString name);
 
@@ -98,6 +115,7 @@ signals:
 
 public slots:
     void onProjectListReadyChanged(bool ready);
+    void onProjectRootAvailableChanged(bool available);
     void onProjectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void onProjectLoaded(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
     void onProjectSaved(uint taskId, SurveyProjectPtr project, ProjectTypes::ProjectError error);
@@ -115,7 +133,7 @@ public slots:
     void onIdCollision(int taskId, QString oldName, QString newName);
     void onMigrationRequired();
     void onMigrationDone();
-    void onMigrationFailed();
+    void onMigrationFailed(int reason, const QString &folder);
     void onMigrationProgressChanged(int percent);
     void onWorkTypeChanged();
 
@@ -133,6 +151,9 @@ private:
     uint m_lastTaskId = 0;
     int m_migrationProgress = 0;
     bool m_projectListReady = false;
+    bool m_projectRootAvailable = true;
+    // On this thread, so that it stops with the service whatever the worker thread does.
+    QTimer *m_rootPoll = nullptr;
     bool m_migrationInProgress = false;
     bool m_migrationRequired = false;
     CSettings *m_settings = nullptr;
@@ -140,6 +161,8 @@ private:
     QString m_projectModeRoot;
     QString m_migrationSourcePath;
     QString m_migrationTargetPath;
+    int m_migrationFailure = 0;
+    QString m_migrationFailureFolder;
 };
 
 // For a screen waiting for one result: true (and the pending id cleared) when the result's id is

@@ -244,7 +244,9 @@ CProjectServiceWorker::PreparedFolder CProjectServiceWorker::prepareProjectFolde
     const QString folderName = visibleFolderName(sanitizeDirectoryName(name));
     if (folderName.isEmpty() || isUnusableProjectName(name))
         return {ProjectTypes::ProjectErrorCreateInvalidProjectName, QString()};
-    if (rootPath.isEmpty())
+    // Never in a projects folder that is away: a folder made in its place would hide under the card
+    // once it is back.
+    if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
         return {ProjectTypes::ProjectErrorCreateFileAccess, QString()};
     if (subdirectoryExists(rootPath, folderName))
         return {ProjectTypes::ProjectErrorCreateFolderExists, folderName};
@@ -268,11 +270,14 @@ void CProjectServiceWorker::init(const QString &rootProjectPath)
     if (!watched.isEmpty())
         m_watcher.removePaths(watched);
     m_rootPath = root;
-    if (!root.isEmpty() && QFileInfo(root).isDir())
+    const bool available = !root.isEmpty() && QFileInfo(root).isDir();
+    if (available)
         m_watcher.addPath(root);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &CProjectServiceWorker::onRootProjectDirectoryChanged,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    m_rootAvailable = !available;
+    setRootAvailable(available);
 
     const QStringList names = listSubfolders(root);
     QVector<CProjectListEntry> list;
@@ -287,11 +292,44 @@ void CProjectServiceWorker::init(const QString &rootProjectPath)
     emit projectListReadyChanged(true);
 }
 
+void CProjectServiceWorker::setRootAvailable(bool available)
+{
+    if (m_rootAvailable == available)
+        return;
+    m_rootAvailable = available;
+    if (!available)
+        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                            QStringLiteral("The projects folder %1 is not available"), {m_rootPath});
+    emit projectRootAvailableChanged(available);
+}
+
+void CProjectServiceWorker::checkRoot()
+{
+    if (m_rootPath.isEmpty())
+        return;
+    const bool there = QFileInfo(m_rootPath).isDir();
+    if (there && !m_rootAvailable) {
+        init(m_rootPath);
+    } else if (!there && m_rootAvailable) {
+        // Gone (a card pulled): its projects are not listed until it is back.
+        const QStringList watched = m_watcher.directories();
+        if (!watched.isEmpty())
+            m_watcher.removePaths(watched);
+        m_knownFolderNames.clear();
+        setRootAvailable(false);
+        setProjectList({});
+    }
+}
+
 void CProjectServiceWorker::onRootProjectDirectoryChanged(const QString &rootPath)
 {
     const QString root = withTrailingSlash(rootPath);
     if (root != m_rootPath)
         return;
+    if (!QFileInfo(root).isDir()) {
+        checkRoot();
+        return;
+    }
     const QStringList names = listSubfolders(root);
     const QSet<QString> current(names.cbegin(), names.cend());
     // The folder names as listed, unchanged: they are the folders' real paths.

@@ -115,12 +115,16 @@ signals:
     void surveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto, ProjectTypes::ProjectError error);
     void surveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo, ProjectTypes::ProjectError error);
     void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
+    // Whether the projects root is there; sent by every init and on every change after.
+    void projectRootAvailableChanged(bool available);
 
 public slots:
     void onRootProjectDirectoryChanged(const QString &rootPath);
 
 public:
     Q_INVOKABLE void init(const QString &rootProjectPath);
+    // Looks at once whether the projects root went away or came back, and lists it anew if so.
+    Q_INVOKABLE void checkRoot();
     Q_INVOKABLE void updateProjectSizeOnClose(const SurveyProjectPtr &project);
     Q_INVOKABLE void createProject(uint taskId, const QString &name, const QString &localeCode,
                                    ProjectTypes::DistanceUnit distanceUnit, const QString &rootPath);
@@ -164,7 +168,10 @@ private:
 
     QVector<CProjectListEntry> m_projectList;
     QSet<QString> m_knownFolderNames;
+    void setRootAvailable(bool available);
+
     QFileSystemWatcher m_watcher;
+    bool m_rootAvailable = true;
     mutable QMutex m_listMutex;
     COpenProjectRegistry *m_registry;
     QString m_rootPath;

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -31,6 +32,15 @@ constexpr double NotSet = std::numeric_limits<double>::quiet_NaN();
 QString numberText(double value)
 {
     return QString::number(value, 'f', 6);
+}
+
+// Six decimals, or as many more as it takes to read back the same double: a position surveyed in
+// the office keeps every digit when the tablet rewrites the file.
+QString coordinateText(double value)
+{
+    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const int point = shortest.indexOf(QLatin1Char('.'));
+    return point >= 0 && shortest.size() - point - 1 > 6 ? shortest : numberText(value);
 }
 
 QString idText(const QUuid &id)
@@ -226,11 +236,11 @@ void CProjectXmlWriter::writeSurvey(const CSurvey &survey)
         if (!photo->comment().isEmpty())
             writer.writeTextElement(QStringLiteral("comment"), photo->comment());
         if (!std::isnan(photo->longitude()))
-            writer.writeTextElement(QStringLiteral("longitude"), numberText(photo->longitude()));
+            writer.writeTextElement(QStringLiteral("longitude"), coordinateText(photo->longitude()));
         if (!std::isnan(photo->latitude()))
-            writer.writeTextElement(QStringLiteral("latitude"), numberText(photo->latitude()));
+            writer.writeTextElement(QStringLiteral("latitude"), coordinateText(photo->latitude()));
         if (!std::isnan(photo->altitude()))
-            writer.writeTextElement(QStringLiteral("altitude"), numberText(photo->altitude()));
+            writer.writeTextElement(QStringLiteral("altitude"), coordinateText(photo->altitude()));
         writer.writeEndElement();
     }
     writer.writeEndElement(); // pictures

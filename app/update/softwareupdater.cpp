@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QVersionNumber>
 
@@ -125,6 +126,11 @@ QNetworkReply *SoftwareUpdater::get(const QString &path)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(TransferTimeoutMs);
+    if (!m_configuration.extraAuthorities.isEmpty()) {
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.addCaCertificates(m_configuration.extraAuthorities);
+        request.setSslConfiguration(tls);
+    }
     return m_networkAccessManager->get(request);
 }
 
@@ -243,6 +249,13 @@ void SoftwareUpdater::evaluateVersionFile(const QByteArray &body)
         return;
     if (!isPlainFileName(file)) {
         logError(QStringLiteral("The version file's File is no plain file name"), {file});
+        emit updateErrorOccurred(UpdateErrorInvalidVersionFile);
+        return;
+    }
+    if (!Gv::Installer::isPackageFileName(file)) {
+        // The desktop would open any other type with whatever handler it has for it.
+        logError(QStringLiteral("The version file's File is no package of this platform (%1)"),
+                 {file, Gv::Installer::PackageSuffix});
         emit updateErrorOccurred(UpdateErrorInvalidVersionFile);
         return;
     }

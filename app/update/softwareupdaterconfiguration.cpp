@@ -1,15 +1,27 @@
 #include "softwareupdaterconfiguration.h"
 
+#include "logger.h"
+
 #include <QSettings>
+
+#include <mutex>
 
 const char *const SoftwareUpdaterConfiguration::UrlVariable = "GV_UPDATE_URL";
 const char *const SoftwareUpdaterConfiguration::ConfigFileVariable = "GV_UPDATE_CONFIG";
+const char *const SoftwareUpdaterConfiguration::AuthorityFileVariable = "GV_UPDATE_CA_FILE";
 
 namespace {
 
 const QString OrganizationName = QStringLiteral("Quelto");
 const QString ApplicationName = QStringLiteral("Gullyvane");
 const QString GroupName = QStringLiteral("Update");
+const QString LogCategory = QStringLiteral("GullyvaneApplication");
+
+// Each override is worth one line per run, however often the configuration is read.
+void logOverride(std::once_flag &flag, Quelto::Logging::CLogger::LogLevel level, const QString &text)
+{
+    std::call_once(flag, [&] { Quelto::Logging::CLogger::logMessage(level, LogCategory, text, {}); });
+}
 
 QUrl baseUrlFromText(const QString &text)
 {
@@ -67,8 +79,37 @@ SoftwareUpdaterConfiguration SoftwareUpdaterConfiguration::fromDeployment(const 
         QSettings settings(QSettings::NativeFormat, QSettings::SystemScope, OrganizationName, ApplicationName);
         configuration = fromSettings(settings, applicationVersion);
     }
+    using Quelto::Logging::CLogger;
+    static std::once_flag configLogged;
+    static std::once_flag urlLogged;
+    static std::once_flag authorityLogged;
+    if (!file.isEmpty())
+        logOverride(configLogged, CLogger::LogLevelWarning,
+                    QStringLiteral("Update server configuration taken from %1: %2").arg(QLatin1String(ConfigFileVariable), file));
     const QString url = environment.value(QLatin1String(UrlVariable));
-    if (!url.isEmpty())
+    if (!url.isEmpty()) {
         configuration.baseUrl = baseUrlFromText(url);
+        logOverride(urlLogged, CLogger::LogLevelWarning,
+                    QStringLiteral("Update server taken from %1: %2")
+                        .arg(QLatin1String(UrlVariable), configuration.baseUrl.toString(QUrl::RemoveUserInfo)));
+    }
+    // A test server's authority, for the server the override names and for nothing else.
+    const QString authorityFile = environment.value(QLatin1String(AuthorityFileVariable));
+    if (authorityFile.isEmpty())
+        return configuration;
+    if (url.isEmpty()) {
+        logOverride(authorityLogged, CLogger::LogLevelWarning, QStringLiteral("%1 ignored: it applies only with %2.")
+                                                  .arg(QLatin1String(AuthorityFileVariable), QLatin1String(UrlVariable)));
+        return configuration;
+    }
+    configuration.extraAuthorities = QSslCertificate::fromPath(authorityFile, QSsl::Pem);
+    if (configuration.extraAuthorities.isEmpty()) {
+        logOverride(authorityLogged, CLogger::LogLevelError,
+                    QStringLiteral("No certificate in %1 %2").arg(QLatin1String(AuthorityFileVariable), authorityFile));
+    } else {
+        logOverride(authorityLogged, CLogger::LogLevelWarning,
+                    QStringLiteral("The update server's requests also trust the certificate authority of %1 (%2)")
+                        .arg(authorityFile, QLatin1String(AuthorityFileVariable)));
+    }
     return configuration;
 }

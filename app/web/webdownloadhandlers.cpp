@@ -4,6 +4,7 @@
 #include "webtransferprogress.h"
 
 #include "downloadpaths.h"
+#include "logger.h"
 #include "files/filesystemhelpers.h"
 #include "projecterrormessages.h"
 #include "projectservice.h"
@@ -24,6 +25,15 @@ namespace {
 const QString ProjectDocument = QStringLiteral("project.xml");
 const QString ManholeDocument = QStringLiteral("manholes.xml");
 const QString Partial = QStringLiteral(".download");
+
+// The name the user knows a file by: the one it gets once complete.
+QString shownFileName(const QString &path)
+{
+    QString name = fileNameFromPath(path);
+    if (name.endsWith(Partial))
+        name.chop(Partial.size());
+    return name;
+}
 
 // Where a media link of the service goes below a project folder: its type and name must each be one
 // path component, and the result must stay inside the folder. Empty otherwise.
@@ -96,6 +106,7 @@ void CProjectDownloadHandler::startDownload(const QString &projectId, const QStr
     setState(StateCreatingProject);
     m_projectId = projectId;
     m_projectName = projectName;
+    m_leftOutFiles.clear();
     if (m_settings && m_settings->downloadAllMedia()) {
         // The project is made once the links are here.
         m_api->startAllProjectsMediaDownload(projectId);
@@ -126,7 +137,7 @@ void CProjectDownloadHandler::onProjectCreated(uint taskId, QString projectPath,
     setState(StateSurveyDocument);
     m_projectPath = withTrailingSlash(projectPath);
     m_targetFilePath = m_projectPath + ProjectDocument + Partial;
-    m_currentFileName = ProjectDocument + Partial;
+    m_currentFileName = ProjectDocument;
     emit currentFileNameChanged();
     if (!m_paused)
         startSurveyDocument();
@@ -148,7 +159,7 @@ void CProjectDownloadHandler::onDownloadFileProgressChanged(uint downloadId, con
         return;
     if (fileName != m_targetFilePath) {
         m_targetFilePath = fileName;
-        m_currentFileName = fileNameFromPath(fileName);
+        m_currentFileName = shownFileName(fileName);
         emit currentFileNameChanged();
     }
     if (progress != m_currentFileProgress) {
@@ -184,7 +195,7 @@ void CProjectDownloadHandler::onDownloadFinished(uint downloadId)
         giveFinalName(ProjectDocument);
         setState(StateManholeDocument);
         m_targetFilePath = m_projectPath + ManholeDocument + Partial;
-        m_currentFileName = ManholeDocument + Partial;
+        m_currentFileName = ManholeDocument;
         emit currentFileNameChanged();
         m_currentFileProgress = 0;
         emit currentFileProgressChanged();
@@ -224,17 +235,26 @@ void CProjectDownloadHandler::finish()
 
 void CProjectDownloadHandler::downloadNextMediaFile()
 {
-    if (m_mediaLinks.isEmpty())
-        return;
-    const SingleMediaFileLinkData link = m_mediaLinks.takeFirst();
-    m_currentMediaPath = mediaTarget(m_projectPath, link);
-    if (m_currentMediaPath.isEmpty()) {
-        // A link whose type or name would lead outside the project is not followed.
-        m_currentMediaPath = link.name;
-        handleWebError(Quelto::Web::ErrorDownloadPath);
+    while (!m_mediaLinks.isEmpty()) {
+        const SingleMediaFileLinkData link = m_mediaLinks.takeFirst();
+        const QString target = mediaTarget(m_projectPath, link);
+        if (target.isEmpty()) {
+            // A link whose type or name would lead outside the project is not followed; the others
+            // are, and the user is told which were left out.
+            Quelto::Logging::CLogger::logMessage(
+                Quelto::Logging::CLogger::LogLevelWarning, QStringLiteral("GullyvaneApplication"),
+                QStringLiteral("A media link whose type or name is no file of the project folder was left out"),
+                {link.type, link.name});
+            m_leftOutFiles << link.name;
+            ++m_filesDone;
+            continue;
+        }
+        m_currentMediaPath = target;
+        m_downloadId = m_api->downloadSingleProjectFile(m_currentMediaPath, link.url);
         return;
     }
-    m_downloadId = m_api->downloadSingleProjectFile(m_currentMediaPath, link.url);
+    setState(StateFinishing);
+    finish();
 }
 
 void CProjectDownloadHandler::reset()

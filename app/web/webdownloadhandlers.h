@@ -49,6 +49,9 @@ public:
     int overallProgress() const { return m_overallProgress; }
     // The local project folder ("/" at the end) once the placeholder exists.
     QString projectPath() const { return m_projectPath; }
+    // The names of the cloud's media that the last download left out because they cannot be
+    // files of the project folder; kept until the next download starts.
+    QStringList leftOutFiles() const { return m_leftOutFiles; }
 
 public slots:
     void onProjectCreated(uint taskId, QString projectPath, SurveyProjectPtr project, ProjectTypes::ProjectError error);
@@ -95,6 +98,7 @@ private:
     int m_state = StateIdle;
     bool m_paused = false;
     QList<Quelto::Web::SingleMediaFileLinkData> m_mediaLinks;
+    QStringList m_leftOutFiles;
 
     Quelto::Web::QueltoWebApi *m_api = nullptr;
     CProjectService *m_projectService = nullptr;

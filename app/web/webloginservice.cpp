@@ -24,7 +24,7 @@ WebLoginService::WebLoginService(QueltoWebApi *api, CSettings *settings, QObject
 void WebLoginService::login(const QString &login, const QString &password)
 {
     if (!m_api || login.isEmpty() || password.isEmpty()) {
-        emit loginFailed(webErrorMessage(Quelto::Web::ErrorAuthentication));
+        emit loginFailed(webErrorMessage(Quelto::Web::ErrorAuthentication), true);
         return;
     }
     m_api->login(login, password);
@@ -77,10 +77,10 @@ void WebLoginService::onLoginResult(const QString &, QueltoWebApi::LoginResult r
         emit loginSucceeded();
         break;
     case QueltoWebApi::LoginResult::LoginResultTimeOut:
-        emit loginFailed(webErrorMessage(Quelto::Web::ErrorTimeOut));
+        emit loginFailed(webErrorMessage(Quelto::Web::ErrorTimeOut), false);
         break;
     case QueltoWebApi::LoginResult::LoginResultFalseCredentials:
-        emit loginFailed(webErrorMessage(Quelto::Web::ErrorAuthentication));
+        emit loginFailed(webErrorMessage(Quelto::Web::ErrorAuthentication), true);
         break;
     default:
         break;

@@ -34,7 +34,8 @@ public:
 signals:
     void currentUserChanged();
     void loginSucceeded();
-    void loginFailed(QString errorMessage);
+    // credentialsRejected: the host refused the user name, password or code (not a time-out).
+    void loginFailed(QString errorMessage, bool credentialsRejected);
     void logoutSucceeded();
     void loginExpired();
     void loginStatusChanged();

@@ -195,6 +195,9 @@ void WebProjectService::queryRemoteProjects()
 
 void WebProjectService::startRemoteProjectsQuerying()
 {
+    // A list that came after the last screen had stopped asking is no answer to this one: the
+    // first list from now on initialises the screen's.
+    m_model->setProjectList({});
     if (!m_sessionBackup.empty())
         queryPendingUploadStatus();
     queryRemoteProjects();

@@ -5,6 +5,8 @@
 #include "webtransferprogress.h"
 
 #include "files/filesystemhelpers.h"
+#include "messages/errorcode.h"
+#include "translator.h"
 #include "projectxml.h"
 #include "queltowebapi.h"
 #include "runtime/appruntimedata.h"
@@ -129,6 +131,10 @@ void CWebUploadScreenController::onErrorOccurred(Quelto::Web::Error error)
 
 void CWebUploadScreenController::handleWebError(Quelto::Web::Error error)
 {
+    // The client's errors are not only uploads': once this screen's upload has ended (finished,
+    // cancelled or failed), a later one is none of its business and must not close what is on top.
+    if (m_uploadId == 0)
+        return;
     const bool cancelling = cancelInProgress();
     // The screen's upload ends, so does the client's: it must not go on and report the project as
     // uploaded after the user was shown a failure. (One transfer runs at a time; when none is active
@@ -163,6 +169,19 @@ void CWebUploadScreenController::resetUpload()
 }
 
 // ---- CWebDownloadScreenController
+
+QString CWebDownloadScreenController::leftOutFilesNotice() const
+{
+    const QStringList names = m_singleMediaDownload ? QStringList() : m_projectDownload->leftOutFiles();
+    if (names.isEmpty())
+        return QString();
+    QString text = translatedErrorMessage(
+        QStringLiteral("MsgWebFilesLeftOut"),
+        QStringLiteral("These files of the project were not downloaded: their names cannot be used for files in the "
+                       "project folder (a path, a hidden name or a character that is not allowed).\n\n{0}"));
+    Quelto::Translation::CTranslator::processParameters(text, {names.join(QLatin1Char('\n'))});
+    return text;
+}
 
 CWebDownloadScreenController::CWebDownloadScreenController(QObject *parent)
     : CMediaIOScreenController(parent)

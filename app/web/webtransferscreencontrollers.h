@@ -74,6 +74,9 @@ public:
     Q_INVOKABLE void downloadFile(const QString &fileName);
     Q_INVOKABLE void pauseCurrentDownload() { pauseOperation(); }
     Q_INVOKABLE void resumeCurrentDownload() { resumeOperation(); }
+    // After a finished project download: which of the cloud's files were left out and why; empty
+    // when none was.
+    Q_INVOKABLE QString leftOutFilesNotice() const;
 
     bool singleMediaDownload() const { return m_singleMediaDownload; }
     void setSingleMediaDownload(bool single) { m_singleMediaDownload = single; }

@@ -73,6 +73,30 @@ QString CloudHosts::baseFromOverride(const QString &value, const QString &defaul
     return base.toString(QUrl::FullyEncoded);
 }
 
+QList<QSslCertificate> CloudHosts::testAuthorities()
+{
+    static std::once_flag logged;
+    const QString file = qEnvironmentVariable(AuthorityFileVariable);
+    if (file.isEmpty())
+        return {};
+    if (!qEnvironmentVariableIsSet(WebUrlVariable)) {
+        logOnce(logged, CLogger::LogLevelWarning,
+                QStringLiteral("%1 ignored: it applies only with %2.")
+                    .arg(QLatin1String(AuthorityFileVariable), QLatin1String(WebUrlVariable)));
+        return {};
+    }
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (authorities.isEmpty()) {
+        logOnce(logged, CLogger::LogLevelError,
+                QStringLiteral("No certificate in %1 %2").arg(QLatin1String(AuthorityFileVariable), file));
+        return {};
+    }
+    logOnce(logged, CLogger::LogLevelWarning,
+            QStringLiteral("The cloud's requests also trust the certificate authority of %1 (%2)")
+                .arg(file, QLatin1String(AuthorityFileVariable)));
+    return authorities;
+}
+
 bool CloudHosts::testHostSelected()
 {
     return QFileInfo::exists(QDir(applicationFolder()).filePath(QStringLiteral("UAT")));

@@ -2,6 +2,8 @@
 
 #include "qzqueltoweb_global.h"
 
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 
 namespace Quelto {
@@ -23,8 +25,15 @@ public:
     // application object).
     static bool testHostSelected();
 
+    // The certificate authority of a cloud test host: GV_CLOUD_CA_FILE names its PEM file, taken only
+    // together with GV_CLOUD_WEB_URL. It is added to the cloud client's own requests, never to the
+    // process's default TLS configuration, so no other host is trusted on it. Empty when unset,
+    // ignored or unreadable; said once in the log.
+    static QList<QSslCertificate> testAuthorities();
+
     static constexpr const char *WebUrlVariable = "GV_CLOUD_WEB_URL";
     static constexpr const char *StorageUrlVariable = "GV_CLOUD_STORAGE_URL";
+    static constexpr const char *AuthorityFileVariable = "GV_CLOUD_CA_FILE";
 
     // The base an override value gives, with defaultPath when it names none; empty when refused.
     static QString baseFromOverride(const QString &value, const QString &defaultPath);

@@ -1,6 +1,7 @@
 #include "webcommunicator.h"
 
 #include "logger.h"
+#include "cloudhosts.h"
 #include "directhttpreply.h"
 #include "networkrequestbodybuilder.h"
 #include "networkrequestbuilder.h"
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTimerEvent>
 #include <QUrl>
 
@@ -33,10 +35,16 @@ const char JsonContentType[] = "application/json; charset=UTF-8";
 
 // Replies are handed to handles and callers, which may outlive this manager. A reply must not outlive
 // the manager that made it, so whatever is still alive goes first when the manager goes. Requests
-// marked for the direct transport (the storage service's) go over connections of its own.
+// marked for the direct transport (the storage service's) go over connections of its own. A cloud
+// test host's certificate authority is trusted here, on the cloud's requests alone.
 class ReplyTrackingNetworkAccessManager : public QNetworkAccessManager
 {
 public:
+    ReplyTrackingNetworkAccessManager()
+        : m_testAuthorities(CloudHosts::testAuthorities())
+    {
+    }
+
     ~ReplyTrackingNetworkAccessManager() override
     {
         for (const QPointer<QNetworkReply> &reply : qAsConst(m_replies))
@@ -44,8 +52,14 @@ public:
     }
 
 protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &original, QIODevice *data) override
     {
+        QNetworkRequest request = original;
+        if (!m_testAuthorities.isEmpty()) {
+            QSslConfiguration tls = request.sslConfiguration();
+            tls.addCaCertificates(m_testAuthorities);
+            request.setSslConfiguration(tls);
+        }
         QNetworkReply *reply = nullptr;
         if (request.attribute(WebCommunicator::DirectTransportAttribute).toBool()
             && request.url().scheme() == QLatin1String("https"))
@@ -68,6 +82,7 @@ private:
         return data->readAll();
     }
 
+    const QList<QSslCertificate> m_testAuthorities;
     QList<QPointer<QNetworkReply>> m_replies;
     DirectHttpConnections m_connections;
 };

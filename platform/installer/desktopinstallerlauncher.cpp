@@ -91,6 +91,11 @@ void CDesktopInstallerLauncher::openPackage(const QString &packagePath)
         refuse(packagePath, QStringLiteral("not an existing file with an absolute path"));
         return;
     }
+    // The desktop would open any other file with whatever it has for that type.
+    if (!isPackageFileName(info.fileName())) {
+        refuse(packagePath, QStringLiteral("not a Debian package (%1)").arg(PackageSuffix));
+        return;
+    }
     if (m_pid != 0) {
         refuse(packagePath, QStringLiteral("the installer opened before is still running"));
         return;

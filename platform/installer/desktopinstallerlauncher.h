@@ -10,7 +10,7 @@
 namespace Gv {
 namespace Installer {
 
-// Opens the package with the desktop's handler for it (xdg-open, which hands a Debian package to the
+// Opens the package (a ".deb", nothing else) with the desktop's handler for it (xdg-open, which hands a Debian package to the
 // desktop's package installer). The opener is started directly with the path as its one argument,
 // never through a shell, in a session of its own so it outlives the program. It usually hands the
 // package over and ends at once: exit status 0 counts as launched, anything else as refused. Some

@@ -6,6 +6,14 @@
 namespace Gv {
 namespace Installer {
 
+const QString PackageSuffix = QStringLiteral(".deb");
+
+bool isPackageFileName(const QString &fileName)
+{
+    return fileName.size() > PackageSuffix.size() && fileName.endsWith(PackageSuffix, Qt::CaseSensitive)
+        && !fileName.contains(QLatin1Char('/'));
+}
+
 std::unique_ptr<CAbstractInstallerLauncher> createInstallerLauncher()
 {
     if (qgetenv("GV_INSTALLER_BACKEND").toLower() == "simulated")

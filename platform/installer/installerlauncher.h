@@ -27,6 +27,12 @@ signals:
     void packageOpened(const QString &packagePath, bool launched);
 };
 
+// The package type of this platform: a Debian package. The desktop picks its handler by the name's
+// suffix, so nothing else is handed to it.
+extern const QString PackageSuffix; // ".deb"
+// True for a file name (no folder) that ends in ".deb" after at least one other character.
+bool isPackageFileName(const QString &fileName);
+
 // The launcher the environment asks for: GV_INSTALLER_BACKEND=simulated gives the simulated one (which
 // only records), anything else the desktop's (xdg-open).
 std::unique_ptr<CAbstractInstallerLauncher> createInstallerLauncher();

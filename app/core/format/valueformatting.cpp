@@ -114,5 +114,13 @@ QString formatDistance(double value, bool imperial)
 
 QString formatFileSize(qint64 bytes)
 {
-    return QLocale().toString(bytes / 1048576) + QStringLiteral(" MB");
+    constexpr qint64 MiB = 1048576;
+    // Below 1 MB a whole number would say "0 MB" for a photo: tenths, and "< 0.1 MB" for less.
+    if (bytes > 0 && bytes < MiB) {
+        const qint64 tenths = bytes * 10 / MiB;
+        if (tenths == 0)
+            return QStringLiteral("< ") + localeNumber(0.1, 1) + QStringLiteral(" MB");
+        return localeNumber(double(tenths) / 10.0, 1) + QStringLiteral(" MB");
+    }
+    return QLocale().toString(bytes / MiB) + QStringLiteral(" MB");
 }

@@ -82,6 +82,21 @@ struct ExistingPath
     static QVariant write(const QString &value) { return value; }
 };
 
+// The projects folder: the user's choice is kept while it is away (a card pulled, a drive not
+// connected), so that its projects show again once it is back; the project store tells the user.
+struct StoredFolder
+{
+    static bool read(const QVariant &stored, const QString &, QString *value)
+    {
+        const QString path = stored.toString();
+        if (path.isEmpty())
+            return false;
+        *value = path;
+        return true;
+    }
+    static QVariant write(const QString &value) { return value; }
+};
+
 } // namespace settingcodec
 
 // When a setter announces its setting.

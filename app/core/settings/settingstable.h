@@ -19,6 +19,7 @@
 //                 Password      protected for this user (passwordprotector.h)
 //                 DateFormat    one of availableDateFormats(); any other stored text reads as Absent
 //                 ExistingPath  taken only while something exists at the stored path, else unchanged
+//                 StoredFolder  taken when not empty, also while nothing is at that path now
 //   Notify      when the setter emits nameChanged (settings.cpp, namespace settingnotify):
 //                 OnChange      only when the value differs
 //                 Always        on every call
@@ -99,7 +100,7 @@
     STORED(int, workType, WorkType, "WorkType", WorkWithDefaultDirectories, WorkWithProjects, Plain, WithProjectMode,  \
            48)                                                                                                         \
     STORED(QString, customProjectFolder, CustomProjectFolder, "CustomProjectFolder", projectRootPath(), QString(),     \
-           ExistingPath, OnChange, 5)                                                                                  \
+           StoredFolder, OnChange, 5)                                                                                  \
     STORED(QString, customPhotoFolder, CustomPhotoFolder, "CustomPhotoFolder", projectRootPath(), QString(),           \
            ExistingPath, OnChange, 6)                                                                                  \
     STORED(QString, customVideoFolder, CustomVideoFolder, "CustomVideoFolder", projectRootPath(), QString(),           \

@@ -43,6 +43,9 @@ const MessageEntry RecordingErrors[] = {
     {3, "MsgMultimediaRecordingNothingRecordedError",
      "Nothing was recorded: the recording ended before the camera sent a complete picture.\n"
      "Please record a little longer."},
+    {4, "MsgMultimediaRecordingStorageFullError",
+     "The video recording stopped because the storage of the tablet is full.\n"
+     "Please free some space, for example by deleting photos and videos you no longer need, and record again."},
 };
 
 // Codes 0x11 and up, apart from the tablet's own recording errors.

@@ -45,7 +45,9 @@ public:
         RecordingErrorInternal = 1,
         RecordingErrorFileAccess = 2,
         // The recording ended before the stream's first key frame: no file is kept.
-        RecordingErrorNothingRecorded = 3
+        RecordingErrorNothingRecorded = 3,
+        // The video file's storage is full: the recording ends with what fitted.
+        RecordingErrorStorageFull = 4
     };
     Q_ENUM(RecordingError)
 

@@ -5,6 +5,8 @@
 #include "multimedia/rtspvideostreamerlogic.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 namespace Ryn {
 namespace Multimedia {
@@ -14,7 +16,32 @@ using Quelto::Logging::CLogger;
 namespace {
 // How long tear-down waits for the muxer to complete a file that is still being written.
 constexpr int kFinishOnDestructionTimeout = 3000;
+// Less room than this on the file's volume after a failed write counts as a full storage.
+constexpr qint64 kFullStorageMargin = 1048576;
+
+MultimediaTypes::RecordingError recordingErrorFor(uint domain, int code, const QString &fileName)
+{
+    if (domain != GST_RESOURCE_ERROR)
+        return MultimediaTypes::RecordingErrorInternal;
+    switch (code) {
+    case GST_RESOURCE_ERROR_OPEN_READ:
+    case GST_RESOURCE_ERROR_OPEN_WRITE:
+    case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+        return MultimediaTypes::RecordingErrorFileAccess;
+    case GST_RESOURCE_ERROR_NO_SPACE_LEFT:
+        return MultimediaTypes::RecordingErrorStorageFull;
+    case GST_RESOURCE_ERROR_WRITE: {
+        // Not every writer tells a full disk apart from other write failures.
+        const QStorageInfo volume(QFileInfo(fileName).absolutePath());
+        if (volume.isValid() && volume.isReady() && volume.bytesAvailable() < kFullStorageMargin)
+            return MultimediaTypes::RecordingErrorStorageFull;
+        return MultimediaTypes::RecordingErrorInternal;
+    }
+    default:
+        return MultimediaTypes::RecordingErrorInternal;
+    }
 }
+} // namespace
 
 // A millisecond clock that can be paused.
 class CRecordingStopwatch
@@ -108,6 +135,7 @@ void CRTSPVideoRecorderLogic::start()
         return;
 
     setState(MultimediaTypes::RecordingStarting);
+    m_pipelineErrorReported = false;
     if (m_pipeline) {
         detachFromStreamer();
         delete m_pipeline;
@@ -196,10 +224,10 @@ void CRTSPVideoRecorderLogic::onVideoRecordingPipelineErrorOccurred(uint errorDo
     CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("RTSPVideoRecorderLogic"),
                         QStringLiteral("onVideoRecordingPipelineErrorOccurred"),
                         {QVariant(errorDomain), QVariant(errorCode), QVariant(errorMessage)});
-    const bool fileAccess = errorDomain == GST_RESOURCE_ERROR
-        && (errorCode == GST_RESOURCE_ERROR_OPEN_READ || errorCode == GST_RESOURCE_ERROR_OPEN_WRITE
-            || errorCode == GST_RESOURCE_ERROR_OPEN_READ_WRITE);
-    emit errorOccurred(fileAccess ? MultimediaTypes::RecordingErrorFileAccess : MultimediaTypes::RecordingErrorInternal);
+    if (!m_pipelineErrorReported) {
+        m_pipelineErrorReported = true;
+        emit errorOccurred(recordingErrorFor(errorDomain, errorCode, m_fileName));
+    }
 
     // A pipeline that could not be built, or whose file could not even be opened, never
     // reports NULL; end the recording here so a new one can start.

@@ -64,6 +64,9 @@ private:
 
     QPointer<CRTSPVideoStreamerLogic> m_streamerLogic;
     QString m_fileName;
+    // The pipeline's first error of a recording is the one reported: what fails after it (the
+    // muxer finishing a file on a full disk) follows from it.
+    bool m_pipelineErrorReported = false;
     GStreamer::CH264VideoRecordingPipeline* m_pipeline = nullptr;
     std::unique_ptr<CRecordingStopwatch> m_stopwatch;
     MultimediaTypes::RecordingState m_state = MultimediaTypes::RecordingStopped;

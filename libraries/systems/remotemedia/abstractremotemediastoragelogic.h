@@ -35,6 +35,13 @@ public:
                                                                   const QVector<QString> &targets) = 0;
     // True when the deletion was started.
     virtual bool deleteFiles(const QStringList &fileUrls) = 0;
+    // False for a file the camera cannot be asked to delete (its name cannot be put into the
+    // request); such a file stays where it is.
+    virtual bool canDeleteFile(const QString &fileUrl) const
+    {
+        Q_UNUSED(fileUrl)
+        return true;
+    }
 
 signals:
     void thumbnailReady(QString fileUrl, QImage image);

@@ -97,5 +97,10 @@ bool CRemoteMediaStorage::deleteFiles(const QStringList &fileUrls)
     return logic()->deleteFiles(fileUrls);
 }
 
+bool CRemoteMediaStorage::canDeleteFile(const QString &fileUrl) const
+{
+    return logic()->canDeleteFile(fileUrl);
+}
+
 } // namespace Multimedia
 } // namespace Ryn

@@ -51,6 +51,8 @@ public:
                                                           const QVector<QString> &targets);
     // True when the deletion was started.
     bool deleteFiles(const QStringList &fileUrls);
+    // False for a file whose name the camera's delete request cannot carry.
+    bool canDeleteFile(const QString &fileUrl) const;
 
     // Connects the storage logic in charge now; the library calls it whenever it changes.
     void bindStorageLogic();

@@ -41,28 +41,34 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // Starts a simulator of the build on a free loopback port and returns that port, 0 on failure.
+    // Starts a simulator of the build on a free loopback port and returns that port; 0 on failure, with
+    // what went wrong in *error. A loaded machine may take long to start one: it is given a minute.
     quint16 startSimulator(QProcess *process, const QString &program, const QStringList &arguments,
-                           const QString &portPattern)
+                           const QString &portPattern, QString *error)
     {
         const QString path = GvTest::binaryDir() + QStringLiteral("/bin/") + program;
-        if (!QFile::exists(path))
+        if (!QFile::exists(path)) {
+            *error = path + QStringLiteral(" is not built");
             return 0;
+        }
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(path, arguments);
-        if (!process->waitForStarted(5000))
+        if (!process->waitForStarted(30000)) {
+            *error = program + QStringLiteral(" did not start: ") + process->errorString();
             return 0;
+        }
         const QRegularExpression pattern(portPattern);
         QByteArray output;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 10000 && process->state() == QProcess::Running) {
+        while (timer.elapsed() < 60000 && process->state() == QProcess::Running) {
             process->waitForReadyRead(200);
             output += process->readAll();
             const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
             if (match.hasMatch())
                 return quint16(match.captured(1).toUInt());
         }
+        *error = program + QStringLiteral(" named no port within a minute: ") + QString::fromUtf8(output);
         return 0;
     }
 
@@ -74,8 +80,9 @@ private:
 
 void tst_StartScreenshots::initTestCase()
 {
-    if (!QFile::exists(QStringLiteral(":/appstart/ui/qml/StartScreen.qml")))
-        QSKIP("The start screen is not built into the program yet");
+    // Without it in the program's resources there is nothing to start with: a fault, not a skip.
+    QVERIFY2(QFile::exists(QStringLiteral(":/appstart/ui/qml/StartScreen.qml")),
+             "The start screen is missing from the program's resources");
     // Only the start screen stays: the warning shown at every start is acknowledged.
     QVERIFY(startScreenOnly());
 
@@ -103,20 +110,20 @@ void tst_StartScreenshots::startScreen()
 
 void tst_StartScreenshots::connectOpensInspectionScreen()
 {
+    QString error;
     const quint16 boardPort = startSimulator(&m_board, QStringLiteral("gv-control-board-sim"),
                                              {QStringLiteral("--port"), QStringLiteral("0"),
                                               QStringLiteral("--hardware-id"), QStringLiteral("YQB_2.0 V01")},
-                                             QStringLiteral("listening on 127\\.0\\.0\\.1:([0-9]+)"));
+                                             QStringLiteral("listening on 127\\.0\\.0\\.1:([0-9]+)"), &error);
+    QVERIFY2(boardPort, qPrintable(error));
     const quint16 rtspPort = startSimulator(&m_rtsp, QStringLiteral("gv-rtsp-server"),
                                             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--size"),
                                              QStringLiteral("320x240"), QStringLiteral("--framerate"),
                                              QStringLiteral("15"), QStringLiteral("--mount"), QStringLiteral("/stream"),
                                              QStringLiteral("--mount"), QStringLiteral("/cam0_0"),
                                              QStringLiteral("--mount"), QStringLiteral("/0")},
-                                            QStringLiteral("rtsp://127\\.0\\.0\\.1:([0-9]+)/"));
-    if (!boardPort || !rtspPort)
-        QSKIP("The simulators are not built");
-    QString error;
+                                            QStringLiteral("rtsp://127\\.0\\.0\\.1:([0-9]+)/"), &error);
+    QVERIFY2(rtspPort, qPrintable(error));
     m_encoders = GvTest::startEncoderBoards(&error);
     QVERIFY2(m_encoders, qPrintable(error));
     QVERIFY(Ryn::Communication::CPeerAddress::setPeerMap(
@@ -176,8 +183,9 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
 // A system whose inspection screen cannot be shown is left again: the list stays usable.
 void tst_StartScreenshots::connectWithoutInspectionScreenDisconnects()
 {
-    if (m_board.state() != QProcess::Running || m_rtsp.state() != QProcess::Running)
-        QSKIP("The simulators are not running");
+    // The previous case started them; gone now, they failed.
+    QVERIFY2(m_board.state() == QProcess::Running && m_rtsp.state() == QProcess::Running,
+             "The simulators are not running");
     QQmlEngine *engine = CUiEngine::instance()->qmlEngine();
     QQmlComponent component(engine);
     component.setData("import QtQuick 2.15\nimport screenresources 1.0\nQtObject {\n"

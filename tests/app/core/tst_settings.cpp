@@ -1,6 +1,7 @@
 #include "files/filesystemhelpers.h"
 #include "settings/passwordprotector.h"
 #include "settings/settings.h"
+#include "settings/settingstable.h"
 
 #include "testsupport.h"
 
@@ -67,7 +68,33 @@ private slots:
             const bool readOnly = qstrcmp(property.name(), "freshStart") == 0 || qstrcmp(property.name(), "projectMode") == 0;
             QCOMPARE(property.isWritable(), !readOnly);
         }
-        QCOMPARE(SavedKeys.size(), 53);
+        // Every stored row of the table is a property of its own and has its key in the store's list;
+        // every property is a row of the table.
+        struct Row
+        {
+            const char *property;
+            const char *key; // null: not stored
+        };
+#define GV_TEST_STORED(Type, name, Name, key, ...) Row{#name, key},
+#define GV_TEST_RUN_ONLY(Type, name, ...) Row{#name, nullptr},
+#define GV_TEST_READ_ONLY(Type, name) Row{#name, nullptr},
+        const Row rows[] = {GV_SETTINGS(GV_TEST_STORED, GV_TEST_RUN_ONLY, GV_TEST_READ_ONLY)};
+#undef GV_TEST_STORED
+#undef GV_TEST_RUN_ONLY
+#undef GV_TEST_READ_ONLY
+        QStringList tableKeys;
+        QStringList tableProperties;
+        for (const Row &row : rows) {
+            QVERIFY2(meta->indexOfProperty(row.property) >= meta->propertyOffset(), row.property);
+            tableProperties << QString::fromLatin1(row.property);
+            if (row.key)
+                tableKeys << QString::fromLatin1(row.key);
+        }
+        QCOMPARE(tableProperties.size(), meta->propertyCount() - meta->propertyOffset());
+        QStringList expectedKeys = SavedKeys;
+        expectedKeys.sort();
+        tableKeys.sort();
+        QCOMPARE(tableKeys, expectedKeys);
     }
 
     void emptyStoreGivesInitial_data()
@@ -368,7 +395,6 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("property");
-        QTest::newRow("project folder") << QStringLiteral("CustomProjectFolder") << QByteArray("customProjectFolder");
         QTest::newRow("photo folder") << QStringLiteral("CustomPhotoFolder") << QByteArray("customPhotoFolder");
         QTest::newRow("video folder") << QStringLiteral("CustomVideoFolder") << QByteArray("customVideoFolder");
         QTest::newRow("logo") << QStringLiteral("OverlayLogoFileName") << QByteArray("overlayLogoFileName");
@@ -389,6 +415,28 @@ private slots:
         writeGroup({{QStringLiteral("Version"), 1}, {key, dir.path()}});
         settings.load();
         QCOMPARE(settings.property(property.constData()).toString(), dir.path());
+    }
+
+    // A projects folder on a card that is not in the tablet is the user's choice all the same: it
+    // is kept, and saved again, so that its projects show once the card is back.
+    void projectFolderIsKeptWhileAway()
+    {
+        QTemporaryDir dir;
+        const QString away = dir.filePath(QStringLiteral("card/Projects/"));
+        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), away}});
+        CSettings settings;
+        settings.load();
+        QCOMPARE(settings.customProjectFolder(), away);
+        settings.save();
+        CSettings again;
+        again.load();
+        QCOMPARE(again.customProjectFolder(), away);
+
+        // Nothing stored: the default folder.
+        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), QString()}});
+        CSettings fresh;
+        fresh.load();
+        QCOMPARE(fresh.customProjectFolder(), projectRootPath());
     }
 
     void colors_data()

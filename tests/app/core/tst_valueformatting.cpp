@@ -115,7 +115,12 @@ private slots:
         QTest::newRow("en: distance grouped") << "en_US" << "distance" << 2500.25 << false << "2,500.25m";
         QTest::newRow("de: distance grouped") << "de_DE" << "distance" << 2500.25 << false << "2.500,25m";
         QTest::newRow("de: distance NaN") << "de_DE" << "distance" << NaN << false << "";
-        QTest::newRow("en: size below 1 MiB") << "en_US" << "size" << 1048575.0 << false << "0 MB";
+        QTest::newRow("en: size below 1 MiB") << "en_US" << "size" << 1048575.0 << false << "0.9 MB";
+        QTest::newRow("de: size below 1 MiB") << "de_DE" << "size" << 524288.0 << false << "0,5 MB";
+        QTest::newRow("en: size below 0.1 MiB") << "en_US" << "size" << 104857.0 << false << "< 0.1 MB";
+        QTest::newRow("de: size below 0.1 MiB") << "de_DE" << "size" << 1.0 << false << "< 0,1 MB";
+        QTest::newRow("en: size 0.1 MiB") << "en_US" << "size" << 104858.0 << false << "0.1 MB";
+        QTest::newRow("en: size nothing") << "en_US" << "size" << 0.0 << false << "0 MB";
         QTest::newRow("en: size 1 MiB") << "en_US" << "size" << 1048576.0 << false << "1 MB";
         QTest::newRow("en: size negative") << "en_US" << "size" << -1048577.0 << false << "-1 MB";
         QTest::newRow("en: size 1.5 GiB") << "en_US" << "size" << 1610612736.0 << false << "1,536 MB";

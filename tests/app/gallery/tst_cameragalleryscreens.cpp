@@ -23,6 +23,7 @@
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
+#include "mediadownloadhandler.h"
 #include "mediaviewscreencontroller.h"
 #include "projectservice.h"
 #include "projectxml.h"
@@ -84,6 +85,7 @@ private slots:
     void cameraFileFullSize_data();
     void cameraFileFullSize();
     void downloadFromTheMediaView();
+    void filesLeftOutAreNamed();
     void deleteFromTheMediaView();
     void photoThatDoesNotComeIsTold();
     void downloadReplacingAFileOnTheTablet();
@@ -449,6 +451,9 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
                              Wait);
     const QString current = item(QStringLiteral("currentFile"))->property("text").toString();
     QVERIFY2(current == QLatin1String("IMG_0002.JPG") || current == QLatin1String("VID_0006.MP4"), qPrintable(current));
+    // While it runs it can be cancelled from beside the close button.
+    QVERIFY(isShown(item(QStringLiteral("cancelTransferButton"))));
+    QVERIFY(item(QStringLiteral("cancelTransferButton"))->isEnabled());
     QVERIFY(!saveScreenshot(QStringLiteral("MediaDownloadScreen")).isEmpty());
     m_camera->clearFaults();
 
@@ -563,6 +568,142 @@ void tst_CameraGalleryScreens::downloadFromTheMediaView()
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
     QTRY_COMPARE(cameraFileState(QStringLiteral("IMG_0002.JPG")), int(GalleryTypes::FileStateStoredLocally));
+}
+
+// Files whose names cannot be files on the tablet stay on the camera, and the user is told which
+// and why, in either language; the others come. One file selected is "1 file".
+void tst_CameraGalleryScreens::filesLeftOutAreNamed()
+{
+    CApplication *app = CApplication::instance();
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(openGallery());
+    const QString folder = QDir::homePath() + QStringLiteral("/Left out/");
+    QVERIFY(QDir().mkpath(folder));
+    const auto restore = qScopeGuard([&] {
+        app->settings()->setLocaleName(QStringLiteral("en_US"));
+        m_camera->clearFaults();
+        app->appRuntimeData()->setCurrentProject(m_project, m_projectPath);
+        app->appRuntimeData()->setCurrentSurvey(m_project->surveys().first());
+        app->appRuntimeData()->setPhotoDirectory(m_projectPath + QStringLiteral("Photos/"));
+        app->appRuntimeData()->setVideoDirectory(m_projectPath + QStringLiteral("Videos/"));
+        while (topKey() != QLatin1String("XWInspectionScreen") && topKey() != QLatin1String("StartScreen")) {
+            const QString before = topKey();
+            QMetaObject::invokeMethod(screenManager(), "close");
+            if (!GvTest::waitUntil([&] { return topKey() != before; }, Wait))
+                return;
+        }
+        // A photo of the camera's own has the card's list read anew, without the hostile names.
+        const int files = m_camera->files().size();
+        GvTest::waitUntil(
+            [] { return CRynSystemsLibrary::videoStreamer()->state() == Ryn::MultimediaTypes::StreamingRunning; }, Wait);
+        if (QQuickItem *photo = item(QStringLiteral("cameraPhotoButton"))) {
+            GvTest::waitUntil([&] { return photo->isEnabled(); }, Wait);
+            click(photo);
+            GvTest::waitUntil([&] { return m_camera->files().size() == files + 1; }, Wait);
+        }
+    });
+    auto *controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
+    QVERIFY(controller);
+
+    clickItem(QStringLiteral("selectFilesButton"));
+    clickItem(QStringLiteral("mediaItem_0_0"));
+    QTRY_COMPARE(controller->selectionCount(), 1);
+    QQuickItem *count = item(QStringLiteral("selectionCountLabel"));
+    QTRY_COMPARE(count->property("text").toString(), QStringLiteral("1 file selected"));
+    app->settings()->setLocaleName(QStringLiteral("de_DE"));
+    QTRY_COMPARE(count->property("text").toString(), QStringLiteral("1 Datei ausgewählt"));
+    app->settings()->setLocaleName(QStringLiteral("en_US"));
+    clickItem(QStringLiteral("selectFilesButton"));
+
+    // The card's list is read anew after a photo of the camera's own, with the hostile names now.
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("XWInspectionScreen"), Wait);
+    const int plain = m_camera->files().size();
+    m_camera->setFault(CameraSimulator::FaultHostileNames, true);
+    const int listed = m_camera->files().size();
+    // The Rillcam screen takes photos again once its live video runs.
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), Ryn::MultimediaTypes::StreamingRunning, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("cameraPhotoButton"))->isEnabled(), Wait);
+    clickItem(QStringLiteral("cameraPhotoButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_camera->files().size(), listed + 1, Wait);
+    QQuickItem *galleryButton = item(QStringLiteral("cameraGalleryButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(galleryButton->isEnabled(), Wait);
+    clickItem(QStringLiteral("cameraGalleryButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
+    QVERIFY(controller);
+    QTRY_VERIFY_WITH_TIMEOUT(CRynSystemsLibrary::remoteMediaStorage()->fileListState()
+                                     == Ryn::RemoteMediaTypes::FileListStateReady
+                                 && controller->provider()->files().size() > plain + 1,
+                             Wait);
+    // Outside a project the download goes to the folders chosen for it.
+    app->appRuntimeData()->setCurrentProject(nullptr, QString());
+    app->appRuntimeData()->setPhotoDirectory(folder);
+    app->appRuntimeData()->setVideoDirectory(folder);
+
+    struct Language
+    {
+        QString locale;
+        QString says;
+    };
+    const QVector<Language> languages{{QStringLiteral("en_US"), QStringLiteral("These files stay on the camera")},
+                                      {QStringLiteral("de_DE"), QStringLiteral("Diese Dateien bleiben auf der Kamera")}};
+    for (const Language &language : languages) {
+        app->settings()->setLocaleName(language.locale);
+        controller->selectAll();
+        controller->startDownload(folder);
+        // The notice waits under the download's screen, or comes alone when nothing else is new.
+        QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MediaDownloadScreen")
+                                     || topKey() == QLatin1String("MessageBoxScreen"),
+                                 Wait);
+        if (topKey() == QLatin1String("MediaDownloadScreen")) {
+            QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+            QVERIFY(stackKeys().contains(QStringLiteral("MediaDownloadScreen")));
+            QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), QStringLiteral("Media Download"));
+            QMetaObject::invokeMethod(screenManager(), "close");
+            QTRY_VERIFY_WITH_TIMEOUT(!stackKeys().contains(QStringLiteral("MediaDownloadScreen")), Wait);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+        const QString notice = topScreen()->property("text").toString();
+        QVERIFY2(notice.startsWith(language.says), qPrintable(notice));
+        for (const QString &name : {QStringLiteral("GV_PARENT.JPG"), QStringLiteral("C:\\GV\\ABSOLUTE.JPG"),
+                                    QStringLiteral("..\\..\\..\\GV_BACKSLASH.MP4")})
+            QVERIFY2(notice.contains(name), qPrintable(name + QStringLiteral(" not in ") + notice));
+        for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+            QVERIFY(resize(size));
+            QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-left-out-") + language.locale).isEmpty());
+            const QStringList faults = layoutFaults(topScreen());
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        QMetaObject::invokeMethod(screenManager(), "close");
+        QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    }
+    // A name with "$" cannot be put into the camera's delete command: asked to delete it, the
+    // gallery leaves it on the camera and says why.
+    CRemoteGalleryScreenController *gallery = nullptr;
+    const int dollar = cameraFileIndex(&gallery, QStringLiteral("GV$DOLLAR.JPG"));
+    QVERIFY(dollar >= 0);
+    const int onCamera = m_camera->files().size();
+    gallery->sectionModel()->setSelectedFileIndices({dollar});
+    QTRY_COMPARE(gallery->selectionCount(), 1);
+    QVariant asked;
+    QVERIFY(QMetaObject::invokeMethod(topScreen(), "askDelete", Q_RETURN_ARG(QVariant, asked)));
+    QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    click(item(QStringLiteral("leftButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString().contains(QStringLiteral("GV$DOLLAR.JPG")),
+                             Wait);
+    QVERIFY2(topScreen()->property("text").toString().startsWith(QStringLiteral("Diese Dateien bleiben auf der Kamera: Ihre Namen enthalten")),
+             qPrintable(topScreen()->property("text").toString()));
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-not-deleted-de_DE")).isEmpty());
+    QCOMPARE(m_camera->files().size(), onCamera);
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+
+    // What could be named came; nothing landed outside the folder.
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("IMG_0001.JPG")));
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        QVERIFY2(CMediaDownloadHandler::isPlainFileName(name), qPrintable(name));
 }
 
 // Deleted in the media view: the file leaves the gallery at once, and the camera's card when the

@@ -413,7 +413,9 @@ void tst_GalleryScreens::frameFromTheVideoIsFiledIntoTheSurvey()
     const QString frame = captured.first().at(0).toString();
     QVERIFY2(frame.startsWith(m_projectPath + QStringLiteral("Photos/")), qPrintable(frame));
     QCOMPARE(QImage(frame).size(), QSize(1280, 720));
-    QTRY_VERIFY(item(QStringLiteral("announcement"))->property("text").toString().contains(frame));
+    // The notice names the photo; the whole path would not fit it.
+    QTRY_COMPARE(item(QStringLiteral("announcement"))->property("text").toString(),
+                 QStringLiteral("Saved photo to: ") + QFileInfo(frame).fileName());
     QCOMPARE(gallery->surveyMediaListModel()->rowCount(), 13);
 
     // Back in the gallery the new photo is saved into the project at once.

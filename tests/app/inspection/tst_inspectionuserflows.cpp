@@ -26,6 +26,7 @@
 #include "userflowwindow.h"
 #include "inspectiontesting.h"
 #include "settings/settings.h"
+#include "smallvolumes.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -36,6 +37,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -50,6 +52,8 @@ using namespace InspectionTesting;
 namespace {
 
 constexpr int Wait = 30000;
+// Empty when the suite runs in a mount namespace of its own, else why not.
+QString g_privateMountsMissing;
 const QString Peerscope = QStringLiteral("Peerscope_SN12345");
 const QString Kestro = QStringLiteral("Kestro-0815");
 
@@ -106,6 +110,8 @@ private slots:
     void autoPause();
     void captureIsFiledOrExplained_data();
     void captureIsFiledOrExplained();
+    void recordingOnAFullStorageSaysSo_data();
+    void recordingOnAFullStorageSaysSo();
     void mediaBarPausesAndResumes();
     void screenshots_data();
     void screenshots();
@@ -470,6 +476,52 @@ void tst_InspectionUserFlows::captureIsFiledOrExplained()
 }
 
 // While recording the media bar offers pause and resume, and the time shown stands still while paused.
+void tst_InspectionUserFlows::recordingOnAFullStorageSaysSo_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("English") << "en_US" << "the storage of the tablet is full" << "Error";
+    QTest::newRow("German") << "de_DE" << "der Speicher des Tablets voll ist" << "Fehler";
+}
+
+// A recording that fills the storage says so, with a code of its own, and not that something
+// unknown went wrong.
+void tst_InspectionUserFlows::recordingOnAFullStorageSaysSo()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, says);
+    QFETCH(QString, caption);
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
+    QVERIFY(connectTo(Peerscope));
+    const QString folder = QDir::homePath() + QStringLiteral("/Full storage/");
+    QString error;
+    QVERIFY2(GvTest::mountSmallVolume(folder, 192 * 1024, &error), qPrintable(error));
+    const auto unmount = qScopeGuard([&] {
+        GvTest::unmountVolume(folder, nullptr);
+        settings()->setLocaleName(QStringLiteral("en_US"));
+    });
+    settings()->setLocaleName(locale);
+    settings()->setWorkType(CSettings::WorkWithCustomDirectories);
+    settings()->setCustomPhotoFolder(folder);
+    settings()->setCustomVideoFolder(folder);
+
+    click(item(QStringLiteral("recordButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QVERIFY2(boxText().contains(says), qPrintable(boxText()));
+    QVERIFY2(boxText().endsWith(QStringLiteral("0x40004")), qPrintable(boxText()));
+    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), caption);
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped, Wait);
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        settle();
+        saveInspectionScreenshot(QStringLiteral("StorageFull-%1-%2x%3").arg(locale).arg(size.width()).arg(size.height()));
+    }
+    click(item(QStringLiteral("rightButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
+}
+
 void tst_InspectionUserFlows::mediaBarPausesAndResumes()
 {
     QVERIFY(connectTo(Peerscope));
@@ -738,6 +790,8 @@ void tst_InspectionUserFlows::overlaySetupScreenshots()
 // What the suite needs before the application starts, in its temporary home.
 static bool prepareSuite(const QString &home)
 {
+    // Before any thread exists: a full storage is a small volume of the suite's own.
+    GvTest::enterPrivateMountNamespace(&g_privateMountsMissing);
     if (!GvTest::provideFile("GV_WLAN_SIM", home + QStringLiteral("/wlan.json"), wlanScript()))
         return false;
     // A lost link is given up after 2.5 s instead of 10 s.

@@ -113,6 +113,8 @@ private slots:
     void failures();
     void replacesOnlyWhenTheCopyIsComplete_data();
     void replacesOnlyWhenTheCopyIsComplete();
+    void fileAppearingBeforeTheRenameIsKept_data();
+    void fileAppearingBeforeTheRenameIsKept();
     void fullDiskStopsWithAClearError();
     void cancelMidFileLeavesNothing();
     void cancelWhilePausedFinishesAtOnce();
@@ -292,6 +294,8 @@ void TestMediaImport::failures_data()
     QTest::addColumn<int>("result");
     QTest::newRow("source removed since the scan") << "missing source" << int(CMediaImport::FileReadFailure);
     QTest::newRow("source is a folder") << "folder source" << int(CMediaImport::FileReadFailure);
+    QTest::newRow("source is a link to a file elsewhere") << "file link" << int(CMediaImport::FileReadFailure);
+    QTest::newRow("source is a link to a folder elsewhere") << "folder link" << int(CMediaImport::FileReadFailure);
     QTest::newRow("destination folder missing") << "missing folder" << int(CMediaImport::FileWriteFailure);
     QTest::newRow("destination folder is a file") << "file as folder" << int(CMediaImport::FileWriteFailure);
     QTest::newRow("destination taken, not to be replaced") << "taken" << int(CMediaImport::FileWriteFailure);
@@ -313,6 +317,15 @@ void TestMediaImport::failures()
     } else if (fault == QLatin1String("folder source")) {
         secondSource = source("folder.jpg");
         QVERIFY(QDir().mkpath(secondSource));
+    } else if (fault == QLatin1String("file link") || fault == QLatin1String("folder link")) {
+        // What a link on a stick could reach: a file or folder of the tablet outside the stick.
+        const QString elsewhere = m_dir->path() + QStringLiteral("/private.jpg");
+        if (fault == QLatin1String("file link"))
+            QVERIFY(GvTest::writeFile(elsewhere, MediaFixtures::photoBytes(1000, 9)));
+        else
+            QVERIFY(QDir().mkpath(elsewhere));
+        secondSource = source("link.jpg");
+        QVERIFY(QFile::link(elsewhere, secondSource));
     } else if (fault == QLatin1String("missing folder")) {
         secondDest = dest("gone/2.jpg");
     } else if (fault == QLatin1String("file as folder")) {
@@ -339,6 +352,53 @@ void TestMediaImport::failures()
     if (fault == QLatin1String("taken"))
         QCOMPARE(readAll(secondDest), QByteArray("keep me"));
     QVERIFY(log.contains(QStringLiteral("Media import failed")));
+}
+
+namespace {
+
+// Puts a file of its own at the destination after the worker's check that nothing is there, right
+// before the copy takes the name: a file another program wrote meanwhile.
+class RacedImportWorker : public CMediaImportWorker
+{
+public:
+    QByteArray appearing = "written meanwhile";
+
+protected:
+    bool moveToDestination(const QString &destination) override
+    {
+        if (!GvTest::writeFile(destination, appearing))
+            return false;
+        return CMediaImportWorker::moveToDestination(destination);
+    }
+};
+
+} // namespace
+
+void TestMediaImport::fileAppearingBeforeTheRenameIsKept_data()
+{
+    QTest::addColumn<bool>("replaceable");
+    QTest::newRow("not to be replaced: kept, the import fails") << false;
+    QTest::newRow("agreed to replace: replaced") << true;
+}
+
+void TestMediaImport::fileAppearingBeforeTheRenameIsKept()
+{
+    QFETCH(bool, replaceable);
+    const QByteArray copy = MediaFixtures::photoBytes(3000, 5);
+    QVERIFY(GvTest::writeFile(source("a.jpg"), copy));
+    const QString destination = dest("a.jpg");
+    if (replaceable)
+        QVERIFY(GvTest::writeFile(destination, "the user's earlier file"));
+    RacedImportWorker worker;
+    QSignalSpy finished(&worker, &CMediaImportWorker::finished);
+    // Run on this thread: the run may be over when start() returns.
+    worker.start({source("a.jpg")}, {destination}, replaceable ? QStringList{destination} : QStringList());
+    QVERIFY(finished.count() > 0 || finished.wait(20000));
+    QCOMPARE(finished.first().first().value<CMediaImport::Result>(),
+             replaceable ? CMediaImport::Success : CMediaImport::FileWriteFailure);
+    QCOMPARE(readAll(destination), replaceable ? copy : worker.appearing);
+    // No copy is left beside it either way.
+    QCOMPARE(MediaFixtures::entriesBelow(m_dest), QStringList{QStringLiteral("a.jpg")});
 }
 
 void TestMediaImport::replacesOnlyWhenTheCopyIsComplete_data()

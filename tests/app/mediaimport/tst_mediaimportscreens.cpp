@@ -209,11 +209,27 @@ void tst_MediaImportScreens::scanAndImport()
     QVERIFY(import->operationInProgress());
     QVERIFY(import->overallProgress() > 0);
     QVERIFY(!import->overallSize().isEmpty());
+    // Then on to a photo: a few hundred kilobytes are no "0 MB".
+    for (int step = 0; step < 2000 && !import->currentFileName().endsWith(QStringLiteral(".JPG"), Qt::CaseInsensitive);
+         ++step) {
+        hold = std::make_unique<MediaFixtures::ThreadBlocker>(worker);
+        QVERIFY(QTest::qWaitFor([&] { return hold->isBlocking(); }, 10000));
+        QTest::qWait(5);
+    }
+    QVERIFY2(import->currentFileName().endsWith(QStringLiteral(".JPG"), Qt::CaseInsensitive),
+             qPrintable(import->currentFileName()));
+    QTRY_VERIFY(!item(QStringLiteral("currentFileSize"))->property("text").toString().isEmpty());
+    const QString fileSize = item(QStringLiteral("currentFileSize"))->property("text").toString();
+    QVERIFY2(fileSize.endsWith(QStringLiteral(" MB")) && fileSize != QLatin1String("0 MB"), qPrintable(fileSize));
+    // While it runs the import can be cancelled from beside the close button.
+    QVERIFY(item(QStringLiteral("cancelTransferButton"))->isVisible());
+    QCOMPARE(item(QStringLiteral("cancelTransferButton"))->property("text").toString(), QStringLiteral("Cancel"));
     QTest::qWait(100);
     QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaImportScreen")).isEmpty());
     hold.reset();
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 30000);
     QCOMPARE(item(QStringLiteral("messageText"))->property("text").toString(), QStringLiteral("Import finished."));
+    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), QStringLiteral("Media Import"));
     if (size.width() == 2560)
         QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaImportScreen-finished")).isEmpty());
     clickItem(QStringLiteral("rightButton"));

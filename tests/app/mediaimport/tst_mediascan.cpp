@@ -22,6 +22,8 @@ private slots:
     void matchingMode();
     void statesTellExistingDestinations();
     void linksAreFollowedButEveryFolderIsVisitedOnce();
+    void linksLeadingOutAreNotFollowed_data();
+    void linksLeadingOutAreNotFollowed();
     void cancelEndsAtTheNextFolder();
     void cancelWhilePausedFinishesAtOnce();
     void pauseAndResume();
@@ -208,6 +210,39 @@ void TestMediaScan::linksAreFollowedButEveryFolderIsVisitedOnce()
                                      QFileInfo(m_search + "/DCIM/100CAM/IMG_0001.JPG").canonicalFilePath(),
                                      QFileInfo(m_search + "/DCIM/101CAM/deep/IMG_0002.JPG").canonicalFilePath(),
                                      QFileInfo(m_search + "/top.jpg").canonicalFilePath()}));
+}
+
+void TestMediaScan::linksLeadingOutAreNotFollowed_data()
+{
+    QTest::addColumn<bool>("matching");
+    QTest::newRow("to the photo and video folders") << false;
+    QTest::newRow("to the files of a project") << true;
+}
+
+// A stick holding a link to a file and a link to a folder of the tablet: neither is followed, so
+// none of the tablet's files is found (and copied into a project, and from there uploaded).
+void TestMediaScan::linksLeadingOutAreNotFollowed()
+{
+    QFETCH(bool, matching);
+    createFiles({"DCIM/IMG_0001.JPG", "VIDEO/CLIP.MP4"});
+    const QString tablet = m_dir->path() + QStringLiteral("/tablet");
+    QVERIFY(GvTest::writeFile(tablet + QStringLiteral("/private.jpg"), MediaFixtures::photoBytes(64, 7)));
+    QVERIFY(GvTest::writeFile(tablet + QStringLiteral("/Documents/scan.png"), MediaFixtures::photoBytes(64, 8)));
+    QVERIFY(GvTest::writeFile(tablet + QStringLiteral("/Documents/talk.mp4"), MediaFixtures::photoBytes(64, 9)));
+    QVERIFY(QFile::link(tablet + QStringLiteral("/private.jpg"), m_search + QStringLiteral("/DCIM/IMG_0002.JPG")));
+    QVERIFY(QFile::link(tablet + QStringLiteral("/Documents"), m_search + QStringLiteral("/VIDEO/more")));
+
+    const QStringList names{"IMG_0001.JPG", "IMG_0002.JPG", "CLIP.MP4", "scan.png", "talk.mp4"};
+    QStringList matchFiles;
+    for (const QString &name : names)
+        matchFiles.append(m_dir->path() + QStringLiteral("/project/Photos/") + name);
+    const std::shared_ptr<CMediaScan> scan = matching ? m_service->startScan(m_search, matchFiles)
+                                                      : m_service->startScan(m_search, m_photos, m_videos);
+    QVERIFY(waitForResult(scan));
+    QCOMPARE(scan->result(), CMediaScan::Success);
+    QCOMPARE(scan->foundFiles(), (QStringList{m_search + QStringLiteral("/VIDEO/CLIP.MP4"),
+                                              m_search + QStringLiteral("/DCIM/IMG_0001.JPG")}));
+    QCOMPARE(scan->destFiles().size(), 2);
 }
 
 void TestMediaScan::cancelEndsAtTheNextFolder()

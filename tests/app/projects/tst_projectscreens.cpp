@@ -15,10 +15,12 @@
 #include "projectservice.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
+#include "smallvolumes.h"
 #include "surveylistscreencontroller.h"
 
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +31,8 @@ using InspectionTesting::QmlWarnings;
 namespace {
 
 constexpr int Wait = 20000;
+// Empty when the suite runs in a mount namespace of its own, else why not.
+QString g_privateMountsMissing;
 const QColor TileColor(0xe8, 0xe0, 0xc8);
 
 QByteArray tileImage(const QString &path)
@@ -69,6 +73,8 @@ private slots:
     void settingsTabShownIsTheCurrentTab_data();
     void settingsTabShownIsTheCurrentTab();
     void projectsFolderChangeMovesProjects();
+    void projectsFolderMoveFailureSaysWhy_data();
+    void projectsFolderMoveFailureSaysWhy();
 
 private:
 
@@ -366,9 +372,79 @@ void tst_ProjectScreens::projectsFolderChangeMovesProjects()
     QVERIFY(backToStart());
 }
 
+void tst_ProjectScreens::projectsFolderMoveFailureSaysWhy_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("full, English") << false << "en_US" << "there is not enough free space in";
+    QTest::newRow("full, German") << false << "de_DE" << "nicht genug Speicherplatz frei";
+    QTest::newRow("read-only, English") << true << "en_US" << "cannot be written to";
+    QTest::newRow("read-only, German") << true << "de_DE" << "kann nicht geschrieben werden";
+}
+
+// A projects folder on a drive that is too small, or read-only: the migration screen says why the
+// move failed and names the folder, and the project stays whole where it was.
+void tst_ProjectScreens::projectsFolderMoveFailureSaysWhy()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, locale);
+    QFETCH(QString, says);
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
+    QVERIFY(backToStart());
+    settings()->setStorageMigrationReminderActive(false);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(','), QLatin1Char(' '));
+    const QString former = QDir::homePath() + QStringLiteral("/Former ") + tag + QLatin1Char('/');
+    const QString drive = QDir::homePath() + QStringLiteral("/Drive ") + tag + QLatin1Char('/');
+    QVERIFY(ProjectFixtures::writeProject(former, QStringLiteral("Culvert Lane"), {}, {}, 0));
+    const QByteArray video(512 * 1024, 'v');
+    QVERIFY(GvTest::writeFile(former + QStringLiteral("Culvert Lane/Videos/v.mp4"), video));
+    settings()->setCustomProjectFolder(former);
+    QTRY_COMPARE_WITH_TIMEOUT(projectService()->migrationTargetPath(), former, Wait);
+
+    QString error;
+    QVERIFY2(GvTest::mountSmallVolume(drive, 128 * 1024, &error), qPrintable(error));
+    const auto restore = qScopeGuard([&] {
+        close();
+        settings()->setLocaleName(QStringLiteral("en_US"));
+        settings()->setCustomProjectFolder(former);
+        GvTest::waitUntil([&] { return projectService()->migrationTargetPath() == former; }, Wait);
+        GvTest::unmountVolume(drive, nullptr);
+    });
+    if (readOnly)
+        QVERIFY2(GvTest::setVolumeReadOnly(drive, true, &error), qPrintable(error));
+    settings()->setLocaleName(locale);
+    settings()->setCustomProjectFolder(drive);
+    QTRY_VERIFY_WITH_TIMEOUT(projectService()->migrationRequired() && projectService()->migrationTargetPath() == drive
+                                 && projectService()->migrationSourcePath() == former,
+                             Wait);
+
+    QVERIFY(show(QStringLiteral("ProjectMigrationScreen")));
+    QVERIFY(tap(QStringLiteral("startButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!projectService()->migrationInProgress() && projectService()->migrationRequired(), Wait);
+    QQuickItem *status = item(QStringLiteral("statusText"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->property("text").toString().contains(says), Wait);
+    QVERIFY2(status->property("text").toString().contains(drive), qPrintable(status->property("text").toString()));
+    QVERIFY(!status->property("truncated").toBool());
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        VERIFY_SCREENSHOT(QStringLiteral("ProjectMigrationScreen-Failed-%1-%2-%3")
+                              .arg(readOnly ? QStringLiteral("readonly") : QStringLiteral("full"), locale, sizeName(size)));
+    }
+
+    // Nothing moved, nothing lost.
+    QFile kept(former + QStringLiteral("Culvert Lane/Videos/v.mp4"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), video);
+    QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 // What the suite needs before the application starts, in its temporary home.
 static bool prepareSuite(const QString &home)
 {
+    // Before any thread exists: full and read-only drives are small volumes of the suite's own.
+    GvTest::enterPrivateMountNamespace(&g_privateMountsMissing);
     using namespace ProjectFixtures;
     const QString root = projectRootPath();
     const ManholeList manholes = manholesAround(AppScreens::trackPosition());

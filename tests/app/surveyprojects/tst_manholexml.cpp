@@ -28,6 +28,12 @@ SurveyPtr surveyNaming(const QString &upstream, const QString &downstream, const
     return survey;
 }
 
+// Exactly the same number (QCOMPARE on doubles forgives the last digits).
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
 } // namespace
 
 class TestManholeXml : public QObject
@@ -49,6 +55,9 @@ private slots:
     void updateNeverRewritesUnreadableFile();
     void updateMergesDuplicatesAndAddsNewName();
     void failedWriteKeepsFile();
+    void positionsReadBackExactly_data();
+    void positionsReadBackExactly();
+    void surveyEditKeepsSurveyedPositions();
 };
 
 void TestManholeXml::readFixture()
@@ -239,6 +248,73 @@ void TestManholeXml::failedWriteKeepsFile()
     QVERIFY(!writeManholeFile({CGeoManhole(QStringLiteral("A"), QGeoCoordinate())}, folder));
     QCOMPARE(readAll(folder + ManholeFileName + QStringLiteral("/keep")), QByteArray("x"));
     QVERIFY(!writeManholeFile({}, QString()));
+}
+
+void TestManholeXml::positionsReadBackExactly_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("altitude");
+    const double nan = std::nan("");
+    QTest::newRow("surveyed, east of the date line") << -16.123456789012345 << 179.99999999999997 << 12.3456789;
+    QTest::newRow("surveyed, west of the date line") << -16.987654321098765 << -179.99999999999997 << 0.1;
+    QTest::newRow("on the date line") << 65.1234567 << 180.0 << -0.0;
+    QTest::newRow("on the date line, west") << -65.1234567 << -180.0 << 8848.86;
+    QTest::newRow("longitude of 100 or more") << 39.906217421 << 116.397428123 << 43.21;
+    QTest::newRow("poles") << 90.0 << 0.1 << 2835.0;
+    QTest::newRow("just off the south pole") << -89.999999999999986 << -0.000001234567 << -1.0;
+    QTest::newRow("tiny values") << 1e-9 << -4.9406564584124654e-324 << 2.2250738585072014e-308;
+    QTest::newRow("far above") << 0.5 << 0.25 << 1.7976931348623157e308;
+    QTest::newRow("no altitude") << 47.98765432109876 << 8.25 << nan;
+}
+
+// Positions go into the file and come back as the very same doubles, in plain decimals.
+void TestManholeXml::positionsReadBackExactly()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(double, altitude);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QVERIFY(writeManholeFile({CGeoManhole(QStringLiteral("A"), QGeoCoordinate(latitude, longitude, altitude))}, folder));
+    const QByteArray text = readAll(folder + ManholeFileName);
+    QVERIFY2(!QString::fromUtf8(text).contains(QRegularExpression(QStringLiteral("\\d[eE][+-]"))), text.constData());
+    CManholeXmlReader reader;
+    const ManholeListPtr list = reader.read(folder + ManholeFileName);
+    QVERIFY(list);
+    QCOMPARE(list->size(), 1);
+    const QGeoCoordinate read = list->at(0).coordinate();
+    QVERIFY2(sameDouble(read.latitude(), latitude), qPrintable(QString::number(read.latitude(), 'g', 17)));
+    QVERIFY2(sameDouble(read.longitude(), longitude), qPrintable(QString::number(read.longitude(), 'g', 17)));
+    QVERIFY2(sameDouble(read.altitude(), altitude), qPrintable(QString::number(read.altitude(), 'g', 17)));
+}
+
+// A survey edit on the tablet rewrites the file: the office's positions stay as they were.
+void TestManholeXml::surveyEditKeepsSurveyedPositions()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QVERIFY(GvTest::writeFile(folder + ManholeFileName,
+                              "<project><manholes>"
+                              "<manhole><name>East</name><coordinate>POINT ZM(-16.1234567890123 179.9999876543211 "
+                              "412.5367 0)</coordinate></manhole>"
+                              "<manhole><name>West</name><coordinate>POINT ZM(51.4778912345 -179.123456789 "
+                              "-3.25 0)</coordinate></manhole>"
+                              "</manholes></project>"));
+    updateManholeFile({surveyNaming(QStringLiteral("New"), QStringLiteral("East"))}, folder);
+    CManholeXmlReader reader;
+    const ManholeListPtr list = reader.read(folder + ManholeFileName);
+    QVERIFY(list);
+    QCOMPARE(list->size(), 3);
+    QCOMPARE(list->at(0).name(), QStringLiteral("East"));
+    QVERIFY(sameDouble(list->at(0).coordinate().latitude(), -16.1234567890123));
+    QVERIFY(sameDouble(list->at(0).coordinate().longitude(), 179.9999876543211));
+    QVERIFY(sameDouble(list->at(0).coordinate().altitude(), 412.5367));
+    QCOMPARE(list->at(2).name(), QStringLiteral("West"));
+    QVERIFY(sameDouble(list->at(2).coordinate().latitude(), 51.4778912345));
+    QVERIFY(sameDouble(list->at(2).coordinate().longitude(), -179.123456789));
+    QVERIFY(sameDouble(list->at(2).coordinate().altitude(), -3.25));
+    QVERIFY(readAll(folder + ManholeFileName).contains("POINT ZM(-16.1234567890123 179.9999876543211 412.5367 0)"));
 }
 
 QTEST_GUILESS_MAIN(TestManholeXml)

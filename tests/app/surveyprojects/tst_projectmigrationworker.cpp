@@ -1,8 +1,11 @@
 #include "projectmigrationworker.h"
 #include "testsupport.h"
 
+#include <QDirIterator>
 #include <QStorageInfo>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +42,10 @@ private slots:
     void restartPlansAfresh();
     void moveAcrossFileSystems();
     void failedCopyLeavesTheSource();
+    void copyIsOnDiskBeforeTheSourceGoes();
+    void failedSyncKeepsTheSource_data();
+    void failedSyncKeepsTheSource();
+    void newProjectsFolderIsOnDisk();
 
 private:
     void addProject(const QString &root, const QString &folder, const QString &name, const QString &id);
@@ -280,6 +287,152 @@ void TestProjectMigrationWorker::failedCopyLeavesTheSource()
     QVERIFY(video.open(QIODevice::ReadOnly));
     QCOMPARE(video.readAll(), large);
     QVERIFY(QFile::exists(m_former + QStringLiteral("B-large/project.xml")));
+}
+
+namespace {
+
+// One step of a move as the sync seam saw it: what was synced, and whether the source and the
+// destination were there at that moment.
+struct SyncRecord
+{
+    QString path;
+    bool sourceThere;
+    bool destinationThere;
+};
+
+// The files and folders below a folder, as paths relative to it.
+QStringList treeBelow(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(QDir(folder).relativeFilePath(it.next()));
+    paths.sort();
+    return paths;
+}
+
+} // namespace
+
+// Across file systems every copied file, every copied folder and at last the new name in the
+// projects folder are on the disk while the source is still there; the source goes only after.
+void TestProjectMigrationWorker::copyIsOnDiskBeforeTheSourceGoes()
+{
+    const QString base = otherFileSystemFolder(m_dir->path());
+    if (base.isEmpty())
+        QSKIP("No second file system to move to");
+    QTemporaryDir target(base + QStringLiteral("/gv-migration-XXXXXX"));
+    QVERIFY(target.isValid());
+    const QString source = m_former + QStringLiteral("One");
+    const QString destination = target.path() + QStringLiteral("/One");
+    addProject(m_former, QStringLiteral("One"), QStringLiteral("One"), IdA);
+    QVERIFY(GvTest::writeFile(source + QStringLiteral("/Photos/a.jpg"), QByteArray(5000, 'p')));
+    QVERIFY(GvTest::writeFile(source + QStringLiteral("/Videos/deep/v.mp4"), QByteArray(7000, 'v')));
+    QVERIFY(QDir().mkpath(source + QStringLiteral("/Empty")));
+    const QStringList tree = treeBelow(source);
+
+    QVector<SyncRecord> steps;
+    QVERIFY(CProjectMigrationWorker::moveFolder(source, destination, [&](const QString &path) {
+        steps.append({QDir::cleanPath(path), QFileInfo::exists(source + QStringLiteral("/project.xml")),
+                      QFileInfo::exists(destination)});
+        return CProjectMigrationWorker::syncToDisk(path);
+    }));
+    QVERIFY(!QFileInfo::exists(source));
+    QCOMPARE(treeBelow(destination), tree);
+
+    QVERIFY(!steps.isEmpty());
+    for (const SyncRecord &step : steps)
+        QVERIFY2(step.sourceThere, qPrintable(step.path));
+    // Last: the projects folder, once the copy has its final name.
+    QCOMPARE(steps.last().path, QDir::cleanPath(target.path()));
+    QVERIFY(steps.last().destinationThere);
+    // Before: each file and folder of the copy (under its staging name), a folder after its entries.
+    const QString staging = target.path() + QStringLiteral("/.gv-moving-One");
+    QStringList synced;
+    for (int i = 0; i + 1 < steps.size(); ++i) {
+        QVERIFY2(!steps.at(i).destinationThere, qPrintable(steps.at(i).path));
+        const QString path = steps.at(i).path;
+        synced.append(path == staging ? QStringLiteral(".") : QDir(staging).relativeFilePath(path));
+    }
+    QStringList expected = tree;
+    expected.append(QStringLiteral("."));
+    QStringList sortedSynced = synced;
+    sortedSynced.sort();
+    expected.sort();
+    QCOMPARE(sortedSynced, expected);
+    for (const QString &entry : tree) {
+        const QString folder = QFileInfo(entry).path();
+        QVERIFY2(synced.indexOf(entry) < synced.indexOf(folder), qPrintable(entry));
+    }
+}
+
+void TestProjectMigrationWorker::failedSyncKeepsTheSource_data()
+{
+    QTest::addColumn<bool>("otherFileSystem");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("a copied file") << true << "/.gv-moving-One/Photos/a.jpg";
+    QTest::newRow("a copied folder") << true << "/.gv-moving-One/Photos";
+    QTest::newRow("the copy's own folder") << true << "/.gv-moving-One";
+    QTest::newRow("the copy's final name") << true << "";
+    QTest::newRow("a rename on one file system") << false << "";
+}
+
+// A sync the disk refuses ends the move with the source as it was and nothing left of the copy.
+void TestProjectMigrationWorker::failedSyncKeepsTheSource()
+{
+    QFETCH(bool, otherFileSystem);
+    QFETCH(QString, failing);
+    std::unique_ptr<QTemporaryDir> target;
+    QString root = m_current;
+    if (otherFileSystem) {
+        const QString base = otherFileSystemFolder(m_dir->path());
+        if (base.isEmpty())
+            QSKIP("No second file system to move to");
+        target = std::make_unique<QTemporaryDir>(base + QStringLiteral("/gv-migration-XXXXXX"));
+        QVERIFY(target->isValid());
+        root = target->path() + QLatin1Char('/');
+    }
+    const QString failingPath = QDir::cleanPath(root + failing);
+    const QString source = m_former + QStringLiteral("One");
+    addProject(m_former, QStringLiteral("One"), QStringLiteral("One"), IdA);
+    const QByteArray photo(5000, 'p');
+    QVERIFY(GvTest::writeFile(source + QStringLiteral("/Photos/a.jpg"), photo));
+    const QStringList tree = treeBelow(source);
+
+    int failures = 0;
+    QVERIFY(!CProjectMigrationWorker::moveFolder(source, root + QStringLiteral("One"), [&](const QString &path) {
+        if (QDir::cleanPath(path) != failingPath)
+            return CProjectMigrationWorker::syncToDisk(path);
+        ++failures;
+        return false;
+    }));
+    QCOMPARE(failures, 1);
+    QCOMPARE(treeBelow(source), tree);
+    QFile file(source + QStringLiteral("/Photos/a.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), photo);
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A projects folder made for the move is in its parent's entries, from the top down.
+void TestProjectMigrationWorker::newProjectsFolderIsOnDisk()
+{
+    const QString base = QDir::cleanPath(m_dir->path());
+    QStringList synced;
+    QVERIFY(CProjectMigrationWorker::makePathDurably(base + QStringLiteral("/a/b/c/"), [&](const QString &path) {
+        synced.append(QDir::cleanPath(path));
+        return true;
+    }));
+    QVERIFY(QFileInfo(base + QStringLiteral("/a/b/c")).isDir());
+    QCOMPARE(synced, (QStringList{base, base + QStringLiteral("/a"), base + QStringLiteral("/a/b")}));
+    synced.clear();
+    QVERIFY(CProjectMigrationWorker::makePathDurably(base + QStringLiteral("/a/b/c/"), [&](const QString &path) {
+        synced.append(path);
+        return true;
+    }));
+    QCOMPARE(synced, QStringList());
+    QVERIFY(!CProjectMigrationWorker::makePathDurably(base + QStringLiteral("/d"), [](const QString &) {
+        return false;
+    }));
 }
 
 QTEST_GUILESS_MAIN(TestProjectMigrationWorker)

@@ -28,6 +28,7 @@ private slots:
     void startMigrationOnce();
     void rootChangeOffersMigration();
     void shutdownLeavesOnlyCompleteFiles();
+    void rootAwayAndBack();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -300,6 +301,47 @@ void TestProjectService::shutdownLeavesOnlyCompleteFiles()
         CProjectXmlReader reader;
         QVERIFY2(reader.read(path, false), qPrintable(path));
     }
+}
+
+// A projects folder on a card that is pulled and put back: while it is away the service says so,
+// lists nothing and makes no project there (a folder made in its place would hide under the card);
+// once it is back its projects are listed again, with nobody opening anything.
+void TestProjectService::rootAwayAndBack()
+{
+    const QString card = m_dir->path() + QStringLiteral("/card");
+    const QString root = card + QStringLiteral("/Projects/");
+    const QString elsewhere = m_dir->path() + QStringLiteral("/card-out");
+    QVERIFY(GvTest::writeFile(root + QStringLiteral("Survey 7/project.xml"),
+                              "<project version=\"1\"><name>Survey 7</name><date>2024-01-01T00:00:00Z</date>"
+                              "<locale>en_US</locale></project>"));
+    QVERIFY(QDir().rename(card, elsewhere));
+    m_settings->setCustomProjectFolder(root);
+
+    CProjectService service(m_settings);
+    QVERIFY(GvTest::waitUntil([&] { return service.isProjectListReady(); }, 5000));
+    QVERIFY(!service.projectRootAvailable());
+    QVERIFY(service.projectList().isEmpty());
+    QSignalSpy created(&service, &CProjectService::projectCreated);
+    service.createProject(QStringLiteral("New"), QStringLiteral("en_US"), ProjectTypes::DistanceUnitMetric, root);
+    QVERIFY(created.wait(5000));
+    QCOMPARE(created.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorCreateFileAccess);
+    QVERIFY(!QFileInfo::exists(card));
+
+    QVERIFY(QDir().rename(elsewhere, card));
+    QVERIFY(GvTest::waitUntil([&] { return service.projectRootAvailable() && service.projectList().size() == 1; },
+                              20000 + CProjectService::RootPollInterval));
+    QCOMPARE(service.projectList().at(0).name(), QStringLiteral("Survey 7"));
+
+    // Pulled while the program runs.
+    QVERIFY(QDir().rename(card, elsewhere));
+    QVERIFY(GvTest::waitUntil([&] { return !service.projectRootAvailable() && service.projectList().isEmpty(); },
+                              20000 + CProjectService::RootPollInterval));
+    // Put back and looked at at once, as the project list screen does when it opens.
+    QVERIFY(QDir().rename(elsewhere, card));
+    service.recheckProjectRoot();
+    QVERIFY(GvTest::waitUntil([&] { return service.projectRootAvailable() && service.projectList().size() == 1; },
+                              5000));
+    QCOMPARE(m_settings->customProjectFolder(), root);
 }
 
 QTEST_GUILESS_MAIN(TestProjectService)

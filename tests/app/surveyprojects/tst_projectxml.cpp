@@ -56,6 +56,8 @@ private slots:
     void keptStateWritesTheWholeDocument();
     void backupThroughKeptState_data();
     void backupThroughKeptState();
+    void photoPositionsReadBackExactly_data();
+    void photoPositionsReadBackExactly();
 
 private:
     QTemporaryDir m_dir;
@@ -117,7 +119,7 @@ void TestProjectXml::readFixtureValues()
     QCOMPARE(section->photos().size(), 2);
     const SurveyPhotoPtr photo = section->photos().first();
     QCOMPARE(photo->comment(), QStringLiteral("crack <3>"));
-    QCOMPARE(photo->altitude(), -0.987654);
+    QVERIFY(photo->altitude() == -0.9876543);
     QVERIFY(std::isnan(section->photos().at(1)->latitude()));
     QCOMPARE(section->videos().at(1)->comment(), QStringLiteral("joint"));
     const SurveyPtr manhole = project->surveys().at(1);
@@ -551,6 +553,60 @@ void TestProjectXml::backupThroughKeptState()
         current.close();
         QVERIFY(fileContent(backupPath) != fileContent(filePath));
     }
+}
+
+void TestProjectXml::photoPositionsReadBackExactly_data()
+{
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("altitude");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("six decimals suffice")
+        << 16.3725 << 48.2082 << 171.0
+        << QByteArray("<longitude>16.372500</longitude><latitude>48.208200</latitude><altitude>171.000000</altitude>");
+    QTest::newRow("east of the date line")
+        << 179.99999999999997 << -16.1234567890123 << 12.3456789
+        << QByteArray("<longitude>179.99999999999997</longitude><latitude>-16.1234567890123</latitude>"
+                      "<altitude>12.3456789</altitude>");
+    QTest::newRow("west of the date line")
+        << -179.9999999 << 65.12345678 << -0.0000001
+        << QByteArray("<longitude>-179.9999999</longitude><latitude>65.12345678</latitude>"
+                      "<altitude>-0.0000001</altitude>");
+    QTest::newRow("on the date line and the pole")
+        << -180.0 << 90.0 << 8848.86
+        << QByteArray("<longitude>-180.000000</longitude><latitude>90.000000</latitude><altitude>8848.860000</altitude>");
+    QTest::newRow("tiny") << 1e-12 << -4.9406564584124654e-324 << 0.30000000000000004 << QByteArray();
+}
+
+// A photo's position is written so that it reads back as the same double: six decimals where they
+// are enough (as the file always had them), more where they are not, never an exponent.
+void TestProjectXml::photoPositionsReadBackExactly()
+{
+    QFETCH(double, longitude);
+    QFETCH(double, latitude);
+    QFETCH(double, altitude);
+    QFETCH(QByteArray, written);
+    const QByteArray data = document(
+        survey("<pictures><picture path=\"Photos/a.jpg\"><longitude>0</longitude></picture></pictures>"));
+    CProjectXmlReader reader;
+    const SurveyProjectPtr project = reader.readData(data, false);
+    QVERIFY(project);
+    const SurveyPhotoPtr photo = project->surveys().first()->photos().first();
+    photo->setLongitude(longitude);
+    photo->setLatitude(latitude);
+    photo->setAltitude(altitude);
+    CProjectXmlWriter writer;
+    const QByteArray text = writer.toByteArray(project);
+    if (!written.isEmpty())
+        QVERIFY2(QByteArray(text).replace(' ', "").replace('\n', "").contains(written), text.constData());
+    QVERIFY2(!QString::fromUtf8(text).contains(QRegularExpression(QStringLiteral("\\d[eE][+-]"))), text.constData());
+    CProjectXmlReader again;
+    const SurveyProjectPtr read = again.readData(text, false);
+    QVERIFY(read);
+    const SurveyPhotoPtr back = read->surveys().first()->photos().first();
+    QVERIFY2(back->longitude() == longitude, qPrintable(QString::number(back->longitude(), 'g', 17)));
+    QVERIFY2(back->latitude() == latitude, qPrintable(QString::number(back->latitude(), 'g', 17)));
+    QVERIFY2(back->altitude() == altitude, qPrintable(QString::number(back->altitude(), 'g', 17)));
 }
 
 QTEST_GUILESS_MAIN(TestProjectXml)

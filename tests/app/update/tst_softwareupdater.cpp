@@ -166,6 +166,20 @@ private slots:
         QTest::newRow("file like an option") << halvorstead << customGroup("2", "-x.deb", sum) << 3 << "";
         QTest::newRow("file with a backslash") << halvorstead << customGroup("2", "a\\b.deb", sum) << 3 << "";
         QTest::newRow("file percent-encoded") << halvorstead << customGroup("2", "%2e%2e%2fx.deb", sum) << 3 << "";
+        // Only this platform's package type: the desktop would open anything else with its own handler.
+        QTest::newRow("Windows installer") << halvorstead << customGroup("2", "gullyvane_2.0.0.exe", sum) << 3 << "";
+        QTest::newRow("Windows package") << halvorstead << customGroup("2", "gullyvane_2.0.0.msi", sum) << 3 << "";
+        QTest::newRow("RPM package") << halvorstead << customGroup("2", "gullyvane-2.0.0.x86_64.rpm", sum) << 3 << "";
+        QTest::newRow("AppImage") << halvorstead << customGroup("2", "gullyvane-2.0.0.AppImage", sum) << 3 << "";
+        QTest::newRow("shell script") << halvorstead << customGroup("2", "install.sh", sum) << 3 << "";
+        QTest::newRow("desktop entry") << halvorstead << customGroup("2", "gullyvane.desktop", sum) << 3 << "";
+        QTest::newRow("archive") << halvorstead << customGroup("2", "gullyvane_2.0.0.tar.gz", sum) << 3 << "";
+        QTest::newRow(".deb in the middle") << halvorstead << customGroup("2", "gullyvane_2.0.0.deb.sh", sum) << 3 << "";
+        QTest::newRow("upper-case suffix") << halvorstead << customGroup("2", "gullyvane_2.0.0.DEB", sum) << 3 << "";
+        QTest::newRow("suffix without a dot") << halvorstead << customGroup("2", "gullyvanedeb", sum) << 3 << "";
+        QTest::newRow("no suffix") << halvorstead << customGroup("2", "gullyvane", sum) << 3 << "";
+        QTest::newRow("Debian package") << halvorstead << customGroup("2", "gullyvane_2.0.0_amd64.deb", sum) << 0 << "2";
+        QTest::newRow("Debian package, short name") << halvorstead << customGroup("2", "g.deb", sum) << 0 << "2";
         QTest::newRow("no File") << halvorstead << custom("[Linux.Halvorstead]\nVersion=2\n") << 3 << "";
         QTest::newRow("no Version") << halvorstead << custom("[Linux.Halvorstead]\nFile=a.deb\n") << 3 << "";
         QTest::newRow("empty") << halvorstead << custom(QString()) << 3 << "";

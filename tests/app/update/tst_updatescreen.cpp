@@ -111,6 +111,9 @@ void tst_UpdateScreen::newerVersionIsAnnounced()
     const QString text = topScreen()->property("text").toString();
     QVERIFY2(text.contains(QStringLiteral("A new version of this software is available for download.")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("New version: 1.7.0")), qPrintable(text));
+    // The offer says what it is about in its title.
+    QCOMPARE(topText(QStringLiteral("captionBar")), QStringLiteral("Software Update"));
+    screenshots(QStringLiteral("UpdateOffer"));
     QCOMPARE(service()->updateState(), UpdateService::UpdateAvailable);
     QCOMPARE(s_sim->requestsFor(QStringLiteral("versionFile")).size(), 2); // challenged, then with the login
     clickWhenReady(item(QStringLiteral("leftButton")));

@@ -685,9 +685,10 @@ void TstWebExchange::hostileMediaLinksStayInside()
     QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
     controller.startDownload(RemoteId, RemoteName);
     QTRY_VERIFY_WITH_TIMEOUT(!controller.operationInProgress(), Wait);
-    QCOMPARE(finished.count(), 0);
-    QCOMPARE(errors.count(), 1);
-    QVERIFY(errors.first().first().toString().endsWith(codeText(8)));
+    // The link is not followed; the project comes without it, and the user is told which and why.
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(controller.leftOutFilesNotice().endsWith(name), qPrintable(controller.leftOutFilesNotice()));
     QVERIFY(!QFile::exists(m_services->dir.path() + QStringLiteral("/escaped.txt")));
     QVERIFY(!QFile::exists(m_services->root + QStringLiteral("escaped.txt")));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/escaped.txt")));

@@ -24,6 +24,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace GvTest::AppWindow;
@@ -65,6 +66,13 @@ class tst_WebScreens : public QObject
 private slots:
     void initTestCase();
     void webExchangeEndToEnd();
+    void wrongPasswordLeadsBackToTheFirstStep();
+    void closingAtTheCodeStepEndsTheLogin();
+    void projectColumnsInPlace_data();
+    void projectColumnsInPlace();
+    void transferCancelledWithItsButton();
+    void unusableMediaNamesAreLeftOutAndNamed_data();
+    void unusableMediaNamesAreLeftOutAndNamed();
     void noWarnings();
     void cleanupTestCase();
 
@@ -81,8 +89,15 @@ private:
         return found;
     }
 
+    // Logs in through the client and opens the web main screen over the start screen.
+    bool openMainScreenLoggedIn();
+
     CloudSimulator m_sim;
     QScopedPointer<QObject> m_opener;
+    // The caption of the message box answered last.
+    QString m_lastCaption;
+    // The cloud's projects as the suite starts.
+    QJsonArray m_projects;
 };
 
 void tst_WebScreens::initTestCase()
@@ -104,6 +119,7 @@ void tst_WebScreens::initTestCase()
                                 {QStringLiteral("diskUsage"), 12 * 1048576}});
     knobs.insert(QStringLiteral("projects"), projects);
     QVERIFY(GvTest::applyKnobs(m_sim, knobs));
+    m_projects = projects;
 
     // One local project to upload.
     const QString folder = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/Main Street/");
@@ -133,6 +149,7 @@ QString tst_WebScreens::answer(const QString &button)
     if (!waitForTop(QStringLiteral("MessageBoxScreen")))
         return QString();
     const QString text = item(QStringLiteral("messageText"))->property("text").toString();
+    m_lastCaption = item(QStringLiteral("captionBar"))->property("text").toString();
     QQuickItem *target = item(button);
     if (!target || !target->isVisible())
         return QString();
@@ -216,10 +233,12 @@ void tst_WebScreens::webExchangeEndToEnd()
     // Paused for the pictures, so that they show it running whatever the machine's speed.
     upload->pauseOperation();
     picturesAtBothSizes(QStringLiteral("WebUploadScreen"));
+    QVERIFY(item(QStringLiteral("cancelTransferButton"))->isVisible());
     QVERIFY(upload->operationInProgress());
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}));
     upload->resumeOperation();
     QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Upload finished successfully.")));
+    QCOMPARE(m_lastCaption, QStringLiteral("Quelto Web - Upload"));
     QCOMPARE(topKey(), QStringLiteral("WebMainScreen"));
     QCOMPARE(m_sim.requestsFor(QStringLiteral("uploadFinished")).size(), 1);
     // The uploaded project waits for its import on the cloud tab.
@@ -241,11 +260,20 @@ void tst_WebScreens::webExchangeEndToEnd()
     auto *download = topScreen()->findChild<CWebDownloadScreenController *>();
     QVERIFY(download);
     download->pauseCurrentDownload();
+    // The name the file will have, not the one it has while it comes.
+    QCOMPARE(download->currentFileName(), QStringLiteral("project.xml"));
+    QCOMPARE(item(QStringLiteral("currentFileLabel"))->property("text").toString(),
+             QStringLiteral("Current file: project.xml"));
     picturesAtBothSizes(QStringLiteral("WebDownloadScreen"));
+    // Cancel asks first; No lets the download go on.
+    QVERIFY(tap(QStringLiteral("cancelTransferButton")));
+    QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Are you sure you want to cancel")));
+    QCOMPARE(topKey(), QStringLiteral("WebDownloadScreen"));
     QVERIFY(download->operationInProgress());
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("surveysDocument"), {}));
     download->resumeCurrentDownload();
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Download finished."));
+    QCOMPARE(m_lastCaption, QStringLiteral("Quelto Web - Download"));
     const QString downloaded = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/") + RemoteName + QLatin1Char('/');
     QVERIFY(QFile::exists(downloaded + QStringLiteral("project.xml")));
     QVERIFY(QFile::exists(downloaded + QStringLiteral("manholes.xml")));
@@ -295,6 +323,272 @@ void tst_WebScreens::webExchangeEndToEnd()
     QVERIFY(tap(QStringLiteral("webLogoutButton")));
     QTRY_VERIFY_WITH_TIMEOUT(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut, Wait);
     QTRY_VERIFY(!item(QStringLiteral("webLogoutButton"))->isVisible());
+}
+
+bool tst_WebScreens::openMainScreenLoggedIn()
+{
+    Quelto::Web::QueltoWebApi *api = CApplication::instance()->webApi();
+    if (api->loginStatus() != Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedIn) {
+        // Logged in once the whole login has been answered, the storage credentials included.
+        QSignalSpy results(api, &Quelto::Web::QueltoWebApi::loginResult);
+        api->login(User, Password);
+        if (!results.wait(Wait)
+            || results.first().at(1).value<Quelto::Web::QueltoWebApi::LoginResult>()
+                   != Quelto::Web::QueltoWebApi::LoginResult::LoginResultSuccess)
+            return false;
+    }
+    return startScreenOnly() && show(QStringLiteral("WebMainScreen")) && waitForTop(QStringLiteral("WebMainScreen"));
+}
+
+// The host checks the password only with the code: a mistyped password shows at the code step.
+// The user is back at the first step, the password can be corrected, and the login goes through.
+void tst_WebScreens::wrongPasswordLeadsBackToTheFirstStep()
+{
+    Quelto::Web::QueltoWebApi *api = CApplication::instance()->webApi();
+    QVERIFY(startScreenOnly());
+    QVERIFY(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut);
+    QVERIFY(tap(QStringLiteral("webButton")));
+    QVERIFY(waitForTop(QStringLiteral("WebLoginScreen")));
+    item(QStringLiteral("userNameField"))->setProperty("text", TwoStepUser);
+    item(QStringLiteral("passwordField"))->setProperty("text", QStringLiteral("second-pasz"));
+    QVERIFY(tap(QStringLiteral("logInButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authCodeField"))->isVisible(), Wait);
+    QVERIFY(!item(QStringLiteral("passwordField"))->isEnabled());
+    item(QStringLiteral("authCodeField"))->setProperty("text", Code);
+    QVERIFY(tap(QStringLiteral("logInButton")));
+
+    QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
+    const QString message = item(QStringLiteral("messageText"))->property("text").toString();
+    QVERIFY2(message.contains(QStringLiteral("either your email or password are incorrect"))
+                 && message.endsWith(QStringLiteral("0x50003")),
+             qPrintable(message));
+    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), QStringLiteral("Error"));
+    picturesAtBothSizes(QStringLiteral("WebLoginScreen-wrong-password"));
+    QVERIFY(!answer(QStringLiteral("rightButton")).isEmpty());
+
+    // The first step again, with the password to correct.
+    QCOMPARE(topKey(), QStringLiteral("WebLoginScreen"));
+    QVERIFY(!item(QStringLiteral("authCodeField"))->isVisible());
+    QVERIFY(item(QStringLiteral("passwordField"))->isEnabled());
+    QVERIFY(item(QStringLiteral("userNameField"))->isEnabled());
+    QVERIFY(item(QStringLiteral("logInButton"))->isEnabled());
+    QVERIFY(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut);
+    item(QStringLiteral("passwordField"))->setProperty("text", TwoStepPassword);
+    QVERIFY(tap(QStringLiteral("logInButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authCodeField"))->isVisible(), Wait);
+    item(QStringLiteral("authCodeField"))->setProperty("text", Code);
+    QVERIFY(tap(QStringLiteral("logInButton")));
+    QVERIFY(waitForTop(QStringLiteral("WebMainScreen")));
+    QCOMPARE(api->currentUser(), TwoStepUser);
+    QVERIFY(startScreenOnly());
+    api->logout();
+    QTRY_VERIFY_WITH_TIMEOUT(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut, Wait);
+}
+
+// Closed at the code step, the screen ends the login: the client keeps no password for a code
+// that comes later.
+void tst_WebScreens::closingAtTheCodeStepEndsTheLogin()
+{
+    Quelto::Web::QueltoWebApi *api = CApplication::instance()->webApi();
+    QVERIFY(startScreenOnly());
+    QVERIFY(tap(QStringLiteral("webButton")));
+    QVERIFY(waitForTop(QStringLiteral("WebLoginScreen")));
+    item(QStringLiteral("userNameField"))->setProperty("text", TwoStepUser);
+    item(QStringLiteral("passwordField"))->setProperty("text", TwoStepPassword);
+    QVERIFY(tap(QStringLiteral("logInButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("authCodeField"))->isVisible(), Wait);
+    click(item(QStringLiteral("closeButton")));
+    QVERIFY(waitForTop(QStringLiteral("StartScreen")));
+
+    QSignalSpy results(api, &Quelto::Web::QueltoWebApi::loginResult);
+    api->loginWithToken(Code);
+    QVERIFY(results.wait(Wait));
+    QVERIFY(results.first().at(1).value<Quelto::Web::QueltoWebApi::LoginResult>()
+            != Quelto::Web::QueltoWebApi::LoginResult::LoginResultSuccess);
+    QVERIFY(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut);
+    QVERIFY(api->currentUser().isEmpty());
+}
+
+void tst_WebScreens::projectColumnsInPlace_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("locale");
+    for (const QString &locale : {QStringLiteral("en_US"), QStringLiteral("de_DE")}) {
+        for (const QSize &size : {QSize(2560, 1600), QSize(1280, 800)}) {
+            const QByteArray name = (locale + QLatin1Char(' ') + sizeName(size)).toLatin1();
+            QTest::newRow(QByteArray("local " + name).constData()) << "localTab" << "local_" << size << locale;
+            QTest::newRow(QByteArray("web " + name).constData()) << "webTab" << "web_" << size << locale;
+        }
+    }
+}
+
+// Each value of a project row lies under its own column title, in both tabs, at both sizes.
+void tst_WebScreens::projectColumnsInPlace()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, prefix);
+    QFETCH(QSize, size);
+    QFETCH(QString, locale);
+    CApplication::instance()->settings()->setLocaleName(locale);
+    const auto english = qScopeGuard([] { CApplication::instance()->settings()->setLocaleName(QStringLiteral("en_US")); });
+    QVERIFY(openMainScreenLoggedIn());
+    QVERIFY(resize(size));
+    QVERIFY(tap(tab));
+    auto *main = topController<CWebMainScreenController>();
+    QVERIFY(main);
+    QTRY_VERIFY2_WITH_TIMEOUT(!main->loadingWebProjectList() && !main->loadingLocalProjectList(),
+                              qPrintable(topKey() + QStringLiteral(" web %1 local %2")
+                                                        .arg(main->loadingWebProjectList())
+                                                        .arg(main->loadingLocalProjectList())),
+                              Wait);
+    QQuickItem *first = row(prefix + (prefix == QLatin1String("web_") ? RemoteName : LocalName));
+    QVERIFY(first);
+    QVERIFY(waitForFrame());
+
+    const QStringList values{QStringLiteral("projectName"), QStringLiteral("projectSize"),
+                             QStringLiteral("projectCreationDate")};
+    qreal previousRight = -1;
+    for (int column = 0; column < values.size(); ++column) {
+        QQuickItem *header = item(prefix + QStringLiteral("sortHeader%1").arg(column));
+        QQuickItem *value = GvTest::findItem(first, values.at(column));
+        QVERIFY2(header && value, qPrintable(values.at(column)));
+        const QRectF headerArea = header->mapRectToScene(QRectF(0, 0, header->width(), header->height()));
+        const QRectF valueArea = value->mapRectToScene(QRectF(0, 0, value->width(), value->height()));
+        const QString where = QStringLiteral("%1: value %2..%3, title %4..%5")
+                                  .arg(values.at(column))
+                                  .arg(valueArea.left()).arg(valueArea.right())
+                                  .arg(headerArea.left()).arg(headerArea.right());
+        QVERIFY2(!value->property("text").toString().isEmpty(), qPrintable(where));
+        QVERIFY2(valueArea.width() > 0, qPrintable(where));
+        QVERIFY2(valueArea.left() >= headerArea.left() - 1 && valueArea.right() <= headerArea.right() + 1,
+                 qPrintable(where));
+        QVERIFY2(valueArea.left() >= previousRight, qPrintable(where));
+        QVERIFY2(!value->property("truncated").toBool(), qPrintable(where + QStringLiteral(" cut: ")
+                                                                    + value->property("text").toString()));
+        previousRight = valueArea.right();
+    }
+    QVERIFY(!saveScreenshot(QStringLiteral("WebMainScreen-%1-%2").arg(tab, locale)).isEmpty());
+}
+
+// The progress screens of a transfer have a Cancel button beside the close button while the
+// transfer runs; it asks, and Yes cancels. In German here; the English one shows in the exchange.
+void tst_WebScreens::transferCancelledWithItsButton()
+{
+    CApplication::instance()->settings()->setLocaleName(QStringLiteral("de_DE"));
+    const auto english = qScopeGuard([] { CApplication::instance()->settings()->setLocaleName(QStringLiteral("en_US")); });
+    QVERIFY(openMainScreenLoggedIn());
+    auto *main = topController<CWebMainScreenController>();
+    QVERIFY(tap(QStringLiteral("localTab")));
+    click(row(QStringLiteral("local_") + LocalName));
+    QCOMPARE(main->localProjectProxyIndex(), 0);
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 700}}));
+    const auto undelayed = qScopeGuard([this] { GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}); });
+    QVERIFY(tap(QStringLiteral("startUploadButton")));
+    // The project went up before: the update is asked for.
+    QVERIFY(GvTest::waitUntil([&] { return topKey() == QLatin1String("WebUploadScreen") || topKey() == QLatin1String("MessageBoxScreen"); }, Wait));
+    if (topKey() == QLatin1String("MessageBoxScreen"))
+        QVERIFY(!answer(QStringLiteral("leftButton")).isEmpty());
+    QVERIFY(waitForTop(QStringLiteral("WebUploadScreen")));
+    auto *upload = topScreen()->findChild<CWebUploadScreenController *>();
+    QVERIFY(upload);
+    QTRY_VERIFY_WITH_TIMEOUT(!upload->currentFileName().isEmpty(), Wait);
+    upload->pauseOperation();
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        QVERIFY(waitForFrame());
+        QQuickItem *cancel = item(QStringLiteral("cancelTransferButton"));
+        QQuickItem *close = item(QStringLiteral("closeButton"));
+        QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        QCOMPARE(cancel->property("text").toString(), QStringLiteral("Abbrechen"));
+        const QRectF cancelArea = cancel->mapRectToScene(QRectF(0, 0, cancel->width(), cancel->height()));
+        const QRectF closeArea = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+        const QRectF captionArea = item(QStringLiteral("captionBar"))
+                                       ->mapRectToScene(QRectF(0, 0, item(QStringLiteral("captionBar"))->width(),
+                                                               item(QStringLiteral("captionBar"))->height()));
+        // Beside the X, on the caption's row, over neither.
+        QVERIFY(cancelArea.right() <= closeArea.left() && closeArea.left() - cancelArea.right() < closeArea.width());
+        QVERIFY(cancelArea.left() >= captionArea.right());
+        QCOMPARE(cancelArea.top(), closeArea.top());
+        const QStringList faults = layoutFaults(topScreen());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(!saveScreenshot(QStringLiteral("WebUploadScreen-de_DE")).isEmpty());
+    }
+    QVERIFY(tap(QStringLiteral("cancelTransferButton")));
+    QVERIFY(answer(QStringLiteral("leftButton")).startsWith(QStringLiteral("Möchten Sie das Hochladen wirklich abbrechen?")));
+    QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Hochladen abgebrochen."));
+    QCOMPARE(m_lastCaption, QStringLiteral("Quelto Web - Hochladen"));
+    QCOMPARE(topKey(), QStringLiteral("WebMainScreen"));
+    QVERIFY(startScreenOnly());
+}
+
+void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("English") << "en_US" << "Culvert Lane" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e61"
+                             << "Download finished." << "These files of the project were not downloaded";
+    QTest::newRow("German") << "de_DE" << "Kanalweg" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e62"
+                            << "Herunterladen beendet." << "Diese Dateien des Projekts wurden nicht heruntergeladen";
+}
+
+// A cloud project whose media list names a file that cannot be one of the project folder: that
+// file is left out, the others come, and the finished download names it with the reason.
+void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(QString, id);
+    QFETCH(QString, finished);
+    QFETCH(QString, says);
+    CApplication *app = CApplication::instance();
+    app->settings()->setLocaleName(locale);
+    const auto english = qScopeGuard([app] { app->settings()->setLocaleName(QStringLiteral("en_US")); });
+    app->settings()->setDoNotRemindAboutAllMediaDownload(false);
+    const QString escaping = QStringLiteral("../escape.jpg");
+    const QJsonObject good{{QStringLiteral("type"), QStringLiteral("Photos")}, {QStringLiteral("name"), QStringLiteral("inlet.jpg")},
+                           {QStringLiteral("base64"), QString::fromLatin1(QByteArray("inlet photo").toBase64())}};
+    const QJsonObject bad{{QStringLiteral("type"), QStringLiteral("Photos")}, {QStringLiteral("name"), escaping},
+                          {QStringLiteral("base64"), QString::fromLatin1(QByteArray("outside").toBase64())}};
+    QJsonArray projects = m_projects;
+    projects.append(QJsonObject{
+        {QStringLiteral("projectId"), id},
+        {QStringLiteral("projectName"), name},
+        {QStringLiteral("projectDate"), QStringLiteral("2026-06-01T08:00:00")},
+        {QStringLiteral("diskUsage"), 1048576},
+        {QStringLiteral("surveysDocument"), remoteSurveysDocument(name).replace(RemoteId, id)},
+        {QStringLiteral("manholesDocument"), QStringLiteral("<project><manholes></manholes></project>")},
+        {QStringLiteral("media"), QJsonArray{bad, good}}});
+    QVERIFY(GvTest::applyKnobs(m_sim, {{QStringLiteral("projects"), projects}}));
+
+    QVERIFY(openMainScreenLoggedIn());
+    auto *main = topController<CWebMainScreenController>();
+    QVERIFY(tap(QStringLiteral("webTab")));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->loadingWebProjectList(), Wait);
+    click(row(QStringLiteral("web_") + name));
+    QVERIFY(main->webProjectProxyIndex() >= 0);
+    QVERIFY(tap(QStringLiteral("startDownloadButton")));
+    // With its photos and videos.
+    QVERIFY(!answer(QStringLiteral("leftButton")).isEmpty());
+    QVERIFY(waitForTop(QStringLiteral("WebDownloadScreen")));
+    QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
+    const QString text = item(QStringLiteral("messageText"))->property("text").toString();
+    QVERIFY2(text.startsWith(finished) && text.contains(says) && text.contains(escaping), qPrintable(text));
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        QVERIFY(waitForFrame());
+        QVERIFY(!saveScreenshot(QStringLiteral("WebDownloadScreen-left-out-") + locale).isEmpty());
+    }
+    QVERIFY(!answer(QStringLiteral("rightButton")).isEmpty());
+    const QString folder = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/") + name + QLatin1Char('/');
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("Photos/inlet.jpg")), Wait);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("escape.jpg")));
+    QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/Gullyvane-Projects/escape.jpg")));
+    QVERIFY(startScreenOnly());
 }
 
 void tst_WebScreens::noWarnings()

@@ -160,6 +160,39 @@ private slots:
         QVERIFY(record().isEmpty());
     }
 
+    // Only Debian packages reach the desktop's opener; it would open anything else with its own handler.
+    void onlyDebianPackages_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("Debian package") << "gullyvane_1.7.0_amd64.deb" << true;
+        QTest::newRow("short name") << "g.deb" << true;
+        QTest::newRow("Windows installer") << "gullyvane.exe" << false;
+        QTest::newRow("Windows package") << "gullyvane.msi" << false;
+        QTest::newRow("RPM package") << "gullyvane.rpm" << false;
+        QTest::newRow("shell script") << "gullyvane.sh" << false;
+        QTest::newRow("desktop entry") << "gullyvane.desktop" << false;
+        QTest::newRow(".deb in the middle") << "gullyvane.deb.sh" << false;
+        QTest::newRow("upper-case suffix") << "gullyvane.DEB" << false;
+        QTest::newRow("no suffix") << "gullyvane" << false;
+        QTest::newRow("only the suffix") << ".deb" << false;
+    }
+
+    void onlyDebianPackages()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, opened);
+        QCOMPARE(Gv::Installer::isPackageFileName(fileName), opened);
+        const QString package = makePackage(fileName);
+        QVERIFY(!package.isEmpty());
+        CDesktopInstallerLauncher launcher(QStringLiteral(GV_FAKE_OPENER));
+        QSignalSpy answers(&launcher, &CAbstractInstallerLauncher::packageOpened);
+        launcher.openPackage(package);
+        QVERIFY(answers.wait(10000));
+        QCOMPARE(answers.first().at(1).toBool(), opened);
+        QCOMPARE(record().value(1), opened ? package : QString());
+    }
+
     void installerInTheOpenersForeground()
     {
         qputenv("GV_FAKE_OPENER_MODE", "linger");

@@ -300,8 +300,14 @@ void TestWlanNetworkManagerBackend::deviceStates()
     auto backend = openBackend();
     QVERIFY(m_mock.emitSignal(Device, DeviceInterface, QStringLiteral("StateChanged"), QStringLiteral("uuu"),
                               {newState, oldState, reason}));
-    QTest::qWait(200);
-    QCOMPARE(m_notifications.size(), count);
+    // A change that is always reported follows, in order on the same bus: once its notification is in,
+    // whatever the one under test gives is in too.
+    QVERIFY(m_mock.emitSignal(Device, DeviceInterface, QStringLiteral("StateChanged"), QStringLiteral("uuu"),
+                              {40u, 30u, 0u}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_notifications.size() >= count + 1 && m_notifications.last().source == uint(SourceMsm)
+                                 && m_notifications.last().code == uint(MsmStart),
+                             10000);
+    QCOMPARE(m_notifications.size(), count + 1);
     if (count) {
         QCOMPARE(m_notifications.at(0).interfaceId, Device);
         QCOMPARE(m_notifications.at(0).source, source);

@@ -10,6 +10,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using Gv::Simulators::RtspTestServer;
 using Gv::Simulators::RtspTestServerProcess;
 
@@ -98,6 +103,21 @@ private:
     GstAppSink *m_sink = nullptr;
     bool m_ended = false;
 };
+
+// Whether something listens on the loopback port now.
+bool acceptsConnections(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
 
 RtspTestServer::Options smallOptions()
 {
@@ -320,14 +340,15 @@ private slots:
             Client client(withCredentials(process.urls().at(1), options.userName, options.password));
             QVERIFY2(client.pull(5, 10000) == 5, qPrintable(client.error));
         }
+        // The signals take effect when the child gets to them: its listening socket says when.
         process.stopServing();
-        QTest::qWait(300);
+        QVERIFY(GvTest::waitUntil([&] { return !acceptsConnections(process.port()); }, 20000));
         {
             Client refused(process.url());
             QVERIFY(refused.waitForEnd(10000));
         }
         process.resumeServing();
-        QTest::qWait(300);
+        QVERIFY(GvTest::waitUntil([&] { return acceptsConnections(process.port()); }, 20000));
         {
             Client client(withCredentials(process.url(), options.userName, options.password));
             QVERIFY2(client.pull(3, 10000) == 3, qPrintable(client.error));

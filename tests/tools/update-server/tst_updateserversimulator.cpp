@@ -1,4 +1,5 @@
 #include "updateserverprocess.h"
+#include "testsupport.h"
 #include "updateserversimulator.h"
 
 #include <QCryptographicHash>
@@ -7,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Gv::Simulators::UpdateRequestRecord;
@@ -316,6 +318,32 @@ private slots:
         QVERIFY(m_sim.package() != first);
         QVERIFY(m_sim.setConfig(json("{'packageSeed': 1}")));
         QCOMPARE(m_sim.package(), first);
+    }
+
+    // A real package is served as it stands, its SHA-256 announced; a file that cannot be read is refused.
+    void packageFromAFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("gullyvane_9.0.0_amd64.deb"));
+        const QByteArray bytes = "!<arch>\ndebian-binary   a package of the build";
+        QVERIFY(GvTest::writeFile(path, bytes));
+        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("packageFile"), path}}));
+        QCOMPARE(m_sim.package(), bytes);
+        QCOMPARE(authorizedGet(packagePath()).body, bytes);
+        QCOMPARE(m_sim.packageSha256(), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        QVERIFY(authorizedGet(QStringLiteral("/version.conf")).body.contains(m_sim.packageSha256().toLatin1()));
+
+        const QJsonObject before = m_sim.config();
+        QString error;
+        QVERIFY(!m_sim.setConfig(QJsonObject{{QStringLiteral("packageFile"), dir.filePath(QStringLiteral("missing.deb"))}},
+                                 &error));
+        QVERIFY(error.contains(QStringLiteral("missing.deb")));
+        QCOMPARE(m_sim.config(), before);
+        QCOMPARE(m_sim.package(), bytes);
+        // Back to the made-up one.
+        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("packageFile"), QString()}}));
+        QCOMPARE(m_sim.package().size(), 256 * 1024);
     }
 
     void refusedKnobsChangeNothing_data()

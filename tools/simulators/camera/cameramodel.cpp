@@ -116,6 +116,8 @@ const QVector<QString> &hostilePaths()
         QString::fromUtf8("/SD/DCIM/100MEDIA/GV_NUL\u2400.JPG"),
         longPath(),
         QStringLiteral("/SD/DCIM/100MEDIA/GV #1&x=2?.JPG"),
+        // The delete command writes a path with "$" for "/".
+        QStringLiteral("/SD/DCIM/100MEDIA/GV$DOLLAR.JPG"),
         QStringLiteral("@127.0.0.2/SD/DCIM/100MEDIA/GV_HOST.JPG"),
     };
     return paths;

@@ -1,6 +1,7 @@
 #include "updateserverservice.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
@@ -101,6 +102,7 @@ bool UpdateServerService::parseConfig(const QJsonObject &patch, Config *config, 
         {"versionFile", &Config::versionFile}, {"versionFileText", &Config::versionFileText},
         {"newVersion", &Config::newVersion},   {"currentVersion", &Config::currentVersion},
         {"packageName", &Config::packageName}, {"download", &Config::download},
+        {"packageFile", &Config::packageFile},
     };
     static const NumberKnob numbers[] = {
         {"packageSize", &Config::packageSize, 0, MaximumPackageSize},
@@ -160,10 +162,23 @@ bool UpdateServerService::applyConfig(const QJsonObject &patch, QString *errorMe
     Config next = m_config;
     if (!parseConfig(patch, &next, errorMessage))
         return false;
-    const bool newPackage = next.packageSize != m_config.packageSize || next.packageSeed != m_config.packageSeed;
+    const bool newPackage = next.packageSize != m_config.packageSize || next.packageSeed != m_config.packageSeed
+        || next.packageFile != m_config.packageFile;
+    QByteArray fileBytes;
+    if (newPackage && !next.packageFile.isEmpty()) {
+        // A real package (a build's own .deb) served as it is; nothing changes when it cannot be read.
+        QFile file(next.packageFile);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > MaximumPackageFileSize) {
+            *errorMessage = QStringLiteral("packageFile %1 cannot be read or is larger than %2 bytes")
+                                .arg(next.packageFile)
+                                .arg(MaximumPackageFileSize);
+            return false;
+        }
+        fileBytes = file.readAll();
+    }
     m_config = next;
     if (newPackage)
-        rebuildPackageLocked();
+        rebuildPackageLocked(fileBytes);
     return true;
 }
 
@@ -181,6 +196,7 @@ QJsonObject UpdateServerService::configJson() const
         {QStringLiteral("newVersion"), c.newVersion},
         {QStringLiteral("currentVersion"), c.currentVersion},
         {QStringLiteral("packageName"), c.packageName},
+        {QStringLiteral("packageFile"), c.packageFile},
         {QStringLiteral("packageSize"), c.packageSize},
         {QStringLiteral("packageSeed"), c.packageSeed},
         {QStringLiteral("download"), c.download},
@@ -200,8 +216,13 @@ void UpdateServerService::reset()
     rebuildPackageLocked();
 }
 
-void UpdateServerService::rebuildPackageLocked()
+void UpdateServerService::rebuildPackageLocked(const QByteArray &fileBytes)
 {
+    if (!m_config.packageFile.isEmpty()) {
+        m_package = fileBytes;
+        m_packageSha256 = QCryptographicHash::hash(m_package, QCryptographicHash::Sha256).toHex();
+        return;
+    }
     // The same knobs always give the same bytes.
     QRandomGenerator generator(quint32(m_config.packageSeed));
     m_package.resize(m_config.packageSize);

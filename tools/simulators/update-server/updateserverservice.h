@@ -71,6 +71,8 @@ public:
     static QStringList downloadModes();
 
     static constexpr int MaximumPackageSize = 64 * 1024 * 1024;
+    // A package served from a file (knob packageFile) may be larger than a made-up one.
+    static constexpr qint64 MaximumPackageFileSize = 512 * 1024 * 1024;
 
 private:
     struct Config
@@ -84,6 +86,7 @@ private:
         QString newVersion = QStringLiteral("1.7.0");
         QString currentVersion = QStringLiteral("1.6.13");
         QString packageName = QStringLiteral("gullyvane_1.7.0_amd64.deb");
+        QString packageFile; // served instead of the made-up package when set
         int packageSize = 256 * 1024;
         int packageSeed = 1;
         QString download = QStringLiteral("length");
@@ -95,7 +98,8 @@ private:
     };
 
     static bool parseConfig(const QJsonObject &patch, Config *config, QString *errorMessage);
-    void rebuildPackageLocked();
+    // fileBytes: the content of packageFile, when that is set.
+    void rebuildPackageLocked(const QByteArray &fileBytes = QByteArray());
     QByteArray versionFileLocked() const;
     HttpResponse handleAdmin(HttpRequest &request, const QString &command);
     HttpResponse packageResponseLocked(UpdateRequestRecord *record) const;

@@ -112,7 +112,7 @@ StandardScreen {
         var text = tr.msg("MsgUpdateAvailable", "A new version of this software is available for download.") + "\n"
             + tr.msg("MsgUpdateNewVersion", "New version: ") + version + "\n"
             + tr.msg("MsgUpdateNow", "Do you want to update now?")
-        MessageBox.question(text, "", function(result) {
+        MessageBox.question(text, tr.msg("MsgUpdateCaption", "Software Update"), function(result) {
             if (result === undefined)
                 return
             screen.updateVersionSeen = version

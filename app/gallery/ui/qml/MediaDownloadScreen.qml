@@ -15,13 +15,18 @@ StandardScreen {
 
     captionText: tr.txt("DialogCaption", "Media Download")
     closeButtonEnabled: !controller.cancelInProgress
+    cancelTransferVisible: controller.operationInProgress
+    cancelTransferEnabled: !controller.cancelInProgress
+    cancelTransferText: tr.txt("ButtonCancel", "Cancel")
+    // While the download runs the close button asks whether to cancel it; so does Cancel.
+    onCancelTransferClicked: closeButtonClicked()
 
     MediaDownloadScreenController {
         id: controller
         onOperationFinished: {
             screen.addResultValue("downloadedFiles", controller.queryProcessedFiles())
             if (screen.showMessageOnSuccess)
-                MessageBox.info(tr.msg("DownloadFinished", "Download finished."), "", function() { screenManager.close() })
+                MessageBox.info(tr.msg("DownloadFinished", "Download finished."), screen.captionText, function() { screenManager.close() })
             else
                 screenManager.close()
         }
@@ -31,11 +36,11 @@ StandardScreen {
         }
         onOperationErrorOccurred: {
             screen.addResultValue("downloadedFiles", controller.queryProcessedFiles())
-            MessageBox.error(errorMessage, "", function() { screenManager.close() })
+            MessageBox.error(errorMessage, screen.captionText, function() { screenManager.close() })
         }
         onOperationPausedInBackground: {
             if (!controller.cancelInProgress)
-                MessageBox.info(tr.txt("DownloadPaused", "Please note that the download was paused while the app was in background.\n\nThis is because this operating system does not allow an app to download data while in background."), "")
+                MessageBox.info(tr.txt("DownloadPaused", "Please note that the download was paused while the app was in background.\n\nThis is because this operating system does not allow an app to download data while in background."), screen.captionText)
         }
     }
 

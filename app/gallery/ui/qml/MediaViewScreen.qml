@@ -53,7 +53,8 @@ FullScreen {
         onPhotoCreated: {
             screen._capturing = false
             screen.addResultListValue("filesCreated", fileName)
-            screen.announce(tr.msg("PhotoCaptured", "Saved photo to: {0}", [fileName]))
+            // The name is enough: a whole path does not fit the notice.
+            screen.announce(tr.msg("PhotoCaptured", "Saved photo to: {0}", [fileSystemHelper.fileNameFromPath(fileName)]))
         }
         onFileUrlChanged: {
             if (controller.videoUrl.toString() !== screen._shownVideo)
@@ -61,6 +62,7 @@ FullScreen {
         }
         onDownloadStarted: screenManager.show("MediaDownloadScreen", {})
         onErrorOccurred: MessageBox.error(errorMessage, "")
+        onNoticeOccurred: MessageBox.info(message, tr.txt("NoticeCaption", "Camera files"))
     }
 
     CameraDownload {

@@ -31,6 +31,7 @@ FullScreen {
     RemoteGalleryScreenController {
         id: controller
         onErrorOccurred: MessageBox.error(errorMessage, "")
+        onNoticeOccurred: MessageBox.info(message, tr.txt("NoticeCaption", "Camera files"))
         onDownloadStarted: cameraDownload.showProgress(true)
         onChangesSaved: {
             if (screen._closing)
@@ -197,7 +198,9 @@ FullScreen {
             width: parent.width
             wrapMode: Text.WordWrap
             color: Design.secondaryTextColor
-            text: tr.txt("SelectedFileCount", "{0} files selected", [controller.selectionCount])
+            text: controller.selectionCount === 1
+                  ? tr.txt("SelectedFileCountOne", "{0} file selected", [controller.selectionCount])
+                  : tr.txt("SelectedFileCount", "{0} files selected", [controller.selectionCount])
         }
     }
 

@@ -34,6 +34,7 @@ FullScreen {
     SurveyGalleryScreenController {
         id: controller
         onErrorOccurred: MessageBox.error(errorMessage, "")
+        onNoticeOccurred: MessageBox.info(message, tr.txt("NoticeCaption", "Camera files"))
         onDownloadStarted: cameraDownload.showProgress(false)
         onChangesSaved: {
             if (screen._closing)

@@ -17,21 +17,28 @@ StandardScreen {
 
     captionText: tr.txt("DialogCaption", "Media Import")
     closeButtonEnabled: !controller.cancelInProgress
+    cancelTransferVisible: controller.operationInProgress
+    cancelTransferEnabled: !controller.cancelInProgress
+    cancelTransferText: tr.txt("ButtonCancel", "Cancel")
+    onCancelTransferClicked: {
+        if (controller.operationInProgress && !controller.cancelInProgress)
+            askCancel()
+    }
 
     MediaImportScreenController {
         id: controller
         onOperationFinished: {
             screen.addResultValue("importedFiles", controller.queryProcessedFiles())
-            MessageBox.info(tr.msg("ImportFinished", "Import finished."), "", function() { screenManager.close() })
+            MessageBox.info(tr.msg("ImportFinished", "Import finished."), screen.captionText, function() { screenManager.close() })
         }
         onOperationCancelled: {
             screen.addResultValue("importedFiles", controller.queryProcessedFiles())
             screenManager.close()
         }
-        onOperationErrorOccurred: MessageBox.error(errorMessage, "", function() { screenManager.close() })
+        onOperationErrorOccurred: MessageBox.error(errorMessage, screen.captionText, function() { screenManager.close() })
         onOperationPausedInBackground: {
             if (!controller.cancelInProgress)
-                MessageBox.info(tr.msg("ImportPaused", "Please note that the import was paused while the app was in background.\n\nThis is because this operating system does not allow an app to import data while in background."), "")
+                MessageBox.info(tr.msg("ImportPaused", "Please note that the import was paused while the app was in background.\n\nThis is because this operating system does not allow an app to import data while in background."), screen.captionText)
         }
     }
 

@@ -214,7 +214,7 @@ StandardScreen {
         y: projectList.y + Design.px(24)
         width: projectList.width - Design.px(48)
         height: screen.controlHeight(4)
-        visible: projectList.count === 0 && !controller.loadingProjectList
+        visible: projectList.count === 0 && !controller.loadingProjectList && controller.projectsFolderAvailable
         color: Design.secondaryTextColor
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
@@ -223,6 +223,21 @@ StandardScreen {
               + (settings.workType === 1
                  ? "\n" + tr.txt("CurrentProjectsFolder", "Current projects root folder is: ") + settings.customProjectFolder
                  : "")
+    }
+
+    // A projects folder on a card that was pulled: its projects come back with it.
+    Label {
+        objectName: "projectsFolderUnavailableText"
+        x: projectList.x + Design.px(24)
+        y: projectList.y + Design.px(24)
+        width: projectList.width - Design.px(48)
+        height: projectList.height - Design.px(48)
+        visible: !controller.loadingProjectList && !controller.projectsFolderAvailable
+        color: Design.textColor
+        wrapMode: Text.Wrap
+        elide: Text.ElideNone
+        verticalAlignment: Text.AlignTop
+        text: tr.txt("ProjectsFolderUnavailable", "The projects folder is not available:\n{0}\n\nInsert the card or connect the drive that holds it; its projects are listed again as soon as it is back. Another projects folder can be chosen in the settings.", [controller.projectsFolder])
     }
 
     // The actions, large enough for gloves, beside the list.
@@ -235,6 +250,7 @@ StandardScreen {
             objectName: "createProjectButton"
             width: screen.controlWidth(6)
             height: screen.controlHeight(2)
+            enabled: controller.projectsFolderAvailable
             text: tr.txt("CreateProject", "Create Project")
             onClicked: screen.askCreate()
         }

@@ -28,6 +28,21 @@ StandardScreen {
         translationClassName: "Halvorstead.Peerscope.App.MigrationScreen"
     }
 
+    // What went wrong and where, as far as the folders tell.
+    function failureText() {
+        var folder = service.migrationFailureFolder
+        switch (service.migrationFailure) {
+        case 1:
+            return tr.txt("FailedNoSpace", "Moving the projects failed: there is not enough free space in {0}. The projects not moved are unchanged in the former folder.", [folder])
+        case 2:
+            return tr.txt("FailedNotWritable", "Moving the projects failed: {0} cannot be written to (no permission, or a read-only drive). The projects not moved are unchanged in the former folder.", [folder])
+        default:
+            if (folder !== "")
+                return tr.txt("FailedAtFolder", "Moving the projects failed at {0}. The projects not moved are unchanged in the former folder.", [folder])
+            return tr.txt("Failed", "Moving the projects failed. The projects not moved are unchanged in the former folder.")
+        }
+    }
+
     function start() {
         failed = false
         started = true
@@ -162,14 +177,15 @@ StandardScreen {
             objectName: "statusText"
             y: progressTrack.visible ? progressTrack.height : 0
             width: parent.width
-            height: parent.height / 2
+            height: parent.height - y
             color: screen.failed ? Design.warningColor : Design.textColor
             wrapMode: Text.WordWrap
+            maximumLineCount: 3
+            verticalAlignment: Text.AlignTop
             text: screen.inProgress
                   ? tr.txt("Moving", "Moving projects... {0} %", [screen.service.migrationProgress])
-                  : screen.failed
-                    ? tr.txt("Failed", "Moving the projects failed. The projects not moved are unchanged in the former folder.")
-                    : tr.txt("Done", "All projects are in the current projects folder.")
+                  : screen.failed ? screen.failureText()
+                                  : tr.txt("Done", "All projects are in the current projects folder.")
         }
     }
 

@@ -28,6 +28,12 @@ StandardScreen {
         translationClassName: "Halvorstead.Peerscope.App.MessageBox"
     }
 
+    // An error box that brings no caption of its own still says what it is.
+    function init() {
+        if (captionError && captionText === "")
+            captionText = tr.txt("CaptionError", "Error")
+    }
+
     function _choose(text, defaultText) {
         return text.length > 0 ? text : defaultText
     }
@@ -48,7 +54,8 @@ StandardScreen {
         width: screen.width / 2
         height: screen.height / 2
         text: screen.text
-        wrapMode: Text.WordWrap
+        // Paths and file names have no spaces to break at.
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         elide: Text.ElideNone
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -2,7 +2,8 @@ import QtQuick 2.15
 import controls 1.0
 
 // A dialog on the raster: caption bar over the top two rows (with a close button at column 22 when
-// it is visible) and the client area of 24 x 18 cells below it, which takes the screen's children.
+// it is visible, and a Cancel button left of it when asked for) and the client area of 24 x 18
+// cells below it, which takes the screen's children.
 BaseScreen {
     id: screen
 
@@ -10,10 +11,15 @@ BaseScreen {
     property bool closeButtonVisible: true
     property bool closeButtonEnabled: true
     property bool captionError: false
+    // A Cancel button beside the close button, for the screens of a transfer that can be cancelled.
+    property bool cancelTransferVisible: false
+    property bool cancelTransferEnabled: true
+    property string cancelTransferText: ""
     default property alias clientData: clientArea.data
     readonly property alias clientArea: clientArea
 
     signal closeButtonClicked()
+    signal cancelTransferClicked()
 
     Rectangle {
         anchors.fill: parent
@@ -25,10 +31,24 @@ BaseScreen {
         objectName: "captionBar"
         x: screen.columnPos(0)
         y: screen.rowPos(0)
-        width: screen.columnsWidth(screen.closeButtonVisible ? 22 : 24)
+        width: screen.columnsWidth(24 - (screen.closeButtonVisible ? 2 : 0) - (screen.cancelTransferVisible ? 4 : 0))
         height: screen.rowsHeight(2)
         text: screen.captionText
         error: screen.captionError
+    }
+
+    Button {
+        id: cancelTransferButton
+        objectName: "cancelTransferButton"
+        x: screen.columnPos(screen.closeButtonVisible ? 18 : 20)
+        y: screen.rowPos(0)
+        width: screen.columnsWidth(4)
+        height: screen.rowsHeight(2)
+        visible: screen.cancelTransferVisible
+        enabled: screen.cancelTransferEnabled
+        color: Design.captionColor
+        text: screen.cancelTransferText
+        onClicked: screen.cancelTransferClicked()
     }
 
     CloseButton {

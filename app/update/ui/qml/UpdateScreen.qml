@@ -26,8 +26,9 @@ StandardScreen {
     UpdateScreenController {
         id: controller
         updateService: Context.updateService
-        onUpdateErrorOccurred: MessageBox.error(errorMessage, "")
-        onUpdateNotAvailable: MessageBox.info(tr.msg("MsgNoUpdateAvailable", "The installed version of this software is already up-to-date."), "")
+        onUpdateErrorOccurred: MessageBox.error(errorMessage, tr.txt("TxtDialogCaption", "Software Update"))
+        onUpdateNotAvailable: MessageBox.info(tr.msg("MsgNoUpdateAvailable", "The installed version of this software is already up-to-date."),
+                                              tr.txt("TxtDialogCaption", "Software Update"))
     }
 
     function informationText() {

@@ -13,6 +13,7 @@ WebProgressScreenForm {
     property string projectName: ""
     property bool isSingleMediaDownload: false
     property string mediaFileName: ""
+    readonly property string messageCaption: tr.msg("DownloadCaption", "Quelto Web - Download")
 
     captionText: tr.txt("DialogCaption", "Quelto Web - Download progress")
     transfer: controller
@@ -20,6 +21,7 @@ WebProgressScreenForm {
     currentFileText: tr.txt("CurrentFile", "Current file:")
     overallProgressText: tr.txt("OverallProgress", "Overall progress:")
     estimatedTimeText: tr.txt("EstimatedTimeRemaining", "Estimated time remaining:")
+    cancelTransferText: tr.txt("ButtonCancel", "Cancel")
     notification: controller.cancelInProgress ? tr.txt("CancellingDownload", "Cancelling download, please wait...") : ""
     result: false
 
@@ -44,17 +46,19 @@ WebProgressScreenForm {
         onOperationFinished: {
             screen.result = true
             screenManager.close()
-            MessageBox.info(tr.msg("DownloadFinished", "Download finished."), "")
+            var leftOut = controller.leftOutFilesNotice()
+            MessageBox.info(tr.msg("DownloadFinished", "Download finished.") + (leftOut !== "" ? "\n\n" + leftOut : ""),
+                            screen.messageCaption)
         }
         onOperationCancelled: {
             screenManager.close()
-            MessageBox.info(tr.msg("DownloadCancelled", "Download cancelled."), "")
+            MessageBox.info(tr.msg("DownloadCancelled", "Download cancelled."), screen.messageCaption)
         }
         onOperationErrorOccurred: {
             // An error reported while the download goes on leaves the screen open behind the box.
             if (!controller.operationInProgress)
                 screenManager.close()
-            MessageBox.error(errorMessage, "")
+            MessageBox.error(errorMessage, screen.messageCaption)
         }
     }
 

@@ -49,8 +49,9 @@ StandardScreen {
         })
     }
 
+    // Also at the code step: the library keeps the password for the code until the login ends.
     function deinit() {
-        if (loggingIn)
+        if (loggingIn || (twoFactorMode && !loginService.isLoggedIn()))
             loginService.cancelLogin()
     }
 
@@ -64,9 +65,17 @@ StandardScreen {
             controller.storeLogin(userField.text, passwordField.text, rememberButton.checked)
             screenManager.close()
         }
-        function onLoginFailed(errorMessage) {
-            // A wrong code may be typed again; the login stays at its second step.
+        function onLoginFailed(errorMessage, credentialsRejected) {
             codeField.text = ""
+            // The host checks the password only together with the code, and its answer does not
+            // tell which of them was wrong: back to the first step, where both can be corrected.
+            // A code step that timed out stays, so that the code can be sent again.
+            if (screen.twoFactorMode && credentialsRejected) {
+                screen.twoFactorMode = false
+                screen.loginService.cancelLogin()
+                passwordField.forceActiveFocus()
+                passwordField.selectAll()
+            }
             MessageBox.error(errorMessage, "")
         }
         function onPasswordResetSucceeded() {

@@ -15,6 +15,10 @@ StandardScreen {
     property string notification: ""
 
     closeButtonEnabled: !transfer || !transfer.cancelInProgress
+    cancelTransferVisible: transfer !== null && transfer.operationInProgress
+    cancelTransferEnabled: closeButtonEnabled
+    // While the transfer runs the close button asks whether to cancel it; so does Cancel.
+    onCancelTransferClicked: closeButtonClicked()
 
     function isLocked() {
         return transfer !== null && transfer.operationInProgress

@@ -22,6 +22,13 @@ Item {
     property real headerHeight: Design.px(100)
     property string namePrefix: "project_"
 
+    // The columns' places, shared by the titles and the rows (the header row's children also
+    // count its Repeater, so they cannot be indexed by column).
+    readonly property real columnSpacing: Design.px(8)
+    readonly property var columnWidths: [width * 0.5 - columnSpacing, width * 0.2, width * 0.3 - columnSpacing]
+    readonly property var columnXs: [0, columnWidths[0] + columnSpacing,
+                                     columnWidths[0] + columnWidths[1] + 2 * columnSpacing]
+
     signal rowSelected(int index)
     signal sortRequested(int role)
     signal filterChanged(string text)
@@ -47,7 +54,7 @@ Item {
         y: searchField.height + Design.px(16)
         width: parent.width
         height: table.headerHeight
-        spacing: Design.px(8)
+        spacing: table.columnSpacing
         visible: list.count > 0
 
         Repeater {
@@ -56,8 +63,7 @@ Item {
                 id: header
                 objectName: table.namePrefix + "sortHeader" + index
                 readonly property bool active: table.sortRole === modelData
-                width: index === 0 ? headerRow.width * 0.5 - headerRow.spacing
-                                   : (index === 1 ? headerRow.width * 0.2 : headerRow.width * 0.3 - headerRow.spacing)
+                width: table.columnWidths[index]
                 height: headerRow.height
                 focusPolicy: Qt.NoFocus
                 onClicked: table.sortBy(modelData)
@@ -121,23 +127,25 @@ Item {
             contentItem: Item {
                 Label {
                     objectName: "projectName"
-                    x: Design.px(24)
-                    width: headerRow.children[0].width - Design.px(24)
+                    x: table.columnXs[0] + Design.px(24)
+                    width: table.columnWidths[0] - Design.px(24)
                     height: parent.height
                     text: modelData_ProjectName + (row.pendingImport ? " " + table.importSuffix : "")
                     font.bold: row.current
                     color: row.down ? Design.accentTextColor : (row.pendingImport ? Design.warningColor : Design.textColor)
                 }
                 Label {
-                    x: headerRow.children[1].x + Design.px(24)
-                    width: headerRow.children[1].width - Design.px(48)
+                    objectName: "projectSize"
+                    x: table.columnXs[1] + Design.px(24)
+                    width: table.columnWidths[1] - Design.px(48)
                     height: parent.height
                     text: modelData_ProjectSize
                     color: row.down ? Design.accentTextColor : Design.secondaryTextColor
                 }
                 Label {
-                    x: headerRow.children[2].x + Design.px(24)
-                    width: headerRow.children[2].width - Design.px(48)
+                    objectName: "projectCreationDate"
+                    x: table.columnXs[2] + Design.px(24)
+                    width: table.columnWidths[2] - Design.px(48)
                     height: parent.height
                     text: modelData_ProjectCreationDate
                     color: row.down ? Design.accentTextColor : Design.secondaryTextColor

@@ -12,6 +12,7 @@ WebProgressScreenForm {
     property string projectName: ""
     property string projectPath: ""
     property var projectCreationDate
+    readonly property string messageCaption: tr.msg("UploadCaption", "Quelto Web - Upload")
 
     captionText: tr.txt("DialogCaption", "Quelto Web - Upload progress")
     transfer: controller
@@ -19,6 +20,7 @@ WebProgressScreenForm {
     currentFileText: tr.txt("CurrentFile", "Current file:")
     overallProgressText: tr.txt("OverallProgress", "Overall progress:")
     estimatedTimeText: tr.txt("EstimatedTimeRemaining", "Estimated time remaining:")
+    cancelTransferText: tr.txt("ButtonCancel", "Cancel")
     notification: controller.cancelInProgress ? tr.txt("CancellingUpload", "Cancelling upload, please wait...") : ""
     result: false
 
@@ -39,17 +41,17 @@ WebProgressScreenForm {
         onOperationFinished: {
             screen.result = true
             screenManager.close()
-            MessageBox.info(tr.msg("UploadFinished", "Upload finished successfully.\n\nYou will receive an email from Quelto Web when it has finished processing the uploaded data and the project is ready to use."), "")
+            MessageBox.info(tr.msg("UploadFinished", "Upload finished successfully.\n\nYou will receive an email from Quelto Web when it has finished processing the uploaded data and the project is ready to use."), screen.messageCaption)
         }
         onOperationCancelled: {
             screen.result = false
             screenManager.close()
-            MessageBox.info(tr.msg("UploadCancelled", "Upload cancelled."), "")
+            MessageBox.info(tr.msg("UploadCancelled", "Upload cancelled."), screen.messageCaption)
         }
         onOperationErrorOccurred: {
             screen.result = false
             screenManager.close()
-            MessageBox.error(errorMessage, "")
+            MessageBox.error(errorMessage, screen.messageCaption)
         }
     }
 

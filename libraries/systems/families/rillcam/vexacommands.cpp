@@ -337,7 +337,7 @@ namespace {
 QString deletionTarget(const QString &fileUrl, bool *unambiguous)
 {
     const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(vexaCameraPath(fileUrl).toUtf8()));
-    *unambiguous = !path.isEmpty() && !path.contains(QLatin1Char('$'));
+    *unambiguous = isDeletableVexaFileUrl(fileUrl);
     QString target = path;
     target.replace(QLatin1Char('/'), QLatin1Char('$'));
     return QString::fromLatin1(QUrl::toPercentEncoding(target, QByteArrayLiteral("$")));

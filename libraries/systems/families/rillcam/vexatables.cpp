@@ -296,6 +296,12 @@ bool isAddressableVexaFileUrl(const QString &fileUrl)
     return !segments.contains(QStringLiteral(".")) && !segments.contains(QStringLiteral(".."));
 }
 
+bool isDeletableVexaFileUrl(const QString &fileUrl)
+{
+    const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(vexaCameraPath(fileUrl).toUtf8()));
+    return !path.isEmpty() && !path.contains(QLatin1Char('$'));
+}
+
 QString vexaFileUrl(const QString &cameraPath)
 {
     return vexaBaseUrl() + QString::fromLatin1(QUrl::toPercentEncoding(cameraPath, QByteArrayLiteral("/")));

@@ -106,6 +106,9 @@ RYNSYSTEMS_EXPORT QString vexaCameraPath(const QString &fileUrl);
 // True for the URL of a camera file that an HTTP request reaches as it is: a camera path
 // without "." or ".." segments, which HTTP stacks fold away and so would name another file.
 RYNSYSTEMS_EXPORT bool isAddressableVexaFileUrl(const QString &fileUrl);
+// True for the URL of a camera file that the camera's delete request can name: its path is
+// sent with "$" in place of "/", so a path that holds a "$" itself would name another file.
+RYNSYSTEMS_EXPORT bool isDeletableVexaFileUrl(const QString &fileUrl);
 // The file URL of a path as the camera lists it: the base address and the path,
 // percent-encoded, so that the path can neither leave the camera nor add a query.
 RYNSYSTEMS_EXPORT QString vexaFileUrl(const QString &cameraPath);

@@ -114,6 +114,11 @@ bool CXWRemoteMediaStorageLogic::deleteFiles(const QStringList &fileUrls)
     return true;
 }
 
+bool CXWRemoteMediaStorageLogic::canDeleteFile(const QString &fileUrl) const
+{
+    return isDeletableVexaFileUrl(fileUrl);
+}
+
 void CXWRemoteMediaStorageLogic::onDeleteFileCommandFinished()
 {
     auto *command = qobject_cast<CDeleteFileCommand *>(sender());

@@ -54,6 +54,8 @@ public:
     std::shared_ptr<CAbstractMediaDownload> downloadFiles(const QVector<CRemoteFileInfo> &files,
                                                           const QVector<QString> &targets) override;
     bool deleteFiles(const QStringList &fileUrls) override;
+    // The delete request names the file by its path with "$" for "/" (isDeletableVexaFileUrl).
+    bool canDeleteFile(const QString &fileUrl) const override;
 
     // The camera's content has changed: the next list request reads it again.
     void markFileListOutdated();

@@ -291,18 +291,41 @@ private slots:
         QCOMPARE(tick.count(), 1);
     }
 
+    // An empty item draws nothing; a range far beyond its pixels draws its baseline, its end tick and
+    // the one label that fits, instead of a tick per step.
     void distanceScalePaintsWithoutHanging()
     {
+        auto drawnPixels = [](const QImage &image) {
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    drawn += qAlpha(image.pixel(x, y)) != 0 ? 1 : 0;
+            return drawn;
+        };
         CDistanceScaleItem scale;
         scale.setWidth(0);
         scale.setHeight(0);
-        QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        scale.paint(&painter);
+        QImage image(300, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            scale.paint(&painter);
+        }
+        QCOMPARE(drawnPixels(image), 0);
+
         scale.setWidth(300);
         scale.setHeight(30);
         scale.setMaximumRange(1e15);
-        scale.paint(&painter);
+        const auto layout = scale.layout(QRectF(0, 0, 300, 30), QFontMetricsF(scale.font()));
+        QCOMPARE(layout.ticks.size(), 1);
+        QCOMPARE(layout.labels.size(), 1);
+        QCOMPARE(layout.labels.first().text, QStringLiteral("0"));
+        {
+            QPainter painter(&image);
+            scale.paint(&painter);
+        }
+        // At least the baseline across the width.
+        QVERIFY(drawnPixels(image) >= 290);
     }
 
     void roundedRectangleCorners()

@@ -76,7 +76,12 @@ void tst_MessageTables::texts_data()
         << int(Recording) << 3
         << QString(QStringLiteral("Nothing was recorded: the recording ended before the camera sent a complete picture.\n"
                                   "Please record a little longer.") + Suffix + QStringLiteral("40003"));
-    QTest::newRow("recording 4") << int(Recording) << 4 << QString();
+    QTest::newRow("recording storage full")
+        << int(Recording) << 4
+        << QString(QStringLiteral("The video recording stopped because the storage of the tablet is full.\n"
+                                  "Please free some space, for example by deleting photos and videos you no longer "
+                                  "need, and record again.") + Suffix + QStringLiteral("40004"));
+    QTest::newRow("recording 5") << int(Recording) << 5 << QString();
     QTest::newRow("application permissions")
         << int(Application) << 1
         << QString(QStringLiteral("This application do not have required permissions and might not work correctly.\n"

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Ryn::Communication;
@@ -80,23 +81,51 @@ void TestSystemListMaintainer::sameScanEmitsNothing()
     QCOMPARE(changed.count(), 0);
 }
 
+// Sees each hide run out as it is delivered, before the maintainer handles it.
+class HideExpiryWatcher : public QObject
+{
+public:
+    HideExpiryWatcher(CSystemListMaintainer *maintainer, std::function<void()> beforeSecond)
+        : m_maintainer(maintainer)
+        , m_beforeSecond(std::move(beforeSecond))
+    {
+        maintainer->installEventFilter(this);
+    }
+
+    int expired = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_maintainer && event->type() == QEvent::Timer && ++expired == 2)
+            m_beforeSecond();
+        return false;
+    }
+
+private:
+    CSystemListMaintainer *m_maintainer;
+    std::function<void()> m_beforeSecond;
+};
+
 void TestSystemListMaintainer::hiddenTwiceStaysHiddenUntilBothExpire()
 {
     CSystemListMaintainer::setHideInterval(1000);
     CSystemListMaintainer maintainer(m_wlan.get());
+    CSystemListMaintainer::setHideInterval(CSystemListMaintainer::DefaultHideIntervalMs);
     QVERIFY(GvTest::waitUntil([&] { return maintainer.systems().size() == 4; }, 10000));
     QSignalSpy changed(&maintainer, &CSystemListMaintainer::availableSystemsChanged);
+    bool hiddenAfterFirst = false;
+    HideExpiryWatcher watcher(&maintainer, [&] { hiddenAfterFirst = !maintainer.systems().contains(Peerscope); });
     maintainer.hideSystem(Peerscope);
     QCOMPARE(changed.count(), 1);
     QVERIFY(!maintainer.systems().contains(Peerscope));
-    QTest::qWait(500);
     maintainer.hideSystem(Peerscope);
     QCOMPARE(changed.count(), 1);
-    QTest::qWait(700);
-    // The first hide has run out, the second still hides it, whatever the scans see.
-    QVERIFY(!maintainer.systems().contains(Peerscope));
+    // When the second hide runs out, the first one has been handled (and the list updated with the
+    // scans' networks): it was still hidden then, and comes back only after the second.
+    QVERIFY(GvTest::waitUntil([&] { return watcher.expired == 2; }, 20000));
+    QVERIFY(hiddenAfterFirst);
     QVERIFY(GvTest::waitUntil([&] { return maintainer.systems().contains(Peerscope); }, 10000));
-    CSystemListMaintainer::setHideInterval(CSystemListMaintainer::DefaultHideIntervalMs);
 }
 
 QTEST_GUILESS_MAIN(TestSystemListMaintainer)

@@ -1,0 +1,177 @@
+// A projects folder of the user's own on a card that is not in the tablet when the program starts,
+// in the whole application on a virtual X display: the setting is kept (and saved again), Manage
+// Projects says the folder is not there instead of "No projects available", no project can be made
+// in its place, and the card's projects are listed as soon as it is back.
+
+#include "appscreens.h"
+#include "inspection/inspectiontesting.h"
+#include "projectfixtures.h"
+
+#include "projectlistscreencontroller.h"
+#include "projectservice.h"
+#include "settings/settings.h"
+
+#include <QSettings>
+#include <QtTest>
+
+using namespace AppScreens;
+using InspectionTesting::QmlWarnings;
+
+namespace {
+
+constexpr int Wait = 20000;
+
+// The card's mount point while it is in the tablet, and where its files wait while it is not.
+QString cardPath()
+{
+    return QDir::homePath() + QStringLiteral("/Card");
+}
+
+QString pulledCardPath()
+{
+    return QDir::homePath() + QStringLiteral("/Card (pulled)");
+}
+
+QString cardProjectsFolder()
+{
+    return cardPath() + QStringLiteral("/Projects/");
+}
+
+QString sizeName(const QSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+class tst_ProjectsFolderAway : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void settingIsKeptAndSavedAgain();
+    void projectsScreenSaysTheFolderIsAway_data();
+    void projectsScreenSaysTheFolderIsAway();
+    void projectsShowOnceTheCardIsBack();
+};
+
+void tst_ProjectsFolderAway::initTestCase()
+{
+    QVERIFY(startScreenOnly());
+    QVERIFY(settings()->projectMode());
+    QTRY_VERIFY_WITH_TIMEOUT(projectService()->isProjectListReady(), Wait);
+}
+
+void tst_ProjectsFolderAway::cleanup()
+{
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(resize(QSize(2560, 1600)));
+}
+
+void tst_ProjectsFolderAway::settingIsKeptAndSavedAgain()
+{
+    QCOMPARE(settings()->workType(), int(CSettings::WorkWithProjectsCustomRoot));
+    QCOMPARE(settings()->customProjectFolder(), cardProjectsFolder());
+    QCOMPARE(projectService()->currentProjectRootPath(), cardProjectsFolder());
+    QVERIFY(!projectService()->projectRootAvailable());
+    // What the exit saves.
+    settings()->save();
+    QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
+    QCOMPARE(store.value(QStringLiteral("Settings/CustomProjectFolder")).toString(), cardProjectsFolder());
+    QVERIFY(!QFileInfo::exists(cardPath()));
+}
+
+void tst_ProjectsFolderAway::projectsScreenSaysTheFolderIsAway_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("saying");
+    QTest::newRow("2560x1600") << QSize(2560, 1600) << "en_US" << "is not available";
+    QTest::newRow("1280x800") << QSize(1280, 800) << "en_US" << "is not available";
+    QTest::newRow("1280x800 German") << QSize(1280, 800) << "de_DE" << "ist nicht verfügbar";
+}
+
+void tst_ProjectsFolderAway::projectsScreenSaysTheFolderIsAway()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, locale);
+    QFETCH(QString, saying);
+    QVERIFY(resize(size));
+    QVERIFY(backToStart());
+    settings()->setLocaleName(locale);
+    QVERIFY(tap(QStringLiteral("manageProjectsButton")));
+    QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
+    QQuickItem *message = item(QStringLiteral("projectsFolderUnavailableText"));
+    QVERIFY(message);
+    QTRY_VERIFY(message->isVisible());
+    const QString text = message->property("text").toString();
+    QVERIFY2(text.contains(saying), qPrintable(text));
+    QVERIFY(text.contains(QDir::toNativeSeparators(cardProjectsFolder())));
+    QVERIFY(!item(QStringLiteral("noProjectsText"))->isVisible());
+    QVERIFY(!item(QStringLiteral("createProjectButton"))->isEnabled());
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectListScreen-FolderAway-") + sizeName(size)
+                      + (locale == QLatin1String("en_US") ? QString() : QLatin1Char('-') + locale));
+    settings()->setLocaleName(QStringLiteral("en_US"));
+    QVERIFY(!QFileInfo::exists(cardPath()));
+    QVERIFY(backToStart());
+}
+
+// The card is put back while the screen is open, then pulled and put back while it is closed.
+void tst_ProjectsFolderAway::projectsShowOnceTheCardIsBack()
+{
+    QVERIFY(backToStart());
+    QVERIFY(tap(QStringLiteral("manageProjectsButton")));
+    auto *controller = topController<CProjectListScreenController>();
+    QVERIFY(controller);
+    QTRY_VERIFY(item(QStringLiteral("projectsFolderUnavailableText"))->isVisible());
+
+    QVERIFY(QDir().rename(pulledCardPath(), cardPath()));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->projectListProxyModel()->rowCount(), 2, Wait);
+    QVERIFY(controller->projectsFolderAvailable());
+    QTRY_VERIFY(!item(QStringLiteral("projectsFolderUnavailableText"))->isVisible());
+    QVERIFY(item(QStringLiteral("createProjectButton"))->isEnabled());
+    QTRY_VERIFY(item(QStringLiteral("project_Harbour Road")));
+    VERIFY_SCREENSHOT(QStringLiteral("ProjectListScreen-FolderBack-2560x1600"));
+    QVERIFY(backToStart());
+
+    QVERIFY(QDir().rename(cardPath(), pulledCardPath()));
+    QTRY_VERIFY_WITH_TIMEOUT(!projectService()->projectRootAvailable(), Wait);
+    QVERIFY(projectService()->projectList().isEmpty());
+    QVERIFY(QDir().rename(pulledCardPath(), cardPath()));
+    QVERIFY(tap(QStringLiteral("manageProjectsButton")));
+    controller = topController<CProjectListScreenController>();
+    QVERIFY(controller);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->projectListProxyModel()->rowCount(), 2, Wait);
+    QCOMPARE(settings()->customProjectFolder(), cardProjectsFolder());
+    QVERIFY(backToStart());
+}
+
+// The card's projects are made, and the card pulled, before the application starts; the settings
+// name its projects folder.
+static bool prepareSuite(const QString &home)
+{
+    using namespace ProjectFixtures;
+    const QString card = home + QStringLiteral("/Card");
+    const QString projects = card + QStringLiteral("/Projects/");
+    if (!writeProject(projects, QStringLiteral("Harbour Road"), {section(QStringLiteral("H1"), QStringLiteral("H2"), 12)},
+                      {}, 2)
+        || !writeProject(projects, QStringLiteral("Station Square"), {}, {}, 0)
+        || !QDir().rename(card, home + QStringLiteral("/Card (pulled)")))
+        return false;
+    QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
+    store.setValue(QStringLiteral("Settings/WorkType"), int(CSettings::WorkWithProjectsCustomRoot));
+    store.setValue(QStringLiteral("Settings/CustomProjectFolder"), projects);
+    store.setValue(QStringLiteral("Settings/StorageMigrationDone"), true);
+    store.setValue(QStringLiteral("Settings/StorageMigrationReminderActive"), false);
+    store.sync();
+    QmlWarnings::install(QStringLiteral("qrc:/"));
+    return store.status() == QSettings::NoError;
+}
+
+GV_APPLICATION_TEST_MAIN_PREPARED(tst_ProjectsFolderAway, prepareSuite)
+
+#include "tst_projectsfolderaway.moc"
