@@ -792,10 +792,12 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     auto *controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
     clickItem(QStringLiteral("selectFilesButton"));
     clickItem(QStringLiteral("selectProjectButton"));
-    QTRY_COMPARE(controller->selectionCount(), 2);
+    // The survey's two files, and the photos the Rillcam screen filed into it in earlier tests.
+    QTRY_VERIFY(controller->selectionCount() >= 2);
 
     clickItem(QStringLiteral("downloadFilesButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("FileListSelectionScreen"), Wait);
+    QCOMPARE(topScreen()->property("fileList").toStringList().size(), 1);
     QVERIFY(!saveScreenshot(QStringLiteral("FileListSelectionScreen-replace")).isEmpty());
     clickItem(QStringLiteral("okButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
@@ -843,9 +845,19 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     QVERIFY(openSurveyGallery());
     auto *gallery = topScreen()->findChild<CSurveyGalleryScreenController *>();
     QVERIFY(gallery);
-    // The clip comes first, then the photo.
-    QTRY_COMPARE_WITH_TIMEOUT(gallery->provider()->photoStates(), QVector<int>{GalleryTypes::FileStateStoredRemotely}, Wait);
-    QQuickItem *cell = item(QStringLiteral("mediaItem_1"));
+    // The survey's row of the photo (the clip comes first, then the photos).
+    const auto rowOfPhoto = [gallery] {
+        for (int row = 0; row < gallery->provider()->count(-1); ++row) {
+            if (gallery->provider()->fileName(-1, row) == QLatin1String("IMG_0002.JPG"))
+                return row;
+        }
+        return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPhoto() >= 0
+                                 && gallery->provider()->fileState(-1, rowOfPhoto()) == GalleryTypes::FileStateStoredRemotely,
+                             Wait);
+    const int row = rowOfPhoto();
+    QQuickItem *cell = item(QStringLiteral("mediaItem_%1").arg(row));
     QVERIFY(cell);
     QTRY_COMPARE(cell->property("overlayText").toString(), QStringLiteral("Double-click to download"));
     QVERIFY(!saveScreenshot(QStringLiteral("SurveyGalleryScreen-on-camera")).isEmpty());
@@ -872,8 +884,8 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     clickItem(QStringLiteral("rightButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyGalleryScreen"), Wait);
     QCOMPARE(fileData(photo), cameraFileData(QStringLiteral("IMG_0002.JPG")));
-    QTRY_COMPARE(gallery->provider()->photoStates(), QVector<int>{GalleryTypes::FileStateStoredLocally});
-    cell = item(QStringLiteral("mediaItem_1"));
+    QTRY_COMPARE(gallery->provider()->fileState(-1, row), GalleryTypes::FileStateStoredLocally);
+    cell = item(QStringLiteral("mediaItem_%1").arg(row));
     QTRY_COMPARE(cell->property("overlayText").toString(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(GvTest::findItem(cell, QStringLiteral("thumbnailImage"))->property("status").toInt(),
                               1 /* Image.Ready */, Wait);
