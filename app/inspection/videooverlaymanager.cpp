@@ -215,6 +215,11 @@ void CVideoOverlayManager::updateAvailability()
             m_refreshTimer.start(RefreshIntervalMs, this);
     } else {
         m_refreshTimer.stop();
+        // The next device (or the same one powered up again) holds no picture of ours; a picture
+        // kept only to hide the logo there is not wanted any more.
+        m_logoDrawn = false;
+        if (!m_logoReadable)
+            m_logo->setData(QImage());
     }
     emit videoOverlayAvailableChanged();
 }
@@ -439,8 +444,13 @@ void CVideoOverlayManager::draw(bool withLogo)
     m_overlayControl->beginUpdate();
     for (Row row : DrawOrder)
         m_overlayControl->drawText(*m_rows[size_t(row)]);
-    if (withLogo)
+    // Without a picture there is no logo to create: a board refuses an empty one. A logo the
+    // device shows is drawn again when it changed, if only to hide it.
+    if (withLogo && (m_logoDrawn || !m_logo->data().isNull())) {
         m_overlayControl->drawImage(*m_logo);
+        if (videoOverlayAvailable())
+            m_logoDrawn = true;
+    }
     m_overlayControl->endUpdate();
 }
 
@@ -507,16 +517,23 @@ void CVideoOverlayManager::refreshGeoTexts()
 bool CVideoOverlayManager::loadLogo()
 {
     const ImageAlignment alignment = logoAlignment(m_settings->logoPlacement(), m_settings->logoAlignment());
-    const bool visible = m_settings->showOverlayLogo();
+    const QString fileName = m_settings->overlayLogoFileName();
+    const bool fileChanged = fileName != m_logoFileName;
+    if (fileChanged) {
+        m_logoFileName = fileName;
+        const QImage picture = readLogo(fileName);
+        m_logoReadable = !picture.isNull();
+        // A logo the device shows keeps its picture when the new file gives none: it is hidden
+        // rather than sent empty.
+        if (m_logoReadable || !m_logoDrawn)
+            m_logo->setData(picture);
+    }
+    // "Show logo" without a picture shows nothing.
+    const bool visible = m_settings->showOverlayLogo() && m_logoReadable;
     const bool placementChanged = alignment != m_logo->alignment() || visible != m_logo->visible();
     m_logo->setAlignment(alignment);
     m_logo->setVisible(visible);
-    const QString fileName = m_settings->overlayLogoFileName();
-    if (fileName == m_logoFileName)
-        return placementChanged;
-    m_logoFileName = fileName;
-    m_logo->setData(readLogo(fileName));
-    return true;
+    return fileChanged || placementChanged;
 }
 
 void CVideoOverlayManager::applySettings()

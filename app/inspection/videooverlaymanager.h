@@ -130,6 +130,10 @@ private:
     std::array<Ryn::VideoOverlay::CVideoOverlayText *, RowCount> m_rows{};
     Ryn::VideoOverlay::CVideoOverlayImage *m_logo = nullptr;
     QString m_logoFileName;
+    // The logo file gave a picture.
+    bool m_logoReadable = false;
+    // The logo went to the device since the overlay became available.
+    bool m_logoDrawn = false;
     QString m_projectText;
     QString m_surveyText;
     QString m_longitudeText;

@@ -50,6 +50,8 @@ CXWInspectionScreenController::CXWInspectionScreenController(QObject *parent)
     connect(capture, &CRemoteMediaCapture::videoRecordingTimeChanged, this,
             &CXWInspectionScreenController::updateCurrentRecordingTime);
     connect(capture, &CRemoteMediaCapture::videoRecordingStarted, this,
+            &CXWInspectionScreenController::onVideoRecordingStarted);
+    connect(capture, &CRemoteMediaCapture::videoRecordingNamed, this,
             &CXWInspectionScreenController::handleVideoRecordingStarted);
     connect(capture, &CRemoteMediaCapture::videoRecordingStopped, this,
             &CXWInspectionScreenController::videoRecordingStopped);
@@ -110,6 +112,15 @@ void CXWInspectionScreenController::onPhotoCaptured(QString fileName)
 {
     // The metadata serves the photo's record in the survey; the file on the camera gets none.
     registerCapturedPhoto(fileName, makePhotoMetaData());
+}
+
+void CXWInspectionScreenController::onVideoRecordingStarted(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        emit videoRecordingStarted(QString());
+        return;
+    }
+    handleVideoRecordingStarted(fileName);
 }
 
 void CXWInspectionScreenController::onCaptureErrorOccurred(RemoteMediaTypes::CaptureError error)

@@ -46,6 +46,8 @@ public slots:
     void checkMediaStorageState();
     void onConnectionStateChanged();
     void onPhotoCaptured(QString fileName);
+    // A recording the camera did not name yet is announced, and filed once it is named.
+    void onVideoRecordingStarted(QString fileName);
     void onCaptureErrorOccurred(Ryn::RemoteMediaTypes::CaptureError error);
     void updateCurrentRecordingTime();
     void updateRemainingSpace();

@@ -277,6 +277,60 @@ void CPhotoEditorScreenController::createDynamicText(int x, int y, int fontSize,
                                                      strokeColor, strokeWidth, textColor, fontSize, field));
 }
 
+QPoint CPhotoEditorScreenController::newObjectPosition(int width, int height, int sideMargin, int topMargin) const
+{
+    const int photoWidth = m_imageSize.width();
+    const int photoHeight = m_imageSize.height();
+    if (photoWidth <= 0 || photoHeight <= 0)
+        return QPoint(0, 0);
+    const int step = qMax(8, qMin(photoWidth, photoHeight) / 20);
+    const auto inside = [](int wanted, int centre, int lowest, int highest) {
+        return highest < lowest ? centre : qBound(lowest, wanted, highest);
+    };
+    const int centreX = (photoWidth - width) / 2;
+    const int centreY = (photoHeight - height) / 2;
+    const auto spot = [&](int offset) {
+        return QPoint(inside(centreX + offset * step, centreX, sideMargin, photoWidth - width - sideMargin),
+                      inside(centreY + offset * step, centreY, topMargin, photoHeight - height - sideMargin));
+    };
+    const QVector<DrawingObjectPtr> present = objects();
+    const auto taken = [&](const QPoint &point) {
+        for (const DrawingObjectPtr &object : present) {
+            if (qAbs(object->x() - point.x()) < step / 2 && qAbs(object->y() - point.y()) < step / 2)
+                return true;
+        }
+        return false;
+    };
+    // Down and to the right first, then up and to the left; spots the edges fold together are
+    // tried once.
+    QVector<QPoint> tried;
+    for (int turn = 0; turn <= 2 * (present.size() + 1); ++turn) {
+        const int offset = turn <= present.size() + 1 ? turn : present.size() + 1 - turn;
+        const QPoint point = spot(offset);
+        if (tried.contains(point))
+            continue;
+        tried.append(point);
+        if (!taken(point))
+            return point;
+    }
+    return spot(0);
+}
+
+QSize CPhotoEditorScreenController::textObjectSize(const QString &text, int fontSize, int strokeWidth) const
+{
+    return computeTextObjectSize(text, QSize(-1, -1), strokeWidth, fontSize);
+}
+
+QSize CPhotoEditorScreenController::dataFieldObjectSize(CDrawingDynamicText::Field field, int fontSize, int strokeWidth)
+{
+    return computeTextObjectSize(queryTextForField(field), QSize(-1, -1), strokeWidth, fontSize);
+}
+
+QSize CPhotoEditorScreenController::imageObjectSize(const QString &sourcePath, int strokeWidth) const
+{
+    return computeImageObjectSize(sourcePath, strokeWidth);
+}
+
 // --- Editing the selected object -------------------------------------------------------------
 
 void CPhotoEditorScreenController::deleteObject()

@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
@@ -94,6 +95,17 @@ public:
     Q_INVOKABLE void createDynamicText(int x, int y, int fontSize, const QColor &backgroundColor,
                                        const QColor &strokeColor, int strokeWidth, const QColor &textColor,
                                        CDrawingDynamicText::Field field);
+
+    // Where a new object of that size goes: the middle of the photo, or the next spot a step down
+    // and to the right (then up and to the left) that no object's corner takes yet, so that new
+    // objects do not land on one another. Kept inside the photo by the room the selection frame's
+    // handles need beside and below it (sideMargin) and above it (topMargin), in photo pixels; an
+    // object too large for that is centred.
+    Q_INVOKABLE QPoint newObjectPosition(int width, int height, int sideMargin, int topMargin) const;
+    // The sizes the create calls give a text, a data field and an image.
+    Q_INVOKABLE QSize textObjectSize(const QString &text, int fontSize, int strokeWidth) const;
+    Q_INVOKABLE QSize dataFieldObjectSize(CDrawingDynamicText::Field field, int fontSize, int strokeWidth);
+    Q_INVOKABLE QSize imageObjectSize(const QString &sourcePath, int strokeWidth) const;
 
     // Edits of the selected object; without a selection they do nothing.
     Q_INVOKABLE void deleteObject();

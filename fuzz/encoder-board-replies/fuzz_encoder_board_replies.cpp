@@ -8,6 +8,10 @@
 #include "videooverlay/videooverlayitems.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
 #include <QNetworkAccessManager>
 
 #include <cstddef>
@@ -36,10 +40,11 @@ public:
         check(handle != 0 && key == image);
     }
     void updateImage(const CVideoOverlayImage *key, const CVideoOverlayImage &) override { check(key == image); }
-    qint64 textHandle(const CVideoOverlayText *) const override { return 0; }
+    qint64 textHandle(const CVideoOverlayText *) const override { return handleToSend; }
     void setTextHandle(qint64 handle, const CVideoOverlayText *key, const CVideoOverlayText &) override
     {
         check(handle != 0 && key == text);
+        received = handle;
     }
     void updateText(const CVideoOverlayText *key, const CVideoOverlayText &) override { check(key == text); }
     void clearTexts() override { ++clears; }
@@ -47,6 +52,8 @@ public:
     const CVideoOverlayText *text = nullptr;
     const CVideoOverlayImage *image = nullptr;
     int clears = 0;
+    qint64 received = 0;
+    qint64 handleToSend = 0;
 };
 
 void checkNamed(MultimediaTypes::VideoConfig config)
@@ -108,5 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     update.addImageChange(&image, image, nullptr);
     update.processReplyData(body);
     check(store.clears <= 1);
+
+    // Whatever handle an answer gave goes back to the board as that very number, all 64 bits.
+    if (store.received != 0) {
+        store.handleToSend = store.received;
+        CTavixOverlayUpdate next(&store, &layout, &network);
+        next.addTextChange(&text, text, nullptr);
+        const QJsonDocument sent = QJsonDocument::fromJson(next.buildBody());
+        const QJsonValue handle = sent.object()
+                                      .value(QStringLiteral("commands"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject()
+                                      .value(QStringLiteral("params"))
+                                      .toObject()
+                                      .value(QStringLiteral("handle"));
+        check(handle.toVariant().toLongLong() == store.received);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "applicationwindow.h"
 
 #include "application.h"
+#include "settings/settings.h"
 #include "uiengine.h"
 
 #include <QDir>
@@ -277,6 +278,13 @@ QString saveScreenshotsAtBothSizes(const QString &name)
     return QString();
 }
 
+bool setLanguage(const QString &localeName)
+{
+    CSettings *settings = CApplication::instance()->settings();
+    settings->setLocaleName(localeName);
+    return settings->localeName() == localeName && waitForFrame();
+}
+
 QStringList layoutFaults(QQuickItem *screen)
 {
     const qreal scale = screen->property("scaleFactor").toReal();
@@ -294,14 +302,19 @@ QStringList layoutFaults(QQuickItem *screen)
         QString text = item->property("text").toString();
         return text.isEmpty() ? own : own + QStringLiteral(" \"") + text + QLatin1Char('"');
     };
+    // Texts are checked wherever they are: a label cut off stays cut off when its column is
+    // scrolled to it. Taps and overlaps only count where they can be seen.
     std::function<void(QQuickItem *, const QRectF &)> walk = [&](QQuickItem *item, const QRectF &view) {
         if (!item->isVisible() || item->opacity() <= 0.0 || item->inherits("QDeclarativeGeoMap"))
             return;
         const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         // Rows a list keeps beyond its edge are not seen.
-        if (!view.intersects(rect) && item->width() > 0 && item->height() > 0)
-            return;
-        const bool control = item->isEnabled() && (item->inherits("QQuickAbstractButton") || item->inherits("QQuickMouseArea"));
+        const bool seen = view.intersects(rect) || item->width() <= 0 || item->height() <= 0;
+        // A mouse area that passes its touches on to what lies below (one that only notes that
+        // the screen was touched) takes nothing from the controls under it.
+        const bool watcher = item->inherits("QQuickMouseArea") && item->property("propagateComposedEvents").toBool();
+        const bool control = seen && item->isEnabled() && !watcher
+                             && (item->inherits("QQuickAbstractButton") || item->inherits("QQuickMouseArea"));
         if (control) {
             if (item->width() < fingertip || item->height() < fingertip)
                 faults << QStringLiteral("too small to tap (%1 x %2): %3").arg(item->width()).arg(item->height()).arg(name(item));
@@ -313,7 +326,7 @@ QStringList layoutFaults(QQuickItem *screen)
             else if (!item->clip() && item->property("contentHeight").toReal() > item->height() + 1)
                 faults << QStringLiteral("runs out of its box: ") + name(item);
         }
-        const QRectF inner = item->clip() ? (view & rect) : view;
+        const QRectF inner = !seen ? QRectF() : item->clip() ? (view & rect) : view;
         for (QQuickItem *child : item->childItems())
             walk(child, inner);
     };

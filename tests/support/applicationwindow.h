@@ -156,10 +156,21 @@ QString saveScreenshotAs(const QString &fileName);
 // stays at the larger size. Empty when all went well, else what failed.
 QString saveScreenshotsAtBothSizes(const QString &name);
 
-// What a field inspector would find wrong on a screen: texts cut off or running out of their box,
-// controls smaller than a fingertip (the design's 96 reference pixels), and controls lying over
-// one another. What a map shows lies where the ground puts it and is left out.
+// What a field inspector would find wrong on a screen: texts cut off (elided) or running out of
+// their box, also where a column has to be scrolled to them, controls smaller than a fingertip
+// (the design's 96 reference pixels), and controls lying over one another. What a map shows lies
+// where the ground puts it and is left out.
 QStringList layoutFaults(QQuickItem *screen);
+
+// The languages whose texts the screens are checked in, as locale names: English and German,
+// whose words run longest.
+inline QStringList checkedLanguages()
+{
+    return {QStringLiteral("en_US"), QStringLiteral("de_DE")};
+}
+// Switches the program's language as the settings screen does and waits until the window has
+// drawn the new texts; false when the language did not take.
+bool setLanguage(const QString &localeName);
 
 } // namespace AppWindow
 

@@ -57,6 +57,9 @@ const MessageEntry CameraCaptureErrors[] = {
     {2, "MsgCameraCaptureConnectionError",
      "The camera did not answer, so the photo or the video recording may be missing.\n"
      "Please check if there is any possible interference with the WiFi, and try again."},
+    {3, "MsgCameraCaptureFileNameUnknown",
+     "The camera took the photo or the video, but did not tell its file name, so it could not be added to the "
+     "survey.\nThe file stays on the camera's SD card; you find it in the Camera Gallery."},
 };
 constexpr int CameraCaptureErrorCodeBase = 0x10;
 

@@ -45,7 +45,7 @@ Window {
             if (event.key === Qt.Key_Back
                     || (event.key === Qt.Key_Left && (event.modifiers & Qt.AltModifier))) {
                 event.accepted = true
-                screenManager.close()
+                screenManager.back()
             }
         }
     }

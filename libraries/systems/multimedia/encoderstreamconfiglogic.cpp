@@ -4,6 +4,7 @@
 #include "core/librarylog.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 
+#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +16,8 @@ namespace Ryn {
 namespace Multimedia {
 
 namespace {
+
+const QString RequestLimitName = QStringLiteral("requestLimit");
 
 CEncoderStreamConfigTiming &defaultTimingStore()
 {
@@ -114,6 +117,14 @@ void CEncoderStreamConfigLogic::beginOperation()
 {
     m_manager = new QNetworkAccessManager(this);
     connect(m_manager, &QNetworkAccessManager::finished, this, &CEncoderStreamConfigLogic::onReplyFinished);
+    // A request behind HTTP authentication goes to the board once per login offered: the limit
+    // holds for each round trip, not for all of them together, or a slow board could never
+    // be reached.
+    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this,
+            [](QNetworkReply *reply, QAuthenticator *) {
+                if (auto *limit = reply->findChild<QTimer *>(RequestLimitName, Qt::FindDirectChildrenOnly))
+                    limit->start();
+            });
     prepareOperation(m_manager);
 }
 
@@ -140,6 +151,7 @@ QNetworkReply *CEncoderStreamConfigLogic::watch(QNetworkReply *reply)
 {
     // An unanswered request fails like a lost connection; the timer goes with the reply.
     auto *timer = new QTimer(reply);
+    timer->setObjectName(RequestLimitName);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     timer->start(m_timing.requestTimeoutMs);

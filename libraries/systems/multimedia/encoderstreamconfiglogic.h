@@ -20,7 +20,8 @@ class CRTSPVideoStreamerLogic;
 // the field values.
 struct CEncoderStreamConfigTiming
 {
-    // One request to the board; a board that does not answer by then has failed the operation.
+    // One round trip of a request to the board (each login offered is one); a board that does not
+    // answer by then has failed the operation.
     int requestTimeoutMs = 10000;
     // The wait between the board's answer and the restart of the stream; a negative value keeps
     // the board's own wait.

@@ -30,7 +30,10 @@ public:
 signals:
     void errorOccurred(Ryn::RemoteMediaTypes::CaptureError error);
     void configChangeInProgressChanged();
+    // fileName is empty when the camera records but did not name the file yet;
+    // videoRecordingNamed follows once it does.
     void videoRecordingStarted(QString fileName);
+    void videoRecordingNamed(QString fileName);
     void videoRecordingStopped();
     void photoCaptured(QString fileName);
 };

@@ -40,6 +40,8 @@ void CRemoteMediaCapture::bindCaptureLogic()
             &CRemoteMediaCapture::captureErrorOccurred, type);
     connect(capture, &CAbstractRemoteMediaCaptureLogic::videoRecordingStarted, this,
             &CRemoteMediaCapture::videoRecordingStarted, type);
+    connect(capture, &CAbstractRemoteMediaCaptureLogic::videoRecordingNamed, this,
+            &CRemoteMediaCapture::videoRecordingNamed, type);
     connect(capture, &CAbstractRemoteMediaCaptureLogic::videoRecordingStopped, this,
             &CRemoteMediaCapture::videoRecordingStopped, type);
     connect(capture, &CAbstractRemoteMediaCaptureLogic::photoCaptured, this, &CRemoteMediaCapture::photoCaptured,

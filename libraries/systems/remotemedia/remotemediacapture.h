@@ -50,6 +50,8 @@ signals:
     void captureErrorOccurred(Ryn::RemoteMediaTypes::CaptureError error);
     void configChangeInProgressChanged();
     void videoRecordingStarted(QString fileName);
+    // The name of a recording that started without one (see CAbstractRemoteMediaCaptureLogic).
+    void videoRecordingNamed(QString fileName);
     void videoRecordingStopped();
     void photoCaptured(QString fileName);
 

@@ -23,7 +23,9 @@ Q_ENUM_NS(CaptureState)
 enum CaptureError {
     CaptureErrorNone = 0,
     CaptureErrorInternal = 1,
-    CaptureErrorNetwork = 2
+    CaptureErrorNetwork = 2,
+    // Taken or recorded, but the camera never named the file: it stays on the camera's card only.
+    CaptureErrorFileNameUnknown = 3
 };
 Q_ENUM_NS(CaptureError)
 

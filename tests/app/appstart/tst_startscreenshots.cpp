@@ -1,14 +1,21 @@
 // Starts the whole application on a virtual X display with the default (OpenGL) scene graph and
 // renders the start screen, listing the simulated systems in range, at the reference size and at
-// half of it into <build>/screenshots, for people to look at. Then connects from the start screen
-// to a simulated system behind the peer map and sees its inspection screen open.
+// half of it, in English and German, into <build>/screenshots, for people to look at, with no
+// label cut off. The menu keeps every button in its place when the user logs in to the cloud (the
+// cloud simulator) and out again. Then connects from the start screen to a simulated system behind
+// the peer map and sees its inspection screen open.
 
 #include "applicationwindow.h"
+#include "application.h"
+#include "queltoweblibrary.h"
+#include "simulatorknobs.h"
 #include "startscreencontroller.h"
 #include "uiengine.h"
+#include "webloginservice.h"
 
 #include "communication/peeraddress.h"
 #include "encoderboards.h"
+#include "services/serviceregistry.h"
 #include "settings/settings.h"
 #include "testsupport.h"
 
@@ -16,6 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QQmlApplicationEngine>
@@ -36,6 +46,8 @@ private slots:
     void initTestCase();
     void startScreen_data();
     void startScreen();
+    void menuButtonsKeepTheirPlaces_data();
+    void menuButtonsKeepTheirPlaces();
     void connectOpensInspectionScreen();
     void connectWithoutInspectionScreenDisconnects();
     void cleanupTestCase();
@@ -72,9 +84,40 @@ private:
         return 0;
     }
 
+    // The scene rectangles of the menu's buttons shown, by name.
+    QMap<QString, QRect> menuButtons() const
+    {
+        QMap<QString, QRect> buttons;
+        QQuickItem *menu = item(QStringLiteral("menu"));
+        for (QQuickItem *button : menu ? menu->childItems() : QList<QQuickItem *>()) {
+            if (button->isVisible())
+                buttons.insert(button->objectName(),
+                               button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect());
+        }
+        return buttons;
+    }
+    // The same, once the menu has been laid out: two frames in a row place the buttons alike.
+    QMap<QString, QRect> settledMenuButtons() const
+    {
+        QMap<QString, QRect> last = menuButtons();
+        for (int frame = 0; frame < 20; ++frame) {
+            waitForFrame();
+            const QMap<QString, QRect> now = menuButtons();
+            if (now == last)
+                break;
+            last = now;
+        }
+        return last;
+    }
+    WebLoginService *webLogin() const
+    {
+        return qobject_cast<WebLoginService *>(CServiceRegistry::current().webLoginService);
+    }
+
     QProcess m_board;
     QProcess m_rtsp;
     std::unique_ptr<Gv::Simulators::EncoderBoardSimulator> m_encoders;
+    Gv::Simulators::CloudSimulator m_cloud;
 
 };
 
@@ -83,6 +126,17 @@ void tst_StartScreenshots::initTestCase()
     // Without it in the program's resources there is nothing to start with: a fault, not a skip.
     QVERIFY2(QFile::exists(QStringLiteral(":/appstart/ui/qml/StartScreen.qml")),
              "The start screen is missing from the program's resources");
+    // The cloud is the simulator, with one account, before the application makes its client.
+    Quelto::Web::QueltoWebLibrary::initialize();
+    QString error;
+    QVERIFY2(m_cloud.start(Gv::Simulators::CloudSimulator::Options(), &error), qPrintable(error));
+    m_cloud.trustCertificateAuthority();
+    m_cloud.applyHostOverride();
+    QVERIFY(GvTest::applyKnobs(
+        m_cloud, {{QStringLiteral("accounts"),
+                   QJsonArray{QJsonObject{{QStringLiteral("userName"), QStringLiteral("inspector@example.com")},
+                                          {QStringLiteral("password"), QStringLiteral("inspector")},
+                                          {QStringLiteral("firstName"), QStringLiteral("Ida")}}}}}));
     // Only the start screen stays: the warning shown at every start is acknowledged.
     QVERIFY(startScreenOnly());
 
@@ -95,17 +149,87 @@ void tst_StartScreenshots::initTestCase()
 
 void tst_StartScreenshots::startScreen_data()
 {
-    addScreenSizeRows();
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("language");
+    for (const QString &language : checkedLanguages()) {
+        for (const QSize &size : {QSize(2560, 1600), QSize(1280, 800)})
+            QTest::addRow("%dx%d %s", size.width(), size.height(), qPrintable(language)) << size << language;
+    }
 }
 
+// Every label whole, in every language.
 void tst_StartScreenshots::startScreen()
 {
     QFETCH(QSize, size);
+    QFETCH(QString, language);
 
     QVERIFY(resize(size));
+    QVERIFY(setLanguage(language));
     QTest::qWait(300);
+    const QString suffix = language == QLatin1String("en_US") ? QString() : QLatin1Char('-') + language;
     // A picture of one colour means nothing was drawn.
-    QVERIFY(!saveScreenshot(QStringLiteral("application-StartScreen")).isEmpty());
+    QVERIFY(!saveScreenshot(QStringLiteral("application-StartScreen") + suffix).isEmpty());
+    const QStringList faults = layoutFaults(topScreen());
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void tst_StartScreenshots::menuButtonsKeepTheirPlaces_data()
+{
+    addScreenSizeRows();
+}
+
+// Logging in to the cloud adds the logout and moves nothing else: a tap meant for a button still
+// lands on it (at 1280 x 800 a tap on "Settings" once logged the user out).
+void tst_StartScreenshots::menuButtonsKeepTheirPlaces()
+{
+    QFETCH(QSize, size);
+    CSettings *settings = CApplication::instance()->settings();
+    const int workType = settings->workType();
+    settings->setWorkType(CSettings::WorkWithProjects);
+    QVERIFY(webLogin());
+    // Logged out, also after a row that failed while logged in.
+    if (webLogin()->isLoggedIn()) {
+        webLogin()->logout();
+        QTRY_VERIFY_WITH_TIMEOUT(!webLogin()->isLoggedIn(), 30000);
+    }
+    QVERIFY(resize(size));
+    const QMap<QString, QRect> loggedOut = settledMenuButtons();
+    QVERIFY(loggedOut.contains(QStringLiteral("webButton")));
+    QVERIFY(loggedOut.contains(QStringLiteral("settingsButton")));
+    QVERIFY(!loggedOut.contains(QStringLiteral("webLogoutButton")));
+
+    QSignalSpy loggedIn(webLogin(), &WebLoginService::loginSucceeded);
+    webLogin()->login(QStringLiteral("inspector@example.com"), QStringLiteral("inspector"));
+    QVERIFY(loggedIn.wait(30000));
+    QTRY_VERIFY(item(QStringLiteral("webLogoutButton")) && item(QStringLiteral("webLogoutButton"))->isVisible());
+    const QMap<QString, QRect> logged = settledMenuButtons();
+    for (const QString &language : checkedLanguages()) {
+        QVERIFY(setLanguage(language));
+        saveScreenshot(QStringLiteral("application-StartScreen-loggedIn-") + language);
+        const QStringList faults = layoutFaults(topScreen());
+        QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        QCOMPARE(settledMenuButtons(), logged);
+    }
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
+    for (auto button = loggedOut.cbegin(); button != loggedOut.cend(); ++button)
+        QVERIFY2(logged.value(button.key()) == button.value(), qPrintable(button.key() + QStringLiteral(" moved")));
+    // The logout lies over none of them.
+    const QRect logout = logged.value(QStringLiteral("webLogoutButton"));
+    for (const QRect &place : loggedOut)
+        QVERIFY(!logout.intersects(place));
+
+    // A tap where "Settings" stood opens the settings and leaves the user logged in.
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, loggedOut.value(QStringLiteral("settingsButton")).center());
+    QTRY_COMPARE(topKey(), QStringLiteral("SettingsScreen"));
+    QVERIFY(webLogin()->isLoggedIn());
+    QVERIFY(backToStart());
+
+    QSignalSpy loggedOutSignal(webLogin(), &WebLoginService::logoutSucceeded);
+    click(item(QStringLiteral("webLogoutButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!webLogin()->isLoggedIn(), 30000);
+    QCOMPARE(settledMenuButtons(), loggedOut);
+    settings->setWorkType(workType);
 }
 
 void tst_StartScreenshots::connectOpensInspectionScreen()
@@ -217,6 +341,8 @@ void tst_StartScreenshots::connectWithoutInspectionScreenDisconnects()
 
 void tst_StartScreenshots::cleanupTestCase()
 {
+    if (webLogin() && webLogin()->isLoggedIn())
+        webLogin()->logout();
     Ryn::Communication::CPeerAddress::clearPeerMap();
     for (QProcess *process : {&m_board, &m_rtsp}) {
         if (process->state() != QProcess::NotRunning) {

@@ -89,6 +89,9 @@ void TestInspectionScreens::initTestCase()
     auto *caps = CRynSystemsLibraryPrivate::instance()->systemCapsStorage();
     caps->setCameraTiltAvailable(true);
     caps->setCameraZoomAvailable(true);
+    // A zoom camera of these systems focuses by itself and by hand, as the Peerscope heads report.
+    caps->setCameraAutoFocusAvailable(true);
+    caps->setCameraManualFocusAvailable(true);
     caps->setCameraLightControlType(Ryn::SystemTypes::LightControlTypeRange);
     caps->setDistanceLaserAvailable(true);
     caps->setCameraDistanceMeasurementAvailable(true);

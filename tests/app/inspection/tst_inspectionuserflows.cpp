@@ -32,6 +32,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -56,6 +59,28 @@ constexpr int Wait = 30000;
 QString g_privateMountsMissing;
 const QString Peerscope = QStringLiteral("Peerscope_SN12345");
 const QString Kestro = QStringLiteral("Kestro-0815");
+const QString Burrowhelm = QStringLiteral("Burrowhelm_SN00042");
+const QString Yqb2 = QStringLiteral("YQB_2.0 V01");
+
+// The inspection screen of each simulated system.
+QString screenKeyOf(const QString &networkName)
+{
+    if (networkName == Kestro)
+        return QStringLiteral("KestroInspectionScreen");
+    if (networkName == Burrowhelm)
+        return QStringLiteral("BHInspectionScreen");
+    return QStringLiteral("YQInspectionScreen");
+}
+
+// The shown items of a column in their order.
+QList<QQuickItem *> shownChildren(QQuickItem *column)
+{
+    QList<QQuickItem *> shown;
+    for (QQuickItem *child : column->childItems())
+        if (child->isVisible())
+            shown.append(child);
+    return shown;
+}
 
 QStringList filesBelow(const QString &folder)
 {
@@ -121,6 +146,12 @@ private slots:
     void overlayLogoMustBeAPicture();
     void overlaySetupScreenshots_data();
     void overlaySetupScreenshots();
+    void backAsksBeforeDisconnecting_data();
+    void backAsksBeforeDisconnecting();
+    void startScreenLeadsBackToTheConnection();
+    void overlayLogoOnlyWithAPicture();
+    void panelShowsWhatTheSystemHas_data();
+    void panelShowsWhatTheSystemHas();
 
 private:
     CAppRuntimeData *runtimeData() const { return CApplication::instance()->appRuntimeData(); }
@@ -133,6 +164,10 @@ private:
     QString boxText() const { return topScreen() ? topScreen()->property("text").toString() : QString(); }
 
     bool connectTo(const QString &networkName);
+    // Connects anew to the network with the control board answering as that hardware.
+    bool connectAs(const QString &networkName, const QString &hardwareId);
+    // The board's answers to the overlay requests that did not succeed.
+    QStringList failedOverlayCommands() const;
     bool openOverlaySetup();
     bool backToStartScreen();
 
@@ -152,6 +187,34 @@ void tst_InspectionUserFlows::initTestCase()
     QVERIFY(resize(QSize(2560, 1600)));
 }
 
+bool tst_InspectionUserFlows::connectAs(const QString &networkName, const QString &hardwareId)
+{
+    if (!backToStartScreen())
+        return false;
+    m_peers.board->setHardwareId(hardwareId);
+    m_connectedTo.clear();
+    return connectTo(networkName);
+}
+
+QStringList tst_InspectionUserFlows::failedOverlayCommands() const
+{
+    QStringList failed;
+    for (const QJsonValue &value : m_peers.encoders->requestLog()) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("path")).toString() != QLatin1String("/api/1/videooverlay"))
+            continue;
+        const QJsonArray results = QJsonDocument::fromJson(entry.value(QStringLiteral("reply")).toString().toUtf8())
+                                       .object()
+                                       .value(QStringLiteral("results"))
+                                       .toArray();
+        for (const QJsonValue &result : results)
+            if (result.toObject().value(QStringLiteral("result")).toInt() != 0)
+                failed << entry.value(QStringLiteral("body")).toString().left(300) + QStringLiteral(" -> ")
+                              + QString::fromUtf8(QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return failed;
+}
+
 void tst_InspectionUserFlows::init()
 {
     settings()->setAutoPauseDelay(0);
@@ -169,6 +232,13 @@ void tst_InspectionUserFlows::cleanup()
         QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped,
                                   Wait);
     }
+    // English and the YQB2 again, also after a test that failed in between.
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
+    if (m_peers.board->hardwareId() != Yqb2) {
+        QVERIFY(backToStartScreen());
+        m_peers.board->setHardwareId(Yqb2);
+        m_connectedTo.clear();
+    }
     // The next test starts from the inspection screen it finds, or from the start screen.
     const int bottom = stackKeys().indexOf(QRegularExpression(QStringLiteral(".*InspectionScreen")));
     QVERIFY(closeScreensAbove(bottom < 0 ? 1 : bottom + 1));
@@ -184,8 +254,7 @@ void tst_InspectionUserFlows::cleanupTestCase()
 
 bool tst_InspectionUserFlows::connectTo(const QString &networkName)
 {
-    const QString key = networkName == Kestro ? QStringLiteral("KestroInspectionScreen")
-                                              : QStringLiteral("YQInspectionScreen");
+    const QString key = screenKeyOf(networkName);
     // Still connected from the test before: its screen, fresh, serves as well.
     if (topKey() == key && sessions()->state() == CT::ConnectionOnline && m_connectedTo == networkName)
         return true;
@@ -782,9 +851,241 @@ void tst_InspectionUserFlows::overlaySetupScreenshots()
         QStringList wrapped;
         collectWrappedButtonTexts(topScreen(), &wrapped);
         QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.join(QStringLiteral(", "))));
+        // Every label whole, in every language.
+        for (const QString &language : checkedLanguages()) {
+            QVERIFY(setLanguage(language));
+            if (language != QLatin1String("en_US"))
+                saveInspectionScreenshot(QStringLiteral("OverlayConfigScreen-%1-%2x%3-%4")
+                                             .arg(tabs.at(tab))
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(language));
+            const QStringList faults = layoutFaults(topScreen());
+            QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(setLanguage(QStringLiteral("en_US")));
     }
     click(item(QStringLiteral("closeButton")));
     QVERIFY(resize(QSize(2560, 1600)));
+}
+
+// Back on a live inspection (the tablet's Back key or Alt+Left) asks as the Disconnect button
+// does: declined, the screen and the connection stay; it never leaves a connection without its
+// screen.
+void tst_InspectionUserFlows::backAsksBeforeDisconnecting_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Back") << int(Qt::Key_Back) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+}
+
+void tst_InspectionUserFlows::backAsksBeforeDisconnecting()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QVERIFY(connectTo(Peerscope));
+    const auto back = [&] { QTest::keyClick(window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers)); };
+
+    back();
+    QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    QCOMPARE(boxText(), QStringLiteral("Disconnect from the system?"));
+    QCOMPARE(topScreen()->property("buttonLayout").toString(), QStringLiteral("tripleCancel"));
+    click(item(QStringLiteral("rightButton")));
+    QCOMPARE(stackKeys(), (QStringList{"StartScreen", "YQInspectionScreen"}));
+    QCOMPARE(sessions()->state(), CT::ConnectionOnline);
+
+    // Back on the question closes the question only.
+    back();
+    QCOMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+    back();
+    QCOMPARE(stackKeys(), (QStringList{"StartScreen", "YQInspectionScreen"}));
+    QCOMPARE(sessions()->state(), CT::ConnectionOnline);
+
+    // Nothing else closes the screen of a live connection either.
+    close();
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+
+    // Yes disconnects, and the start screen is offline with its list usable.
+    back();
+    click(item(QStringLiteral("centerButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(stackKeys(), QStringList{"StartScreen"}, Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(sessions()->state(), CT::ConnectionOffline, Wait);
+    QVERIFY(!m_peers.board->poweredOff());
+    QVERIFY(!isShown(item(QStringLiteral("connectedPanel"))));
+    QVERIFY(isShown(item(QStringLiteral("systemList"))));
+}
+
+// However the start screen comes to show while a system is connected, it offers the way back to
+// the inspection and the disconnect, never buttons that only wait.
+void tst_InspectionUserFlows::startScreenLeadsBackToTheConnection()
+{
+    QVERIFY(connectTo(Peerscope));
+    const auto leaveInspection = [] {
+        QMetaObject::invokeMethod(screenManager(), "dismiss", Q_ARG(QVariant, QVariant::fromValue(screenAt(1))));
+    };
+    leaveInspection();
+    QCOMPARE(stackKeys(), QStringList{"StartScreen"});
+    QCOMPARE(sessions()->state(), CT::ConnectionOnline);
+    QQuickItem *panel = item(QStringLiteral("connectedPanel"));
+    QVERIFY(panel);
+    QVERIFY(isShown(panel));
+    QVERIFY(!isShown(item(QStringLiteral("systemList"))));
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        for (const QString &language : checkedLanguages()) {
+            QVERIFY(setLanguage(language));
+            saveInspectionScreenshot(QStringLiteral("StartScreen-connected-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
+            const QStringList faults = layoutFaults(topScreen());
+            QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        }
+    }
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
+
+    click(item(QStringLiteral("backToInspectionButton")));
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    QVERIFY(waitForLivePicture(Wait));
+
+    leaveInspection();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    QVERIFY(item(QStringLiteral("disconnectButton"))->isEnabled());
+    click(item(QStringLiteral("disconnectButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(sessions()->state(), CT::ConnectionOffline, Wait);
+    QTRY_VERIFY(!isShown(panel));
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    QVERIFY(isShown(item(QStringLiteral("systemList"))));
+    m_connectedTo.clear();
+}
+
+// With "Show logo" on and no logo file (the settings a new installation has), no picture goes to
+// the board: it refuses an empty one. A logo file brings the logo; a file that is no picture hides
+// it again, without a command the board refuses.
+void tst_InspectionUserFlows::overlayLogoOnlyWithAPicture()
+{
+    QVERIFY(backToStartScreen());
+    CVideoOverlayManager *overlay = CApplication::instance()->videoOverlayManager();
+    settings()->setShowOverlayLogo(true);
+    settings()->setOverlayLogoFileName(QString());
+    settings()->setShowHeadline1Text(true);
+    settings()->setHeadline1Text(QStringLiteral("Elm Road"));
+    overlay->applySettings();
+    m_peers.encoders->overlay().reset();
+    m_peers.encoders->clearRequestLog();
+    m_connectedTo.clear();
+    QVERIFY(connectTo(Peerscope));
+    const auto boardShows = [&](const QString &text) {
+        for (const Gv::Simulators::EncoderOverlay::Text &shown : m_peers.encoders->overlay().texts())
+            if (shown.visible && shown.text == text)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(boardShows(QStringLiteral("Elm Road")), Wait);
+    QVERIFY2(failedOverlayCommands().isEmpty(), qPrintable(failedOverlayCommands().join(QLatin1Char('\n'))));
+    QVERIFY(m_peers.encoders->overlay().images().isEmpty());
+
+    const QString logo = QDir::homePath() + QStringLiteral("/logo-only-with-a-picture.png");
+    QImage picture(40, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QVERIFY(picture.save(logo));
+    settings()->setOverlayLogoFileName(logo);
+    overlay->applySettings();
+    QTRY_VERIFY_WITH_TIMEOUT(m_peers.encoders->overlay().images().size() == 1
+                                 && m_peers.encoders->overlay().images().first().visible,
+                             Wait);
+    QCOMPARE(m_peers.encoders->overlay().images().first().width, 40);
+
+    const QString notes = QDir::homePath() + QStringLiteral("/logo-notes.png");
+    QVERIFY(GvTest::writeFile(notes, "not a picture"));
+    settings()->setOverlayLogoFileName(notes);
+    overlay->applySettings();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_peers.encoders->overlay().images().first().visible, Wait);
+    QCOMPARE(m_peers.encoders->overlay().images().size(), 1);
+    QVERIFY2(failedOverlayCommands().isEmpty(), qPrintable(failedOverlayCommands().join(QLatin1Char('\n'))));
+
+    settings()->setOverlayLogoFileName(QString());
+    overlay->applySettings();
+}
+
+// Each system's panel offers only what the system has: the overlay where it has one, the zoom
+// row of the overlay only with a zoom, the resolution under a heading of its own. Every label
+// whole at both sizes in English and German.
+void tst_InspectionUserFlows::panelShowsWhatTheSystemHas_data()
+{
+    QTest::addColumn<QString>("networkName");
+    QTest::addColumn<QString>("hardwareId");
+    QTest::addColumn<bool>("overlay");
+    QTest::addColumn<bool>("zoom");
+    QTest::newRow("Peerscope YQB2") << Peerscope << Yqb2 << true << true;
+    QTest::newRow("Peerscope YQB") << Peerscope << QStringLiteral("YQB_1.0 V01") << true << true;
+    QTest::newRow("Burrowhelm") << Burrowhelm << QStringLiteral("BRWHL_1.0 V01") << true << false;
+    QTest::newRow("Kestro") << Kestro << QString() << false << false;
+}
+
+void tst_InspectionUserFlows::panelShowsWhatTheSystemHas()
+{
+    QFETCH(QString, networkName);
+    QFETCH(QString, hardwareId);
+    QFETCH(bool, overlay);
+    QFETCH(bool, zoom);
+    QVERIFY(connectAs(networkName, hardwareId.isEmpty() ? Yqb2 : hardwareId));
+    const QString key = topKey();
+    // The capabilities arrive after the connection: wait for the system's own panel.
+    QQuickItem *column = item(QStringLiteral("controlColumn"));
+    QVERIFY(column);
+    CVideoOverlayManager *overlayManager = CApplication::instance()->videoOverlayManager();
+    if (overlay)
+        QTRY_VERIFY_WITH_TIMEOUT(overlayManager->videoOverlayAvailable(), Wait);
+    else
+        QVERIFY(!GvTest::waitUntil([&] { return overlayManager->videoOverlayAvailable(); }, 1500));
+    settle();
+
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        for (const QString &language : checkedLanguages()) {
+            QVERIFY(setLanguage(language));
+            QTest::qWait(200);
+            const QString name = QStringLiteral("%1-%2-%3x%4-%5")
+                                     .arg(key, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(language);
+            saveInspectionScreenshot(name);
+            const QStringList faults = layoutFaults(topScreen());
+            QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+            // The end of the panel, as a finger scrolls to it.
+            scrolledTo(item(QStringLiteral("overlaySetupButton")));
+            settle();
+            saveInspectionScreenshot(name + QStringLiteral("-panelEnd"));
+            scrolledTo(item(QStringLiteral("systemStateButton")));
+        }
+    }
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
+
+    for (const char *name : {"overlaySetupButton", "overlayButton", "overlayHeading"})
+        QVERIFY2(isShown(item(QString::fromLatin1(name))) == overlay, name);
+    // The resolution has its own heading right above it.
+    QQuickItem *resolution = item(QStringLiteral("resolution720P"))->parentItem();
+    if (isShown(resolution)) {
+        const QList<QQuickItem *> shown = shownChildren(resolution->parentItem());
+        const int at = shown.indexOf(resolution);
+        QVERIFY(at > 0);
+        QCOMPARE(shown.at(at - 1)->property("text").toString(), QStringLiteral("Video resolution"));
+    }
+
+    // The overlay's zoom row only for a system with a zoom (the screen opened by name where the
+    // panel offers no way to it).
+    if (overlay) {
+        QQuickItem *button = scrolledTo(item(QStringLiteral("overlaySetupButton")));
+        settle();
+        click(button);
+    } else {
+        show(QStringLiteral("OverlayConfigScreen"));
+    }
+    QCOMPARE(topKey(), QStringLiteral("OverlayConfigScreen"));
+    settle();
+    QCOMPARE(item(QStringLiteral("showZoomFactor"))->isEnabled(), zoom);
+    close();
+    QCOMPARE(topKey(), key);
 }
 
 // What the suite needs before the application starts, in its temporary home.
@@ -792,7 +1093,13 @@ static bool prepareSuite(const QString &home)
 {
     // Before any thread exists: a full storage is a small volume of the suite's own.
     GvTest::enterPrivateMountNamespace(&g_privateMountsMissing);
-    if (!GvTest::provideFile("GV_WLAN_SIM", home + QStringLiteral("/wlan.json"), wlanScript()))
+    // The Peerscope and the Kestro of the inspection suites, and a Burrowhelm.
+    QByteArray wlan = wlanScript();
+    const int last = wlan.lastIndexOf('}', wlan.lastIndexOf(']', wlan.lastIndexOf(']') - 1));
+    wlan.insert(last + 1, R"(,
+        { "ssid": "Burrowhelm_SN00042", "authentication": "WPAPSK", "cipher": "TKIP", "rssi": -70, "joinDelayMs": 50,
+          "key": "58206913" })");
+    if (!GvTest::provideFile("GV_WLAN_SIM", home + QStringLiteral("/wlan.json"), wlan))
         return false;
     // A lost link is given up after 2.5 s instead of 10 s.
     useQuickSessionTiming(20000);

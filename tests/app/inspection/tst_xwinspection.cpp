@@ -220,6 +220,33 @@ private slots:
         }
     }
 
+    // A recording the camera names only when it stops is announced at its start and filed then.
+    void aLateNamedRecordingIsFiledWhenNamed_data() { cameraMediaAreFiled_data(); }
+
+    void aLateNamedRecordingIsFiledWhenNamed()
+    {
+        QFETCH(bool, survey);
+        if (survey)
+            QVERIFY(m_fixture->openProjectWithSurvey());
+        CXWInspectionScreenController controller;
+        QSignalSpy videos(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+        QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+        emit CRynSystemsLibrary::remoteMediaCapture()->videoRecordingStarted(QString());
+        QTRY_COMPARE(videos.count(), 1);
+        QCOMPARE(videos.first().first().toString(), QString());
+        if (survey)
+            QVERIFY(!m_fixture->projectXml().contains(QStringLiteral(".MP4")));
+        emit CRynSystemsLibrary::remoteMediaCapture()->videoRecordingStopped();
+        emit CRynSystemsLibrary::remoteMediaCapture()->videoRecordingNamed(QStringLiteral("VID_0011.MP4"));
+        QTRY_COMPARE(videos.count(), 2);
+        QCOMPARE(videos.last().first().toString(), QStringLiteral("VID_0011.MP4"));
+        QCOMPARE(errors.count(), 0);
+        if (survey) {
+            const QString xml = m_fixture->projectXml();
+            QVERIFY2(xml.contains(QStringLiteral("VID_0011.MP4")), qPrintable(xml));
+        }
+    }
+
     // A photo or recording the camera did not make is said, with its code.
     void captureErrorsAreShown_data()
     {
@@ -230,6 +257,9 @@ private slots:
                                        << QStringLiteral("The camera did not confirm") << QStringLiteral("0x40011");
         QTest::newRow("no answer") << int(RemoteMediaTypes::CaptureErrorNetwork)
                                    << QStringLiteral("The camera did not answer") << QStringLiteral("0x40012");
+        QTest::newRow("made, but never named") << int(RemoteMediaTypes::CaptureErrorFileNameUnknown)
+                                               << QStringLiteral("The camera took the photo or the video")
+                                               << QStringLiteral("0x40013");
     }
 
     void captureErrorsAreShown()

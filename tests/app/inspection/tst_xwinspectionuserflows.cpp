@@ -85,6 +85,8 @@ private slots:
     void cameraLostLandsOnStartScreen();
     void screenshots_data();
     void screenshots();
+    void labelsFitInEveryLanguage_data();
+    void labelsFitInEveryLanguage();
 
 private:
     QString text(const QString &name) const
@@ -128,6 +130,7 @@ void tst_XWInspectionUserFlows::cleanup()
 {
     const QStringList warnings = QmlWarnings::take();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
     if (m_camera) {
         m_camera->clearFaults();
         m_camera->setCameraValue(QStringLiteral("Camera.Menu.Alert"), QStringLiteral("0"));
@@ -362,6 +365,28 @@ void tst_XWInspectionUserFlows::cameraLostLandsOnStartScreen()
     else
         QVERIFY(startCamera());
     QVERIFY(connectToCamera());
+}
+
+void tst_XWInspectionUserFlows::labelsFitInEveryLanguage_data()
+{
+    addScreenSizeRows();
+}
+
+// No label of the screen cut off or running out of its box, in English or German, also where the
+// control column has to be scrolled to it.
+void tst_XWInspectionUserFlows::labelsFitInEveryLanguage()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(connectToCamera());
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(item(QStringLiteral("fileCountLabel"))), Wait);
+    for (const QString &language : checkedLanguages()) {
+        QVERIFY(setLanguage(language));
+        QTest::qWait(200);
+        saveInspectionScreenshot(QStringLiteral("XWInspectionScreen-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
+        const QStringList faults = layoutFaults(topScreen());
+        QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+    }
 }
 
 void tst_XWInspectionUserFlows::screenshots_data()

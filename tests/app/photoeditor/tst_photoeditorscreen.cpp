@@ -36,6 +36,8 @@ private slots:
     void opensFromTheScreenTable();
     void objectsThroughTheController();
     void objectsThroughTheScreen();
+    void newObjectsShowApartWithTheirHandles_data();
+    void newObjectsShowApartWithTheirHandles();
     void moveResizeAndRotateWithTheMouse();
     void undoAndRedo();
     void screenshots_data();
@@ -77,6 +79,11 @@ private:
         QTRY_VERIFY(topKey() != QStringLiteral("MessageBoxScreen"));
     }
     double canvasScale() const { return item(QStringLiteral("photoCanvas"))->scale(); }
+    // Moves the selected object from where it is, as a drag would.
+    void moveSelected(const QPoint &to)
+    {
+        m_controller->moveObject(selected()->x(), selected()->y(), to.x(), to.y());
+    }
     DrawingObjectPtr selected() const { return m_controller->selectedObject(); }
 
     QString m_photo;
@@ -164,8 +171,7 @@ void tst_PhotoEditorScreen::objectsThroughTheScreen()
                                 QStringLiteral("cross"), QStringLiteral("arrow")}) {
         click(item(QStringLiteral("tool_") + tool));
         QVERIFY(selected());
-        QCOMPARE(QPoint(selected()->x(), selected()->y()), QPoint(0, 0));
-        m_controller->moveObject(0, 0, 100 + 220 * (m_controller->objects().size() - before), 80);
+        moveSelected(QPoint(100 + 220 * (m_controller->objects().size() - before), 80));
     }
     QCOMPARE(m_controller->objects().size(), before + 5);
 
@@ -179,7 +185,7 @@ void tst_PhotoEditorScreen::objectsThroughTheScreen()
     QTRY_COMPARE(topKey(), QStringLiteral("PhotoEditorScreen"));
     QTRY_COMPARE(selected() ? selected()->type() : CDrawingObject::Invalid, CDrawingObject::Text);
     QCOMPARE(qobject_cast<CDrawingText *>(selected().get())->text(), QStringLiteral("Root intrusion"));
-    m_controller->moveObject(0, 0, 100, 300);
+    moveSelected(QPoint(100, 300));
 
     // A data field: picked from the list.
     click(item(QStringLiteral("tool_field")));
@@ -190,7 +196,7 @@ void tst_PhotoEditorScreen::objectsThroughTheScreen()
     QTRY_COMPARE(topKey(), QStringLiteral("PhotoEditorScreen"));
     QTRY_COMPARE(selected() ? selected()->type() : CDrawingObject::Invalid, CDrawingObject::DynamicText);
     QCOMPARE(qobject_cast<CDrawingDynamicText *>(selected().get())->field(), CDrawingDynamicText::SurveyName);
-    m_controller->moveObject(0, 0, 700, 300);
+    moveSelected(QPoint(700, 300));
 
     // An image: one of the logos.
     click(item(QStringLiteral("tool_image")));
@@ -201,7 +207,7 @@ void tst_PhotoEditorScreen::objectsThroughTheScreen()
     QTRY_COMPARE(topKey(), QStringLiteral("PhotoEditorScreen"));
     QTRY_COMPARE(selected() ? selected()->type() : CDrawingObject::Invalid, CDrawingObject::Image);
     QCOMPARE(qobject_cast<CDrawingImage *>(selected().get())->source(), QStringLiteral(":/graphics/logos/RillcamLogo.png"));
-    m_controller->moveObject(0, 0, 60, 420);
+    moveSelected(QPoint(60, 420));
     QCOMPARE(m_controller->objects().size(), before + 8);
 
     // A colour from the palette changes the selected object.
@@ -209,6 +215,50 @@ void tst_PhotoEditorScreen::objectsThroughTheScreen()
     click(item(QStringLiteral("swatch_4"))); // red
     QCOMPARE(selected()->strokeColor(), QColor(255, 0, 0));
     QVERIFY(item(QStringLiteral("saveButton"))->isEnabled());
+}
+
+void tst_PhotoEditorScreen::newObjectsShowApartWithTheirHandles_data()
+{
+    addScreenSizeRows();
+}
+
+// Each new object lands inside the photo with every handle of its frame on the picture, and not
+// on the spot of one before it: the objects added one after the other are all seen and can all be
+// taken.
+void tst_PhotoEditorScreen::newObjectsShowApartWithTheirHandles()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(waitForFrame());
+    QQuickItem *canvas = item(QStringLiteral("photoCanvas"));
+    const QRectF picture = canvas->mapRectToScene(QRectF(0, 0, canvas->width(), canvas->height()));
+    const int before = m_controller->objects().size();
+    QList<QPoint> spots;
+    const QStringList tools{"rectangle", "rectangle", "cross", "arrow", "ellipse", "line", "rectangle"};
+    for (const QString &tool : tools) {
+        click(item(QStringLiteral("tool_") + tool));
+        QVERIFY(selected());
+        const QPoint spot(selected()->x(), selected()->y());
+        QVERIFY2(!spots.contains(spot), qPrintable(tool));
+        spots << spot;
+        QVERIFY(waitForFrame());
+        QQuickItem *frame = item(QStringLiteral("selectionFrame"));
+        QList<QQuickItem *> handles{item(QStringLiteral("rotateHandle"))};
+        for (const char *name : {"topLeft", "top", "topRight", "left", "right", "bottomLeft", "bottom", "bottomRight"})
+            handles << GvTest::findItem(frame, QStringLiteral("handle_") + QLatin1String(name));
+        for (QQuickItem *handle : handles) {
+            QVERIFY(handle);
+            const QRectF shown = handle->mapRectToScene(QRectF(0, 0, handle->width(), handle->height()));
+            QVERIFY2(picture.adjusted(-1, -1, 1, 1).contains(shown),
+                     qPrintable(QStringLiteral("%1: %2 outside the picture").arg(tool, handle->objectName())));
+        }
+    }
+    saveScreenshot(QStringLiteral("photoeditor-PhotoEditorScreen-newObjects"));
+    // As they were: the new objects go again.
+    for (int i = 0; i < tools.size(); ++i)
+        click(item(QStringLiteral("undoButton")));
+    QCOMPARE(m_controller->objects().size(), before);
+    QVERIFY(resize(QSize(2560, 1600)));
 }
 
 void tst_PhotoEditorScreen::moveResizeAndRotateWithTheMouse()

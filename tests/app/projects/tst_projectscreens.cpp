@@ -72,6 +72,8 @@ private slots:
     void settingsAndSetupScreens();
     void settingsTabShownIsTheCurrentTab_data();
     void settingsTabShownIsTheCurrentTab();
+    void languageListShowsWholeRows_data();
+    void languageListShowsWholeRows();
     void projectsFolderChangeMovesProjects();
     void projectsFolderMoveFailureSaysWhy_data();
     void projectsFolderMoveFailureSaysWhy();
@@ -303,6 +305,61 @@ void tst_ProjectScreens::settingsTabShownIsTheCurrentTab()
         QCOMPARE(tabsDown(), QList<int>{chosenAfter});
     }
     close();
+    QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+}
+
+void tst_ProjectScreens::languageListShowsWholeRows_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("language");
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        for (const char *language : {"en_US", "pl_PL", "tr_TR"})
+            QTest::addRow("%dx%d %s", size.width(), size.height(), language) << size << QString::fromLatin1(language);
+    }
+}
+
+// The language list of the settings opens on the language in use, the first of the languages, one
+// far down, or the last: every row it shows is whole, none cut off at its top or bottom.
+void tst_ProjectScreens::languageListShowsWholeRows()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, language);
+    QVERIFY(resize(size));
+    QVERIFY(backToStart());
+    settings()->setLocaleName(language);
+    QVERIFY(tap(QStringLiteral("settingsButton")));
+    QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
+    click(findItem(item(QStringLiteral("languageSetting")), QStringLiteral("valueButton")));
+    QCOMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
+    QQuickItem *list = item(QStringLiteral("itemList"));
+    QVERIFY(list);
+    // The rows the list shows, once it has laid them out.
+    const auto shownRows = [list] {
+        const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        QList<QQuickItem *> rows;
+        for (QQuickItem *row : content->childItems()) {
+            const QRectF shown = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            if (row->isVisible() && row->height() > 0 && (shown & view).height() >= 1)
+                rows.append(row);
+        }
+        return rows;
+    };
+    QTRY_VERIFY(shownRows().size() >= 5);
+    QVERIFY(waitForFrame());
+    const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    bool currentShown = false;
+    for (QQuickItem *row : shownRows()) {
+        const QRectF shown = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        QVERIFY2(view.adjusted(0, -0.5, 0, 0.5).contains(shown),
+                 qPrintable(row->property("text").toString() + QStringLiteral(" is cut off")));
+        currentShown = currentShown || row->property("current").toBool();
+    }
+    QVERIFY(currentShown);
+    VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Language-%1-%2").arg(language, sizeName(size)));
+    close();
+    close();
+    settings()->setLocaleName(QStringLiteral("en_US"));
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 const char *const FaultNames[CameraSimulator::FaultCount] = {
     "hang", "slow-body", "cut-mid-file", "reply-712", "invalid-xml",
-    "fail-delete", "crlf", "hostile-names", "ignore-range",
+    "fail-delete", "crlf", "hostile-names", "ignore-range", "fail-get",
 };
 
 const QByteArray SessionCookie = "session";
@@ -557,6 +557,8 @@ HttpResponse CameraSimulator::answerConfig(const HttpRequest &request, RequestRe
     const QString action = query.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
     const QString property = query.queryItemValue(QStringLiteral("property"), QUrl::FullyDecoded);
     if (action == QLatin1String("get")) {
+        if (takeFault(FaultFailGet, m_currentTarget, record))
+            return textReply(CameraModel::StatusError, QStringLiteral("Get failed"), {}, record);
         QStringList lines;
         for (const QString &name : query.allQueryItemValues(QStringLiteral("property"), QUrl::FullyDecoded)) {
             if (m_model->hasValue(name))

@@ -55,8 +55,9 @@ public:
         FaultCrlf,         // text replies and the file list end their lines with CR LF instead of LF
         FaultHostileNames, // the file list also holds entries with hostile names
         FaultIgnoreRange,  // downloads ignore the Range header and send the whole file with 200
+        FaultFailGet,      // reading values (Config.cgi action=get) fails with an error status
     };
-    static constexpr int FaultCount = FaultIgnoreRange + 1;
+    static constexpr int FaultCount = FaultFailGet + 1;
 
     struct FaultSwitch
     {

@@ -305,7 +305,8 @@ void HttpConnection::finishRequest()
     if (response.hang)
         return;
     if (response.delayMs > 0) {
-        QTimer::singleShot(response.delayMs, this, [this, response] { send(response); });
+        // Precise: a coarse timer may fire up to 5 % early, and "this late" is what tests count on.
+        QTimer::singleShot(response.delayMs, Qt::PreciseTimer, this, [this, response] { send(response); });
         return;
     }
     send(response);

@@ -247,6 +247,9 @@ void ControlBoardSimulator::handleFrame(Connection *connection, const BoardFrame
         --m_nakCount;
         record.accepted = false;
         reply(connection, QByteArray(1, Nak));
+    } else if (frame.kind == 1 && m_queryReplyDelays.value(frame.id, 0) < 0) {
+        // A board that ignores this query altogether.
+        record.accepted = false;
     } else if (frame.kind == 1 || (frame.id == 253 && frame.kind == 0)) {
         // A query, or the control-state poll answered like one.
         BoardFrame answer;
@@ -263,7 +266,7 @@ void ControlBoardSimulator::handleFrame(Connection *connection, const BoardFrame
             if (m_ackQueries || frame.kind == 0)
                 bytes.append(Ack);
             bytes.append(answer.encode());
-            reply(connection, bytes);
+            reply(connection, bytes, frame.kind == 1 ? m_queryReplyDelays.value(frame.id, 0) : 0);
         }
     } else {
         record.accepted = applyControl(connection, frame);
@@ -501,7 +504,7 @@ quint8 ControlBoardSimulator::controlStateFor(int connection) const
     return m_controlOwner == 0 ? 1 : 0;
 }
 
-void ControlBoardSimulator::reply(Connection *connection, const QByteArray &bytes)
+void ControlBoardSimulator::reply(Connection *connection, const QByteArray &bytes, int extraDelayMs)
 {
     ++m_answers;
     if (m_loseEveryNth > 0 && m_answers % m_loseEveryNth == 0) {
@@ -522,8 +525,9 @@ void ControlBoardSimulator::reply(Connection *connection, const QByteArray &byte
         const QByteArray rest = out.mid(half);
         QTimer::singleShot(m_splitDelayMs, this, [this, number, rest]() { writeNow(number, rest); });
     };
-    if (m_replyDelayMs > 0)
-        QTimer::singleShot(m_replyDelayMs, this, deliver);
+    const int delayMs = m_replyDelayMs + qMax(0, extraDelayMs);
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, this, deliver);
     else
         deliver();
 }

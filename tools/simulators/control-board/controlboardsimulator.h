@@ -99,6 +99,10 @@ public:
     void setGarbleReplies(bool on) { m_garble = on; }      // a stray byte before each reply
     void setSplitReplies(bool on, int delayMs = 30);       // each reply in two halves
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
+    // Answer the queries of one message id this much later than the others (each copy the tablet
+    // sends again is answered too), or, with a negative value, never: no ACK and no reply.
+    void setQueryReplyDelay(quint8 id, int ms) { m_queryReplyDelays.insert(id, ms); }
+    void clearQueryReplyDelays() { m_queryReplyDelays.clear(); }
     void setAckQueries(bool on) { m_ackQueries = on; }     // ACK before a query's reply
     void setDropOnFrameId(int id) { m_dropOnId = id; }     // drop the connection when it arrives
     // Keep the claim of a link that drops; a new link from the same address may claim it again.
@@ -132,7 +136,7 @@ private:
     void onDisconnected(int number);
     void handleFrame(Connection *connection, const BoardFrame &frame);
     bool applyControl(Connection *connection, const BoardFrame &frame);
-    void reply(Connection *connection, const QByteArray &bytes);
+    void reply(Connection *connection, const QByteArray &bytes, int extraDelayMs = 0);
     void writeNow(int number, const QByteArray &bytes);
     void tick();
     quint8 controlStateFor(int connection) const;
@@ -197,6 +201,7 @@ private:
     bool m_split = false;
     int m_splitDelayMs = 30;
     int m_replyDelayMs = 0;
+    QHash<quint8, int> m_queryReplyDelays;
     bool m_ackQueries = true;
     int m_dropOnId = -1;
     bool m_keepClaimAfterDrop = false;

@@ -32,6 +32,7 @@ const FaultSwitch kSwitches[] = {
     {"overlay-fail", true, false, &EncoderBoardFaults::overlayFail, nullptr},
     {"overlay-zero-handle", true, false, &EncoderBoardFaults::overlayZeroHandle, nullptr},
     {"overlay-short-results", true, false, &EncoderBoardFaults::overlayShortResults, nullptr},
+    {"clear-removes-pictures", true, false, &EncoderBoardFaults::clearRemovesPictures, nullptr},
     {"unauthorized-loop", false, true, &EncoderBoardFaults::unauthorizedLoop, nullptr},
 };
 
@@ -113,6 +114,10 @@ struct OptionSet
     QCommandLineOption restartDelay{QStringLiteral("restart-delay"),
                                     QStringLiteral("Milliseconds a stream stays away after a settings change (3000)."),
                                     QStringLiteral("ms"), QStringLiteral("3000")};
+    QCommandLineOption firstHandle{QStringLiteral("overlay-first-handle"),
+                                   QStringLiteral("Handle of the JSON board's first overlay object (1); handles are "
+                                                  "64-bit, so a value above 2^53 tests that none is rounded."),
+                                   QStringLiteral("handle"), QStringLiteral("1")};
     QCommandLineOption preset{QStringLiteral("preset"), QStringLiteral("x264 speed preset of the streams."),
                               QStringLiteral("name"), QStringLiteral("ultrafast")};
     QCommandLineOption verbose{QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
@@ -134,7 +139,7 @@ struct OptionSet
                            "authentication), each with its RTSP stream. It prints where each listens and a "
                            "GV_PEER_MAP line that leads the boards' fixed addresses there."));
         parser.addOptions({help, address, jsonPort, jsonStreamPort, cgiPort, cgiStreamPort, adminPort, only,
-                           noStreams, jsonMode, cgiFirmware, cgiMode, cgiAccept, restartDelay, preset, verbose, fault});
+                           noStreams, jsonMode, cgiFirmware, cgiMode, cgiAccept, restartDelay, firstHandle, preset, verbose, fault});
     }
 };
 
@@ -328,6 +333,10 @@ bool EncoderBoardOptions::parseArguments(const QStringList &arguments, EncoderBo
         return failWith(errorMessage, QStringLiteral("--cgi-accept takes first, second, both or none"));
     if (!parseIntOption(parser.value(set.restartDelay), 0, MaxDelayMs, &result.restartDelayMs))
         return failWith(errorMessage, QStringLiteral("bad --restart-delay: ") + parser.value(set.restartDelay));
+    bool handleOk = false;
+    result.overlayFirstHandle = parser.value(set.firstHandle).toLongLong(&handleOk);
+    if (!handleOk)
+        return failWith(errorMessage, QStringLiteral("bad --overlay-first-handle: ") + parser.value(set.firstHandle));
     result.encoderPreset = parser.value(set.preset);
     result.verbose = parser.isSet(set.verbose);
     for (const QString &fault : parser.values(set.fault)) {
@@ -353,6 +362,7 @@ QStringList EncoderBoardOptions::toArguments(const EncoderBoardOptions &options)
                           QStringLiteral("--cgi-mode"), options.cgiMode,
                           QStringLiteral("--cgi-accept"), cgiAcceptName(options.cgiAccept),
                           QStringLiteral("--restart-delay"), QString::number(options.restartDelayMs),
+                          QStringLiteral("--overlay-first-handle"), QString::number(options.overlayFirstHandle),
                           QStringLiteral("--preset"), options.encoderPreset};
     if (options.jsonBoard != options.cgiBoard)
         arguments << QStringLiteral("--only") << (options.jsonBoard ? QStringLiteral("json") : QStringLiteral("cgi"));
@@ -410,6 +420,8 @@ bool EncoderBoardOptions::validate(QString *errorMessage) const
         return failWith(errorMessage, QStringLiteral("the CGI board has no mode ") + cgiMode);
     if (restartDelayMs < 0 || restartDelayMs > MaxDelayMs)
         return failWith(errorMessage, QStringLiteral("the restart delay must lie between 0 and %1 ms").arg(MaxDelayMs));
+    if (overlayFirstHandle < 1)
+        return failWith(errorMessage, QStringLiteral("overlay handles start at 1 or above"));
     if (firstCredentials.user.isEmpty() || secondCredentials.user.isEmpty())
         return failWith(errorMessage, QStringLiteral("a credential pair has no user name"));
     if (firstCredentials.user.contains(QLatin1Char(':')) || secondCredentials.user.contains(QLatin1Char(':')))

@@ -25,6 +25,7 @@ struct EncoderBoardFaults
     bool overlayFail = false;         // "overlay-fail": every overlay command fails, nothing is applied
     bool overlayZeroHandle = false;   // "overlay-zero-handle": creates succeed with handle 0 and make nothing
     bool overlayShortResults = false; // "overlay-short-results": one result fewer than commands
+    bool clearRemovesPictures = false; // "clear-removes-pictures": a clear takes the pictures away too
     // CGI board only.
     bool unauthorizedLoop = false;    // "unauthorized-loop": 401 for every request, whatever the credentials
 
@@ -78,6 +79,9 @@ struct EncoderBoardOptions
     EncoderBoardCredentials firstCredentials{QStringLiteral("root"), QStringLiteral("tk3095mrzel")};
     EncoderBoardCredentials secondCredentials{QStringLiteral("root"), QStringLiteral("lumo")};
     CgiAccept cgiAccept = CgiAccept::First;
+
+    // The handle of the JSON board's first overlay object (handles are 64-bit on the wire).
+    qint64 overlayFirstHandle = 1;
 
     // How long a board's stream stays away after a settings change.
     int restartDelayMs = 3000;

@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -170,6 +171,7 @@ bool EncoderBoardSimulator::start(QString *errorMessage)
     cgiCodesForMode(CgiFirmware::fromText(m_options.cgiFirmware), m_options.cgiMode, &codes);
     m_cgiFrameRateCode = codes.frameRate;
     m_cgiImageSizeCode = codes.imageSize;
+    m_overlay->setFirstHandle(m_options.overlayFirstHandle);
     m_overlay->reset();
 
     // One server per port; each hands its requests to the handler of its board.
@@ -417,16 +419,30 @@ HttpResponse EncoderBoardSimulator::handleJson(HttpRequest &request)
             for (const QJsonValue &command : commands.toArray()) {
                 const QString name = command.toObject().value(QLatin1String("command")).toString();
                 const bool create = name == QLatin1String("create_text") || name == QLatin1String("create_image");
-                if (faults.overlayFail)
+                if (faults.overlayFail) {
                     results.append(EncoderOverlay::failure(EncoderOverlay::ResultFailed, QStringLiteral("fault switch")));
-                else if (faults.overlayZeroHandle && create)
+                } else if (faults.overlayZeroHandle && create) {
                     results.append(QJsonObject{{QStringLiteral("result"), 0}, {QStringLiteral("handle"), 0}});
-                else
-                    results.append(m_overlay->execute(command));
+                } else {
+                    const bool clearsPictures = faults.clearRemovesPictures && name == QLatin1String("clear");
+                    QJsonObject result = m_overlay->execute(command);
+                    if (clearsPictures && result.value(QLatin1String("result")).toInt(-1) == EncoderOverlay::ResultOk)
+                        m_overlay->clearPictures();
+                    // A number in a QJsonObject is a double: the handle is written as marked text
+                    // and put in as a whole number once the answer is text.
+                    if (create && result.contains(QLatin1String("handle")))
+                        result.insert(QStringLiteral("handle"),
+                                      QString(QString(QChar(0x0001)) + QString::number(m_overlay->lastCreatedHandle())));
+                    results.append(result);
+                }
             }
             if (faults.overlayShortResults && !results.isEmpty())
                 results.removeLast();
             response = jsonReply(200, QJsonObject{{QStringLiteral("results"), results}});
+            static const QRegularExpression markedHandle(QStringLiteral("\"handle\":\"\\\\u0001([0-9]+)\""),
+                                                         QRegularExpression::CaseInsensitiveOption);
+            response.body =
+                QString::fromUtf8(response.body).replace(markedHandle, QStringLiteral("\"handle\":\\1")).toUtf8();
         }
     }
     if (faults.notJson)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QVariant>
 
 #include <cmath>
 
@@ -133,7 +134,8 @@ QJsonObject success()
 
 // A create needs every field; the board names the new object's handle.
 template<typename Object>
-QJsonObject createObject(QMap<qint64, Object> &objects, qint64 &nextHandle, const QJsonObject &params)
+QJsonObject createObject(QMap<qint64, Object> &objects, qint64 &nextHandle, qint64 &lastHandle,
+                         const QJsonObject &params)
 {
     Object object;
     FieldReader reader(params, true);
@@ -141,6 +143,7 @@ QJsonObject createObject(QMap<qint64, Object> &objects, qint64 &nextHandle, cons
     if (!reader.error().isEmpty())
         return EncoderOverlay::failure(EncoderOverlay::ResultBadParams, reader.error());
     object.handle = nextHandle++;
+    lastHandle = object.handle;
     objects.insert(object.handle, object);
     QJsonObject result = success();
     result.insert(QStringLiteral("handle"), object.handle);
@@ -151,12 +154,13 @@ QJsonObject createObject(QMap<qint64, Object> &objects, qint64 &nextHandle, cons
 template<typename Object>
 QJsonObject updateObject(QMap<qint64, Object> &objects, const QJsonObject &params, const char *kind)
 {
+    // A whole number as sent, all 64 bits of it: a double would take another board object.
     const QJsonValue field = params.value(QLatin1String("handle"));
-    const double number = field.toDouble(-1);
-    if (!field.isDouble() || number < 1 || std::floor(number) != number || number >= 9007199254740992.0)
+    const QVariant exact = field.toVariant();
+    if (!field.isDouble() || exact.userType() != QMetaType::LongLong || exact.toLongLong() < 1)
         return EncoderOverlay::failure(EncoderOverlay::ResultBadParams,
                                        QStringLiteral("\"handle\" must be a positive whole number"));
-    const auto handle = qint64(number);
+    const qint64 handle = exact.toLongLong();
     if (!objects.contains(handle))
         return EncoderOverlay::failure(EncoderOverlay::ResultUnknownHandle,
                                        QStringLiteral("no %1 has handle %2").arg(QLatin1String(kind)).arg(handle));
@@ -200,11 +204,11 @@ QJsonObject EncoderOverlay::execute(const QJsonValue &commandValue)
         return success();
     }
     if (name == QLatin1String("create_text"))
-        return createObject(m_texts, m_nextHandle, params);
+        return createObject(m_texts, m_nextHandle, m_lastCreatedHandle, params);
     if (name == QLatin1String("update_text"))
         return updateObject(m_texts, params, "text");
     if (name == QLatin1String("create_image"))
-        return createObject(m_images, m_nextHandle, params);
+        return createObject(m_images, m_nextHandle, m_lastCreatedHandle, params);
     if (name == QLatin1String("update_image"))
         return updateObject(m_images, params, "picture");
     return failure(ResultUnknownCommand, QStringLiteral("unknown command \"%1\"").arg(name));
@@ -215,6 +219,8 @@ void EncoderOverlay::reset()
     m_texts.clear();
     m_images.clear();
     m_enabled = false;
+    m_nextHandle = m_firstHandle;
+    m_lastCreatedHandle = 0;
 }
 
 QJsonObject EncoderOverlay::toJson(int frameHeight) const

@@ -57,6 +57,12 @@ public:
     QList<Image> images() const { return m_images.values(); }
     // Forgets every object and switches the overlay off, as a board that powers up.
     void reset();
+    // Takes every picture away (a board whose clear removes them too).
+    void clearPictures() { m_images.clear(); }
+    // The handle the next object gets after a reset (1 unless set): boards hand out 64-bit handles.
+    void setFirstHandle(qint64 handle) { m_firstHandle = handle; }
+    // The handle of the object the last successful create made; 0 before any.
+    qint64 lastCreatedHandle() const { return m_lastCreatedHandle; }
 
     // {"enabled", "texts": [...], "images": [...]}. Each text also names the row and column it
     // stands on in a frame of that height (-1 when it is off the grid).
@@ -65,7 +71,9 @@ public:
     static QJsonObject failure(Result result, const QString &error);
 
 private:
+    qint64 m_firstHandle = 1;
     qint64 m_nextHandle = 1;
+    qint64 m_lastCreatedHandle = 0;
     QMap<qint64, Text> m_texts;
     QMap<qint64, Image> m_images;
     bool m_enabled = false;

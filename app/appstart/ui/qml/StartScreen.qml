@@ -22,6 +22,10 @@ StandardScreen {
     readonly property int connectionState: connection ? connection.state : CommunicationTypes.ConnectionOffline
     readonly property bool offline: connectionState === CommunicationTypes.ConnectionOffline
     readonly property bool establishing: connectionState === CommunicationTypes.ConnectionEstablishing
+    // A system is connected (or being reconnected) while this screen shows: its inspection screen
+    // was left some way. The user can go back to it or disconnect.
+    readonly property bool connected: connectionState === CommunicationTypes.ConnectionOnline
+                                      || connectionState === CommunicationTypes.ConnectionReestablishing
     // The expanded item, by network name: the list is rebuilt on every change of the systems in range.
     property string selectedNetwork: ""
 
@@ -48,19 +52,23 @@ StandardScreen {
         value: !controller.processing
     }
 
+    // Shows the connected system's inspection screen. Without a screen for the system the user
+    // could neither work with it nor leave it: it is disconnected then.
+    function showInspectionScreen() {
+        var key = controller.inspectionScreenKey(connection.connectedSystemType)
+        if (key === "" || !screenManager.show(key)) {
+            console.warn("StartScreen: no inspection screen for system type " + connection.connectedSystemType)
+            // Later: the connection must finish announcing this state first.
+            Qt.callLater(controller.disconnectFromSystem)
+        }
+    }
+
     function handleConnectionState() {
         switch (connectionState) {
         case CommunicationTypes.ConnectionOnline:
             controller.networkScanEnabled = false
-            if (screen.visible) {
-                // Without a screen for the system the user could neither work with it nor leave it.
-                var key = controller.inspectionScreenKey(connection.connectedSystemType)
-                if (key === "" || !screenManager.show(key)) {
-                    console.warn("StartScreen: no inspection screen for system type " + connection.connectedSystemType)
-                    // Later: the connection must finish announcing this state first.
-                    Qt.callLater(controller.disconnectFromSystem)
-                }
-            }
+            if (screen.visible)
+                showInspectionScreen()
             break
         case CommunicationTypes.ConnectionReestablishing:
             controller.networkScanEnabled = true
@@ -259,7 +267,8 @@ StandardScreen {
     }
 
     // The menu: the other screens, two side by side, while no system is connected. A button that
-    // is not offered here leaves no gap.
+    // is not offered here leaves no gap; the cloud's logout comes and goes with the login and so
+    // stands last.
     Grid {
         id: menu
         objectName: "menu"
@@ -281,7 +290,6 @@ StandardScreen {
             text: tr.txt("ManageProjects", "Manage Projects")
             onClicked: screen.manageProjects()
         }
-        // The cloud, with its logout beside it while logged in.
         Button {
             objectName: "webButton"
             width: menu.buttonWidth
@@ -290,15 +298,6 @@ StandardScreen {
             enabled: screen.offline
             text: tr.txt("TxtButtonQueltoWeb", "Web")
             onClicked: screen.openWeb()
-        }
-        Button {
-            objectName: "webLogoutButton"
-            width: menu.buttonWidth
-            height: screen.controlHeight(2)
-            visible: settings.workType === Settings.WorkWithProjects && screen.webLoggedIn
-            enabled: screen.offline
-            text: tr.txt("TxtButtonWebLogout", "Logout")
-            onClicked: screen.webLoginService.logout()
         }
         Button {
             objectName: "importMediaButton"
@@ -349,6 +348,16 @@ StandardScreen {
             enabled: screen.offline
             text: tr.txt("TxtButtonLicenseInfo", "License Info")
             onClicked: screenManager.show("LicenseScreen")
+        }
+        // Last, so that logging in or out moves no other button: a tap lands where it did before.
+        Button {
+            objectName: "webLogoutButton"
+            width: menu.buttonWidth
+            height: screen.controlHeight(2)
+            visible: settings.workType === Settings.WorkWithProjects && screen.webLoggedIn
+            enabled: screen.offline
+            text: tr.txt("TxtButtonWebLogout", "Logout")
+            onClicked: screen.webLoginService.logout()
         }
     }
 
@@ -417,6 +426,7 @@ StandardScreen {
         y: screen.clientRowPos(2)
         width: screen.controlWidth(16)
         height: screen.controlHeight(16)
+        visible: !screen.connected
         clip: true
         spacing: Design.px(12)
         boundsBehavior: Flickable.StopAtBounds
@@ -524,12 +534,63 @@ StandardScreen {
         y: systemList.y
         width: systemList.width - Design.px(64)
         height: screen.controlHeight(4)
-        visible: systemList.count === 0
+        visible: systemList.count === 0 && systemList.visible
         color: Design.secondaryTextColor
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
         text: controller.wifiAccessRestricted
               ? tr.txt("LabelWifiAccessRestricted", "Cannot access Wifi networks because Location Services are disabled.\nPlease enable them to connect to a camera.")
               : tr.txt("TxtLabelNoNetworksFound", "No camera systems found.")
+    }
+
+    // In place of the list while a system is connected: back to its inspection, or disconnect.
+    Rectangle {
+        id: connectedPanel
+        objectName: "connectedPanel"
+        x: systemList.x
+        y: systemList.y
+        width: systemList.width
+        height: connectedText.height + connectedButtons.height + Design.px(96)
+        visible: screen.connected
+        radius: Design.px(Design.radius)
+        color: Design.highlightColor
+
+        Label {
+            id: connectedText
+            objectName: "connectedText"
+            x: Design.px(32)
+            y: Design.px(32)
+            width: parent.width - Design.px(64)
+            height: screen.controlHeight(2)
+            pixelSizeReference: Design.fontSizeLarge
+            font.bold: true
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            text: screen.connectionState === CommunicationTypes.ConnectionReestablishing
+                  ? tr.txt("TxtLabelSystemReconnecting", "The connection to the system was lost. Reconnecting...")
+                  : tr.txt("TxtLabelSystemConnected", "A system is connected.")
+        }
+
+        Row {
+            id: connectedButtons
+            x: Design.px(32)
+            y: connectedText.y + connectedText.height + Design.px(32)
+            spacing: Design.px(24)
+
+            Button {
+                objectName: "backToInspectionButton"
+                width: screen.controlWidth(7)
+                height: screen.controlHeight(2)
+                text: tr.txt("TxtButtonBackToInspection", "Back to Inspection")
+                onClicked: screen.showInspectionScreen()
+            }
+            Button {
+                objectName: "disconnectButton"
+                width: screen.controlWidth(7)
+                height: screen.controlHeight(2)
+                text: tr.txt("TxtButtonDisconnect", "Disconnect")
+                onClicked: controller.disconnectFromSystem()
+            }
+        }
     }
 }

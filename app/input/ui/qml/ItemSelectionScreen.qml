@@ -26,13 +26,17 @@ StandardScreen {
         screenManager.close()
     }
 
+    // The height of a row of one line (ListItemDelegate's least height).
+    readonly property real rowHeight: Design.px(Design.touchMinimum + 24)
+
     ListView {
         id: list
         objectName: "itemList"
         x: screen.clientColumnPos(1)
         y: screen.clientRowPos(1)
         width: screen.controlWidth(22)
-        height: screen.controlHeight(16)
+        // Whole rows: a list scrolled to its current item shows no row cut off at its top.
+        height: Math.max(1, Math.floor(screen.controlHeight(16) / screen.rowHeight)) * screen.rowHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: screen.items

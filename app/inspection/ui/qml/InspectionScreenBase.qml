@@ -45,9 +45,21 @@ BaseScreen {
             liveVideo.recorder.stop()
     }
 
-    // Locked while recording: the recording is stopped first (Disconnect or the Record button).
+    readonly property bool connected: typeof system !== "undefined"
+                                      && system.connection.state !== CommunicationTypes.ConnectionOffline
+
+    // Locked while the system is connected: only a disconnect ends the screen (it goes by itself
+    // once the connection is offline), or the start screen would face a connection without one.
     function isLocked() {
-        return recording
+        return recording || connected
+    }
+
+    // Back asks as the Disconnect button does.
+    function backRequested() {
+        if (!connected)
+            return false
+        askDisconnect()
+        return true
     }
 
     property bool _pausedRecording: false

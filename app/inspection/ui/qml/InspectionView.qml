@@ -106,7 +106,9 @@ Item {
         target: view.controller
         ignoreUnknownSignals: true
         function onVideoRecordingStarted(fileName) {
-            view.announce(tr.txt("VideoRecordingStarted", "Started video recording to: {0}", [fileName]))
+            // A camera that records may name its file only later.
+            view.announce(fileName ? tr.txt("VideoRecordingStarted", "Started video recording to: {0}", [fileName])
+                                   : tr.txt("VideoRecordingStartedUnnamed", "Video recording started."))
         }
         function onVideoRecordingStopped() {
             view.announce(tr.txt("VideoRecordingStopped", "Video recording stopped."))
@@ -414,14 +416,14 @@ Item {
                 }
                 Row {
                     spacing: s(16)
-                    visible: view.caps !== null && view.caps.cameraZoomAvailable
+                    visible: view.caps !== null && view.caps.cameraManualFocusAvailable
                     HoldButton { text: tr.txt("FocusNear", "Focus near"); target: "focusSpeed"; speed: -50 }
                     HoldButton { text: tr.txt("FocusFar", "Focus far"); target: "focusSpeed"; speed: 50 }
                 }
                 CheckButton {
                     objectName: "autoFocusButton"
                     width: controls.width
-                    visible: view.caps !== null && view.caps.cameraZoomAvailable
+                    visible: view.caps !== null && view.caps.cameraAutoFocusAvailable
                     text: tr.txt("AutoFocus", "Auto focus")
                     checked: view.control !== null && view.control.autoFocusEnabled
                     onClicked: view.control.autoFocusEnabled = !view.control.autoFocusEnabled
@@ -508,7 +510,8 @@ Item {
                 }
 
                 Label { text: tr.txt("Picture", "Picture"); color: Design.secondaryTextColor
-                        visible: view.caps !== null && (view.caps.pictureEnhancementAvailable || view.caps.shutterAvailable) }
+                        visible: view.caps !== null && (view.caps.pictureEnhancementAvailable || view.caps.pictureDefogModeAvailable
+                                                        || view.caps.pictureFlipAvailable || view.caps.shutterAvailable) }
                 CheckButton {
                     objectName: "enhancementButton"
                     width: controls.width
@@ -533,18 +536,30 @@ Item {
                     checked: view.control !== null && view.control.pictureFlipEnabled
                     onClicked: view.control.pictureFlipEnabled = !view.control.pictureFlipEnabled
                 }
+                // The shutter position on a line of its own: the buttons keep the width of their words.
+                Label {
+                    objectName: "shutterPosition"
+                    width: controls.width
+                    visible: view.caps !== null && view.caps.shutterAvailable
+                    horizontalAlignment: Text.AlignHCenter
+                    text: view.control ? tr.txt("Shutter", "Shutter {0}", [view.control.shutterPosition]) : ""
+                }
                 Row {
                     spacing: s(16)
                     visible: view.caps !== null && view.caps.shutterAvailable
-                    Button { width: (controls.width - s(32)) / 3; text: tr.txt("ShutterDarker", "Darker")
+                    Button { objectName: "shutterDarker"; width: (controls.width - s(16)) / 2
+                             text: tr.txt("ShutterDarker", "Darker")
                              onClicked: view.control.shutterPosition = view.control.shutterPosition - 1 }
-                    Label { width: (controls.width - s(32)) / 3; horizontalAlignment: Text.AlignHCenter
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: view.control ? tr.txt("Shutter", "Shutter {0}", [view.control.shutterPosition]) : "" }
-                    Button { width: (controls.width - s(32)) / 3; text: tr.txt("ShutterBrighter", "Brighter")
+                    Button { objectName: "shutterBrighter"; width: (controls.width - s(16)) / 2
+                             text: tr.txt("ShutterBrighter", "Brighter")
                              onClicked: view.control.shutterPosition = view.control.shutterPosition + 1 }
                 }
+
+                Label { objectName: "resolutionHeading"; text: tr.txt("VideoResolution", "Video resolution")
+                        color: Design.secondaryTextColor; visible: resolutionRow.visible }
                 Row {
+                    id: resolutionRow
+                    objectName: "resolutionRow"
                     spacing: s(16)
                     visible: typeof liveVideo !== "undefined" && liveVideo.config.supportsConfigChange
                     CheckButton {
@@ -565,8 +580,10 @@ Item {
                     }
                 }
 
-                // The text the system writes into its video, and where it is set up.
-                Label { text: tr.txt("VideoOverlay", "Video overlay"); color: Design.secondaryTextColor }
+                // The text the system writes into its video, and where it is set up: only for a
+                // system that has an overlay.
+                Label { objectName: "overlayHeading"; text: tr.txt("VideoOverlay", "Video overlay")
+                        color: Design.secondaryTextColor; visible: view.overlayAvailable }
                 CheckButton {
                     objectName: "overlayButton"
                     width: controls.width
@@ -578,6 +595,7 @@ Item {
                 Button {
                     objectName: "overlaySetupButton"
                     width: controls.width
+                    visible: view.overlayAvailable
                     text: tr.txt("OverlaySetup", "Overlay setup")
                     onClicked: screenManager.show("OverlayConfigScreen")
                 }

@@ -52,9 +52,10 @@ InspectionScreenBase {
         }
     }
 
-    // The camera records on its own: the screen stays while it does (Stop first).
+    // The camera records on its own: the screen stays while it does (Stop first), and while the
+    // camera is connected.
     function isLocked() {
-        return cameraRecording
+        return cameraRecording || connected
     }
 
     // Files on the card as last listed; -1 before the first list.

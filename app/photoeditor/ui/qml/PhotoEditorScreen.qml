@@ -7,8 +7,9 @@ import utils 1.0
 
 // Annotates one photo. Shown with { inputFileName: <local path>, dynamicFieldData: { <field>: <text> } }
 // (fields 1 project, 2 survey, 3 operator, 4 date, 5 time). The photo is shown large with its
-// drawing objects over it; the tool column adds objects at the top-left corner of the photo in the
-// colours, line width and font size chosen on the right, which also change the selected object.
+// drawing objects over it; the tool column adds objects in the middle of the photo, each new one
+// a step away from those already there, in the colours, line width and font size chosen on the
+// right, which also change the selected object.
 // Saving stamps the objects into the photo file (replaced only by a complete new file) and closes
 // the screen with the result { modified: true, fileName: <path> }; closing without saving leaves
 // the result undefined.
@@ -99,33 +100,52 @@ FullScreen {
 
     // --- Creating objects -------------------------------------------------------------------
 
-    // New objects go to the top-left corner of the part of the photo that is shown.
-    function origin() {
-        return Qt.point(0, 0)
+    // Where a new object of that size goes: in the picture with room for the selection frame's
+    // handles around it (the turning handle above), apart from the objects already there.
+    function origin(size) {
+        var scale = Math.max(photoArea.fitScale, 0.001)
+        var touch = Design.px(Design.touchMinimum)
+        return editorController.newObjectPosition(size.width, size.height, Math.ceil(touch / 2 / scale),
+                                                  Math.ceil((Design.px(110) + touch / 2) / scale))
     }
 
     function createShape(kind) {
         var s = Math.min(photo.sourceSize.width, photo.sourceSize.height)
-        var o = origin()
         var w = Math.max(8, Math.round(s * 0.3))
+        var size
         switch (kind) {
         case "rectangle":
-            editorController.createRectangle(o.x, o.y, w, Math.round(s * 0.2), currentFill, currentStroke, currentStrokeWidth)
-            break
         case "ellipse":
-            editorController.createEllipse(o.x, o.y, w, Math.round(s * 0.2), currentFill, currentStroke, currentStrokeWidth)
+            size = Qt.size(w, Math.round(s * 0.2))
             break
         case "line":
-            editorController.createLine(o.x, o.y, w, Math.max(Math.round(s * 0.04), 3 * currentStrokeWidth), currentFill,
-                                  currentStroke, currentStrokeWidth)
+            size = Qt.size(w, Math.max(Math.round(s * 0.04), 3 * currentStrokeWidth))
             break
         case "cross":
-            editorController.createCross(o.x, o.y, Math.round(s * 0.15), Math.round(s * 0.15), currentFill, currentStroke,
-                                   currentStrokeWidth)
+            size = Qt.size(Math.round(s * 0.15), Math.round(s * 0.15))
             break
         case "arrow":
-            editorController.createArrow(o.x, o.y, w, Math.max(Math.round(s * 0.12), 3 * currentStrokeWidth), currentFill,
-                                   currentStroke, currentStrokeWidth)
+            size = Qt.size(w, Math.max(Math.round(s * 0.12), 3 * currentStrokeWidth))
+            break
+        default:
+            return
+        }
+        var o = origin(size)
+        switch (kind) {
+        case "rectangle":
+            editorController.createRectangle(o.x, o.y, size.width, size.height, currentFill, currentStroke, currentStrokeWidth)
+            break
+        case "ellipse":
+            editorController.createEllipse(o.x, o.y, size.width, size.height, currentFill, currentStroke, currentStrokeWidth)
+            break
+        case "line":
+            editorController.createLine(o.x, o.y, size.width, size.height, currentFill, currentStroke, currentStrokeWidth)
+            break
+        case "cross":
+            editorController.createCross(o.x, o.y, size.width, size.height, currentFill, currentStroke, currentStrokeWidth)
+            break
+        case "arrow":
+            editorController.createArrow(o.x, o.y, size.width, size.height, currentFill, currentStroke, currentStrokeWidth)
             break
         }
     }
@@ -136,7 +156,7 @@ FullScreen {
             defaultValue: "",
             screenCallback: function(value) {
                 if (typeof value === "string" && value.trim().length > 0) {
-                    var o = origin()
+                    var o = origin(editorController.textObjectSize(value, currentFontSize, currentStrokeWidth))
                     editorController.createText(o.x, o.y, currentFontSize, currentFill, currentStroke, currentStrokeWidth,
                                           currentTextColor, value)
                 }
@@ -158,7 +178,8 @@ FullScreen {
             items: fieldNames,
             screenCallback: function(result) {
                 if (result && typeof result.index === "number") {
-                    var o = origin()
+                    var o = origin(editorController.dataFieldObjectSize(result.index + 1, currentFontSize,
+                                                                        currentStrokeWidth))
                     editorController.createDynamicText(o.x, o.y, currentFontSize, currentFill, currentStroke,
                                                  currentStrokeWidth, currentTextColor, result.index + 1)
                 }
@@ -185,7 +206,7 @@ FullScreen {
             items: choices.map(function(c) { return c.name }),
             screenCallback: function(result) {
                 if (result && typeof result.index === "number") {
-                    var o = origin()
+                    var o = origin(editorController.imageObjectSize(choices[result.index].path, currentStrokeWidth))
                     editorController.createImage(o.x, o.y, currentFill, currentStroke, currentStrokeWidth,
                                            choices[result.index].path)
                 }

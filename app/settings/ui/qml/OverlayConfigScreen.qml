@@ -50,6 +50,7 @@ StandardScreen {
 
     readonly property var palette: ["#FFFF00", "#A349A4", "#FF0000", "#00FFFF", "#00FF00", "#000080", "#FFFFFF", "#000000"]
     readonly property var caps: typeof system !== "undefined" ? system.caps : null
+    readonly property bool zoomAvailable: caps !== null && caps.cameraZoomAvailable
     readonly property bool lightRangeAvailable: caps !== null && caps.cameraLightControlType === SystemTypes.LightControlTypeRange
     readonly property bool inclinationAvailable: caps !== null && caps.inclinationSensorAvailable
     readonly property bool distanceAvailable: caps !== null && (caps.distanceLaserAvailable || caps.cameraDistanceMeasurementAvailable)
@@ -421,6 +422,7 @@ StandardScreen {
                     objectName: "showZoomFactor"
                     width: switches.cellWidth
                     height: screen.rowsHeight(1.25)
+                    enabled: screen.zoomAvailable
                     caption: tr.txt("ShowZoomFactor", "Zoom setting")
                     toggle: true
                     checked: screen.showZoomFactor

@@ -24,6 +24,10 @@ FocusScope {
     function isLocked() {
         return false
     }
+    // The Back key; true when the screen answered it itself, false to have it closed.
+    function backRequested() {
+        return false
+    }
 
     function addResultValue(key, value) {
         var r = (result !== null && typeof result === "object") ? result : {}

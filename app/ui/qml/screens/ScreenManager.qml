@@ -20,6 +20,14 @@ QtObject {
         return _show(key, args)
     }
 
+    // The Back key: the top screen may answer it itself (an inspection screen asks whether to
+    // disconnect); otherwise it closes as close() does.
+    function back() {
+        if (stackView.depth > 0 && stackView.currentItem.backRequested())
+            return
+        close()
+    }
+
     // Closes the top screen, unless it is the last one or locked.
     function close() {
         if (!_topMayBeClosed())

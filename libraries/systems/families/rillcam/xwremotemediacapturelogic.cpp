@@ -68,8 +68,9 @@ void CXWRemoteMediaCaptureLogic::startVideoRecording()
     Commands commands;
     if (previous != RemoteMediaTypes::CaptureModeVideo)
         commands += modeChange(RemoteMediaTypes::CaptureModeVideo);
-    commands << new CSetCameraActionCommand(VexaActionRecordStart) << new CDelayCommand(CommandDelayMs)
-             << new CGetCameraInfoCommand({VexaPropertyLastFileName});
+    commands << new CSetCameraActionCommand(VexaActionRecordStart);
+    commands += fileNameQuery();
+    m_videoNamePending = false;
     startOperation(OperationStartRecording, commands);
 }
 
@@ -83,7 +84,11 @@ void CXWRemoteMediaCaptureLogic::stopVideoRecording()
     if (m_operation != OperationNone || !m_commandStack.isEmpty())
         return;
     storage->setCaptureState(RemoteMediaTypes::CaptureStopping);
-    startOperation(OperationStopRecording, {new CSetCameraActionCommand(VexaActionRecordStop)});
+    Commands commands{new CSetCameraActionCommand(VexaActionRecordStop)};
+    // Stopped, the newest file on the card is the recording.
+    if (m_videoNamePending)
+        commands += fileNameQuery();
+    startOperation(OperationStopRecording, commands);
 }
 
 void CXWRemoteMediaCaptureLogic::capturePhoto()
@@ -102,8 +107,9 @@ void CXWRemoteMediaCaptureLogic::capturePhoto()
         commands += modeChange(RemoteMediaTypes::CaptureModePhoto);
     // Photos are always taken at the camera's smallest resolution.
     commands += photoResolutionChange();
-    commands << new CSetCameraActionCommand(VexaActionCapture) << new CDelayCommand(CommandDelayMs)
-             << new CGetCameraInfoCommand({VexaPropertyLastFileName});
+    commands << new CSetCameraActionCommand(VexaActionCapture);
+    commands += fileNameQuery();
+    m_fileNameAskedAgain = false;
     startOperation(OperationCapturePhoto, commands);
 }
 
@@ -134,6 +140,25 @@ CXWRemoteMediaCaptureLogic::Commands CXWRemoteMediaCaptureLogic::modeChange(Remo
     if (value == 0)
         return {};
     return {new CDelayCommand(CommandDelayMs), new CSetCameraModeCommand(value), new CDelayCommand(CommandDelayMs)};
+}
+
+CXWRemoteMediaCaptureLogic::Commands CXWRemoteMediaCaptureLogic::fileNameQuery() const
+{
+    return {new CDelayCommand(CommandDelayMs), new CGetCameraInfoCommand({VexaPropertyLastFileName})};
+}
+
+bool CXWRemoteMediaCaptureLogic::askFileNameAgain()
+{
+    if (m_fileNameAskedAgain)
+        return false;
+    m_fileNameAskedAgain = true;
+    const Commands again = fileNameQuery();
+    // The stack is taken from its end.
+    for (auto it = again.crbegin(); it != again.crend(); ++it) {
+        connect(*it, &CAbstractVexaCommand::finished, this, &CXWRemoteMediaCaptureLogic::onCommandFinished);
+        m_commandStack.append(*it);
+    }
+    return true;
 }
 
 CXWRemoteMediaCaptureLogic::Commands CXWRemoteMediaCaptureLogic::photoResolutionChange() const
@@ -192,16 +217,14 @@ void CXWRemoteMediaCaptureLogic::onCommandFinished()
 bool CXWRemoteMediaCaptureLogic::handleStartRecording(CAbstractVexaCommand *command)
 {
     if (command->type() == CAbstractVexaCommand::GetCameraInfo) {
-        // The camera records since its action succeeded; only its file name may be missing.
+        // The camera records since its action succeeded; only its file name may be missing. The
+        // start is reported all the same, and the name asked again when the recording stops.
         m_storageLogic->markFileListOutdated();
         dataStorage()->setCaptureState(RemoteMediaTypes::CaptureRunning);
         const QString name = lastFileName(command);
-        if (!name.isEmpty())
+        m_videoNamePending = name.isEmpty();
+        if (command->result() != CAbstractVexaCommand::Aborted || !name.isEmpty())
             emit videoRecordingStarted(name);
-        else if (command->result() != CAbstractVexaCommand::Aborted)
-            emit errorOccurred(command->result() == CAbstractVexaCommand::Success
-                                   ? RemoteMediaTypes::CaptureErrorInternal
-                                   : captureError(command->result()));
         return true;
     }
     if (command->result() == CAbstractVexaCommand::Success)
@@ -212,6 +235,17 @@ bool CXWRemoteMediaCaptureLogic::handleStartRecording(CAbstractVexaCommand *comm
 
 bool CXWRemoteMediaCaptureLogic::handleStopRecording(CAbstractVexaCommand *command)
 {
+    if (command->type() == CAbstractVexaCommand::GetCameraInfo) {
+        m_videoNamePending = false;
+        const QString name = lastFileName(command);
+        if (!name.isEmpty())
+            emit videoRecordingNamed(name);
+        else if (command->result() != CAbstractVexaCommand::Aborted)
+            emit errorOccurred(RemoteMediaTypes::CaptureErrorFileNameUnknown);
+        return true;
+    }
+    if (command->type() == CAbstractVexaCommand::Delay)
+        return true;
     if (command->result() == CAbstractVexaCommand::Success) {
         dataStorage()->setCaptureState(RemoteMediaTypes::CaptureStopped);
         emit videoRecordingStopped();
@@ -224,10 +258,20 @@ bool CXWRemoteMediaCaptureLogic::handleStopRecording(CAbstractVexaCommand *comma
 
 bool CXWRemoteMediaCaptureLogic::handleCapturePhoto(CAbstractVexaCommand *command)
 {
+    if (command->type() == CAbstractVexaCommand::GetCameraInfo) {
+        // The photo is on the card once the action succeeded, named or not.
+        m_storageLogic->markFileListOutdated();
+        const QString name = lastFileName(command);
+        if (name.isEmpty() && command->result() != CAbstractVexaCommand::Aborted && askFileNameAgain())
+            return true;
+        dataStorage()->setCaptureState(RemoteMediaTypes::CaptureStopped);
+        if (!name.isEmpty())
+            emit photoCaptured(name);
+        else if (command->result() != CAbstractVexaCommand::Aborted)
+            emit errorOccurred(RemoteMediaTypes::CaptureErrorFileNameUnknown);
+        return true;
+    }
     if (command->result() != CAbstractVexaCommand::Success) {
-        // After the action the photo is likely on the card, named or not.
-        if (command->type() == CAbstractVexaCommand::GetCameraInfo)
-            m_storageLogic->markFileListOutdated();
         failCapture(command);
         return false;
     }
@@ -235,14 +279,6 @@ bool CXWRemoteMediaCaptureLogic::handleCapturePhoto(CAbstractVexaCommand *comman
         const auto *set = qobject_cast<CSetPhotoResolutionCommand *>(command);
         if (set)
             dataStorage()->setPhotoCaptureResolution(photoResolutionFromVexaResolution(set->resolution()));
-    } else if (command->type() == CAbstractVexaCommand::GetCameraInfo) {
-        m_storageLogic->markFileListOutdated();
-        dataStorage()->setCaptureState(RemoteMediaTypes::CaptureStopped);
-        const QString name = lastFileName(command);
-        if (name.isEmpty())
-            emit errorOccurred(RemoteMediaTypes::CaptureErrorInternal);
-        else
-            emit photoCaptured(name);
     }
     return true;
 }

@@ -24,6 +24,11 @@ class CXWRemoteMediaStorageLogic;
 // short sequence of camera commands with pauses between them, run one at a time, while the
 // tablet's live stream is paused. The capture state lives in the remote media data storage.
 // Created and deleted with the session.
+//
+// A file the camera made is never reported as a failure because its name could not be read:
+// a photo's name is asked once more; a recording is reported started without a name, which is
+// asked again when the recording stops. A name that never comes is reported as
+// CaptureErrorFileNameUnknown: the file stays on the camera's card.
 class RYNSYSTEMS_EXPORT CXWRemoteMediaCaptureLogic : public CAbstractRemoteMediaCaptureLogic
 {
     Q_OBJECT
@@ -77,6 +82,10 @@ private:
     bool handleConfigChange(Communication::CAbstractVexaCommand *command);
     // A failed command before the capture was made: back to stopped, and told unless aborted.
     void failCapture(Communication::CAbstractVexaCommand *command);
+    // The query of the newest file's name, after the camera's pause.
+    Commands fileNameQuery() const;
+    // Runs the query again before the commands left; false when it was asked again already.
+    bool askFileNameAgain();
     void setConfigChangeInProgress(bool inProgress);
     void pauseStream();
     void resumeStream();
@@ -89,6 +98,10 @@ private:
     Commands m_commandStack;
     Operation m_operation = OperationNone;
     bool m_configChangeInProgress = false;
+    // The running recording has not been named by the camera yet.
+    bool m_videoNamePending = false;
+    // The photo's name was asked a second time.
+    bool m_fileNameAskedAgain = false;
 };
 
 } // namespace Multimedia

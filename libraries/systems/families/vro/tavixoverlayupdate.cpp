@@ -11,8 +11,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -27,7 +29,9 @@ const QString OverlayUrl = QStringLiteral("http://") + QStringLiteral("192.168.1
 
 int &timeoutStore()
 {
-    static int milliseconds = 5000;
+    // Well above what a slow board takes (8 s seen): a request given up may still be carried out
+    // by the board, so giving up is costly.
+    static int milliseconds = 20000;
     return milliseconds;
 }
 
@@ -45,15 +49,38 @@ QString pngBase64(const QImage &image)
     return QString::fromLatin1(png.toBase64());
 }
 
-// A JSON number as a whole number; 0 when missing, not a number or out of range.
+// A JSON number as a whole number; 0 when missing, not a number or out of range. A whole number
+// in the reply text is kept exactly, beyond the 53 bits a double holds: handles use all 64.
 qint64 jsonInteger(const QJsonValue &value)
 {
     if (!value.isDouble())
         return 0;
+    const QVariant exact = value.toVariant();
+    if (exact.userType() == QMetaType::LongLong)
+        return exact.toLongLong();
     const double number = value.toDouble();
     if (!(number > -9.0e18 && number < 9.0e18))
         return 0;
     return qint64(number);
+}
+
+// A QJsonValue holds a number as a double, which would round a handle above 2^53. The handle goes
+// into the command as a marked text and is written as a plain number once the body is a text.
+const QChar HandleMark(0x0001);
+
+QJsonValue handleValue(qint64 handle)
+{
+    return QJsonValue(QString(HandleMark) + QString::number(handle));
+}
+
+QByteArray withExactHandles(const QByteArray &body)
+{
+    // Only a "handle" member's value can be preceded by an unescaped quote and colon this way.
+    static const QRegularExpression marked(QStringLiteral("\"handle\":\"\\\\u0001(-?[0-9]+)\""),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(body);
+    text.replace(marked, QStringLiteral("\"handle\":\\1"));
+    return text.toUtf8();
 }
 
 int roundUpTo4(int value)
@@ -119,9 +146,9 @@ void CTavixOverlayUpdate::append(std::unique_ptr<COverlayChange> change)
 }
 
 void CTavixOverlayUpdate::addImageChange(const CVideoOverlayImage *key, const CVideoOverlayImage &image,
-                                         std::shared_ptr<const CVideoOverlayImage> acknowledged)
+                                         std::shared_ptr<const CVideoOverlayImage> acknowledged, bool placeAgain)
 {
-    append(std::make_unique<COverlayImageChange>(key, image, std::move(acknowledged)));
+    append(std::make_unique<COverlayImageChange>(key, image, std::move(acknowledged), placeAgain));
 }
 
 void CTavixOverlayUpdate::addTextChange(const CVideoOverlayText *key, const CVideoOverlayText &text,
@@ -182,21 +209,22 @@ QJsonObject CTavixOverlayUpdate::textCommand(const COverlayTextChange &change) c
         params.insert(QStringLiteral("font_size"), int(m_layout->fontSize()));
         command.insert(QStringLiteral("command"), QStringLiteral("create_text"));
     } else {
-        params.insert(QStringLiteral("handle"), handle);
+        params.insert(QStringLiteral("handle"), handleValue(handle));
         command.insert(QStringLiteral("command"), QStringLiteral("update_text"));
     }
     command.insert(QStringLiteral("params"), params);
     return command;
 }
 
-QJsonObject CTavixOverlayUpdate::imageCommand(const COverlayImageChange &change) const
+QJsonObject CTavixOverlayUpdate::imageCommand(const COverlayImageChange &change)
 {
     const qint64 handle = m_store->imageHandle(change.key);
     const CVideoOverlayImage &image = change.image;
     const CVideoOverlayImage *known = handle != 0 ? change.acknowledged.get() : nullptr;
     const bool dataChanged = !known || known->data() != image.data();
     QJsonObject params;
-    if (dataChanged || known->alignment() != image.alignment()) {
+    if (dataChanged || known->alignment() != image.alignment() || change.placeAgain) {
+        m_placedImages = true;
         // The corner is that of the picture as given, before its padding.
         params.insert(QStringLiteral("x"), int(m_layout->imageX(image.alignment(), image.data().width())));
         params.insert(QStringLiteral("y"), int(m_layout->imageY(image.alignment(), image.data().height())));
@@ -211,7 +239,7 @@ QJsonObject CTavixOverlayUpdate::imageCommand(const COverlayImageChange &change)
         params.insert(QStringLiteral("fill_color"), QStringLiteral("#FFFFFFFF"));
         command.insert(QStringLiteral("command"), QStringLiteral("create_image"));
     } else {
-        params.insert(QStringLiteral("handle"), handle);
+        params.insert(QStringLiteral("handle"), handleValue(handle));
         command.insert(QStringLiteral("command"), QStringLiteral("update_image"));
     }
     command.insert(QStringLiteral("params"), params);
@@ -221,6 +249,7 @@ QJsonObject CTavixOverlayUpdate::imageCommand(const COverlayImageChange &change)
 QByteArray CTavixOverlayUpdate::buildBody()
 {
     m_commands = QJsonArray();
+    m_builtLayout = &m_layout->record();
     for (const std::unique_ptr<COverlayChange> &change : m_changes) {
         switch (change->kind()) {
         case COverlayChange::KindImage:
@@ -244,7 +273,7 @@ QByteArray CTavixOverlayUpdate::buildBody()
     }
     QJsonObject body;
     body.insert(QStringLiteral("commands"), m_commands);
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return withExactHandles(QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 void CTavixOverlayUpdate::send()
@@ -259,7 +288,11 @@ void CTavixOverlayUpdate::send()
     // A board that keeps a request unanswered would hold every later drawing back.
     auto *timer = new QTimer(m_reply);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, m_reply, &QNetworkReply::abort);
+    connect(timer, &QTimer::timeout, this, [this] {
+        m_timedOut = true;
+        if (m_reply)
+            m_reply->abort();
+    });
     timer->start(m_timeoutMs);
 }
 
@@ -295,6 +328,13 @@ void CTavixOverlayUpdate::processReplyData(const QByteArray &data)
         const QJsonObject result = results.at(i).toObject();
         if (jsonInteger(result.value(QStringLiteral("result"))) != 0) {
             logInfo(QStringLiteral("Overlay command failed."));
+            // A picture moved for a new frame that the board no longer has (its clear took it).
+            const COverlayChange &failed = *m_changes.at(size_t(i));
+            if (failed.kind() == COverlayChange::KindImage) {
+                const auto &image = static_cast<const COverlayImageChange &>(failed);
+                if (image.placeAgain && image.acknowledged && m_store->imageHandle(image.key) != 0)
+                    m_store->forgetImage(image.key);
+            }
             continue;
         }
         const qint64 handle = jsonInteger(result.value(QStringLiteral("handle")));

@@ -33,6 +33,9 @@ public:
     virtual void setTextHandle(qint64 handle, const CVideoOverlayText *key, const CVideoOverlayText &text) = 0;
     virtual void updateText(const CVideoOverlayText *key, const CVideoOverlayText &text) = 0;
     virtual void clearTexts() = 0;
+    // A board that no longer knows the item's handle (a re-placement of it failed): the item is
+    // forgotten and may be created again.
+    virtual void forgetImage(const CVideoOverlayImage *key) { Q_UNUSED(key) }
 
 protected:
     ~IOverlayObjectStore() = default;
@@ -59,17 +62,20 @@ class RYNSYSTEMS_EXPORT COverlayImageChange : public COverlayChange
 {
 public:
     COverlayImageChange(const CVideoOverlayImage *key, const CVideoOverlayImage &image,
-                        std::shared_ptr<const CVideoOverlayImage> acknowledged)
+                        std::shared_ptr<const CVideoOverlayImage> acknowledged, bool placeAgain = false)
         : COverlayChange(KindImage)
         , key(key)
         , image(image)
         , acknowledged(std::move(acknowledged))
+        , placeAgain(placeAgain)
     {
     }
     const CVideoOverlayImage *key;
     const CVideoOverlayImage image;
     // What the board showed when the change was made; none for an item it does not have.
     const std::shared_ptr<const CVideoOverlayImage> acknowledged;
+    // The position is sent even though the alignment did not change: the frame did.
+    const bool placeAgain;
 };
 
 class RYNSYSTEMS_EXPORT COverlayTextChange : public COverlayChange
@@ -131,7 +137,7 @@ public:
     const std::vector<std::unique_ptr<COverlayChange>> &changes() const { return m_changes; }
 
     void addImageChange(const CVideoOverlayImage *key, const CVideoOverlayImage &image,
-                        std::shared_ptr<const CVideoOverlayImage> acknowledged);
+                        std::shared_ptr<const CVideoOverlayImage> acknowledged, bool placeAgain = false);
     void addTextChange(const CVideoOverlayText *key, const CVideoOverlayText &text,
                        std::shared_ptr<const CVideoOverlayText> acknowledged);
     void addStateChange(bool enabled);
@@ -146,6 +152,12 @@ public:
     QByteArray buildBody();
     // Builds and posts the request; called once.
     void send();
+    // The request was given up at its time limit: the board may still be carrying it out.
+    bool timedOut() const { return m_timedOut; }
+    // The layout record the request's positions were computed for (null before it was built),
+    // and whether it placed any picture.
+    const void *builtLayout() const { return m_builtLayout; }
+    bool placedImages() const { return m_placedImages; }
     // Applies the board's answer (the body of a successful reply) to the store.
     void processReplyData(const QByteArray &data);
 
@@ -162,7 +174,7 @@ public slots:
 
 private:
     QJsonObject textCommand(const COverlayTextChange &change) const;
-    QJsonObject imageCommand(const COverlayImageChange &change) const;
+    QJsonObject imageCommand(const COverlayImageChange &change);
     void append(std::unique_ptr<COverlayChange> change);
 
     IOverlayObjectStore *m_store;
@@ -172,6 +184,9 @@ private:
     QJsonArray m_commands;
     QNetworkReply *m_reply = nullptr;
     int m_timeoutMs;
+    bool m_timedOut = false;
+    const void *m_builtLayout = nullptr;
+    bool m_placedImages = false;
 };
 
 } // namespace VideoOverlay

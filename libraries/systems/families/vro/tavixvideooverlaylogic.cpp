@@ -1,10 +1,16 @@
 #include "families/vro/tavixvideooverlaylogic.h"
 
+#include "core/librarylog.h"
+
 #include "frame/istorageprovider.h"
 #include "mediafacades/videostreamconfig.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 #include "videooverlay/videooverlaycapsstorage.h"
 #include "videooverlay/videooverlaydatastorage.h"
+
+#include <QTimerEvent>
+
+#include <algorithm>
 
 namespace Ryn {
 namespace VideoOverlay {
@@ -49,6 +55,10 @@ void CTavixVideoOverlayLogic::initialize()
     clearTexts();
     clearVideoOverlay();
     publishCapabilities();
+    // The pictures keep their handles across a change of the stream, not their places, and a
+    // board's clear may have taken them: each is placed for the frame now, after the clear.
+    m_placedLayout = nullptr;
+    placeImagesForLayout();
     setVideoOverlayEnabled(true);
 }
 
@@ -67,6 +77,10 @@ void CTavixVideoOverlayLogic::dropUpdates()
     // The request in flight is given up unanswered.
     delete m_inFlight;
     m_inFlight = nullptr;
+    m_recoveryTimer.stop();
+    delete m_givenUp;
+    m_givenUp = nullptr;
+    m_placedLayout = nullptr;
     ++m_inFlightSerial;
     delete m_pending;
     m_pending = nullptr;
@@ -153,7 +167,7 @@ void CTavixVideoOverlayLogic::submit()
 {
     CTavixOverlayUpdate *update = m_pending;
     m_pending = nullptr;
-    if (!m_inFlight) {
+    if (!m_inFlight && !m_recoveryTimer.isActive()) {
         start(update);
         return;
     }
@@ -182,13 +196,81 @@ void CTavixVideoOverlayLogic::start(CTavixOverlayUpdate *update)
 
 void CTavixVideoOverlayLogic::onUpdateFinished()
 {
-    delete m_inFlight;
+    CTavixOverlayUpdate *finished = m_inFlight;
     m_inFlight = nullptr;
+    if (finished && finished->placedImages())
+        m_placedLayout = finished->builtLayout();
+    if (finished && finished->timedOut()) {
+        // The board may still be at work on it: it gets as long again before anything is sent.
+        logInfo(QStringLiteral("Overlay request given up; the overlay is set anew after a pause."));
+        if (m_givenUp) {
+            m_givenUp->absorb(*finished);
+            delete finished;
+        } else {
+            m_givenUp = finished;
+        }
+        m_recoveryTimer.start(CTavixOverlayUpdate::requestTimeout(), this);
+        return;
+    }
+    delete finished;
     if (CTavixOverlayUpdate *next = m_waiting) {
         // Sent now, after the answer was applied: the handles it brought are known.
         m_waiting = nullptr;
         start(next);
     }
+    // A picture placed while the frame changed is placed again.
+    placeImagesForLayout();
+}
+
+void CTavixVideoOverlayLogic::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_recoveryTimer.timerId()) {
+        CAbstractVideoOverlayLogic::timerEvent(event);
+        return;
+    }
+    m_recoveryTimer.stop();
+    recover();
+}
+
+void CTavixVideoOverlayLogic::recover()
+{
+    // What the board may or may not have done, and what waited since.
+    std::unique_ptr<CTavixOverlayUpdate> changes(m_givenUp);
+    m_givenUp = nullptr;
+    if (!changes)
+        changes = std::make_unique<CTavixOverlayUpdate>(this, &m_layout, &m_network);
+    if (m_waiting) {
+        changes->absorb(*m_waiting);
+        delete m_waiting;
+        m_waiting = nullptr;
+    }
+    const bool cleared = std::any_of(changes->changes().begin(), changes->changes().end(),
+                                     [](const std::unique_ptr<COverlayChange> &change) {
+                                         return change->kind() == COverlayChange::KindClear;
+                                     });
+    auto *update = new CTavixOverlayUpdate(this, &m_layout, &m_network);
+    if (!cleared) {
+        // Texts the board may hold twice, or under handles never learnt, go; every known text
+        // is created again as it was acknowledged, unless a newer change of it waited.
+        update->addClearChange();
+        for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+            update->addTextChange(it.key(), *it.value()->acknowledged, nullptr);
+    }
+    update->absorb(*changes);
+    clearTexts();
+    start(update);
+}
+
+void CTavixVideoOverlayLogic::placeImagesForLayout()
+{
+    // Positions of a frame without a grid (no overlay there) are not worth sending.
+    if (m_images.isEmpty() || !m_layout.hasGrid() || m_placedLayout == &m_layout.record())
+        return;
+    m_placedLayout = &m_layout.record();
+    ensurePendingUpdate();
+    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it)
+        m_pending->addImageChange(it.key(), *it.value()->acknowledged, it.value()->acknowledged, true);
+    submitOutsideBatch();
 }
 
 void CTavixVideoOverlayLogic::publishGrid()
@@ -283,6 +365,17 @@ void CTavixVideoOverlayLogic::updateText(const CVideoOverlayText *key, const CVi
 void CTavixVideoOverlayLogic::clearTexts()
 {
     m_texts.clear();
+}
+
+void CTavixVideoOverlayLogic::forgetImage(const CVideoOverlayImage *key)
+{
+    const std::shared_ptr<ImageDescriptor> descriptor = m_images.take(key);
+    if (!descriptor)
+        return;
+    // Created anew as the board last showed it; a newer drawing of it follows as usual.
+    ensurePendingUpdate();
+    m_pending->addImageChange(key, *descriptor->acknowledged, nullptr);
+    submitOutsideBatch();
 }
 
 } // namespace VideoOverlay

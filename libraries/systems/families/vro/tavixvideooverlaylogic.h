@@ -4,6 +4,7 @@
 #include "families/vro/tavixoverlayupdate.h"
 #include "videooverlay/abstractvideooverlaylogic.h"
 
+#include <QBasicTimer>
 #include <QHash>
 #include <QNetworkAccessManager>
 
@@ -25,6 +26,12 @@ namespace VideoOverlay {
 // at a time, and places everything on the grid of the resolution the board streams. While a
 // request is out, later changes wait in one request that each newer change of the same item
 // replaces, so an unanswering board holds back at most one.
+//
+// A request given up at its time limit may still be carried out by the board, creating objects
+// whose handles never come back. So nothing is sent for as long again (the board gets the time
+// to finish it), and then one request brings the board back to a known state: a clear, and every
+// text created anew with the changes that waited. After a change of the frame's layout the
+// pictures are placed for the new frame; one the board no longer has is created again.
 class RYNSYSTEMS_EXPORT CTavixVideoOverlayLogic : public CAbstractVideoOverlayLogic, public IOverlayObjectStore
 {
     Q_OBJECT
@@ -62,20 +69,28 @@ public:
     void setTextHandle(qint64 handle, const CVideoOverlayText *key, const CVideoOverlayText &text) override;
     void updateText(const CVideoOverlayText *key, const CVideoOverlayText &text) override;
     void clearTexts() override;
+    void forgetImage(const CVideoOverlayImage *key) override;
 
     const OverlayLayoutMetrics &layout() const { return m_layout; }
     bool initialized() const { return m_initialized; }
     bool requestInFlight() const { return m_inFlight != nullptr; }
     // The changes waiting behind the request in flight.
     int waitingChangeCount() const { return m_waiting ? m_waiting->changeCount() : 0; }
+    // A request was given up and the board gets time to finish it before the board is set anew.
+    bool recovering() const { return m_recoveryTimer.isActive(); }
 
 public slots:
     void onUpdateFinished();
     void onStreamConfigChanged();
     void onStreamConfigChangeInProgressChanged();
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     void ensurePendingUpdate();
+    void placeImagesForLayout();
+    void recover();
     void submitOutsideBatch();
     void submit();
     void start(CTavixOverlayUpdate *update);
@@ -92,6 +107,11 @@ private:
     CTavixOverlayUpdate *m_pending = nullptr;
     CTavixOverlayUpdate *m_inFlight = nullptr;
     CTavixOverlayUpdate *m_waiting = nullptr;
+    // The request given up, kept for its changes until the board is set anew.
+    CTavixOverlayUpdate *m_givenUp = nullptr;
+    QBasicTimer m_recoveryTimer;
+    // The layout record the pictures were last placed for.
+    const void *m_placedLayout = nullptr;
     // Tells the answer of the request in flight from that of one dropped meanwhile.
     quint64 m_inFlightSerial = 0;
     bool m_batching = false;

@@ -256,15 +256,19 @@ void CVROConnectionController::onControlStateReceived(bool controlAvailable)
 
 void CVROConnectionController::startNegotiationWhenIdentified()
 {
-    if (m_hardwareIdReceived && m_softwareVersionReceived && m_systemReady)
-        m_negotiator->start();
+    if (!m_hardwareIdReceived || !m_softwareVersionReceived || !m_systemReady)
+        return;
+    // Identified: the identification time limit no longer runs.
+    m_readyTimer.stop();
+    m_negotiator->start();
 }
 
 void CVROConnectionController::onSoftwareVersionReceived(QString version)
 {
     if (m_storages)
         m_storages->systemDataStorage()->setSoftwareVersion(version);
-    if (state() != StateConnecting)
+    // A late copy of the reply (the query was sent again) must not start the negotiation again.
+    if (state() != StateConnecting || m_softwareVersionReceived)
         return;
     m_softwareVersionReceived = true;
     startNegotiationWhenIdentified();
@@ -274,11 +278,13 @@ void CVROConnectionController::onHardwareIdReceived(QString hardwareId)
 {
     if (m_storages)
         m_storages->systemDataStorage()->setHardwareId(hardwareId);
-    if (state() != StateConnecting)
+    if (state() != StateConnecting || m_hardwareIdReceived)
         return;
     const CommunicationTypes::SystemType type = systemTypeFromHardwareId(hardwareId);
     setConnectedSystemType(type);
     if (type == CommunicationTypes::SystemTypeUnknown) {
+        // The session decides; a time-out of the identification would only say it again.
+        m_readyTimer.stop();
         emit errorOccurred(ErrorUnsupportedSystem);
         return;
     }
@@ -294,7 +300,7 @@ void CVROConnectionController::onSystemReadyStateReceived(quint8 readyState)
     m_systemReady = readyState == static_cast<quint8>(SystemReadyState::Ready);
     if (!m_systemReady)
         return;
-    m_readyTimer.stop();
+    // A ready state that comes before both texts does not end their time limit.
     startNegotiationWhenIdentified();
 }
 
@@ -401,7 +407,8 @@ void CVROConnectionController::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_readyTimer.timerId()) {
         if (m_hardwareIdReceived && m_softwareVersionReceived) {
-            queue(createSystemReadyStateQueryMessage());
+            if (!m_systemReady)
+                queue(createSystemReadyStateQueryMessage());
             return;
         }
         if (++m_readyTicks >= m_timing.readyTickLimit) {

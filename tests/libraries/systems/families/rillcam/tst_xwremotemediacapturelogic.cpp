@@ -35,6 +35,8 @@ public:
                          [this](RemoteMediaTypes::CaptureError error) { m_events << QStringLiteral("error %1").arg(error); });
         QObject::connect(logic, &CAbstractRemoteMediaCaptureLogic::videoRecordingStarted, logic,
                          [this](const QString &name) { m_events << QStringLiteral("started ") + name; });
+        QObject::connect(logic, &CAbstractRemoteMediaCaptureLogic::videoRecordingNamed, logic,
+                         [this](const QString &name) { m_events << QStringLiteral("named ") + name; });
         QObject::connect(logic, &CAbstractRemoteMediaCaptureLogic::videoRecordingStopped, logic,
                          [this] { m_events << QStringLiteral("stopped"); });
         QObject::connect(logic, &CAbstractRemoteMediaCaptureLogic::photoCaptured, logic,
@@ -277,14 +279,17 @@ private slots:
         const int invalid = RemoteMediaTypes::CaptureModeInvalid;
         const QString errorNetwork = QStringLiteral("error %1").arg(RemoteMediaTypes::CaptureErrorNetwork);
         const QString errorInternal = QStringLiteral("error %1").arg(RemoteMediaTypes::CaptureErrorInternal);
+        // The file is made; only its name is not known (yet).
+        const QString startedUnnamed = QStringLiteral("started ");
+        const QString nameUnknown = QStringLiteral("error %1").arg(RemoteMediaTypes::CaptureErrorFileNameUnknown);
         QTest::newRow("record: mode change fails") << "record" << mode("VIDEO") << network << LastFileReply
                                                    << QStringList{errorNetwork} << stopped << invalid << false;
         QTest::newRow("record: start refused") << "record" << action("record_start") << internal << LastFileReply
                                                << QStringList{errorInternal} << stopped << video << false;
         QTest::newRow("record: name not read") << "record" << InfoLastFile << network << LastFileReply
-                                               << QStringList{errorNetwork} << running << video << true;
+                                               << QStringList{startedUnnamed} << running << video << true;
         QTest::newRow("record: camera names no file") << "record" << QString() << 0 << QByteArray("0\nOK\n")
-                                                      << QStringList{errorInternal} << running << video << true;
+                                                      << QStringList{startedUnnamed} << running << video << true;
         QTest::newRow("record: aborted") << "record" << action("record_start") << aborted << LastFileReply
                                          << QStringList{} << stopped << video << false;
         QTest::newRow("record: aborted name query") << "record" << InfoLastFile << aborted << LastFileReply
@@ -296,10 +301,11 @@ private slots:
             << stopped << photo << false;
         QTest::newRow("photo: login required") << "photo" << action("capture") << int(CAbstractVexaCommand::LoginRequired)
                                                << LastFileReply << QStringList{errorInternal} << stopped << photo << false;
+        // Asked twice, then the user is told the photo is on the card under a name not known.
         QTest::newRow("photo: name not read") << "photo" << InfoLastFile << network << LastFileReply
-                                              << QStringList{errorNetwork} << stopped << photo << true;
+                                              << QStringList{nameUnknown} << stopped << photo << true;
         QTest::newRow("photo: camera names no file") << "photo" << QString() << 0 << QByteArray("0\nOK\n")
-                                                     << QStringList{errorInternal} << stopped << photo << true;
+                                                     << QStringList{nameUnknown} << stopped << photo << true;
     }
 
     void failures()
@@ -342,6 +348,43 @@ private slots:
             rig.logic.capturePhoto();
             QCOMPARE(rig.runner.count(), now + 1);
         }
+    }
+
+    // A recording started without a name is named when it stops, or the user is told.
+    void recordingNamedWhenItStops_data()
+    {
+        QTest::addColumn<QByteArray>("infoAtStop");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("named at the stop")
+            << QByteArray("0\nOK\nCamera.Record.TheLastFileName=100media/vid_0010.mp4\n")
+            << QStringList{QStringLiteral("started "), QStringLiteral("stopped"), QStringLiteral("named VID_0010.MP4")};
+        QTest::newRow("never named")
+            << QByteArray("0\nOK\n")
+            << QStringList{QStringLiteral("started "), QStringLiteral("stopped"),
+                           QStringLiteral("error %1").arg(RemoteMediaTypes::CaptureErrorFileNameUnknown)};
+    }
+
+    void recordingNamedWhenItStops()
+    {
+        QFETCH(QByteArray, infoAtStop);
+        QFETCH(QStringList, events);
+        Rig rig;
+        rig.logic.startVideoRecording();
+        rig.answer(InfoLastFile, CAbstractVexaCommand::NetworkError);
+        QCOMPARE(rig.storage()->captureState(), RemoteMediaTypes::CaptureRunning);
+        rig.logic.stopVideoRecording();
+        rig.answer(QString(), CAbstractVexaCommand::Success, infoAtStop);
+        QCOMPARE(rig.runner.described().mid(rig.runner.described().size() - 3),
+                 (QStringList{action("record_stop"), QStringLiteral("Delay 200"), InfoLastFile}));
+        QCOMPARE(rig.log.events(), events);
+        QCOMPARE(rig.storage()->captureState(), RemoteMediaTypes::CaptureStopped);
+
+        // The next recording, named at its start, is not asked for again.
+        rig.logic.startVideoRecording();
+        rig.answer();
+        rig.logic.stopVideoRecording();
+        rig.answer();
+        QCOMPARE(rig.runner.described().last(), action("record_stop"));
     }
 
     void stopFailures_data()
@@ -489,6 +532,75 @@ private slots:
 
         streamer.stop();
         QTRY_COMPARE_WITH_TIMEOUT(streamer.state(), MultimediaTypes::StreamingStopped, WaitMs);
+    }
+
+    // A camera that fails to name its newest file: the recording and the photo are reported
+    // made all the same, named once the camera tells, or else said to stay on the card.
+    void namesTheCameraFailsToTell_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("recording, named when it stops") << "record" << 1 << true;
+        QTest::newRow("recording, never named") << "record" << 2 << false;
+        QTest::newRow("photo, named when asked again") << "photo" << 1 << true;
+        QTest::newRow("photo, never named") << "photo" << 2 << false;
+    }
+
+    void namesTheCameraFailsToTell()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, failures);
+        QFETCH(bool, named);
+        auto camera = startCamera();
+        QVERIFY(camera);
+        const int filesAtStart = camera->files().size();
+        CameraSimulator::FaultSwitch failGet;
+        failGet.on = true;
+        failGet.remaining = failures;
+        failGet.match = QStringLiteral("TheLastFileName");
+        camera->setFault(CameraSimulator::FaultFailGet, failGet);
+
+        StorageProvider provider;
+        CVexaCommandRunner runner;
+        CXWRemoteMediaStorageLogic storageLogic(&provider, &runner);
+        CXWRemoteMediaCaptureLogic logic(&provider, &runner, nullptr, &storageLogic);
+        CRemoteMediaDataStorage *storage = provider.remoteMediaDataStorage();
+        EventLog log(&logic);
+        QSignalSpy errors(&logic, &CAbstractRemoteMediaCaptureLogic::errorOccurred);
+        const QString unknown = QStringLiteral("error %1").arg(RemoteMediaTypes::CaptureErrorFileNameUnknown);
+
+        if (operation == QLatin1String("photo")) {
+            storage->setPhotoCaptureResolution(MultimediaTypes::PhotoResolution3MP);
+            logic.capturePhoto();
+            QTRY_VERIFY_WITH_TIMEOUT(logic.operation() == CXWRemoteMediaCaptureLogic::OperationNone
+                                         && storage->captureState() == RemoteMediaTypes::CaptureStopped,
+                                     WaitMs);
+            QCOMPARE(camera->files().size(), filesAtStart + 1);
+            QCOMPARE(log.events(), QStringList{named ? QStringLiteral("photo ") + camera->files().last().name : unknown});
+            return;
+        }
+
+        QSignalSpy started(&logic, &CAbstractRemoteMediaCaptureLogic::videoRecordingStarted);
+        logic.startVideoRecording();
+        QVERIFY(started.wait(WaitMs));
+        // Reported started, without a name, while the camera records and the time runs.
+        QCOMPARE(started.first().first().toString(), QString());
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(camera->recording());
+        QCOMPARE(storage->captureState(), RemoteMediaTypes::CaptureRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(logic.operation(), CXWRemoteMediaCaptureLogic::OperationNone, WaitMs);
+
+        logic.stopVideoRecording();
+        QTRY_VERIFY_WITH_TIMEOUT(logic.operation() == CXWRemoteMediaCaptureLogic::OperationNone
+                                     && storage->captureState() == RemoteMediaTypes::CaptureStopped,
+                                 WaitMs);
+        QVERIFY(!camera->recording());
+        QCOMPARE(camera->files().size(), filesAtStart + 1);
+        const QString video = camera->files().last().name;
+        QVERIFY2(video.startsWith(QLatin1String("VID_")), qPrintable(video));
+        QCOMPARE(log.events(), (QStringList{QStringLiteral("started "), QStringLiteral("stopped"),
+                                            named ? QStringLiteral("named ") + video : unknown}));
     }
 
     // A camera that refuses the capture (its card is full) is reported, and nothing is filed.

@@ -71,6 +71,8 @@ private slots:
     void cgiChangePostsTheFirmwaresCodesAndRestarts();
     void cgiLoginsAreTriedAfreshForEveryOperation_data();
     void cgiLoginsAreTriedAfreshForEveryOperation();
+    void aSlowCgiBoardIsGivenTheLimitForEachLogin_data();
+    void aSlowCgiBoardIsGivenTheLimitForEachLogin();
     void cgiChangeWithLoginsRefusedIsAnAuthenticationError();
     void cgiChangeUnderUnknownFirmwareIsRefused();
     void changedLoginSettingsAreUsed();
@@ -532,6 +534,64 @@ void TestEncoderStreamConfigLogic::cgiLoginsAreTriedAfreshForEveryOperation()
         QVERIFY(!line.contains(QStringLiteral("tk3095mrzel")));
         QVERIFY(!line.contains(QStringLiteral("lumo")));
     }
+}
+
+void TestEncoderStreamConfigLogic::aSlowCgiBoardIsGivenTheLimitForEachLogin_data()
+{
+    QTest::addColumn<CgiAccept>("accept");
+    // Two round trips per request (none offered, first pair), or three (then the second pair).
+    QTest::newRow("first pair") << CgiAccept::First;
+    QTest::newRow("second pair") << CgiAccept::Second;
+}
+
+void TestEncoderStreamConfigLogic::aSlowCgiBoardIsGivenTheLimitForEachLogin()
+{
+    QFETCH(CgiAccept, accept);
+    // Each round trip takes 8 of the limit's 10 parts, as a slow board in the field does (8 s of
+    // 10 s); GV_SLOW_BOARD_MS=8000 runs it at the field's own figures.
+    bool ok = false;
+    int roundTripMs = qEnvironmentVariableIntValue("GV_SLOW_BOARD_MS", &ok);
+    if (!ok || roundTripMs <= 0)
+        roundTripMs = 4000;
+    CEncoderStreamConfigTiming timing = CEncoderStreamConfigLogic::defaultTiming();
+    timing.requestTimeoutMs = roundTripMs * 10 / 8;
+    const int requestMs = 3 * roundTripMs;
+
+    EncoderBoardOptions options;
+    options.jsonBoard = false;
+    options.cgiAccept = accept;
+    options.cgiMode = QStringLiteral("720p@30fps");
+    options.cgiFaults.slowAnswerMs = roundTripMs;
+    QVERIFY(startBoard(options));
+    CYQBVideoStreamConfigLogic logic(m_streamer.get());
+    logic.setTiming(timing);
+    QSignalSpy succeeded(&logic, &CAbstractVideoStreamConfigLogic::configQuerySucceeded);
+    QSignalSpy errors(&logic, &CAbstractVideoStreamConfigLogic::errorOccurred);
+
+    // Connecting: the firmware page, then the settings.
+    logic.queryConfig();
+    QVERIFY(GvTest::waitUntil([&] { return !logic.operationRunning(); }, 2 * requestMs + Wait));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(succeeded.count(), 1);
+    QCOMPARE(logic.activeConfig(), MultimediaTypes::VideoConfig720P30FPS);
+    startStream(QStringLiteral("rtsp://192.168.16.1/cam0_0"));
+    QVERIFY(GvTest::waitUntil([this] { return m_surface.lastSize == QSize(1280, 720); }, Wait));
+
+    // The change: written, read back, and the stream plays at the new size.
+    logic.changeActiveConfig(MultimediaTypes::VideoConfig1080P30FPS);
+    QVERIFY(GvTest::waitUntil([&] { return !logic.configChangeInProgress(); }, 2 * requestMs + 2 * Wait));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(logic.activeConfig(), MultimediaTypes::VideoConfig1080P30FPS);
+    QCOMPARE(m_board->cgiMode(), QStringLiteral("1080p@30fps"));
+    QVERIFY(GvTest::waitUntil([this] { return m_surface.lastSize == QSize(1920, 1080); }, Wait));
+
+    // Every round trip was as slow as set.
+    bool offeredSecond = false;
+    for (const QJsonValue &value : requests(QStringLiteral("cgi"))) {
+        QCOMPARE(value.toObject().value(QStringLiteral("delay_ms")).toInt(), roundTripMs);
+        offeredSecond = offeredSecond || value.toObject().value(QStringLiteral("auth")).toString() == QLatin1String("second");
+    }
+    QCOMPARE(offeredSecond, accept == CgiAccept::Second);
 }
 
 void TestEncoderStreamConfigLogic::cgiChangeWithLoginsRefusedIsAnAuthenticationError()

@@ -276,6 +276,16 @@ void TestTavixOverlayUpdate::updateWithoutAcknowledgedCopySendsEveryField()
     QCOMPARE(update.buildBody(),
              QByteArray(R"({"commands":[{"command":"update_text","params":{"background_color":"#ff000080",)"
                         R"("handle":5000000000,"text":"Elm","text_color":"#ffffffff","visible":true,"x":36,"y":36}}]})"));
+
+    // Written as the whole number it is, beyond 2^53; a text that looks like the marking stays text.
+    CTavixOverlayUpdate large(&store, &layout, &m_network);
+    CVideoOverlayText tricky = textItem(QString(QChar(1)) + QStringLiteral("42"), 1, 2);
+    auto acknowledged = std::make_shared<CVideoOverlayText>(item);
+    store.textHandles.insert(&tricky, (qint64(1) << 53) + 1);
+    large.addTextChange(&tricky, tricky, acknowledged);
+    QCOMPARE(large.buildBody(),
+             QByteArray(R"({"commands":[{"command":"update_text","params":{"handle":9007199254740993,)"
+                        R"("text":"\u000142"}}]})"));
 }
 
 void TestTavixOverlayUpdate::stateAndClearBodies()
@@ -410,6 +420,13 @@ void TestTavixOverlayUpdate::answersAreApplied_data()
     QTest::newRow("a result short") << QByteArray(R"({"results":[{"result":0,"handle":11},{"result":0},{"result":0}]})")
                                     << QStringList() << QStringLiteral("Overlay command result count does not match.");
     QTest::newRow("not JSON") << QByteArray("<html>") << QStringList() << QStringLiteral("Failed to parse JSON data: ");
+    // Handles are 64-bit: a double would make 2^53 + 1 into 2^53, another object of the board.
+    QTest::newRow("handle 2^53 + 1")
+        << QByteArray(R"({"results":[{"result":0,"handle":9007199254740993},{"result":0},{"result":0},)"
+                      R"({"result":0,"handle":9223372036854775807}]})")
+        << QStringList{QStringLiteral("setTextHandle 9007199254740993 A"), QStringLiteral("clearTexts"),
+                       QStringLiteral("setTextHandle 9223372036854775807 B")}
+        << QString();
     QTest::newRow("handle out of range") << QByteArray(R"({"results":[{"result":0,"handle":1e300},{},{},{}]})")
                                          << QStringList{QStringLiteral("updateText A"), QStringLiteral("clearTexts"),
                                                         QStringLiteral("updateText B")}

@@ -73,6 +73,9 @@ private slots:
     void cyrillicChangesTheGrid();
     void aConfigurationChangeRedrawsEverything();
     void theLogoIsAPictureObject();
+    void aResolutionChangePlacesTheLogoForTheNewFrame_data();
+    void aResolutionChangePlacesTheLogoForTheNewFrame();
+    void handlesAbove2To53AreKeptExactly();
     void resetForgetsEverything();
 
 private:
@@ -140,7 +143,7 @@ QJsonArray TestTavixVideoOverlayLogic::boardTexts() const
 
 bool TestTavixVideoOverlayLogic::waitIdle() const
 {
-    return GvTest::waitUntil([this] { return !m_logic->requestInFlight(); }, Wait);
+    return GvTest::waitUntil([this] { return !m_logic->requestInFlight() && !m_logic->recovering(); }, Wait);
 }
 
 void TestTavixVideoOverlayLogic::initializeClearsSwitchesOnAndPublishesTheGrid()
@@ -287,17 +290,22 @@ void TestTavixVideoOverlayLogic::anUnansweredRequestIsGivenUpAndTheChangeSentAga
     CVideoOverlayText a = textItem(QStringLiteral("Elm Road"), 2, 0);
     m_logic->drawText(a);
     QVERIFY(m_logic->requestInFlight());
-    QVERIFY(waitIdle());
+    // Given up at the limit; the board then gets as long again before it is set anew.
+    QVERIFY(GvTest::waitUntil([this] { return m_logic->recovering(); }, Wait));
+    QVERIFY(!m_logic->requestInFlight());
     QVERIFY(log.contains(QStringLiteral("Tavix API returned a network error.")));
 
     m_board->setFaults(EncoderBoardKind::Json, EncoderBoardFaults());
     m_board->clearRequestLog();
-    // No answer, no handle: the next drawing creates it.
+    // No answer, no handle: the next drawing creates it, after a clear of whatever the board
+    // may have made of the request it was never answered for.
     m_logic->drawText(a);
     QVERIFY(waitIdle());
-    QCOMPARE(overlayRequests().at(0).toArray().at(0).toObject().value(QStringLiteral("command")).toString(),
-             QStringLiteral("create_text"));
-    QVERIFY(GvTest::waitUntil([this] { return boardTexts().size() >= 1; }, Wait));
+    QCOMPARE(overlayRequests().size(), 1);
+    const QJsonArray commands = overlayRequests().at(0).toArray();
+    QCOMPARE(commands.at(0).toObject().value(QStringLiteral("command")).toString(), QStringLiteral("clear"));
+    QCOMPARE(commands.at(1).toObject().value(QStringLiteral("command")).toString(), QStringLiteral("create_text"));
+    QVERIFY(GvTest::waitUntil([this] { return boardTexts().size() == 1; }, Wait));
 }
 
 void TestTavixVideoOverlayLogic::failedAndZeroHandleAnswersAreDrawnAgain()
@@ -422,16 +430,116 @@ void TestTavixVideoOverlayLogic::theLogoIsAPictureObject()
     QCOMPARE(image.x, 1280 - 22 - 50);
     QCOMPARE(image.y, 720 - 22 - 30);
 
-    // Unchanged: nothing; a clear keeps it, so the unchanged logo is not sent again.
+    // Unchanged: nothing; a clear keeps it, so the unchanged logo is not sent again, only placed.
     m_board->clearRequestLog();
     m_logic->drawImage(logo);
+    QVERIFY(!m_logic->requestInFlight());
     m_logic->initialize();
     m_logic->drawImage(logo);
     QVERIFY(waitIdle());
     for (const QJsonValue &request : overlayRequests())
-        for (const QJsonValue &command : request.toArray())
-            QVERIFY(!command.toObject().value(QStringLiteral("command")).toString().endsWith(QLatin1String("image")));
+        for (const QJsonValue &command : request.toArray()) {
+            const QString name = command.toObject().value(QStringLiteral("command")).toString();
+            QVERIFY(name != QLatin1String("create_image"));
+            QVERIFY(!command.toObject().value(QStringLiteral("params")).toObject().contains(QStringLiteral("data")));
+        }
     QCOMPARE(m_board->overlay().images().size(), 1);
+}
+
+void TestTavixVideoOverlayLogic::aResolutionChangePlacesTheLogoForTheNewFrame_data()
+{
+    QTest::addColumn<bool>("clearRemovesPictures");
+    QTest::newRow("clear keeps the logo") << false;
+    QTest::newRow("clear removes the logo") << true;
+}
+
+void TestTavixVideoOverlayLogic::aResolutionChangePlacesTheLogoForTheNewFrame()
+{
+    QFETCH(bool, clearRemovesPictures);
+    EncoderBoardFaults faults;
+    faults.clearRemovesPictures = clearRemovesPictures;
+    m_board->setFaults(EncoderBoardKind::Json, faults);
+    CVideoOverlayCapsStorage *caps = CRynSystemsLibraryPrivate::instance()->videoOverlayCapsStorage();
+    m_config->setConfig(MultimediaTypes::VideoConfig1080P30FPS);
+    m_logic->initialize();
+    QImage picture(50, 30, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    CVideoOverlayImage logo;
+    logo.setData(picture);
+    logo.setAlignment(VideoOverlayTypes::ImageAlignmentBottomLeft);
+    logo.setVisible(true);
+    const CVideoOverlayText text = textItem(QStringLiteral("Main Street"), 14, 0);
+    m_logic->drawImage(logo);
+    m_logic->drawText(text);
+    QVERIFY(waitIdle());
+    QVERIFY(GvTest::waitUntil([this] { return m_board->overlay().images().size() == 1; }, Wait));
+    QCOMPARE(m_board->overlay().images().first().y, 1080 - 28 - 30);
+
+    // 1080p to 720p as the session does it: the board's clear, the texts drawn again.
+    m_config->setChanging(true);
+    QVERIFY(GvTest::waitUntil([&] { return !caps->overlaySupported(); }, Wait));
+    m_config->setConfig(MultimediaTypes::VideoConfig720P30FPS);
+    m_config->setChanging(false);
+    QVERIFY(GvTest::waitUntil([&] { return caps->overlaySupported() && caps->maximumRowCount() == 15; }, Wait));
+    QVERIFY(waitIdle());
+    m_logic->drawImage(logo);
+    m_logic->drawText(text);
+    QVERIFY(waitIdle());
+    // Settled: one logo, inside the 720p picture, in its bottom left corner.
+    QVERIFY(GvTest::waitUntil(
+        [&] {
+            const auto images = m_board->overlay().images();
+            return images.size() == 1 && images.first().y == 720 - 22 - 30 && images.first().x == 22
+                   && images.first().visible;
+        },
+        Wait));
+    QVERIFY(GvTest::waitUntil([this] { return boardTexts().size() == 1; }, Wait));
+    QCOMPARE(boardTexts().first().toObject().value(QStringLiteral("y")).toInt(), 14 * 44 + 22);
+}
+
+void TestTavixVideoOverlayLogic::handlesAbove2To53AreKeptExactly()
+{
+    // A board that hands out 64-bit handles from 2^53 + 1 on.
+    const qint64 first = (qint64(1) << 53) + 1;
+    m_logic.reset();
+    m_board.reset();
+    EncoderBoardOptions options;
+    options.streams = false;
+    options.cgiBoard = false;
+    options.overlayFirstHandle = first;
+    m_board = std::make_unique<EncoderBoardSimulator>(options);
+    QString error;
+    QVERIFY2(m_board->start(&error), qPrintable(error));
+    QVERIFY(Communication::CPeerAddress::setPeerMap(m_board->peerMap()));
+    m_logic = std::make_unique<CTavixVideoOverlayLogic>(m_config.get(), CRynSystemsLibraryPrivate::instance());
+
+    m_logic->initialize();
+    CVideoOverlayText a = textItem(QStringLiteral("Elm Road"), 0, 0);
+    CVideoOverlayText b = textItem(QStringLiteral("Oak Lane"), 1, 0);
+    m_logic->beginUpdate();
+    m_logic->drawText(a);
+    m_logic->drawText(b);
+    m_logic->endUpdate();
+    QVERIFY(waitIdle());
+    QCOMPARE(m_logic->textHandle(&a), first);
+    QCOMPARE(m_logic->textHandle(&b), first + 1);
+
+    // The updates reach the very objects, not their neighbours.
+    a.setText(QStringLiteral("Elm Road 2"));
+    b.setText(QStringLiteral("Oak Lane 2"));
+    m_logic->beginUpdate();
+    m_logic->drawText(a);
+    m_logic->drawText(b);
+    m_logic->endUpdate();
+    QVERIFY(waitIdle());
+    QVERIFY(GvTest::waitUntil(
+        [&] {
+            QMap<qint64, QString> texts;
+            for (const auto &text : m_board->overlay().texts())
+                texts.insert(text.handle, text.text);
+            return texts == QMap<qint64, QString>{{first, a.text()}, {first + 1, b.text()}};
+        },
+        Wait));
 }
 
 void TestTavixVideoOverlayLogic::resetForgetsEverything()

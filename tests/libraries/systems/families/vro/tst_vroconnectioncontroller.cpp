@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Ryn;
@@ -47,6 +48,8 @@ private slots:
     void controlTakenByAnotherIsDenied_data();
     void controlTakenByAnotherIsDenied();
     void notReadyIsAskedAgain();
+    void identificationFailsOrArrivesInAnyOrder_data();
+    void identificationFailsOrArrivesInAnyOrder();
     void shutdownDropsQueuedCommands();
     void linkLossTearsDown();
     void reconnectTakesBackItsOwnClaim();
@@ -183,6 +186,103 @@ void TestVROConnectionController::notReadyIsAskedAgain()
     QVERIFY(m_board->framesWithId(253).isEmpty());
     m_board->setReadyState(1);
     QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+}
+
+void TestVROConnectionController::identificationFailsOrArrivesInAnyOrder_data()
+{
+    QTest::addColumn<QString>("hardwareId");
+    // "id:ms" per query the board answers late, or never with -1.
+    QTest::addColumn<QString>("replyDelays");
+    QTest::addColumn<int>("readyIntervalMs");
+    // The identification replies by the time the board sent them: 50 ready state, 254 hardware
+    // id, 255 software version; empty where not all come.
+    QTest::addColumn<QString>("answerOrder");
+    QTest::addColumn<int>("error"); // -1: none
+    QTest::addColumn<int>("finalState");
+
+    const int none = -1;
+    const int connecting = int(Controller::StateConnecting);
+    const int connected = int(Controller::StateConnected);
+    const int disconnected = int(Controller::StateDisconnected);
+    // The ready interval times 20 ticks is the limit for both texts: 4 s, or 20 s for the late rows.
+    QTest::newRow("unknown hardware id: the link stays for the session to decide")
+        << QStringLiteral("QQX_9.9 V01") << QString() << 200 << QString() << int(Controller::ErrorUnsupportedSystem)
+        << connecting;
+    QTest::newRow("hardware id never answered, ready state first")
+        << QStringLiteral("YQB_1.0 V01") << QStringLiteral("254:-1") << 200 << QString()
+        << int(Controller::ErrorConnection) << disconnected;
+    QTest::newRow("software version never answered, ready state first")
+        << QStringLiteral("YQB_1.0 V01") << QStringLiteral("255:-1") << 200 << QString()
+        << int(Controller::ErrorConnection) << disconnected;
+    QTest::newRow("ready state, hardware id, software version")
+        << QStringLiteral("YQB_2.0 V01") << QStringLiteral("255:11000,254:6500") << 1000 << QStringLiteral("50,254,255")
+        << none << connected;
+    QTest::newRow("hardware id, ready state, software version")
+        << QStringLiteral("BRWHL_1.0 V01") << QStringLiteral("255:6000") << 1000 << QStringLiteral("254,50,255")
+        << none << connected;
+    QTest::newRow("software version, ready state, hardware id")
+        << QStringLiteral("YQA_4.0 V01") << QStringLiteral("254:5000") << 1000 << QStringLiteral("255,50,254")
+        << none << connected;
+}
+
+void TestVROConnectionController::identificationFailsOrArrivesInAnyOrder()
+{
+    QFETCH(QString, hardwareId);
+    QFETCH(QString, replyDelays);
+    QFETCH(int, readyIntervalMs);
+    QFETCH(QString, answerOrder);
+    QFETCH(int, error);
+    QFETCH(int, finalState);
+
+    const CVROConnectionTiming usual = CVROConnectionController::defaultTiming();
+    CVROConnectionTiming timing = usual;
+    timing.readyIntervalMs = readyIntervalMs;
+    CVROConnectionController::setDefaultTiming(timing);
+    m_controller = std::make_unique<CVROConnectionController>(CRynSystemsLibraryPrivate::instance());
+    CVROConnectionController::setDefaultTiming(usual);
+    m_board->setHardwareId(hardwareId);
+    QHash<quint8, int> delays;
+    for (const QString &entry : replyDelays.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const quint8 id = quint8(entry.section(QLatin1Char(':'), 0, 0).toUInt());
+        delays.insert(id, entry.section(QLatin1Char(':'), 1).toInt());
+        m_board->setQueryReplyDelay(id, delays.value(id));
+    }
+    QSignalSpy errors(m_controller.get(), &Controller::errorOccurred);
+    const int limitMs = readyIntervalMs * timing.readyTickLimit;
+
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    if (finalState == int(Controller::StateConnected)) {
+        QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, limitMs + Wait));
+        QVERIFY(m_controller->controlOnline());
+    } else {
+        QVERIFY(GvTest::waitUntil([&] { return !errors.isEmpty(); }, limitMs + Wait));
+        QCOMPARE(int(errors.first().at(0).value<Controller::Error>()), error);
+        // Past the identification limit: nothing more is said, and the state is as it should be.
+        QVERIFY(GvTest::waitUntil([&] { return int(m_controller->state()) == finalState; }, limitMs + Wait));
+        QTest::qWait(limitMs + 500);
+        QCOMPARE(int(m_controller->state()), finalState);
+    }
+    QStringList said;
+    for (const QList<QVariant> &signal : errors)
+        said << QString::number(int(signal.at(0).value<Controller::Error>()));
+    // Late copies of a reply (its query was sent again) must not start the negotiation again.
+    QVERIFY2(errors.size() == (error == -1 ? 0 : 1), qPrintable(said.join(QLatin1Char(','))));
+    QVERIFY(!m_controller->controlOnline() || error == -1);
+
+    if (answerOrder.isEmpty())
+        return;
+    // When the board sent each reply: its first query of that id, plus the delay of the id.
+    QList<QPair<qint64, QString>> answers;
+    for (quint8 id : {quint8(50), quint8(254), quint8(255)}) {
+        const QList<ControlBoardSimulator::ReceivedFrame> frames = m_board->framesWithId(id);
+        QVERIFY(!frames.isEmpty());
+        answers.append({frames.first().elapsedMs + delays.value(id, 0), QString::number(id)});
+    }
+    std::sort(answers.begin(), answers.end());
+    QStringList order;
+    for (const auto &answer : answers)
+        order << answer.second;
+    QCOMPARE(order.join(QLatin1Char(',')), answerOrder);
 }
 
 void TestVROConnectionController::shutdownDropsQueuedCommands()
