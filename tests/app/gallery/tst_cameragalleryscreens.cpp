@@ -297,21 +297,19 @@ bool tst_CameraGalleryScreens::pickItem(const QString &text)
     QQuickItem *list = item(QStringLiteral("itemList"));
     if (topKey() != QLatin1String("ItemSelectionScreen") || !list)
         return false;
-    // The rows are made once the screen has its size.
+    const int index = topScreen()->property("items").toStringList().indexOf(text);
+    if (index < 0)
+        return false;
+    // Its row, made once the list has its size and shows that row.
     QQuickItem *chosen = nullptr;
     const bool found = GvTest::waitUntil(
         [&] {
-            for (int i = 0; i < list->property("count").toInt(); ++i) {
-                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 2 /* Contain */));
-                QQuickItem *entry = nullptr;
-                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
-                if (entry && entry->property("text").toString() == text)
-                    chosen = entry;
-            }
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2 /* Contain */));
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, chosen), Q_ARG(int, index));
             return chosen != nullptr;
         },
         Wait);
-    if (!found)
+    if (!found || chosen->property("text").toString() != text)
         return false;
     click(chosen);
     return true;

@@ -566,19 +566,16 @@ void tst_GalleryScreens::templateIsStampedOnlyAfterTheUserAgreed()
         QQuickItem *list = item(QStringLiteral("itemList"));
         QVERIFY(list);
         QTRY_VERIFY(list->property("count").toInt() >= 1);
-        // The rows are made once the screen has its size.
+        // Its row, made once the list has its size and shows that row.
+        const int index = topScreen()->property("items").toStringList().indexOf(QStringLiteral("Joint marks"));
+        QVERIFY(index >= 0);
         QQuickItem *chosen = nullptr;
-        QVERIFY2(GvTest::waitUntil([&] {
-                     for (int i = 0; i < list->property("count").toInt(); ++i) {
-                         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 2 /* Contain */));
-                         QQuickItem *entry = nullptr;
-                         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
-                         if (entry && entry->property("text").toString() == QLatin1String("Joint marks"))
-                             chosen = entry;
-                     }
-                     return chosen != nullptr;
-                 }, 10000),
-                 qPrintable(topScreen()->property("items").toStringList().join(QLatin1Char(','))));
+        QVERIFY(GvTest::waitUntil([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2 /* Contain */));
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, chosen), Q_ARG(int, index));
+            return chosen != nullptr;
+        }, 10000));
+        QCOMPARE(chosen->property("text").toString(), QStringLiteral("Joint marks"));
         click(chosen);
         QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
         QCOMPARE(topScreen()->property("text").toString(), question);
