@@ -126,8 +126,8 @@ void CThumbnailManager::startPool(Pool &pool, int count, bool videos)
         connect(worker.worker, &CThumbnailWorker::thumbnailReady, this, &CThumbnailManager::onThumbnailReady,
                 Qt::QueuedConnection);
         worker.thread->blockingStart();
-        if (videos)
-            QMetaObject::invokeMethod(worker.worker, "init", Qt::QueuedConnection);
+        // A video worker builds its pipeline with its first file: the decoder's libraries are of
+        // no use before a gallery shows a video.
         pool.workers.append(worker);
     }
 }

@@ -3,16 +3,20 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <QFile>
 #include <QImageReader>
 #include <QUrl>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 // playbin's "flags": video only. Recorded clips carry no sound worth a sink, and text overlays
 // would only cost time.
 const guint PlayFlagVideo = 0x1;
+// avdec_h264's "thread-type" flag for slice threads.
+const guint ThreadTypeSlice = 0x2;
 
 } // namespace
 
@@ -64,42 +68,123 @@ void CPhotoThumbnailWorker::generateThumbnail(const QString &fileUrl)
 
 CVideoThumbnailWorker::~CVideoThumbnailWorker()
 {
-    releasePipeline();
+    release(m_direct);
+    release(m_playbin);
 }
 
-void CVideoThumbnailWorker::releasePipeline()
+void CVideoThumbnailWorker::release(Pipeline &pipeline)
 {
-    if (m_pipeline) {
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        gst_object_unref(m_pipeline);
+    if (pipeline.pipeline) {
+        gst_element_set_state(pipeline.pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline.pipeline);
     }
-    m_pipeline = nullptr;
-    m_playbin = nullptr;
-    m_appSink = nullptr;
+    pipeline = Pipeline();
+}
+
+namespace {
+
+GstElement *rgbAppSink()
+{
+    GstElement *appSink = gst_element_factory_make("appsink", nullptr);
+    if (appSink) {
+        GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", nullptr);
+        g_object_set(appSink, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+    }
+    return appSink;
+}
+
+void dropElements(std::initializer_list<GstElement *> elements)
+{
+    for (GstElement *element : elements) {
+        if (element)
+            gst_object_unref(gst_object_ref_sink(element));
+    }
+}
+
+} // namespace
+
+void CVideoThumbnailWorker::onDemuxPadAdded(GstElement *, GstPad *pad, gpointer data)
+{
+    auto *worker = static_cast<CVideoThumbnailWorker *>(data);
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const bool h264 = caps && gst_caps_get_size(caps) > 0
+                      && gst_structure_has_name(gst_caps_get_structure(caps, 0), "video/x-h264");
+    if (caps)
+        gst_caps_unref(caps);
+    if (!h264)
+        return;
+    GstPad *sinkPad = gst_element_get_static_pad(worker->m_parse, "sink");
+    // The first H.264 track only; a second one stays unlinked.
+    if (!gst_pad_is_linked(sinkPad) && gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK)
+        worker->m_sawH264.storeRelease(1);
+    gst_object_unref(sinkPad);
+}
+
+GstPadProbeReturn CVideoThumbnailWorker::onDecoderInput(GstPad *, GstPadProbeInfo *, gpointer data)
+{
+    static_cast<CVideoThumbnailWorker *>(data)->m_framesDecoded.fetchAndAddRelaxed(1);
+    return GST_PAD_PROBE_OK;
+}
+
+void CVideoThumbnailWorker::buildDirect()
+{
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    GstElement *source = gst_element_factory_make("filesrc", nullptr);
+    GstElement *demux = gst_element_factory_make("qtdemux", nullptr);
+    GstElement *parse = gst_element_factory_make("h264parse", nullptr);
+    GstElement *decoder = gst_element_factory_make("avdec_h264", nullptr);
+    GstElement *convert = gst_element_factory_make("videoconvert", nullptr);
+    GstElement *appSink = rgbAppSink();
+    if (!pipeline || !source || !demux || !parse || !decoder || !convert || !appSink) {
+        dropElements({pipeline, source, demux, parse, decoder, convert, appSink});
+        return;
+    }
+    gst_bin_add_many(GST_BIN(pipeline), source, demux, parse, decoder, convert, appSink, nullptr);
+    if (!gst_element_link(source, demux) || !gst_element_link_many(parse, decoder, convert, appSink, nullptr)) {
+        gst_object_unref(gst_object_ref_sink(pipeline));
+        return;
+    }
+    // Slices, never frames, in parallel: frame threads hold back the first picture until each of
+    // them has a frame, so one thumbnail would decode as many frames as there are cores.
+    g_object_set(decoder, "thread-type", ThreadTypeSlice, nullptr);
+    GstPad *decoderInput = gst_element_get_static_pad(decoder, "sink");
+    gst_pad_add_probe(decoderInput, GST_PAD_PROBE_TYPE_BUFFER, &CVideoThumbnailWorker::onDecoderInput, this, nullptr);
+    gst_object_unref(decoderInput);
+    g_signal_connect(demux, "pad-added", G_CALLBACK(&CVideoThumbnailWorker::onDemuxPadAdded), this);
+    m_direct.pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
+    m_direct.source = source;
+    m_direct.appSink = appSink;
+    m_parse = parse;
+}
+
+void CVideoThumbnailWorker::buildPlaybin()
+{
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement *appSink = rgbAppSink();
+    if (!pipeline || !playbin || !appSink) {
+        dropElements({pipeline, playbin, appSink});
+        return;
+    }
+    gst_bin_add(GST_BIN(pipeline), playbin);
+    g_object_set(playbin, "video-sink", appSink, "flags", PlayFlagVideo, nullptr);
+    m_playbin.pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
+    m_playbin.source = playbin;
+    m_playbin.appSink = appSink;
 }
 
 void CVideoThumbnailWorker::init()
 {
-    if (m_pipeline)
+    if (hasPipeline())
         return;
-    GstElement *pipeline = gst_pipeline_new("pipeline");
-    GstElement *playbin = gst_element_factory_make("playbin", "playbin");
-    GstElement *appSink = gst_element_factory_make("appsink", "appsink0");
-    if (!pipeline || !playbin || !appSink) {
-        for (GstElement *element : {pipeline, playbin, appSink}) {
-            if (element)
-                gst_object_unref(gst_object_ref_sink(element));
-        }
-        return;
-    }
-    gst_bin_add(GST_BIN(pipeline), playbin);
-    GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", nullptr);
-    g_object_set(appSink, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    g_object_set(playbin, "video-sink", appSink, "flags", PlayFlagVideo, nullptr);
-    m_pipeline = GST_ELEMENT(gst_object_ref_sink(pipeline));
-    m_playbin = playbin;
-    m_appSink = appSink;
+    buildDirect();
+    // Without the direct pipeline's elements every file goes through the playbin; else it is made
+    // for the first file that is no H.264 in MP4.
+    if (!m_direct.pipeline)
+        buildPlaybin();
 }
 
 QImage CVideoThumbnailWorker::imageFromSample(GstSample *sample)
@@ -131,21 +216,18 @@ QImage CVideoThumbnailWorker::imageFromSample(GstSample *sample)
     return image;
 }
 
-QImage CVideoThumbnailWorker::grabFrame(const QString &fileUrl)
+QImage CVideoThumbnailWorker::grabFrame(Pipeline &pipeline)
 {
-    const QByteArray uri = QUrl(fileUrl, QUrl::TolerantMode).toEncoded(QUrl::FullyEncoded);
-    g_object_set(m_playbin, "uri", uri.constData(), nullptr);
-
-    const GstStateChangeReturn change = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    const GstStateChangeReturn change = gst_element_set_state(pipeline.pipeline, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_FAILURE || change == GST_STATE_CHANGE_NO_PREROLL)
         return QImage();
-    if (gst_element_get_state(m_pipeline, nullptr, nullptr, StateTimeout) == GST_STATE_CHANGE_FAILURE)
+    if (gst_element_get_state(pipeline.pipeline, nullptr, nullptr, StateTimeout) == GST_STATE_CHANGE_FAILURE)
         return QImage();
-    if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+    if (!gst_element_seek_simple(pipeline.pipeline, GST_FORMAT_TIME,
                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), FramePosition))
         return QImage();
     // A bounded wait: a damaged file must not hold the thread for good.
-    GstSample *sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(m_appSink), StateTimeout);
+    GstSample *sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(pipeline.appSink), StateTimeout);
     if (!sample)
         return QImage();
     const QImage image = imageFromSample(sample);
@@ -155,13 +237,37 @@ QImage CVideoThumbnailWorker::grabFrame(const QString &fileUrl)
 
 void CVideoThumbnailWorker::generateThumbnail(const QString &fileUrl)
 {
-    if (!m_pipeline || stopRequested()) {
+    if (!stopRequested())
+        init();
+    if (!hasPipeline() || stopRequested()) {
         emit thumbnailCreationFailed(fileUrl);
         return;
     }
-    const QImage frame = grabFrame(fileUrl);
-    // Every request, answered or failed, leaves the pipeline in NULL for the next one.
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    const QUrl url(fileUrl, QUrl::TolerantMode);
+    QImage frame;
+    bool tryPlaybin = !m_direct.pipeline;
+    if (m_direct.pipeline) {
+        if (url.isLocalFile()) {
+            m_sawH264.storeRelease(0);
+            m_framesDecoded.storeRelease(0);
+            g_object_set(m_direct.source, "location", QFile::encodeName(url.toLocalFile()).constData(), nullptr);
+            frame = grabFrame(m_direct);
+            // Every request, answered or failed, leaves the pipeline in NULL for the next one.
+            gst_element_set_state(m_direct.pipeline, GST_STATE_NULL);
+        }
+        // A file with no H.264 track (or none the demuxer understood) may still be a video.
+        tryPlaybin = frame.isNull() && m_sawH264.loadAcquire() == 0;
+    }
+    if (tryPlaybin && !stopRequested()) {
+        if (!m_playbin.pipeline)
+            buildPlaybin();
+        if (m_playbin.pipeline) {
+            ++m_playbinUses;
+            g_object_set(m_playbin.source, "uri", url.toEncoded(QUrl::FullyEncoded).constData(), nullptr);
+            frame = grabFrame(m_playbin);
+            gst_element_set_state(m_playbin.pipeline, GST_STATE_NULL);
+        }
+    }
     if (frame.isNull())
         emit thumbnailCreationFailed(fileUrl);
     else

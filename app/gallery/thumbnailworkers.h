@@ -55,8 +55,10 @@ public:
     static QImage readThumbnail(const QString &path, int maxWidth, int maxHeight);
 };
 
-// Videos: the key frame nearest five seconds into the file, through one small pipeline that is
-// built once and reused, prerolled after a key-unit seek so that nothing is played.
+// Videos: the key frame nearest five seconds into the file, prerolled after a key-unit seek so
+// that nothing is played. H.264 in MP4 (what every system records) goes through one small
+// pipeline built once and reused for every file (filesrc ! qtdemux ! h264parse ! avdec_h264 !
+// videoconvert ! appsink); any other file through an autoplugging playbin, built when first needed.
 class CVideoThumbnailWorker : public CThumbnailWorker
 {
     Q_OBJECT
@@ -65,12 +67,16 @@ public:
     using CThumbnailWorker::CThumbnailWorker;
     ~CVideoThumbnailWorker() override;
 
-    // Builds the pipeline; nothing when one exists. Without the playbin or appsink element every
-    // request fails.
+    // Builds the pipelines; nothing when they exist. The first request does it when nobody did
+    // before. Without the elements of either every request fails.
     Q_INVOKABLE void init();
     Q_INVOKABLE void generateThumbnail(const QString &fileUrl) override;
 
-    bool hasPipeline() const { return m_pipeline != nullptr; }
+    bool hasPipeline() const { return m_direct.pipeline != nullptr || m_playbin.pipeline != nullptr; }
+    // Files that went through the playbin so far.
+    int playbinUses() const { return m_playbinUses; }
+    // Frames the direct pipeline's decoder was fed for the last file: what one thumbnail cost.
+    int framesDecoded() const { return m_framesDecoded.loadAcquire(); }
 
     // The frame of a prerolled RGB sample, copied row by row at the sample's stride; null when the
     // buffer cannot be mapped or the caps give no video size.
@@ -81,10 +87,26 @@ public:
     static constexpr gint64 FramePosition = 5 * GST_SECOND;
 
 private:
-    QImage grabFrame(const QString &fileUrl);
-    void releasePipeline();
+    struct Pipeline
+    {
+        GstElement *pipeline = nullptr;
+        // filesrc of the direct pipeline, the playbin itself of the other.
+        GstElement *source = nullptr;
+        GstElement *appSink = nullptr;
+    };
 
-    GstElement *m_pipeline = nullptr;
-    GstElement *m_playbin = nullptr;
-    GstElement *m_appSink = nullptr;
+    static void onDemuxPadAdded(GstElement *demux, GstPad *pad, gpointer worker);
+    static GstPadProbeReturn onDecoderInput(GstPad *pad, GstPadProbeInfo *info, gpointer worker);
+    void buildDirect();
+    void buildPlaybin();
+    QImage grabFrame(Pipeline &pipeline);
+    static void release(Pipeline &pipeline);
+
+    Pipeline m_direct;
+    Pipeline m_playbin;
+    GstElement *m_parse = nullptr;
+    // Set from the demuxer's streaming thread when the file offered an H.264 video stream.
+    QAtomicInt m_sawH264;
+    QAtomicInt m_framesDecoded;
+    int m_playbinUses = 0;
 };

@@ -2,11 +2,13 @@
 // a temporary file and renamed, videos with their track rotation reset) of about 1 GB of files from
 // the camera simulator (gv-camera-sim, a child process on loopback), beside curl fetching the same
 // files over one kept-alive connection into the same folder in the same run. Each round times both,
-// in alternating order; prints the median MB/s of each and the ratio download / curl (the machine
+// in alternating order, each after a sync so that neither writes back the other's files; prints the
+// median MB/s of each and the median [min-max] of the per-round ratios download / curl (the machine
 // may be busy with other work: the rounds even that out).
 //
 // Usage: bench_camera_download [total MB] [files] [rounds]
 //        defaults 1024, 48 and 5: four fifths photos, the rest videos, all of one size
+#include "benchpairs.h"
 #include "camerasimulatorprocess.h"
 #include "communication/peeraddress.h"
 #include "families/rillcam/vexatables.h"
@@ -22,6 +24,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,12 +45,6 @@ struct CameraFile
     qint64 size = 0;
     bool video = false;
 };
-
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
 
 qint64 folderBytes(const QString &folder)
 {
@@ -159,22 +157,28 @@ int main(int argc, char *argv[])
     const double megabytes = totalBytes / 1e6;
     std::printf("camera download: %d files, %.0f MB, %d rounds\n", int(files.size()), megabytes, rounds);
 
-    QVector<double> client;
-    QVector<double> baseline;
+    GvBench::PairedFigure rate;
     for (int round = 0; round < rounds; ++round) {
+        double clientRate = -1;
+        double curlRate = -1;
         for (int turn = 0; turn < 2; ++turn) {
-            const bool curlTurn = (round + turn) % 2 == 1;
+            const bool curlTurn = (turn == 0) != GvBench::measuredFirst(round);
             QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/gv-bench-camera-XXXXXX"));
+            // Nothing the other side wrote is left to write back while this one runs.
+            ::sync();
             const double seconds = curlTurn ? runCurl(curl, files, camera.baseUrl(), folder.path(), totalBytes)
                                             : runDownload(files, folder.path(), totalBytes);
             if (seconds <= 0)
                 return 1;
-            (curlTurn ? baseline : client) << megabytes / seconds;
-            std::printf("round %d %-8s %8.1f MB/s\n", round + 1, curlTurn ? "curl" : "download", megabytes / seconds);
+            (curlTurn ? curlRate : clientRate) = megabytes / seconds;
+            std::printf("pair %d %-8s %8.1f MB/s\n", round + 1, curlTurn ? "curl" : "download", megabytes / seconds);
+            std::fflush(stdout);
         }
+        rate.add(clientRate, curlRate);
     }
-    const double clientRate = median(client);
-    const double curlRate = median(baseline);
-    std::printf("download %.1f MB/s, curl %.1f MB/s, ratio %.2f\n", clientRate, curlRate, clientRate / curlRate);
+    std::printf("medians of %d alternating pairs: download %.1f MB/s, curl %.1f MB/s; ratio download / curl %s "
+                "(median [min-max] of the per-pair ratios)\n%s\n",
+                rate.pairs(), rate.medianMeasured(), rate.medianBare(), qPrintable(rate.ratioText()),
+                qPrintable(GvBench::loadAverageText()));
     return 0;
 }

@@ -2,12 +2,14 @@
 // simulator (gv-cloud-sim, a child process on loopback), beside curl sending the same requests to the
 // same simulator in the same run: the same whole-file and multipart bodies, signed the same way (the
 // signed headers are computed here beforehand), one request at a time over one kept-alive connection,
-// and the same webdav downloads. Each round times all four; prints the median MB/s of each and the
-// ratio client / curl (the machine may be busy with other work: the rounds even that out).
+// and the same webdav downloads. Each round times all four, the side that goes first in each phase
+// alternating from round to round; prints the median MB/s of each and the median [min-max] of the
+// per-round ratios client / curl (the machine may be busy with other work: the rounds even that out).
 //
 // Usage: bench_cloud [total MB] [photo MB] [rounds]
-//        defaults 1000, 4 and 3: photos of 4 MB, sent whole, make up four fifths, two videos sent in
+//        defaults 1000, 4 and 5: photos of 4 MB, sent whole, make up four fifths, two videos sent in
 //        4 MiB parts the rest
+#include "benchpairs.h"
 #include "cloudsimulatorprocess.h"
 #include "networkrequestbodybuilder.h"
 #include "networkrequestbuilder.h"
@@ -33,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unistd.h>
 #include <cstdio>
 
 using namespace Quelto::Web;
@@ -191,12 +194,6 @@ struct Phases
     double curlDownload = 0;
 };
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 void verifyDownload(const QString &folder, const QList<MediaFile> &media, const char *who)
 {
     for (const MediaFile &file : media) {
@@ -217,7 +214,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const qint64 totalBytes = qint64(args.value(1, QStringLiteral("1000")).toDouble() * 1e6);
     const qint64 photoBytes = qint64(args.value(2, QStringLiteral("4")).toDouble() * 1e6);
-    const int rounds = args.value(3, QStringLiteral("3")).toInt();
+    const int rounds = args.value(3, QString::number(GvBench::DefaultPairs)).toInt();
     if (totalBytes <= 0 || photoBytes <= 0 || photoBytes > PartSize || rounds < 1)
         die(QStringLiteral("usage: bench_cloud [total MB] [photo MB, at most 4.19] [rounds]"));
 
@@ -293,18 +290,6 @@ int main(int argc, char **argv)
     QList<Phases> results;
     for (int round = 0; round < rounds; ++round) {
         Phases phases;
-        // The client: the whole upload road, then the project's bucket into a fresh folder.
-        QElapsedTimer timer;
-        timer.start();
-        const uint uploadId = api.uploadProject(projectId(round), QStringLiteral("Bench %1").arg(round), projectFolder,
-                                                QDateTime::currentDateTime());
-        phases.clientUpload = waitFor(api, &QueltoWebApi::uploadFinished, uploadId, timer);
-        const QString clientTarget = work.filePath(QStringLiteral("client-download"));
-        timer.restart();
-        const uint downloadId = api.downloadProject(projectId(round), clientBucket(round), clientTarget, 1);
-        phases.clientDownload = waitFor(api, &QueltoWebApi::downloadFinished, downloadId, timer);
-        verifyDownload(clientTarget, media, "the client");
-
         // curl: the same PUTs into a bucket of its own, then the same GETs from the client's bucket.
         const QString curlBucket = QStringLiteral("bench-curl-%1").arg(round);
         if (!sim.putObject(curlBucket, QStringLiteral("seed.txt"), "seed"))
@@ -346,13 +331,27 @@ int main(int argc, char **argv)
                        .addElement(Xml::PROJECT_FOLDER_NAME, QByteArray())
                        .generate());
         }
-        phases.curlUpload = runCurl(work.filePath(QStringLiteral("curl-upload.conf")), uploadConfig);
-        for (const MediaFile &file : qAsConst(media)) {
-            bool found = false;
-            if (sim.object(curlBucket, file.key, &found).size() != file.size || !found)
-                die(QStringLiteral("curl's upload of %1 is incomplete").arg(file.key));
+        // Each phase alternates which side goes first; both downloads fetch the client's bucket.
+        const bool clientFirst = GvBench::measuredFirst(round);
+        QElapsedTimer timer;
+        for (int turn = 0; turn < 2; ++turn) {
+            // Nothing of the other side is left to write back while this one runs.
+            ::sync();
+            if ((turn == 0) == clientFirst) {
+                // The client: the whole upload road; later the project's bucket into a fresh folder.
+                timer.start();
+                const uint uploadId = api.uploadProject(projectId(round), QStringLiteral("Bench %1").arg(round), projectFolder,
+                                                        QDateTime::currentDateTime());
+                phases.clientUpload = waitFor(api, &QueltoWebApi::uploadFinished, uploadId, timer);
+            } else {
+                phases.curlUpload = runCurl(work.filePath(QStringLiteral("curl-upload.conf")), uploadConfig);
+                for (const MediaFile &file : qAsConst(media)) {
+                    bool found = false;
+                    if (sim.object(curlBucket, file.key, &found).size() != file.size || !found)
+                        die(QStringLiteral("curl's upload of %1 is incomplete").arg(file.key));
+                }
+            }
         }
-
         const QString curlTarget = work.filePath(QStringLiteral("curl-download"));
         QString downloadConfig;
         for (const MediaFile &file : qAsConst(media)) {
@@ -363,29 +362,41 @@ int main(int argc, char **argv)
                                             RequestMethodGet, true)
                               + QStringLiteral("output = \"%1\"\nnext\n").arg(path);
         }
-        phases.curlDownload = runCurl(work.filePath(QStringLiteral("curl-download.conf")), downloadConfig);
-        verifyDownload(curlTarget, media, "curl");
+        for (int turn = 0; turn < 2; ++turn) {
+            ::sync();
+            if ((turn == 0) == clientFirst) {
+                const QString clientTarget = work.filePath(QStringLiteral("client-download"));
+                timer.start();
+                const uint downloadId = api.downloadProject(projectId(round), clientBucket(round), clientTarget, 1);
+                phases.clientDownload = waitFor(api, &QueltoWebApi::downloadFinished, downloadId, timer);
+                verifyDownload(clientTarget, media, "the client");
+            } else {
+                phases.curlDownload = runCurl(work.filePath(QStringLiteral("curl-download.conf")), downloadConfig);
+                verifyDownload(curlTarget, media, "curl");
+            }
+        }
         results.append(phases);
         std::printf("round %d: upload client %.2f s, curl %.2f s; download client %.2f s, curl %.2f s\n", round + 1,
                     phases.clientUpload, phases.curlUpload, phases.clientDownload, phases.curlDownload);
         std::fflush(stdout);
     }
 
-    QList<double> clientUpload, curlUpload, clientDownload, curlDownload;
+    // Ratios of rates: client MB/s over curl MB/s, which is curl's seconds over the client's.
+    GvBench::PairedFigure upload, download;
     for (const Phases &phases : qAsConst(results)) {
-        clientUpload.append(phases.clientUpload);
-        curlUpload.append(phases.curlUpload);
-        clientDownload.append(phases.clientDownload);
-        curlDownload.append(phases.curlDownload);
+        upload.add(phases.curlUpload > 0 ? phases.curlUpload : -1, phases.clientUpload);
+        download.add(phases.curlDownload > 0 ? phases.curlDownload : -1, phases.clientDownload);
     }
-    const double up = median(clientUpload), curlUp = median(curlUpload);
-    const double down = median(clientDownload), curlDown = median(curlDownload);
-    std::printf("median of %d rounds:\n", rounds);
-    std::printf("%-9s %11s %8s %11s %8s %8s\n", "", "client MB/s", "s", "curl MB/s", "s", "ratio");
-    std::printf("%-9s %11.1f %8.2f %11.1f %8.2f %8.2f\n", "upload", megabytes / up, up, megabytes / curlUp, curlUp,
-                curlUp / up);
-    std::printf("%-9s %11.1f %8.2f %11.1f %8.2f %8.2f\n", "download", megabytes / down, down, megabytes / curlDown,
-                curlDown, curlDown / down);
+    const double up = upload.medianBare(), curlUp = upload.medianMeasured();
+    const double down = download.medianBare(), curlDown = download.medianMeasured();
+    std::printf("medians of %d pairs, each phase alternating which side goes first; ratio client / curl = median "
+                "[min-max] of the per-pair ratios; %s\n",
+                upload.pairs(), qPrintable(GvBench::loadAverageText()));
+    std::printf("%-9s %11s %8s %11s %8s   %s\n", "", "client MB/s", "s", "curl MB/s", "s", "ratio");
+    std::printf("%-9s %11.1f %8.2f %11.1f %8.2f   %s\n", "upload", megabytes / up, up, megabytes / curlUp, curlUp,
+                qPrintable(upload.ratioText()));
+    std::printf("%-9s %11.1f %8.2f %11.1f %8.2f   %s\n", "download", megabytes / down, down, megabytes / curlDown,
+                curlDown, qPrintable(download.ratioText()));
     sim.stop();
     return 0;
 }

@@ -2,18 +2,23 @@
 // photos, 1280 x 720 H.264 clips of eight seconds) as the survey gallery asks for them: the videos
 // first, the first screen (twelve items) before the rest, each request through the "Thumbnail"
 // image provider and answered on the GUI thread. Reports the time to the first screen, the time
-// until every thumbnail is made, the peak resident memory and the longest stall of the GUI
-// thread. Beside it, in the same run and over the same files with the same number of threads:
+// until every thumbnail is made, the peak resident memory of the process, what is left once the
+// gallery is closed, and the longest stall of the GUI thread. Beside it, over the same files with
+// the same number of threads:
 //  - photos: QImageReader with a scaled size (the fitted 640 x 360) on a thread pool;
 //  - videos: a bare frame grab per file, filesrc ! qtdemux ! h264parse ! avdec_h264 !
 //    videoconvert ! appsink, prerolled after a key-unit seek to five seconds.
-// Both bare passes run at once, as the service's two pools do.
+// Both bare passes run at once, as the service's two pools do. Each side runs in a child process
+// of its own (a quarter of the survey, then the whole one); the side that goes first alternates
+// from pair to pair, and each figure is the median [min-max] of the per-pair ratios.
 //
-// Usage: bench_gallery [photos] [videos] [folder]   (defaults 2000, 200 and a temporary folder;
-// a given folder keeps the generated files for the next run)
+// Usage: bench_gallery [--pairs N] [photos] [videos] [folder]   (defaults 5, 2000, 200 and a
+// temporary folder; a given folder keeps the generated files for the next run)
 
 #include "gstmultimedialibrary.h"
 #include "thumbnailmanager.h"
+
+#include "benchpairs.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -23,10 +28,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -50,12 +57,6 @@ QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-bool resetPeakMemory()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
 qint64 statusKiB(const char *field)
@@ -264,11 +265,12 @@ struct Figures
 {
     double firstScreenMs = 0;
     double allMs = 0;
-    qint64 peakKiB = 0;
     // Resident memory when the pass began: the peak above it is what the pass itself took.
     qint64 startKiB = 0;
     double longestStallMs = 0;
     int failed = 0;
+    // Resident memory once the pass and everything it made are gone.
+    qint64 afterKiB = 0;
 };
 
 // Longest gap between ticks of a 10 ms timer on the GUI thread while a pass runs.
@@ -295,7 +297,6 @@ private:
 Figures bareRun(const QStringList &photos, const QStringList &videos, int photoThreads, int videoThreads)
 {
     Figures figures;
-    resetPeakMemory();
     figures.startKiB = residentMemoryKiB();
     const auto grab = [](const QString &path) { return !bareFrameGrab(path).isNull(); };
     const auto read = [](const QString &path) { return !bareScaledRead(path).isNull(); };
@@ -305,23 +306,24 @@ Figures bareRun(const QStringList &photos, const QStringList &videos, int photoT
     // The first screen: the first twelve videos.
     failed += FileWorkers(videos.mid(0, FirstScreen), videoThreads, grab).join();
     figures.firstScreenMs = timer.nsecsElapsed() / 1e6;
-    FileWorkers photoRun(photos, photoThreads, read);
-    FileWorkers videoRun(videos.mid(FirstScreen), videoThreads, grab);
-    failed += photoRun.join();
-    failed += videoRun.join();
+    {
+        FileWorkers photoRun(photos, photoThreads, read);
+        FileWorkers videoRun(videos.mid(FirstScreen), videoThreads, grab);
+        failed += photoRun.join();
+        failed += videoRun.join();
+    }
     figures.allMs = timer.nsecsElapsed() / 1e6;
-    figures.peakKiB = peakMemoryKiB();
     figures.failed = failed;
+    figures.afterKiB = residentMemoryKiB();
     return figures;
 }
 
 Figures serviceRun(const QStringList &photos, const QStringList &videos)
 {
     Figures figures;
-    resetPeakMemory();
     figures.startKiB = residentMemoryKiB();
-    CThumbnailManager manager;
-    CThumbnailImageProvider provider(&manager);
+    auto manager = std::make_unique<CThumbnailManager>();
+    CThumbnailImageProvider provider(manager.get());
     QStringList order;
     for (const QString &path : videos)
         order << QUrl::fromLocalFile(path).toString();
@@ -357,10 +359,66 @@ Figures serviceRun(const QStringList &photos, const QStringList &videos)
         request(order.at(i), false);
     loop.exec();
     figures.allMs = timer.nsecsElapsed() / 1e6;
-    figures.peakKiB = peakMemoryKiB();
     figures.longestStallMs = stalls.longestMs();
     figures.failed = failed;
+    // The gallery screen closes: the responses go, and with the user interface the manager.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    manager.reset();
+    figures.afterKiB = residentMemoryKiB();
     return figures;
+}
+
+// One side in a process of its own: the plug-ins loaded as the app would have them, a survey a
+// quarter the size first (the memory a pass leaves must not grow with the survey), then the whole
+// survey. The last line of the output carries the figures.
+int runSide(bool service, const QString &folder, int photoCount, int videoCount)
+{
+    QStringList photos;
+    QStringList videos;
+    if (!prepareFiles(folder, photoCount, videoCount, &photos, &videos))
+        return 1;
+    // GStreamer loads its plug-ins with the first pipeline: not part of either pass.
+    bareFrameGrab(videos.value(0));
+    const int photoThreads = CThumbnailManager::defaultPhotoWorkerCount();
+    const int videoThreads = CThumbnailManager::defaultVideoWorkerCount();
+    const QStringList quarterPhotos = photos.mid(0, photos.size() / 4);
+    const QStringList quarterVideos = videos.mid(0, videos.size() / 4);
+    const Figures quarter = service ? serviceRun(quarterPhotos, quarterVideos)
+                                    : bareRun(quarterPhotos, quarterVideos, photoThreads, videoThreads);
+    const Figures whole = service ? serviceRun(photos, videos) : bareRun(photos, videos, photoThreads, videoThreads);
+    out() << QStringLiteral("first=%1 all=%2 peak=%3 start=%4 quarter_after=%5 after=%6 stall=%7 failed=%8 "
+                            "quarter_all=%9")
+                 .arg(whole.firstScreenMs)
+                 .arg(whole.allMs)
+                 .arg(peakMemoryKiB())
+                 .arg(quarter.startKiB)
+                 .arg(quarter.afterKiB)
+                 .arg(whole.afterKiB)
+                 .arg(whole.longestStallMs)
+                 .arg(quarter.failed + whole.failed)
+                 .arg(quarter.allMs)
+          << Qt::endl;
+    return 0;
+}
+
+using Fields = QHash<QString, double>;
+
+bool runChild(const QString &side, const QString &folder, int photoCount, int videoCount, Fields *fields)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--side"), side, QString::number(photoCount), QString::number(videoCount), folder});
+    if (!child.waitForFinished(3600 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    fields->clear();
+    for (const QString &field : lines.last().split(QLatin1Char(' '))) {
+        const int equals = field.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            fields->insert(field.left(equals), field.mid(equals + 1).toDouble());
+    }
+    return fields->contains(QStringLiteral("peak"));
 }
 
 } // namespace
@@ -371,11 +429,23 @@ int main(int argc, char *argv[])
     int gstArgc = 0;
     if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&gstArgc, nullptr))
         return 1;
-    const QStringList arguments = application.arguments();
+    QStringList arguments = application.arguments();
+    QString side;
+    if (arguments.value(1) == QLatin1String("--side")) {
+        side = arguments.value(2);
+        arguments.erase(arguments.begin() + 1, arguments.begin() + 3);
+    }
+    int pairs = GvBench::DefaultPairs;
+    if (arguments.value(1) == QLatin1String("--pairs")) {
+        pairs = qMax(1, arguments.value(2).toInt());
+        arguments.erase(arguments.begin() + 1, arguments.begin() + 3);
+    }
     const int photoCount = arguments.value(1, QStringLiteral("2000")).toInt();
     const int videoCount = arguments.value(2, QStringLiteral("200")).toInt();
     QTemporaryDir temporary;
     const QString folder = arguments.size() > 3 ? arguments.at(3) : temporary.path();
+    if (!side.isEmpty())
+        return runSide(side == QLatin1String("service"), folder, photoCount, videoCount);
 
     QStringList photos;
     QStringList videos;
@@ -385,42 +455,83 @@ int main(int argc, char *argv[])
         return 1;
     }
     warmUp(photos + videos);
-    // GStreamer loads its plug-ins with the first pipeline: not part of either pass.
-    bareFrameGrab(videos.value(0));
+    out() << "Threads: " << CThumbnailManager::defaultPhotoWorkerCount() << " for photos, "
+          << CThumbnailManager::defaultVideoWorkerCount() << " for videos; " << pairs
+          << " pairs, each side in a process of its own, the first side alternating; " << GvBench::loadAverageText()
+          << Qt::endl;
 
-    const int photoThreads = CThumbnailManager::defaultPhotoWorkerCount();
-    const int videoThreads = CThumbnailManager::defaultVideoWorkerCount();
-    out() << "Threads: " << photoThreads << " for photos, " << videoThreads << " for videos" << Qt::endl;
-
-    const Figures bare = bareRun(photos, videos, photoThreads, videoThreads);
-    // A survey a quarter the size first: the memory the service takes must not grow with the survey.
-    const Figures quarter = serviceRun(photos.mid(0, photos.size() / 4), videos.mid(0, videos.size() / 4));
-    const Figures service = serviceRun(photos, videos);
+    GvBench::PairedFigure first, all, peak, taken;
+    QVector<double> serviceAfter, bareAfter, serviceQuarterAfter, bareQuarterAfter, stalls;
+    int failed = 0;
+    const auto mib = [](double kib) { return kib / 1024.0; };
+    for (int pair = 0; pair < pairs; ++pair) {
+        Fields service;
+        Fields bare;
+        const bool serviceFirst = GvBench::measuredFirst(pair);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isService = (turn == 0) == serviceFirst;
+            if (!runChild(isService ? QStringLiteral("service") : QStringLiteral("bare"), folder, photoCount,
+                          videoCount, isService ? &service : &bare)) {
+                out() << "A run failed" << Qt::endl;
+                return 1;
+            }
+        }
+        first.add(service.value("first"), bare.value("first"));
+        all.add(service.value("all"), bare.value("all"));
+        peak.add(mib(service.value("peak")), mib(bare.value("peak")));
+        taken.add(mib(service.value("peak") - service.value("start")), mib(bare.value("peak") - bare.value("start")));
+        serviceAfter << mib(service.value("after") - service.value("start"));
+        bareAfter << mib(bare.value("after") - bare.value("start"));
+        serviceQuarterAfter << mib(service.value("quarter_after") - service.value("start"));
+        bareQuarterAfter << mib(bare.value("quarter_after") - bare.value("start"));
+        stalls << service.value("stall");
+        failed += int(service.value("failed") + bare.value("failed"));
+        out() << QStringLiteral("pair %1 (%2 first): first screen %3 / %4 ms, all %5 / %6 ms, peak %7 / %8 MiB, "
+                                "after closing %9 / %10 MiB above the start; %11")
+                     .arg(pair + 1)
+                     .arg(serviceFirst ? QStringLiteral("service") : QStringLiteral("bare"))
+                     .arg(service.value("first"), 0, 'f', 0)
+                     .arg(bare.value("first"), 0, 'f', 0)
+                     .arg(service.value("all"), 0, 'f', 0)
+                     .arg(bare.value("all"), 0, 'f', 0)
+                     .arg(mib(service.value("peak")), 0, 'f', 0)
+                     .arg(mib(bare.value("peak")), 0, 'f', 0)
+                     .arg(serviceAfter.last(), 0, 'f', 0)
+                     .arg(bareAfter.last(), 0, 'f', 0)
+                     .arg(GvBench::loadAverageText())
+              << Qt::endl;
+    }
 
     const double cacheMiB = double(CThumbnailManager::CacheSize) * CThumbnailManager::MaxWidth
                             * CThumbnailManager::MaxHeight * 4 / (1024 * 1024);
-    const auto mib = [](qint64 kib) { return QString::number(kib / 1024.0, 'f', 0); };
-    const auto ms = [](double value) { return QString::number(value, 'f', 0); };
-    const auto ratio = [](double a, double b) { return QString::number(b > 0 ? a / b : 0, 'f', 2); };
-    const auto row = [](const QString &name, const QString &service, const QString &bare, const QString &ratio) {
-        out() << name.leftJustified(30) << service.rightJustified(12) << bare.rightJustified(12)
-              << ratio.rightJustified(8) << "\n";
+    const auto row = [](const QString &name, const GvBench::PairedFigure &figure) {
+        out() << name.leftJustified(30) << QString::number(figure.medianMeasured(), 'f', 0).rightJustified(10)
+              << QString::number(figure.medianBare(), 'f', 0).rightJustified(10) << "   " << figure.ratioText()
+              << "\n";
     };
-    out() << "\n";
-    row(QStringLiteral(""), QStringLiteral("service"), QStringLiteral("bare"), QStringLiteral("ratio"));
-    row(QStringLiteral("first screen (ms)"), ms(service.firstScreenMs), ms(bare.firstScreenMs),
-        ratio(service.firstScreenMs, bare.firstScreenMs));
-    row(QStringLiteral("all thumbnails (ms)"), ms(service.allMs), ms(bare.allMs), ratio(service.allMs, bare.allMs));
-    row(QStringLiteral("peak memory (MiB)"), mib(service.peakKiB), mib(bare.peakKiB), QString());
-    row(QStringLiteral("taken by the pass (MiB)"), mib(service.peakKiB - service.startKiB),
-        mib(bare.peakKiB - bare.startKiB), QString());
-    row(QStringLiteral("failed"), QString::number(service.failed), QString::number(bare.failed), QString());
-    row(QStringLiteral("longest GUI stall (ms)"), ms(service.longestStallMs), QString(), QString());
-    out() << "\nservice on a quarter of the survey (" << photos.size() / 4 << " photos, " << videos.size() / 4
-          << " videos): taken " << mib(quarter.peakKiB - quarter.startKiB) << " MiB, all in " << ms(quarter.allMs)
-          << " ms; on the whole survey: taken " << mib(service.peakKiB - service.startKiB) << " MiB\n";
+    const auto spread = [](const QVector<double> &values) {
+        if (values.isEmpty())
+            return QStringLiteral("(no data)");
+        const auto minmax = std::minmax_element(values.begin(), values.end());
+        return QStringLiteral("%1 [%2-%3]")
+            .arg(GvBench::median(values), 0, 'f', 0)
+            .arg(*minmax.first, 0, 'f', 0)
+            .arg(*minmax.second, 0, 'f', 0);
+    };
+    out() << "\nmedians of " << first.pairs() << " pairs; ratio = median [min-max] of the per-pair ratios\n";
+    out() << QString().leftJustified(30) << QStringLiteral("service").rightJustified(10)
+          << QStringLiteral("bare").rightJustified(10) << "   ratio\n";
+    row(QStringLiteral("first screen (ms)"), first);
+    row(QStringLiteral("all thumbnails (ms)"), all);
+    row(QStringLiteral("peak memory (MiB)"), peak);
+    row(QStringLiteral("taken by the passes (MiB)"), taken);
+    out() << QStringLiteral("left after the quarter survey, screen closed (MiB): service %1, bare %2\n")
+                 .arg(spread(serviceQuarterAfter), spread(bareQuarterAfter));
+    out() << QStringLiteral("left after the whole survey, screen closed (MiB):   service %1, bare %2\n")
+                 .arg(spread(serviceAfter), spread(bareAfter));
+    out() << QStringLiteral("longest GUI stall (ms): %1; failed: %2\n").arg(spread(stalls)).arg(failed);
     out() << "cache bound: " << QString::number(cacheMiB, 'f', 0) << " MiB (" << CThumbnailManager::CacheSize
-          << " thumbnails of at most " << CThumbnailManager::MaxWidth << " x " << CThumbnailManager::MaxHeight << ")"
-          << Qt::endl;
-    return service.failed == 0 && bare.failed == 0 ? 0 : 1;
+          << " thumbnails of at most " << CThumbnailManager::MaxWidth << " x " << CThumbnailManager::MaxHeight
+          << "); " << GvBench::loadAverageText() << Qt::endl;
+    return failed == 0 ? 0 : 1;
 }

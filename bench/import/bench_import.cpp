@@ -6,6 +6,7 @@
 // bench_import [work folder] [megabytes (2048)] [rounds (5)] [card folder]
 // A card folder on another file system (/dev/shm) times the copy a real card takes: through the
 // buffer, as the kernel cannot copy across file systems.
+#include "benchpairs.h"
 #include "mediaimport.h"
 #include "mediaimportservice.h"
 #include "mediascan.h"
@@ -143,12 +144,6 @@ qint64 generate(const QString &folder, qint64 totalBytes, int *fileCount)
     return bytes;
 }
 
-double median(QVector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 Timing timeImport(CMediaImportService &service, const QString &source, const QString &destination, int *files)
 {
     Timing timing;
@@ -206,7 +201,7 @@ int main(int argc, char *argv[])
         work = temporary->path();
     }
     const qint64 megabytes = args.size() > 2 ? args.at(2).toLongLong() : 2048;
-    const int rounds = args.size() > 3 ? qMax(1, args.at(3).toInt()) : 5;
+    const int rounds = args.size() > 3 ? qMax(1, args.at(3).toInt()) : GvBench::DefaultPairs;
 
     const QString source = args.size() > 4 ? QDir(args.at(4)).absolutePath() + QStringLiteral("/gv-bench-card")
                                            : work + QStringLiteral("/card");
@@ -223,7 +218,7 @@ int main(int argc, char *argv[])
         << timer.elapsed() / 1000.0 << " s)\n";
 
     CMediaImportService service;
-    QVector<double> importReturned, importOnDisk, copyReturned, copyOnDisk;
+    GvBench::PairedFigure returned, onDisk;
     for (int round = 0; round < rounds; ++round) {
         const QString importDest = work + QStringLiteral("/import/");
         const QString copyDest = work + QStringLiteral("/copy");
@@ -235,7 +230,7 @@ int main(int argc, char *argv[])
             QDir(importDest).removeRecursively();
             QDir(copyDest).removeRecursively();
             ::sync();
-            if ((turn == 0) == (round % 2 == 0))
+            if ((turn == 0) == GvBench::measuredFirst(round))
                 import = timeImport(service, source, importDest, &imported);
             else
                 copy = timeCopy(source, copyDest);
@@ -245,31 +240,30 @@ int main(int argc, char *argv[])
             return 1;
         }
         const double mb = bytes / 1e6;
-        importReturned.append(mb / (import.returnedMs / 1000));
-        importOnDisk.append(mb / (import.onDiskMs / 1000));
-        copyReturned.append(mb / (copy.returnedMs / 1000));
-        copyOnDisk.append(mb / (copy.onDiskMs / 1000));
-        out << QStringLiteral("round %1: import %2 MB/s (%3 MB/s to disk), cp -r %4 MB/s (%5 MB/s to disk)\n")
+        returned.add(mb / (import.returnedMs / 1000), mb / (copy.returnedMs / 1000));
+        onDisk.add(mb / (import.onDiskMs / 1000), mb / (copy.onDiskMs / 1000));
+        out << QStringLiteral("pair %1 (%6 first): import %2 MB/s (%3 MB/s to disk), cp -r %4 MB/s (%5 MB/s to disk)\n")
                    .arg(round + 1)
-                   .arg(importReturned.last(), 0, 'f', 0)
-                   .arg(importOnDisk.last(), 0, 'f', 0)
-                   .arg(copyReturned.last(), 0, 'f', 0)
-                   .arg(copyOnDisk.last(), 0, 'f', 0);
+                   .arg(mb / (import.returnedMs / 1000), 0, 'f', 0)
+                   .arg(mb / (import.onDiskMs / 1000), 0, 'f', 0)
+                   .arg(mb / (copy.returnedMs / 1000), 0, 'f', 0)
+                   .arg(mb / (copy.onDiskMs / 1000), 0, 'f', 0)
+                   .arg(GvBench::measuredFirst(round) ? QStringLiteral("import") : QStringLiteral("cp -r"));
         out.flush();
     }
     QDir(source).removeRecursively();
     QDir(work + QStringLiteral("/import")).removeRecursively();
     QDir(work + QStringLiteral("/copy")).removeRecursively();
-    const double ratio = median(importReturned) / median(copyReturned);
-    const double ratioOnDisk = median(importOnDisk) / median(copyOnDisk);
-    out << QStringLiteral("median of %1 rounds: import %2 MB/s, cp -r %3 MB/s, ratio %4; to disk: import %5 MB/s, "
-                          "cp -r %6 MB/s, ratio %7 (goal >= 0.85)\n")
-               .arg(rounds)
-               .arg(median(importReturned), 0, 'f', 0)
-               .arg(median(copyReturned), 0, 'f', 0)
-               .arg(ratio, 0, 'f', 2)
-               .arg(median(importOnDisk), 0, 'f', 0)
-               .arg(median(copyOnDisk), 0, 'f', 0)
-               .arg(ratioOnDisk, 0, 'f', 2);
+    out << QStringLiteral("medians of %1 alternating pairs: import %2 MB/s, cp -r %3 MB/s, ratio %4; to disk: import "
+                          "%5 MB/s, cp -r %6 MB/s, ratio %7 (ratios: median [min-max] of the per-pair ratios; goal "
+                          ">= 0.85)\n%8\n")
+               .arg(returned.pairs())
+               .arg(returned.medianMeasured(), 0, 'f', 0)
+               .arg(returned.medianBare(), 0, 'f', 0)
+               .arg(returned.ratioText())
+               .arg(onDisk.medianMeasured(), 0, 'f', 0)
+               .arg(onDisk.medianBare(), 0, 'f', 0)
+               .arg(onDisk.ratioText())
+               .arg(GvBench::loadAverageText());
     return 0;
 }

@@ -22,6 +22,7 @@
 //   bench_live_pipeline [--rounds N] [--frames N] [--warmup N] [--streams ball,textured]
 //                       [--size WxH] [--framerate F] [--photos N] [--reconnects N]
 
+#include "benchpairs.h"
 #include "core/systemtables.h"
 #include "gstmultimedialibrary.h"
 #include "gstreamer/h264streamingpipeline.h"
@@ -532,6 +533,8 @@ int runProjectClient(const ClientOptions &options, Meter &meter, Waiter &waiter)
     CRTSPVideoStreamerLogic streamer;
     CRTSPVideoRecorderLogic recorder(&streamer);
     streamer.videoSurfaceSink()->setVideoSurface(&surface);
+    // What the session manager does once the system is in range, before the user connects.
+    Ryn::GStreamer::CH264StreamingPipeline::preloadPlugins();
     auto stateIs = [&](MultimediaTypes::StreamingState state) { return streamer.state() == state; };
     QObject::connect(&streamer, &CRTSPVideoStreamerLogic::stateChanged, &streamer, [&] { waiter.wakeHere(); });
     QObject::connect(&recorder, &CRTSPVideoRecorderLogic::stateChanged, &recorder, [&] { waiter.wakeHere(); });
@@ -771,10 +774,31 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
             std::fprintf(stderr, "bench_live_pipeline: a run failed\n");
             return 1;
         }
+        // Recording on and off of each side in one block, so that what recording adds is a ratio of
+        // runs next to each other; the block runs backwards every other round.
         const QString file = dir.filePath(QStringLiteral("rec-%1.mp4").arg(round));
-        if (!pair({QStringLiteral("--record"), file}, pr, br)) {
-            std::fprintf(stderr, "bench_live_pipeline: a recording run failed\n");
-            return 1;
+        Fields po, bo;
+        {
+            struct Run
+            {
+                bool project;
+                bool record;
+                Fields *fields;
+            };
+            QVector<Run> block = {{false, false, &bo}, {false, true, &br}, {true, false, &po}, {true, true, &pr}};
+            if (projectFirst)
+                std::reverse(block.begin(), block.end());
+            for (const Run &run : qAsConst(block)) {
+                QStringList arguments{QStringLiteral("--client"),
+                                      run.project ? QStringLiteral("project") : QStringLiteral("bare")};
+                arguments << common;
+                if (run.record)
+                    arguments << QStringLiteral("--record") << file;
+                if (!runChild(arguments, *run.fields)) {
+                    std::fprintf(stderr, "bench_live_pipeline: a recording run failed\n");
+                    return 1;
+                }
+            }
         }
         if (!pair({QStringLiteral("--reconnects"), QString::number(reconnects)}, pc, bc)) {
             std::fprintf(stderr, "bench_live_pipeline: a connection run failed\n");
@@ -790,8 +814,8 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
         projectLatency << p.value("lat");
         bareLatency << b.value("lat");
         recCpu.add(pr.value("cpu"), br.value("cpu"));
-        projectRecordingShare << (pr.value("cpu") / p.value("cpu") - 1) * 100;
-        bareRecordingShare << (br.value("cpu") / b.value("cpu") - 1) * 100;
+        projectRecordingShare << (pr.value("cpu") / po.value("cpu") - 1) * 100;
+        bareRecordingShare << (br.value("cpu") / bo.value("cpu") - 1) * 100;
         std::printf("  round %d: CPU/frame project %.3f bare %.3f ms (%.1f / %.1f fps at the surface); first frame "
                     "%.0f / %.0f ms; latency %.1f / %.1f ms; recording %.3f / %.3f ms%s\n",
                     round + 1, p.value("cpu"), b.value("cpu"), p.value("fps"), b.value("fps"), p.value("first"),
@@ -824,8 +848,8 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
         const auto m = std::minmax_element(values.begin(), values.end());
         return QStringLiteral("%1 [%2-%3]").arg(median(values), 0, 'f', 1).arg(*m.first, 0, 'f', 1).arg(*m.second, 0, 'f', 1);
     };
-    std::printf("%s, medians over %d rounds (project | bare | ratio [min-max] of the per-round ratios):\n",
-                qPrintable(label), rounds);
+    std::printf("%s, medians over %d rounds (project | bare | ratio [min-max] of the per-round ratios); %s:\n",
+                qPrintable(label), rounds, qPrintable(GvBench::loadAverageText()));
     printRow(QStringLiteral("CPU per frame at the surface, steady state"), cpu.text(3, "ms"));
     printRow(QStringLiteral("CPU per frame, whole process"), whole.text(3, "ms"));
     printRow(QStringLiteral("peak resident memory"), rss.text(1, "MB"));
@@ -833,7 +857,7 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
     printRow(QStringLiteral("first frame, later connections"), later.text(0, "ms"));
     printRow(QStringLiteral("receiver latency, packet in to the surface"), differenceText(projectLatency, bareLatency, QStringLiteral(" ms")));
     printRow(QStringLiteral("CPU per frame while recording"), recCpu.text(3, "ms"));
-    printRow(QStringLiteral("recording adds, project | bare branch"),
+    printRow(QStringLiteral("recording adds (on / off next to it), project | bare branch"),
              QStringLiteral("%1 % | %2 %").arg(minMax(projectRecordingShare), minMax(bareRecordingShare)));
     if (photos > 0) {
         printRow(QStringLiteral("photo: client thread blocked, PNG"), minMax(blockPng) + QStringLiteral(" ms"));

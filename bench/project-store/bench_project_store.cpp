@@ -5,6 +5,7 @@
 // pass over its file.
 //
 //   bench_project_store [--rounds N] [--sizes 1000,10000,50000]
+#include "benchpairs.h"
 #include "projectserviceworker.h"
 #include "projectxml.h"
 
@@ -130,16 +131,27 @@ int measure(int media, int rounds)
     QSignalSpy loaded(&worker, &CProjectServiceWorker::projectLoaded);
     QSignalSpy photoCreated(&worker, &CProjectServiceWorker::surveyPhotoCreated);
     for (int i = 0; i < rounds; ++i) {
-        time(bareParse, [&] {
-            QFile file(folder + ProjectFileName);
-            file.open(QIODevice::ReadOnly);
-            QXmlStreamReader reader(&file);
-            while (!reader.atEnd())
-                reader.readNext();
-        });
+        auto parse = [&] {
+            time(bareParse, [&] {
+                QFile file(folder + ProjectFileName);
+                file.open(QIODevice::ReadOnly);
+                QXmlStreamReader reader(&file);
+                while (!reader.atEnd())
+                    reader.readNext();
+            });
+        };
         // The project of the previous round is freed outside the timing, as a closed project would be.
-        loaded.clear();
-        time(load, [&] { worker.loadProject(1, folder); });
+        auto loadOnce = [&] {
+            loaded.clear();
+            time(load, [&] { worker.loadProject(1, folder); });
+        };
+        if (i % 2) {
+            loadOnce();
+            parse();
+        } else {
+            parse();
+            loadOnce();
+        }
     }
     const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
     if (!project || project->surveys().isEmpty()) {
@@ -202,6 +214,7 @@ int measure(int media, int rounds)
                 qPrintable(ratioText(addPhoto.wall, plain.wall)));
     std::printf("  add one photo / durable write: %s (wall)\n", qPrintable(ratioText(addPhoto.wall, durable.wall)));
     std::printf("  load / bare parse:             %s (CPU)\n", qPrintable(ratioText(load.cpu, bareParse.cpu)));
+    std::printf("  %s\n", qPrintable(GvBench::loadAverageText()));
     std::fflush(stdout);
     return 0;
 }

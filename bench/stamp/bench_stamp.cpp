@@ -3,9 +3,11 @@
 // every photo, a temporary file renamed over each photo), beside a bare loop over the same photos
 // that loads each one, draws the same four texts with QPainter and saves it in place at the same
 // JPEG quality. Prints photos per second (wall clock and CPU time) and the peak resident memory of
-// each loop, and the ratio of the two.
+// each loop. Pairs alternate which loop goes first; each figure is the median [min-max] of the
+// per-pair ratios.
 //
-// Usage: bench_stamp [photo count] [rounds]    (defaults 200 and 1)
+// Usage: bench_stamp [photo count] [pairs]    (defaults 200 and 5)
+#include "benchpairs.h"
 #include "drawingtemplateservice.h"
 #include "uiqmlresources.h"
 
@@ -164,7 +166,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : GvBench::DefaultPairs;
 
     gvInitUiQmlResources();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
@@ -180,7 +182,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("stamping %d photos of %dx%d (%.1f MiB JPEG each) with \"%s\", %d round(s)\n", count,
+    std::printf("stamping %d photos of %dx%d (%.1f MiB JPEG each) with \"%s\", %d pair(s)\n", count,
                 PhotoSize.width(), PhotoSize.height(), QFileInfo(source).size() / 1048576.0,
                 qPrintable(TemplateName), rounds);
 
@@ -191,35 +193,41 @@ int main(int argc, char **argv)
     QSignalSpy ready(&service, &CDrawingTemplateService::templateListReadyChanged);
     ready.wait(10000);
 
-    QVector<double> ratiosWall;
-    QVector<double> ratiosCpu;
-    Run bestBare;
-    Run bestService;
+    GvBench::PairedFigure wall;
+    GvBench::PairedFigure cpu;
+    GvBench::PairedFigure peak;
     for (int round = 0; round < rounds; ++round) {
-        QStringList photos = preparePhotos(dir.filePath(QStringLiteral("bare")), source, count);
-        const Run bare = bareLoop(photos);
-        removePhotos(photos);
-        photos = preparePhotos(dir.filePath(QStringLiteral("stamp")), source, count);
-        bool ok = false;
-        const Run stamped = serviceLoop(service, photos, &ok);
-        removePhotos(photos);
+        Run bare;
+        Run stamped;
+        bool ok = true;
+        const bool stampFirst = GvBench::measuredFirst(round);
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == stampFirst) {
+                const QStringList photos = preparePhotos(dir.filePath(QStringLiteral("stamp")), source, count);
+                stamped = serviceLoop(service, photos, &ok);
+                removePhotos(photos);
+            } else {
+                const QStringList photos = preparePhotos(dir.filePath(QStringLiteral("bare")), source, count);
+                bare = bareLoop(photos);
+                removePhotos(photos);
+            }
+        }
         if (!ok) {
             std::fprintf(stderr, "the template service reported an error\n");
             return 1;
         }
+        std::printf("pair %d (%s first):\n", round + 1, stampFirst ? "stamp" : "bare");
         print("bare load + text + save", count, bare);
         print("template service stamp", count, stamped);
-        ratiosWall.append(stamped.wallSeconds / bare.wallSeconds);
-        ratiosCpu.append(stamped.cpuSeconds / bare.cpuSeconds);
-        if (round == 0 || bare.cpuSeconds < bestBare.cpuSeconds)
-            bestBare = bare;
-        if (round == 0 || stamped.cpuSeconds < bestService.cpuSeconds)
-            bestService = stamped;
+        std::fflush(stdout);
+        wall.add(stamped.wallSeconds, bare.wallSeconds);
+        cpu.add(stamped.cpuSeconds, bare.cpuSeconds);
+        peak.add(double(stamped.peakKiB), double(bare.peakKiB));
     }
-    std::sort(ratiosWall.begin(), ratiosWall.end());
-    std::sort(ratiosCpu.begin(), ratiosCpu.end());
-    std::printf("ratio stamp / bare: %.2f x CPU time, %.2f x wall clock (median of %d; goal <= 1.30)\n",
-                ratiosCpu.at(ratiosCpu.size() / 2), ratiosWall.at(ratiosWall.size() / 2), rounds);
-    std::printf("peak memory stamp / bare: %.2f x\n", double(bestService.peakKiB) / bestBare.peakKiB);
+    std::printf("ratio stamp / bare, median [min-max] of %d alternating pairs (goal <= 1.30): CPU time %s, wall clock "
+                "%s\n",
+                cpu.pairs(), qPrintable(cpu.ratioText()), qPrintable(wall.ratioText()));
+    std::printf("peak memory stamp / bare: %s\n%s\n", qPrintable(peak.ratioText()),
+                qPrintable(GvBench::loadAverageText()));
     return 0;
 }

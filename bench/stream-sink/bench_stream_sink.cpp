@@ -2,18 +2,19 @@
 // every client in a child process of its own, on the RTSP test server's live stream:
 //
 // cpu:   pulls frames through the video surface sink into a counting surface, and the same number
-//        through the bare pipeline, and compares the CPU time per frame. The two runs alternate R
-//        times; the least CPU time of each is reported, as the run least disturbed by whatever
-//        else the machine does.
+//        through the bare pipeline, and compares the CPU time per frame.
 // stall: the GUI thread stalls for some seconds while the stream goes on. Reports how much the
 //        process's memory grew during the stall (peak resident size over the size before it) and
 //        how many frames were shown late afterwards (more than 250 ms after their time stamp).
+// Each case runs R pairs (5), the side that goes first alternating; the ratio is the median
+// [min-max] of the per-pair ratios.
 //
 //   bench_stream_sink [--case cpu|stall|all] [--frames N] [--size WxH] [--framerate F] [--warmup N]
 //                     [--repeat R] [--stall-seconds S] [--stall-size WxH]
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include "benchpairs.h"
 #include "gstmultimedialibrary.h"
 #include "gstsamplebuffer.h"
 #include "gstvideosurfacesink.h"
@@ -361,32 +362,39 @@ int runCpuCase(const RtspTestServer::Options &options, const Meter &meter, int r
                 options.width, options.height, options.frameRate, meter.frames, meter.warmup);
     std::fflush(stdout);
 
-    Result bare;
-    Result sink;
+    GvBench::PairedFigure cpu;
     for (int round = 0; round < repeat; ++round) {
-        const Result b = runChild(QStringLiteral("bare"), server.url(), meter.frames, meter.warmup);
-        const Result s = runChild(QStringLiteral("sink"), server.url(), meter.frames, meter.warmup);
+        Result b;
+        Result s;
+        const bool sinkFirst = GvBench::measuredFirst(round);
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == sinkFirst)
+                s = runChild(QStringLiteral("sink"), server.url(), meter.frames, meter.warmup);
+            else
+                b = runChild(QStringLiteral("bare"), server.url(), meter.frames, meter.warmup);
+        }
         if (!b.ok || !s.ok) {
             std::fprintf(stderr, "bench_stream_sink: a client run failed\n");
             return 1;
         }
-        std::printf("round %d: bare %.3f s, sink %.3f s CPU\n", round + 1, b.cpu, s.cpu);
+        std::printf("pair %d (%s first): bare %.3f s, sink %.3f s CPU\n", round + 1, sinkFirst ? "sink" : "bare", b.cpu,
+                    s.cpu);
         std::fflush(stdout);
-        if (!bare.ok || b.cpu < bare.cpu)
-            bare = b;
-        if (!sink.ok || s.cpu < sink.cpu)
-            sink = s;
+        cpu.add(s.cpu, b.cpu);
     }
     server.stop();
-    std::printf("%-6s %8s %12s %18s\n", "run", "frames", "CPU seconds", "frames/CPU second");
-    std::printf("%-6s %8d %12.3f %18.1f\n", "bare", meter.frames, bare.cpu, meter.frames / bare.cpu);
-    std::printf("%-6s %8d %12.3f %18.1f\n", "sink", meter.frames, sink.cpu, meter.frames / sink.cpu);
-    std::printf("sink/bare CPU ratio: %.3f (goal: at most 1.100)\n", sink.cpu / bare.cpu);
+    std::printf("%-6s %8s %12s %18s   (medians of %d alternating pairs)\n", "run", "frames", "CPU seconds",
+                "frames/CPU second", cpu.pairs());
+    std::printf("%-6s %8d %12.3f %18.1f\n", "bare", meter.frames, cpu.medianBare(), meter.frames / cpu.medianBare());
+    std::printf("%-6s %8d %12.3f %18.1f\n", "sink", meter.frames, cpu.medianMeasured(),
+                meter.frames / cpu.medianMeasured());
+    std::printf("sink/bare CPU ratio: %s, median [min-max] of the per-pair ratios (goal: at most 1.100); %s\n",
+                qPrintable(cpu.ratioText()), qPrintable(GvBench::loadAverageText()));
     std::fflush(stdout);
     return 0;
 }
 
-int runStallCase(const RtspTestServer::Options &options, int warmup, int stallMs)
+int runStallCase(const RtspTestServer::Options &options, int warmup, int stallMs, int repeat)
 {
     RtspTestServerProcess server;
     QString error;
@@ -397,23 +405,40 @@ int runStallCase(const RtspTestServer::Options &options, int warmup, int stallMs
     std::printf("stall: stream %s, %dx%d at %d fps, GUI thread stalled for %d ms after %d frames\n",
                 qPrintable(server.url()), options.width, options.height, options.frameRate, stallMs, warmup);
     std::fflush(stdout);
-    const StallResult bare = runStallChild(QStringLiteral("stall-bare"), server.url(), warmup, stallMs);
-    const StallResult sink = runStallChild(QStringLiteral("stall-sink"), server.url(), warmup, stallMs);
-    server.stop();
-    if (!bare.ok || !sink.ok) {
-        std::fprintf(stderr, "bench_stream_sink: a stall run failed\n");
-        return 1;
-    }
+    GvBench::PairedFigure peak;
+    int sinkLate = 0;
+    int bareLate = 0;
     std::printf("%-6s %10s %9s %10s %16s %11s %13s\n", "run", "before MB", "peak MB", "growth MB", "shown after stall",
                 "shown late", "worst late ms");
-    for (const auto &row : {std::make_pair("bare", bare), std::make_pair("sink", sink)}) {
-        const StallResult &r = row.second;
-        std::printf("%-6s %10.1f %9.1f %10.1f %16d %11d %13lld\n", row.first, megabytes(r.before), megabytes(r.peak),
-                    megabytes(r.peak - r.before), r.shown, r.late, r.worstMs);
+    for (int round = 0; round < repeat; ++round) {
+        StallResult bare;
+        StallResult sink;
+        const bool sinkFirst = GvBench::measuredFirst(round);
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == sinkFirst)
+                sink = runStallChild(QStringLiteral("stall-sink"), server.url(), warmup, stallMs);
+            else
+                bare = runStallChild(QStringLiteral("stall-bare"), server.url(), warmup, stallMs);
+        }
+        if (!bare.ok || !sink.ok) {
+            server.stop();
+            std::fprintf(stderr, "bench_stream_sink: a stall run failed\n");
+            return 1;
+        }
+        for (const auto &row : {std::make_pair("bare", bare), std::make_pair("sink", sink)}) {
+            const StallResult &r = row.second;
+            std::printf("%-6s %10.1f %9.1f %10.1f %16d %11d %13lld\n", row.first, megabytes(r.before), megabytes(r.peak),
+                        megabytes(r.peak - r.before), r.shown, r.late, r.worstMs);
+        }
+        std::fflush(stdout);
+        peak.add(double(sink.peak), double(bare.peak));
+        sinkLate = qMax(sinkLate, sink.late);
+        bareLate = qMax(bareLate, bare.late);
     }
-    std::printf("sink/bare peak memory ratio: %.3f; frames shown late: sink %d, bare %d (goal: flat memory, "
-                "none late)\n",
-                double(sink.peak) / double(bare.peak), sink.late, bare.late);
+    server.stop();
+    std::printf("sink/bare peak memory ratio: %s, median [min-max] of %d alternating pairs; most frames shown late in "
+                "a run: sink %d, bare %d (goal: flat memory, none late); %s\n",
+                qPrintable(peak.ratioText()), peak.pairs(), sinkLate, bareLate, qPrintable(GvBench::loadAverageText()));
     std::fflush(stdout);
     return 0;
 }
@@ -439,8 +464,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption rateOption(QStringLiteral("framerate"), QStringLiteral("Stream frame rate (30)."),
                                         QStringLiteral("fps"), QStringLiteral("30"));
     const QCommandLineOption repeatOption(QStringLiteral("repeat"),
-                                          QStringLiteral("Alternating runs of each in the cpu case (3)."),
-                                          QStringLiteral("n"), QStringLiteral("3"));
+                                          QStringLiteral("Alternating pairs of runs in each case (5)."),
+                                          QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption stallOption(QStringLiteral("stall-seconds"),
                                          QStringLiteral("How long the GUI thread stalls (5)."), QStringLiteral("s"),
                                          QStringLiteral("5"));
@@ -485,7 +510,7 @@ int main(int argc, char *argv[])
     if (which != QLatin1String("cpu")) {
         if (!parseSize(parser.value(stallSizeOption), options))
             return 1;
-        if (const int rc = runStallCase(options, meter.warmup, stallMs))
+        if (const int rc = runStallCase(options, meter.warmup, stallMs, qMax(1, parser.value(repeatOption).toInt())))
             return rc;
     }
     return 0;

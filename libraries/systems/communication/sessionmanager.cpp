@@ -6,6 +6,7 @@
 #include "core/librarylog.h"
 #include "core/systemtables.h"
 #include "frame/isessionhost.h"
+#include "gstreamer/h264streamingpipeline.h"
 #include "wlan/wlannetworkmanager.h"
 #include "wlan/wlanpermissionchecker.h"
 
@@ -48,6 +49,12 @@ CSessionManagerPrivate::CSessionManagerPrivate(CSessionManager *owner, CAbstract
                 &CSessionManager::permissionWriteExternalStorageChanged);
     }
     connect(maintainer, &CSystemListMaintainer::availableSystemsChanged, q, &CSessionManager::availableSystemsChanged);
+    // The video plug-ins load once a system is in range, not at start-up: until then their memory
+    // is of no use, and a connection is still seconds away.
+    connect(maintainer, &CSystemListMaintainer::availableSystemsChanged, this, [this] {
+        if (!maintainer->systems().isEmpty())
+            GStreamer::CH264StreamingPipeline::preloadPlugins();
+    });
     if (permissions)
         connect(permissions, &CAbstractPermissionChecker::allFilesAccessRestrictedChanged, q,
                 &CSessionManager::allFilesAccessRestrictedChanged);
@@ -253,6 +260,8 @@ void CSessionManager::connectToSystem(const QString &networkName, bool spectator
     logInfo(QStringLiteral("connectToSystem"), {QVariant(networkName), QVariant(spectatorMode)});
     if (d->session)
         return;
+    // A system out of the scan's sight (or a first scan still running) is connected as well.
+    GStreamer::CH264StreamingPipeline::preloadPlugins();
     if (!d->createSession(networkName))
         return;
     d->session->connectToSystem(networkName, spectatorMode);

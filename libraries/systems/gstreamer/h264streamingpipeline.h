@@ -61,7 +61,8 @@ public:
     static GstElement* createDecoder(bool preferSoftwareDecoder);
     // Loads the plug-ins a pipeline needs on a thread of the global pool, so that the first build,
     // which runs on the caller's thread, does not wait for them (the software decoder alone takes
-    // about a tenth of a second).
+    // about a tenth of a second). Once per process; called when a system comes in range or a
+    // connection begins, as the plug-ins' memory is of no use before.
     static void preloadPlugins();
 
 signals:

@@ -69,8 +69,7 @@ CRTSPVideoStreamerLogic::CRTSPVideoStreamerLogic(QObject* parent)
     connect(m_videoSurfaceSink, &GStreamer::CGstVideoSurfaceSink::videoOutputEnabledChanged, this,
             &CRTSPVideoStreamerLogic::videoOutputEnabledChanged);
     m_captureThread.setMaxThreadCount(1);
-    // The first connection should not wait for plug-ins to load.
-    GStreamer::CH264StreamingPipeline::preloadPlugins();
+    // The plug-ins are preloaded by the session manager once a system is in range.
 }
 
 CRTSPVideoStreamerLogic::~CRTSPVideoStreamerLogic()

@@ -109,19 +109,19 @@ inline bool canMakeVideos()
     return true;
 }
 
-// An H.264 MP4 of that many frames at 30 frames per second, a key frame every second. GStreamer
-// must be initialised.
-inline bool writeVideo(const QString &path, int width, int height, int frames, const QString &pattern = QStringLiteral("smpte"))
+// An H.264 MP4 of that many frames at 30 frames per second, a key frame every second (another
+// encoder's elements may be given). GStreamer must be initialised.
+inline bool writeVideo(const QString &path, int width, int height, int frames, const QString &pattern = QStringLiteral("smpte"),
+                       const QString &encoder = QStringLiteral("x264enc speed-preset=ultrafast key-int-max=30 ! h264parse"))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray launch = QStringLiteral("videotestsrc num-buffers=%1 pattern=%2 ! video/x-raw,format=I420,width=%3,"
-                                             "height=%4,framerate=30/1 ! x264enc speed-preset=ultrafast key-int-max=30 ! "
-                                             "h264parse ! mp4mux ! filesink location=\"%5\"")
+                                             "height=%4,framerate=30/1 ! %6 ! mp4mux ! filesink location=\"%5\"")
                                   .arg(frames)
                                   .arg(pattern)
                                   .arg(width)
                                   .arg(height)
-                                  .arg(path)
+                                  .arg(path, encoder)
                                   .toUtf8();
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(launch.constData(), &error);

@@ -20,6 +20,7 @@ using namespace GalleryTesting;
 namespace {
 
 const QString NoPluginsMode = QStringLiteral("--video-worker-without-plugins");
+const QString LazyDecoderMode = QStringLiteral("--decoder-waits-for-a-video");
 
 // Collects what one worker answers.
 struct Answers
@@ -56,7 +57,10 @@ private slots:
     void videoFrames_data();
     void videoFrames();
     void videoFailureLeavesTheWorkerUsable();
-    void videoWithoutPipelineFails();
+    void videoWorkerBuildsItsPipelineWithItsFirstFile();
+    void decoderLoadsWithTheFirstVideo();
+    void videoThumbnailDecodesFewFrames();
+    void otherVideoFormatsStillGetThumbnails();
     void missingElementsFailEveryRequest();
 
     void oneThumbnailForRequestsThatWaitTogether();
@@ -241,12 +245,71 @@ void tst_Thumbnails::videoFailureLeavesTheWorkerUsable()
     QCOMPARE(answers.ready.count(), 1);
 }
 
-void tst_Thumbnails::videoWithoutPipelineFails()
+// One thumbnail decodes the frame it shows, not one per core: frame threads would hold the first
+// picture back until each had a frame, costing time and memory for every video.
+void tst_Thumbnails::videoThumbnailDecodesFewFrames()
 {
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
     CVideoThumbnailWorker worker(640, 360);
+    worker.init();
     Answers answers(&worker);
     worker.generateThumbnail(urlOf(file(QStringLiteral("long.mp4"))));
-    QCOMPARE(answers.failed.count(), 1);
+    QCOMPARE(answers.ready.count(), 1);
+    // The first frame, then the key frame at five seconds (a decoder may ask for one more).
+    QVERIFY2(worker.framesDecoded() >= 1 && worker.framesDecoded() <= 4, qPrintable(QString::number(worker.framesDecoded())));
+    QCOMPARE(worker.playbinUses(), 0);
+}
+
+// A clip in another format than H.264 goes the autoplugging way, and a later H.264 one the direct
+// way again.
+void tst_Thumbnails::otherVideoFormatsStillGetThumbnails()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    GstElementFactory *encoder = gst_element_factory_find("avenc_mpeg4");
+    if (!encoder)
+        QSKIP("no MPEG-4 part 2 encoder");
+    gst_object_unref(encoder);
+    const QString path = file(QStringLiteral("mpeg4.mp4"));
+    QVERIFY(writeVideo(path, 320, 240, 180, QStringLiteral("smpte"), QStringLiteral("avenc_mpeg4 gop-size=30")));
+    CVideoThumbnailWorker worker(640, 360);
+    worker.init();
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(path));
+    QCOMPARE(answers.ready.count(), 1);
+    QCOMPARE(answers.ready.first().at(1).value<QImage>().size(), QSize(320, 240));
+    QCOMPARE(worker.playbinUses(), 1);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("short.mp4"))));
+    QCOMPARE(answers.ready.count(), 2);
+    QCOMPARE(worker.playbinUses(), 1);
+}
+
+void tst_Thumbnails::videoWorkerBuildsItsPipelineWithItsFirstFile()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    CVideoThumbnailWorker worker(640, 360);
+    QVERIFY(!worker.hasPipeline());
+    Answers answers(&worker);
+    worker.generateThumbnail(urlOf(file(QStringLiteral("long.mp4"))));
+    QCOMPARE(answers.ready.count(), 1);
+    QVERIFY(worker.hasPipeline());
+}
+
+// The decoder's libraries are large: the thumbnail service maps them with the first video it is
+// asked for, not when it starts with the application. In a process of its own, as what is loaded
+// is the process's state.
+void tst_Thumbnails::decoderLoadsWithTheFirstVideo()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {LazyDecoderMode, urlOf(file(QStringLiteral("long.mp4")))});
+    QVERIFY(child.waitForFinished(60000));
+    // 2: loaded before any video was asked for; 3: no thumbnail; 4: thumbnail without the decoder.
+    QCOMPARE(child.exitCode(), 0);
 }
 
 // GStreamer without its plug-ins: the worker builds no pipeline and fails every request.
@@ -468,8 +531,48 @@ void tst_Thumbnails::waitingResponsesAreFinishedAtShutdown()
     delete response;
 }
 
+namespace {
+
+bool decoderLoaded()
+{
+    GstElementFactory *factory = gst_element_factory_find("avdec_h264");
+    if (!factory)
+        return false;
+    GstPlugin *plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
+    const bool loaded = plugin && gst_plugin_is_loaded(plugin);
+    if (plugin)
+        gst_object_unref(plugin);
+    gst_object_unref(factory);
+    return loaded;
+}
+
+int lazyDecoderChild(const QString &url)
+{
+    int gstArgc = 0;
+    Ryn::GStreamer::CGstMultimediaLibrary::initialize(&gstArgc, nullptr);
+    CThumbnailManager manager(1, 1);
+    CThumbnailImageProvider provider(&manager);
+    QTest::qWait(300);
+    if (decoderLoaded())
+        return 2;
+    auto *response = static_cast<CImageResponse *>(provider.requestImageResponse(url, QSize(-1, -1)));
+    QSignalSpy finished(response, &QQuickImageResponse::finished);
+    const bool done = finished.count() > 0 || finished.wait(30000);
+    const bool made = done && !response->image().isNull();
+    delete response;
+    if (!made)
+        return 3;
+    return decoderLoaded() ? 0 : 4;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == LazyDecoderMode) {
+        QCoreApplication application(argc, argv);
+        return lazyDecoderChild(QString::fromLocal8Bit(argv[2]));
+    }
     // The child of missingElementsFailEveryRequest: GStreamer without plug-ins.
     if (argc == 3 && QString::fromLocal8Bit(argv[1]) == NoPluginsMode) {
         QCoreApplication application(argc, argv);

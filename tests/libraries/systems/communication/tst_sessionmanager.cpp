@@ -5,13 +5,17 @@
 #include "communication/sessionsystem.h"
 #include "frame/isessionhost.h"
 #include "frame/rynsystemslibrary.h"
+#include "gstmultimedialibrary.h"
 #include "testsupport.h"
 #include "wlan/wlannetworkmanager.h"
 #include "wlan/wlanpermissionchecker.h"
 #include "wlansimulatedbackend.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <gst/gst.h>
 
 #include <memory>
 
@@ -63,6 +67,8 @@ private slots:
     void asksItsHostForTheFamilysSession_data();
     void asksItsHostForTheFamilysSession();
     void listsTheSystemsItsWlanManagerSees();
+    void videoPluginsWaitForASystem_data();
+    void videoPluginsWaitForASystem();
 
 private:
     std::unique_ptr<CWlanNetworkManager> m_wlan;
@@ -135,5 +141,81 @@ void TestSessionManager::listsTheSystemsItsWlanManagerSees()
     QVERIFY(m_manager->networkScanEnabled());
 }
 
-QTEST_GUILESS_MAIN(TestSessionManager)
+void TestSessionManager::videoPluginsWaitForASystem_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("a system comes in range") << QStringLiteral("in-range");
+    QTest::newRow("a connection begins") << QStringLiteral("connect");
+}
+
+// In a process of its own: which plug-ins are loaded is the process's state.
+void TestSessionManager::videoPluginsWaitForASystem()
+{
+    QFETCH(QString, trigger);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--plugins-child"), trigger});
+    QVERIFY(child.waitForFinished(60000));
+    // 2: loaded before any system was in range; 3: not loaded after.
+    QCOMPARE(child.exitCode(), 0);
+}
+
+namespace {
+
+bool depayloaderLoaded()
+{
+    GstElementFactory *factory = gst_element_factory_find("rtph264depay");
+    if (!factory)
+        return false;
+    GstPlugin *plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
+    const bool loaded = plugin && gst_plugin_is_loaded(plugin);
+    if (plugin)
+        gst_object_unref(plugin);
+    gst_object_unref(factory);
+    return loaded;
+}
+
+int pluginsChild(const QString &trigger)
+{
+    int argc = 0;
+    if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&argc, nullptr))
+        return 1;
+    GstElementFactory *depayloader = gst_element_factory_find("rtph264depay");
+    if (!depayloader)
+        return 0; // nothing to preload here
+    gst_object_unref(depayloader);
+    auto backend = std::make_unique<SimulatedWlanBackend>();
+    SimulatedWlanBackend::Interface adapter;
+    adapter.id = QStringLiteral("sim0");
+    adapter.description = QStringLiteral("Adapter");
+    adapter.networks = {network(QStringLiteral("Peerscope_SN12345"))};
+    backend->addInterface(adapter);
+    CWlanNetworkManagerTiming timing;
+    timing.scanIntervalMs = 50;
+    CWlanNetworkManager wlan(std::move(backend), timing);
+    CLinuxPermissionChecker permissions;
+    RecordingHost host;
+    CSessionManager manager(&wlan, &permissions, &host);
+    // Started and idle, nothing in range: the plug-ins stay unloaded.
+    QTest::qWait(300);
+    if (depayloaderLoaded())
+        return 2;
+    if (trigger == QLatin1String("connect"))
+        manager.connectToSystem(QStringLiteral("Peerscope_SN12345"), false);
+    else
+        wlan.setNetworkScanEnabled(true);
+    return QTest::qWaitFor([] { return depayloaderLoaded(); }, 20000) ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--plugins-child")
+        return pluginsChild(QString::fromLocal8Bit(argv[2]));
+    TestSessionManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sessionmanager.moc"

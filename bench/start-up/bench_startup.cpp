@@ -1,0 +1,322 @@
+// Start-up memory of the application beside a minimal full-screen QML window (one Rectangle and
+// one Text), each side in a child process of its own, the side that goes first alternating:
+//   - resident memory when the first frame is on the screen, and how long it took;
+//   - resident memory on the idle start screen, some seconds later (no system in range);
+//   - where the application's idle memory goes beside the baseline's: /proc/<pid>/smaps grouped
+//     by mapping (GStreamer and its plug-ins, Qt, graphics, our libraries, other libraries, heap
+//     and anonymous memory).
+// Runs on the display it is given; under Xvfb: xvfb-run -a -s "-screen 0 2560x1600x24" bench_startup
+//
+//   bench_startup [--pairs N] [--idle-seconds S]     (5 pairs, 5 s)
+
+#ifndef GV_BASELINE_ONLY
+#include "application.h"
+#endif
+#include "benchpairs.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+QElapsedTimer &sinceStart()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+qint64 residentKiB()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QString groupOf(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("anonymous");
+    if (path == "[heap]")
+        return QStringLiteral("heap");
+    if (path.startsWith('['))
+        return QStringLiteral("other");
+    const QString name = QString::fromLocal8Bit(path);
+    const QString base = name.section(QLatin1Char('/'), -1);
+    if (name.contains(QLatin1String("gstreamer-1.0")) || base.startsWith(QLatin1String("libgst"))
+        || base.startsWith(QLatin1String("libav")) || base.startsWith(QLatin1String("libsw"))
+        || base.startsWith(QLatin1String("libx26")) || base.startsWith(QLatin1String("libopenh264"))
+        || base.startsWith(QLatin1String("libdav1d")) || base.startsWith(QLatin1String("libvpx")))
+        return QStringLiteral("GStreamer, plug-ins and codecs");
+    if (base.startsWith(QLatin1String("libQt5")) || name.contains(QLatin1String("/qt5/")))
+        return QStringLiteral("Qt and its plug-ins");
+    if (base.startsWith(QLatin1String("libLLVM")) || name.contains(QLatin1String("/dri/"))
+        || base.startsWith(QLatin1String("libGL")) || base.startsWith(QLatin1String("libEGL"))
+        || base.startsWith(QLatin1String("libgallium")) || base.startsWith(QLatin1String("libglapi")))
+        return QStringLiteral("OpenGL (Mesa, LLVM)");
+    if (base.startsWith(QLatin1String("libRyn")) || base.startsWith(QLatin1String("libQZ"))
+        || base.startsWith(QLatin1String("bench_startup")))
+        return QStringLiteral("program and our libraries");
+    if (name.startsWith(QLatin1String("/usr/share/fonts")) || base.endsWith(QLatin1String(".ttf")))
+        return QStringLiteral("fonts");
+    if (base.contains(QLatin1String(".so")))
+        return QStringLiteral("other libraries");
+    return QStringLiteral("other files");
+}
+
+// Resident KiB per group of mappings, with the largest single mappings of each group.
+QHash<QString, double> residentByGroup()
+{
+    QHash<QString, double> groups;
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly))
+        return groups;
+    QString group;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QByteArray head = line.left(line.indexOf(' '));
+        const bool header = head.contains('-') && !head.endsWith(':');
+        if (header) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            group = groupOf(fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray());
+        } else if (line.startsWith("Rss:")) {
+            groups[group] += line.mid(4).trimmed().split(' ').value(0).toDouble();
+        }
+    }
+    return groups;
+}
+
+// Connects to the first Qt Quick window as its surface is made, before it can draw anything.
+class FirstFrame : public QObject
+{
+public:
+    std::atomic<qint64> kib{-1};
+    std::atomic<qint64> ms{-1};
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::PlatformSurface && !m_window) {
+            if (auto *quick = qobject_cast<QQuickWindow *>(object)) {
+                m_window = quick;
+                // On the render thread where there is one: read there, the moment it happens.
+                QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [this] {
+                    qint64 none = -1;
+                    if (kib.compare_exchange_strong(none, residentKiB()))
+                        ms = sinceStart().elapsed();
+                }, Qt::DirectConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QQuickWindow *m_window = nullptr;
+};
+
+FirstFrame &firstFrame()
+{
+    static FirstFrame watcher;
+    return watcher;
+}
+
+// The child: waits for the first frame, then for the idle screen.
+int measureSelf(int idleSeconds)
+{
+    std::atomic<qint64> &firstKiB = firstFrame().kib;
+    std::atomic<qint64> &firstMs = firstFrame().ms;
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, [&] {
+        if (firstKiB < 0) {
+            idle.start(1000);
+            return;
+        }
+        const qint64 idleKiB = residentKiB();
+        std::printf("groups");
+        const QHash<QString, double> groups = residentByGroup();
+        for (auto it = groups.begin(); it != groups.end(); ++it)
+            std::printf("|%s=%.0f", qPrintable(it.key()), it.value());
+        std::printf("\nfirst=%lld first_ms=%lld idle=%lld\n", static_cast<long long>(firstKiB.load()),
+                    static_cast<long long>(firstMs.load()), static_cast<long long>(idleKiB));
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    idle.start(idleSeconds * 1000);
+    return QCoreApplication::exec();
+}
+
+#ifndef GV_BASELINE_ONLY
+struct Side
+{
+    QHash<QString, double> fields;
+    QHash<QString, double> groups;
+};
+
+bool runChild(const QString &side, int idleSeconds, Side *result)
+{
+    QTemporaryDir home;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    // GStreamer's plug-in registry stays where it was, as on a tablet after its first start.
+    if (!environment.contains(QStringLiteral("XDG_CACHE_HOME")))
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), QDir::homePath() + QStringLiteral("/.cache"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The baseline is a program of its own that links Qt Quick and nothing else.
+    const QString program = side == QLatin1String("baseline")
+                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_baseline")
+                                : QCoreApplication::applicationFilePath();
+    child.start(program, {QStringLiteral("--side"), side, QStringLiteral("--idle-seconds"), QString::number(idleSeconds)});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("groups"))) {
+            for (const QString &group : line.split(QLatin1Char('|')).mid(1))
+                result->groups.insert(group.section(QLatin1Char('='), 0, 0), group.section(QLatin1Char('='), 1).toDouble());
+        } else if (line.startsWith(QLatin1String("first="))) {
+            for (const QString &field : line.split(QLatin1Char(' ')))
+                result->fields.insert(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1).toDouble());
+        }
+    }
+    return result->fields.contains(QStringLiteral("idle"));
+}
+
+#endif
+
+const char BaselineQml[] = R"(
+import QtQuick 2.15
+import QtQuick.Window 2.15
+Window {
+    color: "black"
+    Text { anchors.centerIn: parent; text: "Gullyvane"; color: "white"; font.pixelSize: 64 }
+}
+)";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    sinceStart().start();
+    QString side;
+    int idleSeconds = 5;
+    int pairs = GvBench::DefaultPairs;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--side") == 0)
+            side = QString::fromLocal8Bit(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--idle-seconds") == 0)
+            idleSeconds = qMax(1, atoi(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--pairs") == 0)
+            pairs = qMax(1, atoi(argv[i + 1]));
+    }
+#ifndef GV_BASELINE_ONLY
+    if (side == QLatin1String("app")) {
+        {
+            // An earlier start: the start screen, not the initial setup.
+            QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
+            store.setValue(QStringLiteral("Settings/Version"), 1);
+            store.setValue(QStringLiteral("Settings/LocaleName"), QStringLiteral("en_US"));
+        }
+        int childArgc = 1;
+        CApplication application(childArgc, argv);
+        application.installEventFilter(&firstFrame());
+        return measureSelf(idleSeconds);
+    }
+#endif
+    if (side == QLatin1String("baseline")) {
+        int childArgc = 1;
+        QGuiApplication application(childArgc, argv);
+        application.installEventFilter(&firstFrame());
+        QQmlApplicationEngine engine;
+        engine.loadData(QByteArray(BaselineQml));
+        auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        if (!window)
+            return 1;
+        // The whole screen also where no window manager makes a full-screen window so.
+        window->setGeometry(window->screen()->geometry());
+        window->showFullScreen();
+        return measureSelf(idleSeconds);
+    }
+#ifdef GV_BASELINE_ONLY
+    return 1;
+#else
+
+    QCoreApplication application(argc, argv);
+    std::printf("start-up memory, application against a minimal full-screen QML window; %d pairs, each side in a "
+                "process of its own, the first side alternating; idle after %d s; %s\n",
+                pairs, idleSeconds, qPrintable(GvBench::loadAverageText()));
+    GvBench::PairedFigure first, idle, firstMs;
+    QHash<QString, QVector<double>> appGroups, baseGroups;
+    for (int pair = 0; pair < pairs; ++pair) {
+        Side app;
+        Side base;
+        const bool appFirst = GvBench::measuredFirst(pair);
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isApp = (turn == 0) == appFirst;
+            if (!runChild(isApp ? QStringLiteral("app") : QStringLiteral("baseline"), idleSeconds, isApp ? &app : &base)) {
+                std::fprintf(stderr, "bench_startup: a run failed\n");
+                return 1;
+            }
+        }
+        const auto mb = [](double kib) { return kib * 1024 / 1e6; };
+        first.add(mb(app.fields.value("first")), mb(base.fields.value("first")));
+        idle.add(mb(app.fields.value("idle")), mb(base.fields.value("idle")));
+        firstMs.add(app.fields.value("first_ms"), base.fields.value("first_ms"));
+        for (auto it = app.groups.begin(); it != app.groups.end(); ++it)
+            appGroups[it.key()] << mb(it.value());
+        for (auto it = base.groups.begin(); it != base.groups.end(); ++it)
+            baseGroups[it.key()] << mb(it.value());
+        std::printf("pair %d (%s first): first frame %.0f / %.0f MB at %.0f / %.0f ms, idle %.0f / %.0f MB; %s\n", pair + 1,
+                    appFirst ? "app" : "baseline", mb(app.fields.value("first")), mb(base.fields.value("first")),
+                    app.fields.value("first_ms"), base.fields.value("first_ms"), mb(app.fields.value("idle")),
+                    mb(base.fields.value("idle")), qPrintable(GvBench::loadAverageText()));
+        std::fflush(stdout);
+    }
+    std::printf("\nmedians of %d pairs (MB = 10^6 bytes); ratio = median [min-max] of the per-pair ratios\n", first.pairs());
+    std::printf("%-34s %10s %10s   %s\n", "", "app", "baseline", "ratio");
+    std::printf("%-34s %10.0f %10.0f   %s\n", "resident at the first frame (MB)", first.medianMeasured(), first.medianBare(),
+                qPrintable(first.ratioText()));
+    std::printf("%-34s %10.0f %10.0f   %s\n", "resident on the idle screen (MB)", idle.medianMeasured(), idle.medianBare(),
+                qPrintable(idle.ratioText()));
+    std::printf("%-34s %10.0f %10.0f   %s\n", "first frame after (ms)", firstMs.medianMeasured(), firstMs.medianBare(),
+                qPrintable(firstMs.ratioText()));
+    std::printf("\nidle resident memory by mapping (MB, medians): app, baseline, difference\n");
+    QStringList names = appGroups.keys();
+    for (const QString &name : baseGroups.keys()) {
+        if (!names.contains(name))
+            names << name;
+    }
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+        return GvBench::median(appGroups.value(a)) - GvBench::median(baseGroups.value(a))
+               > GvBench::median(appGroups.value(b)) - GvBench::median(baseGroups.value(b));
+    });
+    for (const QString &name : qAsConst(names)) {
+        const double a = GvBench::median(appGroups.value(name));
+        const double b = GvBench::median(baseGroups.value(name));
+        std::printf("  %-34s %8.1f %8.1f %+8.1f\n", qPrintable(name), a, b, a - b);
+    }
+    return 0;
+#endif
+}
