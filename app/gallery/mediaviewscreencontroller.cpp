@@ -38,7 +38,15 @@ CMediaViewScreenController::CMediaViewScreenController(const CServiceRegistry &s
         connect(player, &CVideoPlayer::positionChanged, this, &CMediaViewScreenController::updateVideoPositionText);
         connect(player, &CVideoPlayer::durationChanged, this, &CMediaViewScreenController::updateVideoDurationText);
         connect(player, &CVideoPlayer::imageCaptured, this, &CMediaViewScreenController::onVideoPlayerImageCaptured);
-        connect(player, &CVideoPlayer::errorOccurred, this, &CMediaViewScreenController::onVideoPlayerErrorOccurred);
+        connect(player, &CVideoPlayer::errorOccurred, this, [this, player](Ryn::MultimediaTypes::PlaybackError error) {
+            // A video that does not play is told when it is the one shown here; the other errors
+            // are those of a frame capture.
+            const QString message = videoPlaybackErrorMessage(error);
+            if (message.isEmpty())
+                onVideoPlayerErrorOccurred();
+            else if (!videoUrl().isEmpty() && player->sourceUrl() == videoUrl())
+                emit errorOccurred(message);
+        });
     }
     m_videoPositionText = timeText(m_services.videoPlayer ? m_services.videoPlayer->position() : 0);
     m_videoDurationText = timeText(m_services.videoPlayer ? m_services.videoPlayer->duration() : 0);

@@ -1,13 +1,17 @@
 #include "surveygalleryscreencontroller.h"
 
+#include "mediadownloadhandler.h"
+
 #include "files/filesystemhelpers.h"
 #include "runtime/appruntimedata.h"
 
 #include "frame/rynsystemslibrary.h"
+#include "remotemedia/abstractmediadownload.h"
 #include "remotemedia/remotemediastorage.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJSValue>
 #include <QLocale>
 
@@ -91,6 +95,8 @@ CSurveyGalleryScreenController::CSurveyGalleryScreenController(const CServiceReg
 
 CSurveyGalleryScreenController::~CSurveyGalleryScreenController()
 {
+    if (m_download)
+        disconnect(m_download.get(), nullptr, this, nullptr);
     delete m_surveyListModel;
     delete m_galleryModel;
 }
@@ -235,14 +241,74 @@ void CSurveyGalleryScreenController::deleteSelectedFiles()
     m_galleryModel->selectNone();
 }
 
-void CSurveyGalleryScreenController::applyDrawingTemplateToSelectedPhotos(const QString &templateName)
+QStringList CSurveyGalleryScreenController::selectedPhotoPaths() const
 {
-    // The photo's own path in the project, whatever folder new photos currently go to.
+    // The photo's own path in the project, whatever folder new photos currently go to; a photo
+    // that is not on the tablet cannot take the drawing.
     QStringList paths;
     for (const SurveyPhotoPtr &photo : m_provider->selectedPhotos(m_galleryModel->selectedRows())) {
-        if (isProjectMediaPath(photo->path()))
-            paths.append(projectPath() + photo->path());
+        const QString path = projectPath() + photo->path();
+        if (isProjectMediaPath(photo->path()) && QFileInfo(path).isFile())
+            paths.append(path);
     }
-    applyDrawingTemplate(templateName, paths, selectedSurvey());
+    return paths;
+}
+
+int CSurveyGalleryScreenController::querySelectedPhotoCount() const
+{
+    return selectedPhotoPaths().size();
+}
+
+void CSurveyGalleryScreenController::applyDrawingTemplateToSelectedPhotos(const QString &templateName)
+{
+    applyDrawingTemplate(templateName, selectedPhotoPaths(), selectedSurvey());
     m_galleryModel->selectNone();
+}
+
+void CSurveyGalleryScreenController::downloadFile(const QString &fileName)
+{
+    // Where the survey looks for its files: the project's own folders.
+    const QString project = projectPath();
+    if (project.isEmpty())
+        return;
+    createMediaDirectories(project);
+    const std::shared_ptr<Ryn::Multimedia::CAbstractMediaDownload> download = downloadHandler()->startDownload(
+        fileName, QStringList(), QStringList(), photoDirectoryPath(project), videoDirectoryPath(project));
+    if (!download)
+        return;
+    if (m_download)
+        disconnect(m_download.get(), nullptr, this, nullptr);
+    m_download = download;
+    connect(m_download.get(), &Ryn::Multimedia::CAbstractMediaDownload::finished, this,
+            &CSurveyGalleryScreenController::onDownloadFinished);
+}
+
+void CSurveyGalleryScreenController::onDownloadFinished()
+{
+    if (!m_download)
+        return;
+    refreshFileStates();
+    disconnect(m_download.get(), nullptr, this, nullptr);
+    m_download.reset();
+}
+
+void CSurveyGalleryScreenController::refreshFileStates()
+{
+    const SurveyPtr survey = selectedSurvey();
+    if (!survey)
+        return;
+    const QString project = projectPath();
+    QVector<int> photoStates = m_provider->photoStates();
+    QVector<int> videoStates = m_provider->videoStates();
+    const QVector<SurveyPhotoPtr> photos = changeSet()->surveyPhotos(survey);
+    for (int i = 0; i < photos.size() && i < photoStates.size(); ++i) {
+        if (QFile::exists(project + photos.at(i)->path()))
+            photoStates[i] = GalleryTypes::FileStateStoredLocally;
+    }
+    const QVector<SurveyVideoPtr> videos = changeSet()->surveyVideos(survey);
+    for (int i = 0; i < videos.size() && i < videoStates.size(); ++i) {
+        if (QFile::exists(project + videos.at(i)->path()))
+            videoStates[i] = GalleryTypes::FileStateStoredLocally;
+    }
+    m_provider->setFileStates(photoStates, videoStates);
 }

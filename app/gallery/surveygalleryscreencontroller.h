@@ -9,6 +9,12 @@
 
 class CGalleryModel;
 
+namespace Ryn {
+namespace Multimedia {
+class CAbstractMediaDownload;
+}
+} // namespace Ryn
+
 // The surveys beside the gallery: name and date per row.
 class CGallerySurveyListModel : public QAbstractListModel
 {
@@ -36,7 +42,8 @@ private:
 
 // The survey gallery: the photos and videos of one survey of the open project as thumbnails next
 // to the project's surveys. Deletions and additions go into the base's media change set and reach
-// the project when the screen saves on close.
+// the project when the screen saves on close. An item whose file is only on the connected camera
+// is fetched into the project's folders; its state follows once the download has ended.
 class CSurveyGalleryScreenController : public CBaseGalleryScreenController
 {
     Q_OBJECT
@@ -73,7 +80,12 @@ public:
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void updateGalleryModel();
     Q_INVOKABLE void applyDrawingTemplateToSelectedPhotos(const QString &templateName);
+    // How many photos applyDrawingTemplateToSelectedPhotos would change now: the selected photos
+    // whose files are on the tablet.
+    Q_INVOKABLE int querySelectedPhotoCount() const;
     Q_INVOKABLE void deleteSelectedFiles();
+    // Fetches the camera's file of that name into the project's photo or video folder.
+    Q_INVOKABLE void downloadFile(const QString &fileName);
     Q_INVOKABLE void updateLocalThumbnails() override;
 
     QVariant modelDataProvider() const override;
@@ -89,12 +101,17 @@ signals:
     void surveyListChanged();
 
 public slots:
+    void onDownloadFinished();
     void onRemoteFileListChanged();
 
 private:
     QString projectPath() const;
+    QStringList selectedPhotoPaths() const;
+    // Items whose files exist now are on the tablet; the others keep their states.
+    void refreshFileStates();
 
     QVector<SurveyPtr> m_surveyList;
+    std::shared_ptr<Ryn::Multimedia::CAbstractMediaDownload> m_download;
     std::shared_ptr<CSurveyGalleryModelDataProvider> m_provider;
     CGallerySurveyListModel *m_surveyListModel = nullptr;
     CGalleryModel *m_galleryModel = nullptr;

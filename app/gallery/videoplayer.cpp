@@ -4,6 +4,8 @@
 #include "videorenderer.h"
 
 #include "communication/peeraddress.h"
+#include "logger.h"
+#include "messages/errorcode.h"
 
 #include <gst/player/player.h>
 
@@ -13,6 +15,32 @@
 using Ryn::GStreamer::CGstVideoSurfaceSink;
 using Ryn::GStreamer::CVideoRenderer;
 using Ryn::MultimediaTypes;
+using Quelto::Logging::CLogger;
+
+namespace {
+
+const QString LogCategory = QStringLiteral("GullyvaneApplication");
+
+// Playback errors share the multimedia category with the streaming errors, from 0x20 on.
+constexpr quint32 PlaybackErrorCodeBase = 0x20;
+
+// How long a start may take before it counts as failed. A demuxer that gives up at once can
+// leave the pipeline waiting without an error; a file on the tablet starts in well under a
+// second, one on the camera comes over the WLAN.
+constexpr int LocalStartTimeoutMs = 15000;
+constexpr int RemoteStartTimeoutMs = 45000;
+
+} // namespace
+
+QString videoPlaybackErrorMessage(int error)
+{
+    if (error != MultimediaTypes::PlaybackErrorInternal)
+        return QString();
+    return appendErrorCode(translatedErrorMessage(QStringLiteral("MsgVideoPlaybackError"),
+                                                  QStringLiteral("The video cannot be played.\nThe file may be damaged, "
+                                                                 "incomplete or of a format this tablet cannot play.")),
+                           ErrorCategoryStreaming, PlaybackErrorCodeBase + quint32(error));
+}
 
 // What the player's own thread reaches: the objects to post to, cleared under the lock before
 // they go, so that a handler running while the player is torn down posts nothing.
@@ -40,6 +68,26 @@ struct CVideoPlayer::Link
         if (link->player)
             QMetaObject::invokeMethod(link->player, "setPosition", Qt::QueuedConnection,
                                       Q_ARG(qlonglong, millisecondsFromPlayerTime(position)));
+    }
+
+    // A seek while paused moves no clock: the player tells the new place only here.
+    static void onSeekDone(GstPlayer *, guint64 position, gpointer data)
+    {
+        onPositionUpdated(nullptr, position, data);
+    }
+
+    static void onError(GstPlayer *, GError *error, gpointer data)
+    {
+        // One line in the log: the player's message names the element and the demuxer's words.
+        const QString cause = error ? QStringLiteral("%1 (%2 %3)")
+                                          .arg(QString::fromUtf8(error->message).simplified(),
+                                               QString::fromUtf8(g_quark_to_string(error->domain)))
+                                          .arg(error->code)
+                                    : QStringLiteral("unknown");
+        auto *link = static_cast<Link *>(data);
+        QMutexLocker locker(&link->mutex);
+        if (link->player)
+            QMetaObject::invokeMethod(link->player, "onPlaybackFailed", Qt::QueuedConnection, Q_ARG(QString, cause));
     }
 
     static void onStateChanged(GstPlayer *, GstPlayerState state, gpointer data)
@@ -105,7 +153,11 @@ CVideoPlayer::CVideoPlayer()
         g_signal_connect(m_player, "state-changed", G_CALLBACK(&Link::onStateChanged), m_link);
         g_signal_connect(m_player, "position-updated", G_CALLBACK(&Link::onPositionUpdated), m_link);
         g_signal_connect(m_player, "duration-changed", G_CALLBACK(&Link::onDurationChanged), m_link);
+        g_signal_connect(m_player, "seek-done", G_CALLBACK(&Link::onSeekDone), m_link);
+        g_signal_connect(m_player, "error", G_CALLBACK(&Link::onError), m_link);
     }
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, &CVideoPlayer::onStartTimedOut);
     connect(m_sink, &CGstVideoSurfaceSink::imageCaptured, this, &CVideoPlayer::onImageCaptured);
     connect(m_sink, &CGstVideoSurfaceSink::imageCaptureFailed, this, &CVideoPlayer::onImageCaptureFailed);
 }
@@ -145,6 +197,8 @@ void CVideoPlayer::setSourceUrl(const QUrl &url)
     if (url == m_sourceUrl)
         return;
     m_sourceUrl = url;
+    m_failureReported = false;
+    m_startTimer.stop();
     emit sourceUrlChanged();
     if (m_position != 0) {
         m_position = 0;
@@ -164,6 +218,11 @@ void CVideoPlayer::setSourceUrl(const QUrl &url)
 
 void CVideoPlayer::setState(Ryn::MultimediaTypes::PlaybackState state)
 {
+    if (state == MultimediaTypes::PlaybackRunning || state == MultimediaTypes::PlaybackPaused)
+        m_startTimer.stop();
+    // The player also starts again by itself (a second play() while the first start failed).
+    else if (state == MultimediaTypes::PlaybackBuffering && !m_startTimer.isActive())
+        m_startTimer.start(m_sourceUrl.isLocalFile() ? LocalStartTimeoutMs : RemoteStartTimeoutMs);
     if (state == m_state)
         return;
     m_state = state;
@@ -188,12 +247,17 @@ void CVideoPlayer::setDuration(qlonglong duration)
 
 void CVideoPlayer::play()
 {
-    if (m_player && !m_sourceUrl.isEmpty())
+    if (m_player && !m_sourceUrl.isEmpty()) {
+        m_failureReported = false;
+        if (m_state != MultimediaTypes::PlaybackRunning)
+            m_startTimer.start(m_sourceUrl.isLocalFile() ? LocalStartTimeoutMs : RemoteStartTimeoutMs);
         gst_player_play(m_player);
+    }
 }
 
 void CVideoPlayer::stop()
 {
+    m_startTimer.stop();
     if (m_player && !m_sourceUrl.isEmpty())
         gst_player_stop(m_player);
 }
@@ -206,8 +270,36 @@ void CVideoPlayer::pause()
 
 void CVideoPlayer::seek(qlonglong position)
 {
-    if (m_player && !m_sourceUrl.isEmpty() && position >= 0)
-        gst_player_seek(m_player, GstClockTime(position) * GST_MSECOND);
+    if (!m_player || m_sourceUrl.isEmpty() || position < 0)
+        return;
+    gst_player_seek(m_player, GstClockTime(position) * GST_MSECOND);
+    // Paused, the player reports no position until the seek is done; the time and the slider
+    // show the new place at once instead of the old one.
+    if (m_state == MultimediaTypes::PlaybackPaused)
+        setPosition(m_duration > 0 ? qMin(position, m_duration) : position);
+}
+
+void CVideoPlayer::onPlaybackFailed(const QString &cause)
+{
+    CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("Video playback failed: %1: %2"),
+                        {m_sourceUrl.toString(QUrl::RemoveUserInfo), cause});
+    m_startTimer.stop();
+    // The player may leave its state at buffering after giving up: shown as stopped, so that
+    // Play starts it again rather than pausing it.
+    setState(MultimediaTypes::PlaybackStopped);
+    // It may give up more than once on one start (preroll, then play): told once.
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    emit errorOccurred(MultimediaTypes::PlaybackErrorInternal);
+}
+
+void CVideoPlayer::onStartTimedOut()
+{
+    // A stuck start holds its pipeline: stopped, the next Play starts afresh.
+    if (m_player)
+        gst_player_stop(m_player);
+    onPlaybackFailed(QStringLiteral("it did not start within %1 s").arg(m_startTimer.interval() / 1000));
 }
 
 void CVideoPlayer::captureImage(const QString &fileName)

@@ -5,9 +5,14 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 typedef struct _GstPlayer GstPlayer;
+
+// The translated message for a Ryn::MultimediaTypes::PlaybackError of a video that does not play,
+// with its error code (category 1, 0x20 + error); empty for the errors of a frame capture.
+QString videoPlaybackErrorMessage(int error);
 
 namespace Ryn {
 namespace GStreamer {
@@ -18,8 +23,8 @@ class CVideoRenderer;
 
 // The program's one player of local video files: GStreamer's player renders through the video
 // renderer into a surface sink that QML's VideoOutput shows. State, position and duration follow
-// what the player reports (from its own thread, posted to this object); the frame on screen can be
-// saved as a picture.
+// what the player reports (from its own thread, posted to this object); a source it cannot play is
+// logged and reported as PlaybackErrorInternal; the frame on screen can be saved as a picture.
 class CVideoPlayer : public QObject
 {
     Q_OBJECT
@@ -76,6 +81,11 @@ public slots:
     void onImageCaptured(QImage image);
     void onImageCaptureFailed();
 
+private slots:
+    // The player gave up on the source: logged with the cause, then errorOccurred.
+    void onPlaybackFailed(const QString &cause);
+    void onStartTimedOut();
+
 private:
     struct Link;
 
@@ -87,6 +97,10 @@ private:
     Link *m_link = nullptr;
     qlonglong m_duration = 0;
     qlonglong m_position = 0;
+    // Set by the first failure after a start, so one start is told once.
+    bool m_failureReported = false;
+    // From play() until the player plays or pauses: a start that never gets there is a failure.
+    QTimer m_startTimer;
     Ryn::MultimediaTypes::ImageOutputFormat m_imageOutputFormat = Ryn::MultimediaTypes::ImageOutputFormatPNG;
     Ryn::MultimediaTypes::PlaybackState m_state = Ryn::MultimediaTypes::PlaybackStopped;
 };

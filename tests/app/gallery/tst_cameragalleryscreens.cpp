@@ -5,8 +5,10 @@
 // and downloaded into the survey's folders while the download screen shows the progress, then
 // marked as on the tablet; the live video rests while the gallery is open. A camera file opened
 // full size (a photo fetched from the camera, a video played from it), downloaded from there and
-// deleted; the view and the gallery close when the camera goes away. Pictures of the screens at
-// the reference size and half of it go to <build>/screenshots; no screen may print a QML warning.
+// deleted; the view and the gallery close when the camera goes away. A download that replaces a
+// file on the tablet where the user agreed, with the offer of a drawing template afterwards; the
+// survey gallery fetching a photo that is only on the camera. Pictures of the screens at the
+// reference size and half of it go to <build>/screenshots; no screen may print a QML warning.
 
 #include "applicationwindow.h"
 #include "gallerytesting.h"
@@ -14,6 +16,9 @@
 
 #include "application.h"
 #include "camerasimulator.h"
+#include "drawingobjects.h"
+#include "drawingtemplate.h"
+#include "drawingtemplateservice.h"
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
 #include "frame/rynsystemslibrary.h"
@@ -27,6 +32,7 @@
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 #include "startscreencontroller.h"
+#include "surveygalleryscreencontroller.h"
 #include "videoplayer.h"
 
 #include <QScopeGuard>
@@ -42,6 +48,7 @@ namespace {
 
 constexpr int Wait = 30000;
 const QString Rillcam = QStringLiteral("vexa+_SN54321");
+const QString TemplateName = QStringLiteral("Joint marks");
 
 QStringList s_warnings;
 QtMessageHandler s_previousHandler = nullptr;
@@ -81,6 +88,9 @@ private slots:
     void filesLeftOutAreNamed();
     void deleteFromTheMediaView();
     void photoThatDoesNotComeIsTold();
+    void downloadReplacingAFileOnTheTablet();
+    void surveyGalleryFetchesAFileOnlyOnTheCamera_data();
+    void surveyGalleryFetchesAFileOnlyOnTheCamera();
     void cameraGoneClosesTheMediaView();
     void noWarnings();
     void cleanupTestCase();
@@ -88,6 +98,13 @@ private slots:
 private:
     bool connectToCamera();
     bool openGallery();
+    bool openSurveyGallery();
+    // A drawing template to offer after a download, and its removal.
+    bool addTemplate();
+    bool removeTemplate();
+    QByteArray cameraFileData(const QString &name) const;
+    // Picks the entry of that text on the item selection screen on top.
+    bool pickItem(const QString &text);
     bool waitForThumbnails();
     void clickItem(const QString &name);
     // Taps the camera file of that name in the gallery; true once its media view shows it.
@@ -207,15 +224,101 @@ bool tst_CameraGalleryScreens::openGallery()
     if (!QRect(QPoint(0, 0), window()->size()).contains(centreOf(button)))
         return false;
     click(button);
-    return GvTest::waitUntil(
+    CRemoteGalleryScreenController *controller = nullptr;
+    const bool listed = GvTest::waitUntil(
         [&] {
-            auto *controller = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
+            controller = topScreen() ? topScreen()->findChild<CRemoteGalleryScreenController *>() : nullptr;
             return topKey() == QLatin1String("RemoteGalleryScreen") && controller
                    && controller->provider()->files().size() == m_camera->files().size()
                    && CRynSystemsLibrary::remoteMediaStorage()->fileListState()
                           == Ryn::RemoteMediaTypes::FileListStateReady;
         },
         Wait);
+    if (!listed)
+        qInfo("camera gallery without the camera's list: %s on top, %d of %d files, list state %d", qPrintable(topKey()),
+              controller ? int(controller->provider()->files().size()) : -1, int(m_camera->files().size()),
+              int(CRynSystemsLibrary::remoteMediaStorage()->fileListState()));
+    return listed;
+}
+
+bool tst_CameraGalleryScreens::openSurveyGallery()
+{
+    while (topKey() != QLatin1String("XWInspectionScreen") && topKey() != QLatin1String("StartScreen")) {
+        const QString before = topKey();
+        QMetaObject::invokeMethod(screenManager(), "close");
+        if (!GvTest::waitUntil([&] { return topKey() != before; }, Wait))
+            return false;
+    }
+    if (!connectToCamera())
+        return false;
+    QQuickItem *button = item(QStringLiteral("galleryButton"));
+    if (!button || !GvTest::waitUntil([&] { return button->isVisible() && button->isEnabled(); }, Wait))
+        return false;
+    click(button);
+    return GvTest::waitUntil(
+        [&] {
+            return topKey() == QLatin1String("SurveyGalleryScreen")
+                   && CRynSystemsLibrary::remoteMediaStorage()->fileListState() == Ryn::RemoteMediaTypes::FileListStateReady;
+        },
+        Wait);
+}
+
+bool tst_CameraGalleryScreens::addTemplate()
+{
+    CDrawingTemplateService *templates = CApplication::instance()->drawingTemplateService();
+    if (!templates || !GvTest::waitUntil([&] { return templates->templateListReady(); }, Wait))
+        return false;
+    templates->saveTemplate(std::make_shared<CDrawingTemplate>(
+        TemplateName, QVector<DrawingObjectPtr>{makeDrawingObject(CDrawingObject::Rectangle, 1, 100, 100, 400, 300, 0,
+                                                                  QColor(255, 255, 0, 200), Qt::red, 12)}));
+    return GvTest::waitUntil([&] { return templates->templateList().contains(TemplateName); }, Wait);
+}
+
+bool tst_CameraGalleryScreens::removeTemplate()
+{
+    CDrawingTemplateService *templates = CApplication::instance()->drawingTemplateService();
+    if (!templates)
+        return false;
+    templates->deleteTemplate(TemplateName);
+    return GvTest::waitUntil([&] { return !templates->templateList().contains(TemplateName); }, Wait);
+}
+
+QByteArray tst_CameraGalleryScreens::cameraFileData(const QString &name) const
+{
+    for (const CameraSimulator::FileInfo &file : m_camera->files()) {
+        if (file.name == name)
+            return m_camera->fileData(file.path);
+    }
+    return QByteArray();
+}
+
+bool tst_CameraGalleryScreens::pickItem(const QString &text)
+{
+    QQuickItem *list = item(QStringLiteral("itemList"));
+    if (topKey() != QLatin1String("ItemSelectionScreen") || !list)
+        return false;
+    const int index = topScreen()->property("items").toStringList().indexOf(text);
+    if (index < 0)
+        return false;
+    // Its row, made once the list has its size and shows that row.
+    QQuickItem *chosen = nullptr;
+    const bool found = GvTest::waitUntil(
+        [&] {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2 /* Contain */));
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, chosen), Q_ARG(int, index));
+            return chosen != nullptr;
+        },
+        Wait);
+    if (!found || chosen->property("text").toString() != text)
+        return false;
+    click(chosen);
+    return true;
+}
+
+static QByteArray fileData(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Every thumbnail shown has arrived from the camera.
@@ -355,6 +458,12 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
     QCOMPARE(topScreen()->property("text").toString(), QStringLiteral("Download finished."));
     QMetaObject::invokeMethod(screenManager(), "close");
+    // The program's own drawing templates are offered for the downloaded photo; declined here.
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString()
+                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photos?"),
+                             Wait);
+    clickItem(QStringLiteral("rightButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
     QVERIFY(QFileInfo::exists(m_projectPath + QStringLiteral("Photos/IMG_0002.JPG")));
     QVERIFY(QFileInfo::exists(m_projectPath + QStringLiteral("Videos/VID_0006.MP4")));
@@ -658,6 +767,130 @@ void tst_CameraGalleryScreens::photoThatDoesNotComeIsTold()
     m_camera->clearFaults();
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+}
+
+// One of the selected files is on the tablet already: the user agrees to replace it, and both
+// files come (the new one and the replaced one); afterwards a drawing template is offered for the
+// downloaded photo and stamped on it.
+void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    const QString photo = m_projectPath + QStringLiteral("Photos/IMG_0002.JPG");
+    const QString video = m_projectPath + QStringLiteral("Videos/VID_0006.MP4");
+    QFile::remove(photo);
+    QFile::remove(video);
+    {
+        QFile older(photo);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        QVERIFY(older.write("an older copy") > 0);
+    }
+    QVERIFY(addTemplate());
+    const auto cleanup = qScopeGuard([this] { removeTemplate(); });
+    QVERIFY(openGallery());
+    auto *controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
+    clickItem(QStringLiteral("selectFilesButton"));
+    clickItem(QStringLiteral("selectProjectButton"));
+    // The survey's two files, and the photos the Rillcam screen filed into it in earlier tests.
+    QTRY_VERIFY(controller->selectionCount() >= 2);
+
+    clickItem(QStringLiteral("downloadFilesButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("FileListSelectionScreen"), Wait);
+    QCOMPARE(topScreen()->property("fileList").toStringList().size(), 1);
+    QVERIFY(!saveScreenshot(QStringLiteral("FileListSelectionScreen-replace")).isEmpty());
+    clickItem(QStringLiteral("okButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QCOMPARE(topScreen()->property("text").toString(), QStringLiteral("Download finished."));
+    QCOMPARE(fileData(photo), cameraFileData(QStringLiteral("IMG_0002.JPG")));
+    // The video comes with its track rotation reset: the same size, not the same bytes.
+    QCOMPARE(QFileInfo(video).size(), qint64(cameraFileData(QStringLiteral("VID_0006.MP4")).size()));
+
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString()
+                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photos?"),
+                             Wait);
+    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-apply-template-question")).isEmpty());
+    clickItem(QStringLiteral("leftButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ItemSelectionScreen"), Wait);
+    QVERIFY(pickItem(TemplateName));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->processing(), Wait);
+    // Stamped: the tablet's photo is no longer the camera's bytes, and still a picture of its size.
+    QVERIFY(fileData(photo) != cameraFileData(QStringLiteral("IMG_0002.JPG")));
+    QCOMPARE(QImage(photo).size(), QSize(1280, 720));
+
+    clickItem(QStringLiteral("selectFilesButton"));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("XWInspectionScreen"), Wait);
+}
+
+void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera_data()
+{
+    addScreenSizeRows();
+}
+
+// A photo of the survey that is only on the camera says so, and a double tap fetches it into the
+// project's photo folder: the progress shows, the item turns into a photo on the tablet, and a
+// drawing template is offered for it.
+void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    const QString photo = m_projectPath + QStringLiteral("Photos/IMG_0002.JPG");
+    QFile::remove(photo);
+    QVERIFY(addTemplate());
+    const auto cleanup = qScopeGuard([this] { removeTemplate(); });
+    QVERIFY(openSurveyGallery());
+    auto *gallery = topScreen()->findChild<CSurveyGalleryScreenController *>();
+    QVERIFY(gallery);
+    // The survey's row of the photo (the clip comes first, then the photos).
+    const auto rowOfPhoto = [gallery] {
+        for (int row = 0; row < gallery->provider()->count(-1); ++row) {
+            if (gallery->provider()->fileName(-1, row) == QLatin1String("IMG_0002.JPG"))
+                return row;
+        }
+        return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfPhoto() >= 0
+                                 && gallery->provider()->fileState(-1, rowOfPhoto()) == GalleryTypes::FileStateStoredRemotely,
+                             Wait);
+    const int row = rowOfPhoto();
+    QQuickItem *cell = item(QStringLiteral("mediaItem_%1").arg(row));
+    QVERIFY(cell);
+    QTRY_COMPARE(cell->property("overlayText").toString(), QStringLiteral("Double-click to download"));
+    QVERIFY(!saveScreenshot(QStringLiteral("SurveyGalleryScreen-on-camera")).isEmpty());
+
+    // Slow enough to be seen on its way.
+    CameraSimulator::FaultSwitch slow;
+    slow.on = true;
+    slow.value = QStringLiteral("131072/40");
+    m_camera->setFault(CameraSimulator::FaultSlowBody, slow);
+    doubleClick(cell);
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MediaDownloadScreen"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("currentFile"))->property("text").toString(),
+                              QStringLiteral("IMG_0002.JPG"), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("overallProgressBar"))->property("value").toInt() >= 20, Wait);
+    QVERIFY(!saveScreenshot(QStringLiteral("MediaDownloadScreen-survey-gallery")).isEmpty());
+    m_camera->clearFaults();
+
+    // No "Download finished." here: the offer of a template comes straight away.
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QCOMPARE(topScreen()->property("text").toString(),
+             QStringLiteral("Would you like to apply a drawing template to the downloaded photo?"));
+    QCOMPARE(topScreen()->property("captionText").toString(), QStringLiteral("Apply Template?"));
+    QVERIFY(!saveScreenshot(QStringLiteral("SurveyGalleryScreen-apply-template-question")).isEmpty());
+    clickItem(QStringLiteral("rightButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyGalleryScreen"), Wait);
+    QCOMPARE(fileData(photo), cameraFileData(QStringLiteral("IMG_0002.JPG")));
+    QTRY_COMPARE(gallery->provider()->fileState(-1, row), GalleryTypes::FileStateStoredLocally);
+    cell = item(QStringLiteral("mediaItem_%1").arg(row));
+    QTRY_COMPARE(cell->property("overlayText").toString(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(GvTest::findItem(cell, QStringLiteral("thumbnailImage"))->property("status").toInt(),
+                              1 /* Image.Ready */, Wait);
+    QVERIFY(!saveScreenshot(QStringLiteral("SurveyGalleryScreen-fetched")).isEmpty());
+
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("XWInspectionScreen"), Wait);
 }
 
 // The media view and the gallery under it close as soon as the link to the camera is lost, well

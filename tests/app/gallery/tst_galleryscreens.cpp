@@ -1,15 +1,20 @@
 // The gallery screens in the whole application on a virtual X display with the default (OpenGL)
 // scene graph: a project with generated photos and clips loaded through the project service, the
 // survey gallery with its real thumbnails, the media view on a photo (and the photo editor from
-// it) and on a playing video (a frame saved into the survey), the folder gallery and the buttons
-// that open the galleries. Pictures of each at the reference size and half of it go to
-// <build>/screenshots; no screen may print a QML warning.
+// it) and on a playing video (a frame saved into the survey; sought while paused), a damaged
+// video that says so, a drawing template stamped on selected photos only after the user agreed,
+// the folder gallery and the buttons that open the galleries. Pictures of each at the reference
+// size and half of it go to <build>/screenshots; no screen may print a QML warning.
 
 #include "applicationwindow.h"
 #include "gallerytesting.h"
 #include "uiengine.h"
 
 #include "application.h"
+#include "drawingobjects.h"
+#include "drawingtemplate.h"
+#include "drawingtemplateservice.h"
+#include "mediaviewscreencontroller.h"
 #include "photoeditorscreencontroller.h"
 #include "projectservice.h"
 #include "projectxml.h"
@@ -19,6 +24,7 @@
 #include "thumbnailmanager.h"
 #include "videoplayer.h"
 
+#include <QCryptographicHash>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QtTest>
@@ -53,6 +59,14 @@ QImage pipePhoto(int number)
     return image;
 }
 
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
 } // namespace
 
 class tst_GalleryScreens : public QObject
@@ -70,6 +84,11 @@ private slots:
     void mediaViewOfAPlayingVideo_data();
     void mediaViewOfAPlayingVideo();
     void frameFromTheVideoIsFiledIntoTheSurvey();
+    void seekWhilePausedStaysWhereItWasSought();
+    void damagedVideoIsTold_data();
+    void damagedVideoIsTold();
+    void templateIsStampedOnlyAfterTheUserAgreed_data();
+    void templateIsStampedOnlyAfterTheUserAgreed();
     void deletingInTheGalleryIsSavedOnClose();
     void folderGallery_data();
     void folderGallery();
@@ -86,6 +105,7 @@ private:
 
     QString m_projectPath;
     QString m_looseFolder;
+    QString m_damagedFolder;
     SurveyProjectPtr m_project;
     QScopedPointer<QObject> m_opener;
     QVariant m_lastResult;
@@ -142,6 +162,28 @@ void tst_GalleryScreens::initTestCase()
         QVERIFY(pipePhoto(20 + i).scaled(1280, 720).save(m_looseFolder + QStringLiteral("lateral-%1.jpg").arg(i)));
     QVERIFY(QFile::copy(m_projectPath + QStringLiteral("Videos/2024-05-06_10-30_0002.mp4"),
                         m_looseFolder + QStringLiteral("lateral.mp4")));
+
+    // A clip cut off after 40 % of its bytes, as a copy broken off on its way.
+    m_damagedFolder = QDir::homePath() + QStringLiteral("/Pictures/Damaged/");
+    QVERIFY(QDir().mkpath(m_damagedFolder));
+    {
+        QFile whole(m_projectPath + QStringLiteral("Videos/2024-05-06_10-30_0002.mp4"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(m_damagedFolder + QStringLiteral("cut.mp4"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        QVERIFY(cut.write(bytes.left(bytes.size() * 40 / 100)) > 0);
+    }
+
+    // A drawing template to stamp on photos.
+    CDrawingTemplateService *templates = app->drawingTemplateService();
+    QVERIFY(templates);
+    QTRY_VERIFY_WITH_TIMEOUT(templates->templateListReady(), 20000);
+    templates->saveTemplate(std::make_shared<CDrawingTemplate>(
+        QStringLiteral("Joint marks"),
+        QVector<DrawingObjectPtr>{makeDrawingObject(CDrawingObject::Rectangle, 1, 200, 200, 600, 400, 0,
+                                                    QColor(255, 255, 0, 200), Qt::red, 12)}));
+    QTRY_VERIFY_WITH_TIMEOUT(templates->templateList().contains(QStringLiteral("Joint marks")), 20000);
 
     // Opens screens the way the program's QML does.
     QString error;
@@ -385,6 +427,180 @@ void tst_GalleryScreens::frameFromTheVideoIsFiledIntoTheSurvey()
     QVERIFY(reread);
     QCOMPARE(reread->surveys().first()->photos().size(), 11);
     QCOMPARE(reread->surveys().first()->photos().last()->path(), QStringLiteral("Photos/") + QFileInfo(frame).fileName());
+    closeTop();
+}
+
+// Paused, a tap on the slider moves the video there: the slider and the time stay at the new place
+// (they do not snap back to where the video was paused), and playing goes on from there.
+void tst_GalleryScreens::seekWhilePausedStaysWhereItWasSought()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 1));
+    click(gridItem(0));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    CVideoPlayer *player = CApplication::instance()->videoPlayer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->state() == Ryn::MultimediaTypes::PlaybackRunning && player->position() >= 300
+                                 && player->duration() >= 7000,
+                             20000);
+    click(item(QStringLiteral("videoOutput")));
+    QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackPaused);
+    QVERIFY(player->position() < 5000);
+
+    // Three quarters along the slider's track.
+    QQuickItem *slider = item(QStringLiteral("positionSlider"));
+    QVERIFY(slider);
+    auto *handle = slider->property("handle").value<QQuickItem *>();
+    QVERIFY(handle);
+    const qreal left = slider->property("leftPadding").toReal() + handle->width() / 2;
+    const qreal span = slider->property("availableWidth").toReal() - handle->width();
+    const QPointF point = slider->mapToScene(QPointF(left + 0.75 * span, slider->height() / 2));
+    const qlonglong target = qRound64(0.75 * player->duration());
+    waitForFrame();
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+
+    const auto near = [](qlonglong value, qlonglong wanted) { return qAbs(value - wanted) <= 400; };
+    QTRY_VERIFY2_WITH_TIMEOUT(near(qRound64(slider->property("value").toReal()), target)
+                                  && item(QStringLiteral("positionText"))->property("text").toString()
+                                         == CMediaViewScreenController::timeText(target),
+                              qPrintable(QStringLiteral("slider %1, time %2, wanted %3")
+                                             .arg(slider->property("value").toReal())
+                                             .arg(item(QStringLiteral("positionText"))->property("text").toString())
+                                             .arg(target)),
+                              10000);
+    QCOMPARE(player->state(), Ryn::MultimediaTypes::PlaybackPaused);
+    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-sought-while-paused")).isEmpty());
+    // Played on from the new place, not from the old one.
+    click(item(QStringLiteral("playButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(player->state(), Ryn::MultimediaTypes::PlaybackRunning, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() > target, 20000);
+    QVERIFY(player->position() >= target - 400);
+    closeTop();
+    QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackStopped);
+    closeTop();
+}
+
+void tst_GalleryScreens::damagedVideoIsTold_data()
+{
+    addScreenSizeRows();
+}
+
+// A clip that GStreamer cannot play says so with its error code, and the log tells why; Play
+// tells it again rather than doing nothing.
+void tst_GalleryScreens::damagedVideoIsTold()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    GvTest::LogCapture log;
+    QVERIFY(open(QStringLiteral("folderGallery"), m_damagedFolder));
+    QTRY_VERIFY(item(QStringLiteral("item_cut.mp4")));
+    click(item(QStringLiteral("item_cut.mp4")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 40000);
+    const QString text = topScreen()->property("text").toString();
+    QVERIFY2(text.startsWith(QLatin1String("The video cannot be played.")), qPrintable(text));
+    QVERIFY2(text.endsWith(QLatin1String("Error Code: 0x10021")), qPrintable(text));
+    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-damaged-video")).isEmpty());
+    QTRY_VERIFY(GvTest::waitUntil([&] {
+        for (const QString &line : log.messages()) {
+            if (line.startsWith(QLatin1String("Video playback failed: ")) && line.contains(QLatin1String("cut.mp4")))
+                return true;
+        }
+        return false;
+    }, 5000));
+
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    CVideoPlayer *player = CApplication::instance()->videoPlayer();
+    QTRY_COMPARE_WITH_TIMEOUT(player->state(), Ryn::MultimediaTypes::PlaybackStopped, 20000);
+    click(item(QStringLiteral("playButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 40000);
+    QVERIFY(topScreen()->property("text").toString().startsWith(QLatin1String("The video cannot be played.")));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    closeTop();
+    closeTop();
+}
+
+void tst_GalleryScreens::templateIsStampedOnlyAfterTheUserAgreed_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QStringList>("photos");
+    QTest::addColumn<QString>("question");
+    // Rows 0 and 1 are the clips; row r > 1 is the photo 10-(r - 1).
+    QTest::newRow("one photo, 2560x1600")
+        << QSize(2560, 1600) << QList<int>{10} << QStringList{QStringLiteral("2024-05-06_10-09_0001.jpg")}
+        << QStringLiteral("Apply the drawing template \"Joint marks\" to the selected photo?\n\n"
+                          "The drawing becomes part of the photo; the original photo is not kept.");
+    QTest::newRow("two photos and a clip, 1280x800")
+        << QSize(1280, 800) << QList<int>{0, 8, 9}
+        << QStringList{QStringLiteral("2024-05-06_10-07_0001.jpg"), QStringLiteral("2024-05-06_10-08_0001.jpg")}
+        << QStringLiteral("Apply the drawing template \"Joint marks\" to the 2 selected photos?\n\n"
+                          "The drawing becomes part of each photo; the original photos are not kept.");
+}
+
+// "Apply Template" draws into the photos themselves: the user is asked first, told how many photos
+// change; No leaves every file as it was, Yes stamps them.
+void tst_GalleryScreens::templateIsStampedOnlyAfterTheUserAgreed()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, rows);
+    QFETCH(QStringList, photos);
+    QFETCH(QString, question);
+    QVERIFY(resize(size));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    auto *gallery = topScreen()->findChild<CSurveyGalleryScreenController *>();
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 12));
+    QVector<QByteArray> before;
+    for (const QString &photo : photos)
+        before << fileHash(m_projectPath + QStringLiteral("Photos/") + photo);
+
+    for (const bool agree : {false, true}) {
+        QTRY_VERIFY(item(QStringLiteral("selectFilesButton"))->isEnabled());
+        click(item(QStringLiteral("selectFilesButton")));
+        for (const int row : rows)
+            click(gridItem(row));
+        QTRY_COMPARE(gallery->selectionCount(), rows.size());
+        clickWhenReady(item(QStringLiteral("applyTemplateButton")));
+        QTRY_COMPARE(topKey(), QStringLiteral("ItemSelectionScreen"));
+        QQuickItem *list = item(QStringLiteral("itemList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("count").toInt() >= 1);
+        // Its row, made once the list has its size and shows that row.
+        const int index = topScreen()->property("items").toStringList().indexOf(QStringLiteral("Joint marks"));
+        QVERIFY(index >= 0);
+        QQuickItem *chosen = nullptr;
+        QVERIFY(GvTest::waitUntil([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 2 /* Contain */));
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, chosen), Q_ARG(int, index));
+            return chosen != nullptr;
+        }, 10000));
+        QCOMPARE(chosen->property("text").toString(), QStringLiteral("Joint marks"));
+        click(chosen);
+        QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
+        QCOMPARE(topScreen()->property("text").toString(), question);
+        QCOMPARE(topScreen()->property("captionText").toString(), QStringLiteral("Apply Template?"));
+        if (!agree)
+            QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-apply-template-question")).isEmpty());
+        // Nothing is drawn while the question is open.
+        for (int i = 0; i < photos.size(); ++i)
+            QCOMPARE(fileHash(m_projectPath + QStringLiteral("Photos/") + photos.at(i)), before.at(i));
+        click(item(agree ? QStringLiteral("leftButton") : QStringLiteral("rightButton")));
+        QTRY_COMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
+        QTRY_VERIFY_WITH_TIMEOUT(!gallery->processing(), 20000);
+        for (int i = 0; i < photos.size(); ++i) {
+            const QByteArray now = fileHash(m_projectPath + QStringLiteral("Photos/") + photos.at(i));
+            QVERIFY2(agree ? now != before.at(i) : now == before.at(i), qPrintable(photos.at(i)));
+        }
+        if (!agree) {
+            // Declined, the selection stays for another try.
+            QCOMPARE(gallery->selectionCount(), rows.size());
+            click(item(QStringLiteral("selectFilesButton")));
+            QTRY_COMPARE(gallery->selectionCount(), 0);
+        }
+    }
+    if (topScreen()->property("selectionMode").toBool())
+        click(item(QStringLiteral("selectFilesButton")));
     closeTop();
 }
 

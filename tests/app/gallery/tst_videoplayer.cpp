@@ -79,6 +79,9 @@ private slots:
     void sameSourceIsAnnouncedOnce();
     void playsTheClipToItsEndThroughTheSurface();
     void pauseAndSeek();
+    void seekWhilePausedMovesThePosition();
+    void unplayableFileIsReportedOnce_data();
+    void unplayableFileIsReportedOnce();
     void capturesOnlyWhilePlayingOrPaused();
     void capturedFrameFormats_data();
     void capturedFrameFormats();
@@ -215,6 +218,77 @@ void tst_VideoPlayer::pauseAndSeek()
     m_player->setSourceUrl(QUrl());
     QCOMPARE(m_player->position(), qlonglong(0));
     QCOMPARE(m_player->duration(), qlonglong(0));
+}
+
+// Paused, the player tells no position until its seek is done: the position is the sought one at
+// once, and stays there.
+void tst_VideoPlayer::seekWhilePausedMovesThePosition()
+{
+    QVERIFY(startPlaying());
+    m_player->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), MultimediaTypes::PlaybackPaused, 10000);
+    QVERIFY(m_player->position() < 2500);
+    QSignalSpy positions(m_player, &CVideoPlayer::positionChanged);
+    m_player->seek(3200);
+    QCOMPARE(m_player->position(), qlonglong(3200));
+    QCOMPARE(positions.count(), 1);
+    // Beyond the end it shows the end.
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->duration() > 0, 10000);
+    m_player->seek(m_player->duration() + 5000);
+    QCOMPARE(m_player->position(), m_player->duration());
+    m_player->seek(3200);
+    QCOMPARE(m_player->position(), qlonglong(3200));
+    QCOMPARE(m_player->state(), MultimediaTypes::PlaybackPaused);
+    // Playing on, it goes on from there.
+    m_player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->state() == MultimediaTypes::PlaybackRunning && m_player->position() > 3200, 10000);
+    m_player->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), MultimediaTypes::PlaybackStopped, 10000);
+}
+
+void tst_VideoPlayer::unplayableFileIsReportedOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("cut to 40 %") << QStringLiteral("cut.mp4") << 40;
+    QTest::newRow("no video at all") << QStringLiteral("text.mp4") << 0;
+}
+
+// A file the player gives up on is told once per start, with PlaybackErrorInternal, and leaves the
+// player stopped; the log says why.
+void tst_VideoPlayer::unplayableFileIsReportedOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(int, percent);
+    const QString path = m_dir.filePath(name);
+    {
+        QFile clip(m_clip);
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        const QByteArray bytes = percent > 0 ? clip.readAll() : QByteArray("not a video, only words");
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        QVERIFY(cut.write(percent > 0 ? bytes.left(bytes.size() * percent / 100) : bytes) > 0);
+    }
+    GvTest::LogCapture log;
+    QSignalSpy errors(m_player, &CVideoPlayer::errorOccurred);
+    m_player->setSourceUrl(QUrl::fromLocalFile(path));
+    for (int start = 1; start <= 2; ++start) {
+        m_player->play();
+        // Within the player's start limit (15 s) also when the demuxer's error gets lost.
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), start, 40000);
+        QCOMPARE(errors.last().at(0).value<MultimediaTypes::PlaybackError>(), MultimediaTypes::PlaybackErrorInternal);
+        QCOMPARE(m_player->state(), MultimediaTypes::PlaybackStopped);
+    }
+    QVERIFY(GvTest::waitUntil([&] { return log.contains(QStringLiteral("Video playback failed: ")); }, 5000));
+    QVERIFY(log.contains(name));
+    // Told with its code.
+    const QString message = videoPlaybackErrorMessage(MultimediaTypes::PlaybackErrorInternal);
+    QVERIFY(message.startsWith(QLatin1String("The video cannot be played.")));
+    QVERIFY(message.endsWith(QLatin1String("Error Code: 0x10021")));
+    QVERIFY(videoPlaybackErrorMessage(MultimediaTypes::PlaybackErrorImageCaptureInternal).isEmpty());
+    // A good file after it plays.
+    QVERIFY(startPlaying());
+    QCOMPARE(errors.count(), 2);
 }
 
 void tst_VideoPlayer::capturesOnlyWhilePlayingOrPaused()

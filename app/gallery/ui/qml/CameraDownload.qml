@@ -9,7 +9,9 @@ import utils 1.0
 // default folders, else to the runtime photo and video folders; copies already on the tablet are
 // replaced only where the user agrees. The downloader (a screen's controller) answers
 // queryFilesToBeOverwrittenByDownload(destination) and startDownload(destination, overwritable,
-// skipped); the download itself is announced through its own signals.
+// skipped); the download itself is announced through its own signals, and showProgress() follows
+// it. When the progress screen closes, the user may stamp a drawing template on the photos that
+// arrived (the downloader's templateList and applyDrawingTemplate(name, paths)).
 Item {
     id: flow
     visible: false
@@ -18,6 +20,12 @@ Item {
     // Asked before a download into the runtime folders goes on: function(proceed). Without it the
     // download goes on at once.
     property var confirm: null
+    // The screen's question whether to stamp a template on the downloaded photos, its caption and
+    // the caption of the template chooser; no question is asked while templateOffered is false.
+    property string templateQuestion: ""
+    property string templateQuestionCaption: ""
+    property string templateChooserCaption: ""
+    property bool templateOffered: true
 
     Translator {
         id: tr
@@ -63,8 +71,10 @@ Item {
         }
         if (Resources.exists("FileListSelectionScreen")) {
             screenManager.show("FileListSelectionScreen", { fileList: existing, screenCallback: function(result) {
-                if (result && Array.isArray(result.selectedFiles))
-                    flow.downloader.startDownload(destination, result.selectedFiles, result.deselectedFiles || [])
+                // The lists come from C++: no JavaScript arrays.
+                if (result && Lists.isList(result.selectedFiles))
+                    flow.downloader.startDownload(destination, Lists.toArray(result.selectedFiles),
+                                                  Lists.toArray(result.deselectedFiles))
             } })
             return
         }
@@ -77,5 +87,41 @@ Item {
                                 else if (action === MessageBox.Action.No)
                                     flow.downloader.startDownload(destination, [], existing)
                             }, true, false, tr.txt("ButtonReplace", "Replace"), tr.txt("ButtonKeep", "Keep Tablet's Files"))
+    }
+
+    // The progress of the download that started; "Download finished." at its end when asked for.
+    function showProgress(messageOnSuccess) {
+        screenManager.show("MediaDownloadScreen", { showMessageOnSuccess: messageOnSuccess !== false,
+                                                    screenCallback: function(result) { flow.offerTemplate(result) } })
+    }
+
+    // The photos among the files a download brought (the progress screen's result).
+    function downloadedPhotos(result) {
+        var files = Lists.toArray(result ? result.downloadedFiles : undefined)
+        var photos = []
+        for (var i = 0; i < files.length; ++i) {
+            if (/\.(jpe?g|png)$/i.test(files[i]))
+                photos.push(String(files[i]))
+        }
+        return photos
+    }
+
+    function offerTemplate(result) {
+        var photos = downloadedPhotos(result)
+        if (!templateOffered || templateQuestion === "" || photos.length === 0
+                || Lists.toArray(downloader.templateList).length === 0)
+            return
+        MessageBox.question(templateQuestion, templateQuestionCaption, function(answer) {
+            if (MessageBox.action(answer) !== MessageBox.Action.Yes)
+                return
+            screenManager.show("ItemSelectionScreen", {
+                captionText: flow.templateChooserCaption,
+                items: flow.downloader.templateList,
+                screenCallback: function(choice) {
+                    if (choice && typeof choice.text === "string")
+                        flow.downloader.applyDrawingTemplate(choice.text, photos)
+                }
+            })
+        })
     }
 }

@@ -78,7 +78,8 @@ FullScreen {
     Connections {
         target: screen.hasPlayer ? videoPlayer : null
         function onErrorOccurred(errorCode) {
-            if (!screen._capturing)
+            // A video that does not play is told by the controller.
+            if (!screen._capturing || errorCode === MultimediaTypes.PlaybackErrorInternal)
                 return
             screen._capturing = false
             MessageBox.error(tr.msg("PhotoCaptureFailed", "The photo could not be saved."), "")
@@ -121,7 +122,11 @@ FullScreen {
         _shownVideo = ""
     }
 
-    Component.onCompleted: startVideo()
+    // Started once: a video the controller's fileUrlChanged started already is not started again.
+    Component.onCompleted: {
+        if (_shownVideo === "" || _shownVideo !== controller.videoUrl.toString())
+            startVideo()
+    }
 
     function takePhoto() {
         var name = controller.createPhotoFileName()

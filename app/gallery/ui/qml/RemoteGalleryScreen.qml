@@ -32,7 +32,7 @@ FullScreen {
         id: controller
         onErrorOccurred: MessageBox.error(errorMessage, "")
         onNoticeOccurred: MessageBox.info(message, tr.txt("NoticeCaption", "Camera files"))
-        onDownloadStarted: screenManager.show("MediaDownloadScreen", { screenCallback: screen.onDownloadClosed })
+        onDownloadStarted: cameraDownload.showProgress(true)
         onChangesSaved: {
             if (screen._closing)
                 screenManager.close()
@@ -107,6 +107,10 @@ FullScreen {
     CameraDownload {
         id: cameraDownload
         downloader: controller
+        templateOffered: screen.projectSelected
+        templateQuestion: tr.msg("ApplyTemplateToPhotosQuery", "Would you like to apply a drawing template to the downloaded photos?")
+        templateQuestionCaption: tr.msg("ApplyTemplate", "Apply Template?")
+        templateChooserCaption: tr.txt("SelectDrawingTemplate", "Select Drawing Template")
         // Files of other projects stay on the camera; the user hears so first.
         confirm: function(proceed) {
             if (!controller.queryForeignFilesSelected()) {
@@ -122,31 +126,6 @@ FullScreen {
         }
     }
 
-    function onDownloadClosed(result) {
-        var photos = []
-        if (result && Array.isArray(result.downloadedFiles)) {
-            for (var i = 0; i < result.downloadedFiles.length; ++i) {
-                if (/\.(jpe?g|png)$/i.test(result.downloadedFiles[i]))
-                    photos.push(result.downloadedFiles[i])
-            }
-        }
-        if (!screen.projectSelected || photos.length === 0 || controller.templateList.length === 0)
-            return
-        MessageBox.question(tr.msg("ApplyTemplateToPhotosQuery", "Would you like to apply a drawing template to the downloaded photos?"),
-                            tr.msg("ApplyTemplate", "Apply Template?"), function(answer) {
-                                if (MessageBox.action(answer) !== MessageBox.Action.Yes)
-                                    return
-                                screenManager.show("ItemSelectionScreen", {
-                                    captionText: tr.txt("SelectDrawingTemplate", "Select Drawing Template"),
-                                    items: controller.templateList,
-                                    screenCallback: function(choice) {
-                                        if (choice && typeof choice.text === "string")
-                                            controller.applyDrawingTemplate(choice.text, photos)
-                                    }
-                                })
-                            })
-    }
-
     function openItem(section, row, url) {
         if (!Resources.exists("RemoteMediaViewScreen"))
             return
@@ -158,11 +137,10 @@ FullScreen {
             screenCallback: function(result) {
                 if (!result)
                     return
-                if (Array.isArray(result.filesCreated)) {
-                    for (var i = 0; i < result.filesCreated.length; ++i)
-                        controller.notifyPhotoCreated(result.filesCreated[i])
-                }
-                if (Array.isArray(result.filesDeleted) && result.filesDeleted.length > 0)
+                var created = Lists.toArray(result.filesCreated)
+                for (var i = 0; i < created.length; ++i)
+                    controller.notifyPhotoCreated(created[i])
+                if (Lists.toArray(result.filesDeleted).length > 0)
                     controller.deletePendingFiles()
             }
         })

@@ -11,7 +11,8 @@ import utils 1.0
 // The photos and videos of one survey of the open project as thumbnails, beside the project's
 // surveys. Shown with { surveyList: <QVector<SurveyPtr>>, initialSurveyIndex: <row>,
 // videoPlaybackEnabled: <false while recording> }. Items open in the media view; selected items
-// are deleted (on save) or stamped with a drawing template. Closing saves what changed.
+// are deleted (on save) or stamped with a drawing template; an item only on the connected camera
+// is fetched with a double tap. Closing saves what changed.
 FullScreen {
     id: screen
     objectName: "SurveyGalleryScreen"
@@ -33,6 +34,8 @@ FullScreen {
     SurveyGalleryScreenController {
         id: controller
         onErrorOccurred: MessageBox.error(errorMessage, "")
+        onNoticeOccurred: MessageBox.info(message, tr.txt("NoticeCaption", "Camera files"))
+        onDownloadStarted: cameraDownload.showProgress(false)
         onChangesSaved: {
             if (screen._closing)
                 screenManager.close()
@@ -119,15 +122,44 @@ FullScreen {
     }
 
     function chooseTemplate() {
+        if (controller.querySelectedPhotoCount() === 0) {
+            MessageBox.info(tr.msg("NoPhotoSelected", "None of the selected files is a photo on the tablet. A drawing template can only be applied to photos."), "")
+            return
+        }
         var names = controller.templateList
         screenManager.show("ItemSelectionScreen", {
             captionText: tr.txt("SelectDrawingTemplate", "Select Drawing Template"),
             items: names,
             screenCallback: function(result) {
                 if (result && typeof result.text === "string")
-                    controller.applyDrawingTemplateToSelectedPhotos(result.text)
+                    screen.confirmTemplate(result.text)
             }
         })
+    }
+
+    // A template is drawn into the photos themselves: the user hears how many change first.
+    function confirmTemplate(name) {
+        var count = controller.querySelectedPhotoCount()
+        if (count === 0)
+            return
+        var question = count === 1
+                ? tr.msg("ApplyTemplateToSelectedPhoto", "Apply the drawing template \"{0}\" to the selected photo?\n\nThe drawing becomes part of the photo; the original photo is not kept.",
+                         [name])
+                : tr.msg("ApplyTemplateToSelectedPhotos", "Apply the drawing template \"{0}\" to the {1} selected photos?\n\nThe drawing becomes part of each photo; the original photos are not kept.",
+                         [name, count])
+        MessageBox.question(question, tr.msg("ApplyTemplate", "Apply Template?"), function(answer) {
+            if (MessageBox.action(answer) === MessageBox.Action.Yes)
+                controller.applyDrawingTemplateToSelectedPhotos(name)
+        })
+    }
+
+    // Fetching an item that is only on the camera: its progress, then the offer of a template.
+    CameraDownload {
+        id: cameraDownload
+        downloader: controller
+        templateQuestion: tr.msg("ApplyTemplateToPhotoQuery", "Would you like to apply a drawing template to the downloaded photo?")
+        templateQuestionCaption: tr.msg("ApplyTemplate", "Apply Template?")
+        templateChooserCaption: tr.txt("SelectDrawingTemplate", "Select Drawing Template")
     }
 
     // --- Opening items ----------------------------------------------------------------------------
@@ -174,11 +206,11 @@ FullScreen {
     function onMediaViewClosed(result) {
         if (!result)
             return
-        if (Array.isArray(result.filesCreated) && result.filesCreated.length > 0)
+        if (Lists.toArray(result.filesCreated).length > 0)
             controller.saveChanges()
-        else if (Array.isArray(result.filesDeleted) && result.filesDeleted.length > 0)
+        else if (Lists.toArray(result.filesDeleted).length > 0)
             controller.setProjectModified()
-        if (Array.isArray(result.filesModified) && result.filesModified.length > 0)
+        if (Lists.toArray(result.filesModified).length > 0)
             controller.updateLocalThumbnails()
     }
 
@@ -271,9 +303,7 @@ FullScreen {
             overlayText: modelData_FileState === GalleryTypes.FileStateNotAvailable
                          ? tr.txt("FileUnavailable", "File unavailable")
                          : modelData_FileState === GalleryTypes.FileStateStoredRemotely
-                           ? (typeof controller.downloadFile === "function"
-                              ? tr.txt("FileStoredRemotely", "Double-click to download")
-                              : tr.txt("FileUnavailable", "File unavailable"))
+                           ? tr.txt("FileStoredRemotely", "Double-click to download")
                            : ""
 
             onClicked: {
@@ -283,8 +313,7 @@ FullScreen {
                     screen.openItem(index, modelData_FileUrl, modelData_FileName, modelData_FileState, modelData_FileType)
             }
             onDoubleClicked: {
-                if (!screen.selectionMode && modelData_FileState === GalleryTypes.FileStateStoredRemotely
-                        && typeof controller.downloadFile === "function")
+                if (!screen.selectionMode && modelData_FileState === GalleryTypes.FileStateStoredRemotely)
                     controller.downloadFile(modelData_FileName)
             }
 

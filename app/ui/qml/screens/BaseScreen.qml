@@ -37,8 +37,8 @@ FocusScope {
 
     function addResultListValue(key, value) {
         var r = (result !== null && typeof result === "object") ? result : {}
-        if (!Array.isArray(r[key]))
-            r[key] = []
+        // A list stored from C++ is no JavaScript array: it is copied into one.
+        r[key] = Lists.toArray(r[key])
         r[key].push(value)
         result = r
     }
