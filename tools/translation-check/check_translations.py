@@ -19,6 +19,10 @@ The key of a text is "<Context>.<Kind>.<Id>". A key that is missing from the tab
 and so does a table whose English column (ENG_USA) differs from the default text in the code
 (after the table's \\n and \\t escapes are resolved), unless the code uses several default texts
 for the key and the table has one of them. Lookups with computed ids are not checked.
+
+Every other language column must have a text for every key, with the same placeholders ({0}, {1}, ...)
+and the same leading and trailing line breaks as the English text; the error-code suffix must end with
+"0x", since the code is appended to it.
 """
 
 import argparse
@@ -230,6 +234,41 @@ def read_table(path, problems):
     return locales, rows
 
 
+PLACEHOLDER = re.compile(r"\{\d+\}")
+ERROR_CODE_KEY = HELPER_CONTEXT + ".Msg.ErrorCode"
+
+
+def edge_breaks(text):
+    """The line breaks a text starts and ends with: the layout of a message depends on them."""
+    return (len(text) - len(text.lstrip("\n")), len(text) - len(text.rstrip("\n")))
+
+
+def check_translations(locales, rows, problems):
+    """Every language has a text for every key, with the English text's placeholders and edge breaks."""
+    english = locales.index(ENGLISH)
+    for key in sorted(rows):
+        row = rows[key]
+        if english >= len(row):
+            continue
+        source = table_text(row[english])
+        wanted = sorted(PLACEHOLDER.findall(source))
+        for index, locale in enumerate(locales):
+            if index == english or index >= len(row):
+                continue
+            text = table_text(row[index])
+            if not text.strip():
+                problems.append("%s: no %s text" % (key, locale))
+                continue
+            if sorted(PLACEHOLDER.findall(text)) != wanted:
+                problems.append("%s: the %s text has the placeholders %s, the English one %s"
+                                % (key, locale, sorted(PLACEHOLDER.findall(text)), wanted))
+            if edge_breaks(text) != edge_breaks(source):
+                problems.append("%s: the %s text begins or ends with other line breaks than the English one"
+                                % (key, locale))
+            if key == ERROR_CODE_KEY and not text.rstrip().endswith("0x"):
+                problems.append("%s: the %s text must end with \"0x\", the code follows it" % (key, locale))
+
+
 def table_text(value):
     return value.replace("\\n", "\n").replace("\\t", "\t")
 
@@ -277,6 +316,8 @@ def check(root, table_path, verbose=False, out=sys.stdout):
         if defaults and text not in defaults:
             problems.append("%s: the English text of %s differs from the code:\n    code:  %r\n    table: %r"
                             % (uses[0].where, key, sorted(defaults)[0], text))
+
+    check_translations(locales, rows, problems)
 
     for p in problems:
         print(p, file=out)

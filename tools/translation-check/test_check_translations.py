@@ -69,7 +69,7 @@ class CheckTest(unittest.TestCase):
             Text { text: p.tip("Hint", "A hint") }
             """}
         self.assertEqual(self.run_check(files, [])[0], 1)
-        self.assertEqual(self.run_check(files, [("Ctx.Proxy.Tip.Hint", "A hint", "")])[0], 0)
+        self.assertEqual(self.run_check(files, [("Ctx.Proxy.Tip.Hint", "A hint", "Ein Hinweis")])[0], 0)
 
     CPP = {"app/core/messages.cpp": """
         // translation-table: Msg Ctx.Helper
@@ -83,11 +83,12 @@ class CheckTest(unittest.TestCase):
         QString c() { return translatedTermText(QStringLiteral("Term"), QStringLiteral("Term text")); }
         // txt("Ctx.Comment", "NotALookup", "in a comment")
         """}
-    CPP_ROWS = [("Ctx.Helper.Msg.MsgFirst", "First line.\\nSecond line.", ""),
-                ("Ctx.Helper.Msg.MsgSecond", "Second", ""),
-                ("Ctx.Direct.Txt.Title", "A title", ""),
-                ("Halvorstead.Peerscope.App.TranslationHelper.Msg.ErrorCode", "\\n\\nError Code: 0x", ""),
-                ("Halvorstead.Peerscope.App.TranslationHelper.Txt.Term", "Term text", "")]
+    CPP_ROWS = [("Ctx.Helper.Msg.MsgFirst", "First line.\\nSecond line.", "Erste Zeile.\\nZweite Zeile."),
+                ("Ctx.Helper.Msg.MsgSecond", "Second", "Zweite"),
+                ("Ctx.Direct.Txt.Title", "A title", "Ein Titel"),
+                ("Halvorstead.Peerscope.App.TranslationHelper.Msg.ErrorCode", "\\n\\nError Code: 0x",
+                 "\\n\\nFehlercode: 0x"),
+                ("Halvorstead.Peerscope.App.TranslationHelper.Txt.Term", "Term text", "Begriff")]
 
     def test_cpp_keys_found(self):
         result, out = self.run_check(self.CPP, self.CPP_ROWS)
@@ -105,8 +106,8 @@ class CheckTest(unittest.TestCase):
             // translation-table: Msg Ctx
             const Entry two[] = { {6, "MsgShared", "camera system"} };
             """}
-        self.assertEqual(self.run_check(files, [("Ctx.Msg.MsgShared", "camera", "")])[0], 0)
-        self.assertEqual(self.run_check(files, [("Ctx.Msg.MsgShared", "other", "")])[0], 1)
+        self.assertEqual(self.run_check(files, [("Ctx.Msg.MsgShared", "camera", "Kamera")])[0], 0)
+        self.assertEqual(self.run_check(files, [("Ctx.Msg.MsgShared", "other", "andere")])[0], 1)
 
     def test_table_format_problems(self):
         self.assertEqual(self.run_check({}, [], header=("keys", "ENG_USA"))[0], 1)
@@ -118,6 +119,38 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(result, 1)
         self.assertIn("1 texts for 2 languages", out)
 
+    def test_every_language_complete(self):
+        files = {"app/a.qml": """
+            Translator { id: tr; translationClassName: "Ctx" }
+            Text { text: tr.msg("Saved", "Saved {0} of {1}.") }
+            """}
+        cases = [
+            ("complete", "{0} von {1} gespeichert.", None),
+            ("empty", "", "no DEU_D text"),
+            ("blank", "  ", "no DEU_D text"),
+            ("placeholder lost", "{0} gespeichert.", "placeholders"),
+            ("placeholder renumbered", "{0} von {2} gespeichert.", "placeholders"),
+            ("break added in front", "\\n{0} von {1} gespeichert.", "line breaks"),
+        ]
+        for name, german, problem in cases:
+            with self.subTest(name):
+                result, out = self.run_check(files, [("Ctx.Msg.Saved", "Saved {0} of {1}.", german)])
+                if problem is None:
+                    self.assertEqual(result, 0, out)
+                else:
+                    self.assertEqual(result, 1, out)
+                    self.assertIn(problem, out)
+
+    def test_error_code_suffix_kept(self):
+        key = "Halvorstead.Peerscope.App.TranslationHelper.Msg.ErrorCode"
+        self.assertEqual(self.run_check({}, [(key, "\\n\\nError Code: 0x", "\\n\\nFehlercode: 0x")])[0], 0)
+        result, out = self.run_check({}, [(key, "\\n\\nError Code: 0x", "\\n\\nFehlercode: 0x (hex)")])
+        self.assertEqual(result, 1)
+        self.assertIn("must end with", out)
+        result, out = self.run_check({}, [(key, "\\n\\nError Code: 0x", "Fehlercode: 0x")])
+        self.assertEqual(result, 1)
+        self.assertIn("line breaks", out)
+
     def test_repository_table_is_consistent(self):
         here = os.path.dirname(os.path.abspath(__file__))
         root = os.path.normpath(os.path.join(here, "..", ".."))
@@ -125,7 +158,8 @@ class CheckTest(unittest.TestCase):
         problems = []
         locales, rows = ct.read_table(os.path.join(root, "app", "translation", "translation.lng"), problems)
         self.assertEqual(problems, [])
-        self.assertEqual(locales, ["ENG_USA", "DEU_D"])
+        self.assertEqual(locales[0], "ENG_USA")
+        self.assertEqual(len(set(locales)), len(locales))
         self.assertTrue(rows)
 
 
