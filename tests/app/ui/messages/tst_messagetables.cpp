@@ -174,8 +174,10 @@ void tst_MessageTables::publishedTranslator()
     QCOMPARE(surveyTermText(3), QStringLiteral("Schacht"));
     QCOMPARE(loggedErrorMessage(SystemTypes::LoggedErrorPressureHigh), QStringLiteral("Druck zu hoch"));
     QVERIFY(softwareUpdateErrorMessage(2).endsWith(QStringLiteral("\n\nFehlercode: 0x30002")));
-    // An empty German cell falls back to the English default.
-    QCOMPARE(surveyTermText(15), QStringLiteral("Leg"));
+    // The leg row, shown only in Austria, has its German text too.
+    QCOMPARE(surveyTermText(15), QStringLiteral("Strang"));
+    translator.setCurrentLocale(QLocale(QLocale::French, QLocale::France));
+    QCOMPARE(surveyTermText(3), QStringLiteral("Regard"));
 
     translator.setCurrentLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(surveyTermText(3), QStringLiteral("Manhole"));
