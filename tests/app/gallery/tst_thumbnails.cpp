@@ -6,6 +6,7 @@
 #include "thumbnailworkers.h"
 
 #include "gstmultimedialibrary.h"
+#include "gstplugins.h"
 #include "workerthread.h"
 
 #include <QProcess>
@@ -533,19 +534,6 @@ void tst_Thumbnails::waitingResponsesAreFinishedAtShutdown()
 
 namespace {
 
-bool decoderLoaded()
-{
-    GstElementFactory *factory = gst_element_factory_find("avdec_h264");
-    if (!factory)
-        return false;
-    GstPlugin *plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
-    const bool loaded = plugin && gst_plugin_is_loaded(plugin);
-    if (plugin)
-        gst_object_unref(plugin);
-    gst_object_unref(factory);
-    return loaded;
-}
-
 int lazyDecoderChild(const QString &url)
 {
     int gstArgc = 0;
@@ -553,7 +541,7 @@ int lazyDecoderChild(const QString &url)
     CThumbnailManager manager(1, 1);
     CThumbnailImageProvider provider(&manager);
     QTest::qWait(300);
-    if (decoderLoaded())
+    if (GvTest::elementPluginLoaded("avdec_h264"))
         return 2;
     auto *response = static_cast<CImageResponse *>(provider.requestImageResponse(url, QSize(-1, -1)));
     QSignalSpy finished(response, &QQuickImageResponse::finished);
@@ -562,7 +550,7 @@ int lazyDecoderChild(const QString &url)
     delete response;
     if (!made)
         return 3;
-    return decoderLoaded() ? 0 : 4;
+    return GvTest::elementPluginLoaded("avdec_h264") ? 0 : 4;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "frame/isessionhost.h"
 #include "frame/rynsystemslibrary.h"
 #include "gstmultimedialibrary.h"
+#include "gstplugins.h"
 #include "testsupport.h"
 #include "wlan/wlannetworkmanager.h"
 #include "wlan/wlanpermissionchecker.h"
@@ -162,19 +163,6 @@ void TestSessionManager::videoPluginsWaitForASystem()
 
 namespace {
 
-bool depayloaderLoaded()
-{
-    GstElementFactory *factory = gst_element_factory_find("rtph264depay");
-    if (!factory)
-        return false;
-    GstPlugin *plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(factory));
-    const bool loaded = plugin && gst_plugin_is_loaded(plugin);
-    if (plugin)
-        gst_object_unref(plugin);
-    gst_object_unref(factory);
-    return loaded;
-}
-
 int pluginsChild(const QString &trigger)
 {
     int argc = 0;
@@ -198,13 +186,13 @@ int pluginsChild(const QString &trigger)
     CSessionManager manager(&wlan, &permissions, &host);
     // Started and idle, nothing in range: the plug-ins stay unloaded.
     QTest::qWait(300);
-    if (depayloaderLoaded())
+    if (GvTest::elementPluginLoaded("rtph264depay"))
         return 2;
     if (trigger == QLatin1String("connect"))
         manager.connectToSystem(QStringLiteral("Peerscope_SN12345"), false);
     else
         wlan.setNetworkScanEnabled(true);
-    return QTest::qWaitFor([] { return depayloaderLoaded(); }, 20000) ? 0 : 3;
+    return QTest::qWaitFor([] { return GvTest::elementPluginLoaded("rtph264depay"); }, 20000) ? 0 : 3;
 }
 
 } // namespace
