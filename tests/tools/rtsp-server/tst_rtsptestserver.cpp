@@ -6,7 +6,9 @@
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
 
@@ -119,6 +121,95 @@ bool acceptsConnections(quint16 port)
     return connected;
 }
 
+// Speaks RTSP by hand over one TCP connection, so that a test decides how long each step takes.
+class HandClient
+{
+public:
+    explicit HandClient(const QString &url)
+        : m_url(url.toUtf8())
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, QUrl(url).port());
+    }
+
+    // Sends one request and waits for its answer's head; the answer's status code, or 0.
+    int request(const QByteArray &method, const QByteArray &url, const QByteArray &headers = QByteArray())
+    {
+        const QByteArray text = method + ' ' + url + " RTSP/1.0\r\nCSeq: " + QByteArray::number(++m_sequence)
+                                + "\r\n" + (m_session.isEmpty() ? QByteArray() : "Session: " + m_session + "\r\n")
+                                + headers + "\r\n";
+        m_socket.write(text);
+        QElapsedTimer timer;
+        timer.start();
+        int end = -1;
+        while ((end = m_buffer.indexOf("\r\n\r\n")) < 0 && timer.elapsed() < 10000) {
+            m_socket.waitForReadyRead(100);
+            m_buffer += m_socket.readAll();
+        }
+        if (end < 0)
+            return 0;
+        const QByteArray head = m_buffer.left(end);
+        int length = 0;
+        for (const QByteArray &line : head.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.toLower().startsWith("content-length:"))
+                length = trimmed.mid(15).trimmed().toInt();
+            if (trimmed.toLower().startsWith("session:"))
+                m_session = trimmed.mid(8).trimmed().split(';').first();
+            if (trimmed.toLower().startsWith("content-base:"))
+                m_base = trimmed.mid(13).trimmed();
+        }
+        while (m_buffer.size() < end + 4 + length && timer.elapsed() < 10000) {
+            m_socket.waitForReadyRead(100);
+            m_buffer += m_socket.readAll();
+        }
+        m_body = m_buffer.mid(end + 4, length);
+        m_buffer.remove(0, end + 4 + length);
+        const QList<QByteArray> status = head.left(head.indexOf('\r')).split(' ');
+        return status.size() > 1 ? status.at(1).toInt() : 0;
+    }
+
+    int describe() { return request("DESCRIBE", m_url, "Accept: application/sdp\r\n"); }
+
+    // SETUP of the first stream the description names, interleaved on this connection, then PLAY.
+    int setupAndPlay()
+    {
+        QByteArray control;
+        for (const QByteArray &line : m_body.split('\n')) {
+            if (line.trimmed().startsWith("a=control:") && line.trimmed() != "a=control:*")
+                control = line.trimmed().mid(10);
+        }
+        const QByteArray streamUrl = control.startsWith("rtsp://") ? control
+                                     : (m_base.isEmpty() ? m_url + '/' : m_base) + control;
+        const int setup = request("SETUP", streamUrl, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+        if (setup != 200)
+            return setup;
+        return request("PLAY", m_base.isEmpty() ? m_url : m_base, "Range: npt=0-\r\n");
+    }
+
+    // Bytes that come within timeoutMs, or until the server closes the connection.
+    qint64 receive(int timeoutMs)
+    {
+        qint64 bytes = m_buffer.size();
+        m_buffer.clear();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs && m_socket.state() == QAbstractSocket::ConnectedState) {
+            m_socket.waitForReadyRead(100);
+            bytes += m_socket.readAll().size();
+        }
+        return bytes;
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_url;
+    QByteArray m_base;
+    QByteArray m_session;
+    QByteArray m_buffer;
+    QByteArray m_body;
+    int m_sequence = 0;
+};
+
 RtspTestServer::Options smallOptions()
 {
     RtspTestServer::Options options;
@@ -227,7 +318,7 @@ private slots:
     {
         QFETCH(QString, protocols);
         RtspTestServer::Options options = smallOptions();
-        options.cutAfterSeconds = 1;
+        options.cutAfterSeconds = 2;
         RtspTestServer server(options);
         QVERIFY(server.start());
         Client client(server.url(), protocols);
@@ -239,6 +330,22 @@ private slots:
         const int late = client.pull(5, 1500);
         QVERIFY2(client.ended() || late == 0, qPrintable(QString::number(late)));
         QVERIFY(timer.elapsed() < 9000);
+    }
+
+    // The seconds count from when the stream plays: a client slow to set up still gets them.
+    void cutAfterCountsFromPlay()
+    {
+        RtspTestServer::Options options = smallOptions();
+        options.cutAfterSeconds = 2;
+        RtspTestServer server(options);
+        QVERIFY(server.start());
+        HandClient client(server.url());
+        QCOMPARE(client.describe(), 200);
+        QTest::qWait(2500);
+        QCOMPARE(client.setupAndPlay(), 200);
+        QVERIFY2(client.receive(1000) > 1000, "no stream after a slow set-up");
+        // And it is still cut.
+        QVERIFY(GvTest::waitUntil([&] { return client.receive(200) == 0; }, 8000));
     }
 
     void stopAndResumeServing()

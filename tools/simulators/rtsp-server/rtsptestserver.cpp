@@ -133,8 +133,11 @@ namespace {
 struct CutState
 {
     std::atomic<bool> cut{false};
+    std::atomic<bool> counting{false};
     GWeakRef media;
     GstRTSPServer *server = nullptr;
+    GMainContext *context = nullptr;
+    guint seconds = 0;
 };
 
 bool clientPlaysMedia(GstRTSPClient *client, GstRTSPMedia *media)
@@ -170,6 +173,23 @@ gboolean cutStream(gpointer data)
     g_list_free_full(clients, g_object_unref);
     g_object_unref(media);
     return G_SOURCE_REMOVE;
+}
+
+void startCutTimer(GstRTSPMedia *media, gint newState, gpointer data)
+{
+    auto *state = static_cast<CutState *>(data);
+    if (newState != GST_STATE_PLAYING || state->counting.exchange(true))
+        return;
+    GSource *timeout = g_timeout_source_new(state->seconds * 1000u);
+    g_source_set_callback(
+        timeout,
+        [](gpointer mediaData) -> gboolean {
+            auto *s = static_cast<CutState *>(g_object_get_data(G_OBJECT(mediaData), "gv-cut-state"));
+            return s ? cutStream(s) : G_SOURCE_REMOVE;
+        },
+        g_object_ref(media), g_object_unref);
+    g_source_attach(timeout, state->context);
+    g_source_unref(timeout);
 }
 
 GstPadProbeReturn dropWhenCut(GstPad *, GstPadProbeInfo *, gpointer data)
@@ -217,6 +237,8 @@ void RtspTestServer::Private::onMediaConfigure(GstRTSPMediaFactory *, GstRTSPMed
         auto *state = new CutState;
         g_weak_ref_init(&state->media, media);
         state->server = d->server;
+        state->context = d->context;
+        state->seconds = static_cast<guint>(d->options.cutAfterSeconds);
         if (GstElement *payloader = gst_bin_get_by_name(GST_BIN(bin), "pay0")) {
             if (GstPad *pad = gst_element_get_static_pad(payloader, "src")) {
                 gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM, &dropWhenCut, state, nullptr);
@@ -230,16 +252,9 @@ void RtspTestServer::Private::onMediaConfigure(GstRTSPMediaFactory *, GstRTSPMed
             g_weak_ref_clear(&s->media);
             delete s;
         });
-        GSource *timeout = g_timeout_source_new(static_cast<guint>(d->options.cutAfterSeconds) * 1000u);
-        g_source_set_callback(
-            timeout,
-            [](gpointer mediaData) -> gboolean {
-                auto *s = static_cast<CutState *>(g_object_get_data(G_OBJECT(mediaData), "gv-cut-state"));
-                return s ? cutStream(s) : G_SOURCE_REMOVE;
-            },
-            g_object_ref(media), g_object_unref);
-        g_source_attach(timeout, d->context);
-        g_source_unref(timeout);
+        // The time counts from when the stream plays, not from when it was asked for: a slow
+        // client's set-up must not eat the seconds it was promised.
+        g_signal_connect(media, "new-state", G_CALLBACK(&startCutTimer), state);
     }
     gst_object_unref(bin);
 }
@@ -517,7 +532,7 @@ struct OptionSet
                                QStringLiteral("Offer RTP over the RTSP connection (interleaved TCP) only.")};
     QCommandLineOption cutAfter{QStringLiteral("cut-after"),
                                 QStringLiteral("Fault: each client's stream stops and its connection is closed this "
-                                               "many seconds after the stream was set up (default 0 = never)."),
+                                               "many seconds after the stream started playing (default 0 = never)."),
                                 QStringLiteral("seconds"), QStringLiteral("0")};
     QCommandLineOption corrupt{QStringLiteral("corrupt"),
                                QStringLiteral("Fault: overwrite part of every frame's H.264 data with noise.")};

@@ -47,7 +47,7 @@ public:
         QString password;
         // Offer RTP over the RTSP connection (interleaved TCP) only.
         bool tcpOnly = false;
-        // Fault: this many seconds after a client's stream was set up, its data stops and its
+        // Fault: this many seconds after a client's stream started playing, its data stops and its
         // connection is closed. Each client then gets a stream of its own.
         int cutAfterSeconds = 0;
         // Fault: the H.264 data of every frame is partly overwritten with noise.
