@@ -630,8 +630,9 @@ void QueltoWebApiWorker::resumeDownload(uint id)
 
 void QueltoWebApiWorker::handleDownloadCompleted(uint downloadId)
 {
-    emit downloadFinished(downloadId);
+    // No longer active before it is announced: who hears of the end sees it ended everywhere.
     dropDownload(downloadId);
+    emit downloadFinished(downloadId);
 }
 
 void QueltoWebApiWorker::handleDownloadError(uint downloadId, Error errorCode)
@@ -721,9 +722,9 @@ void QueltoWebApiWorker::resumeUpload(uint id)
 
 void QueltoWebApiWorker::handleUploadCompleted(uint uploadId)
 {
-    m_activeUploadIds.removeAll(uploadId);
-    emit uploadFinished(uploadId);
+    // No longer active before it is announced: who hears of the end sees it ended everywhere.
     dropUpload(uploadId, false);
+    emit uploadFinished(uploadId);
 }
 
 void QueltoWebApiWorker::handleUploadError(uint uploadId, Error errorCode)

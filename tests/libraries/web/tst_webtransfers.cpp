@@ -296,6 +296,7 @@ void TstWebTransfers::uploadProjectOf200Media()
     }
     for (const QList<QVariant> &step : qAsConst(fileProgress))
         QVERIFY(step.at(2).toInt() >= 0 && step.at(2).toInt() <= 100);
+    // Ended as soon as it is said to be.
     QCOMPARE(active.count(), 2);
     QVERIFY(!m_api->anyUploadActive());
     QCOMPARE(neverFired1.count() + neverFired2.count(), 0);
@@ -460,7 +461,8 @@ void TstWebTransfers::downloadIntoFreshProjectsRoot()
     QCOMPARE(completed.last().at(1).toInt(), Photos + Videos + 2);
     QCOMPARE(progress.last().at(1).toInt(), 100);
     QCOMPARE(neverFired.count() + neverFired2.count() + neverFired3.count(), 0);
-    QTRY_VERIFY(!m_api->anyDownloadActive());
+    // Ended as soon as it is said to be.
+    QVERIFY(!m_api->anyDownloadActive());
 
     // Everything is current now: a second download fetches nothing and completes at once.
     m_sim.clearRequests();
