@@ -5,6 +5,7 @@
 #include "uiengine.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -274,8 +275,53 @@ QString saveScreenshotsAtBothSizes(const QString &name)
         const QString fileName = QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
         if (writeScreenshot(image, fileName).isEmpty())
             return QStringLiteral("not saved: ") + fileName;
+        const QStringList faults = layoutFaultsInEveryLanguage(topScreen());
+        if (!faults.isEmpty())
+            return QStringLiteral("%1 x %2:\n").arg(size.width()).arg(size.height()) + faults.join(QLatin1Char('\n'));
     }
     return QString();
+}
+
+QString saveCheckedScreenshot(const QString &name)
+{
+    if (saveScreenshot(name).isEmpty())
+        return QStringLiteral("no picture of ") + name;
+    return layoutFaultsInEveryLanguage(topScreen()).join(QLatin1Char('\n'));
+}
+
+QStringList checkedLanguages()
+{
+    QStringList languages = CSettings::localeCodes();
+    languages.removeAll(QStringLiteral("en_US"));
+    languages.prepend(QStringLiteral("en_US"));
+    return languages;
+}
+
+QStringList layoutFaultsInEveryLanguage(QQuickItem *screen)
+{
+    const QString before = CApplication::instance()->settings()->localeName();
+    const QPointer<QQuickItem> guarded(screen);
+    QStringList faults;
+    for (const QString &language : checkedLanguages()) {
+        if (!setLanguage(language)) {
+            faults << language + QStringLiteral(": the language did not take");
+            continue;
+        }
+        if (!guarded) {
+            faults << language + QStringLiteral(": the screen went away");
+            break;
+        }
+        const QStringList found = layoutFaults(guarded);
+        for (const QString &fault : found)
+            faults << language + QStringLiteral(": ") + fault;
+        // The picture shows a fault better than its description; GV_PICTURE_EVERY_LANGUAGE=1 keeps
+        // every language's picture, to look at them all.
+        if (!found.isEmpty() || qEnvironmentVariableIntValue("GV_PICTURE_EVERY_LANGUAGE"))
+            saveScreenshot((found.isEmpty() ? QStringLiteral("language-") : QStringLiteral("layout-fault-")) + topKey()
+                           + QLatin1Char('-') + language);
+    }
+    setLanguage(before);
+    return faults;
 }
 
 bool setLanguage(const QString &localeName)
@@ -305,7 +351,8 @@ QStringList layoutFaults(QQuickItem *screen)
     // Texts are checked wherever they are: a label cut off stays cut off when its column is
     // scrolled to it. Taps and overlaps only count where they can be seen.
     std::function<void(QQuickItem *, const QRectF &)> walk = [&](QQuickItem *item, const QRectF &view) {
-        if (!item->isVisible() || item->opacity() <= 0.0 || item->inherits("QDeclarativeGeoMap"))
+        if (!item->isVisible() || item->opacity() <= 0.0 || item->inherits("QDeclarativeGeoMap")
+            || item->objectName() == QLatin1String("photoCanvas"))
             return;
         const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         // Rows a list keeps beyond its edge are not seen.
@@ -320,7 +367,10 @@ QStringList layoutFaults(QQuickItem *screen)
                 faults << QStringLiteral("too small to tap (%1 x %2): %3").arg(item->width()).arg(item->height()).arg(name(item));
             controls.append({item, rect & view});
         }
-        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+        // A text shortened in its middle was made to be (file names keep their start and their
+        // type); every other shortened text lost what its reader needs.
+        const bool shortenedByDesign = item->property("elide").toInt() == 2;
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && !shortenedByDesign) {
             if (item->property("truncated").toBool())
                 faults << QStringLiteral("cut off: ") + name(item);
             else if (!item->clip() && item->property("contentHeight").toReal() > item->height() + 1)

@@ -152,22 +152,34 @@ QString saveScreenshot(const QString &name);
 // The same as <build>/screenshots/<fileName>.png, for pictures whose names do not carry the size;
 // the window settles briefly first (transitions of the screen just opened end).
 QString saveScreenshotAs(const QString &fileName);
-// Pictures of the window at 1280 x 800 and 2560 x 1600, as saveScreenshot names them; the window
-// stays at the larger size. Empty when all went well, else what failed.
+// Pictures of the window at 1280 x 800 and 2560 x 1600, as saveScreenshot names them, and the
+// layout faults of the top screen at each size in every language; the window stays at the larger
+// size. Empty when all went well, else what failed.
 QString saveScreenshotsAtBothSizes(const QString &name);
 
 // What a field inspector would find wrong on a screen: texts cut off (elided) or running out of
 // their box, also where a column has to be scrolled to them, controls smaller than a fingertip
 // (the design's 96 reference pixels), and controls lying over one another. What a map shows lies
-// where the ground puts it and is left out.
+// where the ground puts it, and what is drawn on a photo where the drawing puts it: both are left
+// out. A text shortened in its middle (a file name) was made to be.
 QStringList layoutFaults(QQuickItem *screen);
 
-// The languages whose texts the screens are checked in, as locale names: English and German,
-// whose words run longest.
-inline QStringList checkedLanguages()
+// The languages whose texts the screens are checked in, as locale names: every language the
+// program offers, English first.
+QStringList checkedLanguages();
+// Whether a screen's picture is kept in this language when nothing is wrong with it: English and
+// German, whose words run longest of the two the screens were drawn for. Pictures of the other
+// languages are kept where a fault shows.
+inline bool picturedLanguage(const QString &localeName)
 {
-    return {QStringLiteral("en_US"), QStringLiteral("de_DE")};
+    return localeName == QLatin1String("en_US") || localeName == QLatin1String("de_DE");
 }
+// layoutFaults() of the screen in each of checkedLanguages() at the window's present size, each
+// fault led by its language; the language in use before comes back.
+QStringList layoutFaultsInEveryLanguage(QQuickItem *screen);
+// saveScreenshot(name), then layoutFaultsInEveryLanguage() of the top screen: empty when all went
+// well, else what failed.
+QString saveCheckedScreenshot(const QString &name);
 // Switches the program's language as the settings screen does and waits until the window has
 // drawn the new texts; false when the language did not take.
 bool setLanguage(const QString &localeName);
@@ -209,3 +221,11 @@ int runApplicationSuite(int argc, char **argv, const std::function<bool(const QS
             return QTest::qExec(&test, count, values);                                                                 \
         });                                                                                                            \
     }
+
+// Saves the top screen's picture as saveScreenshot() names it and fails the test with every layout
+// fault found on it in any language.
+#define VERIFY_CHECKED_SCREENSHOT(name)                                                                               \
+    do {                                                                                                               \
+        const QString checkedScreenshotError = GvTest::AppWindow::saveCheckedScreenshot(name);                         \
+        QVERIFY2(checkedScreenshotError.isEmpty(), qPrintable(checkedScreenshotError));                                \
+    } while (false)

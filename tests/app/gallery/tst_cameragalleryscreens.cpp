@@ -409,10 +409,10 @@ void tst_CameraGalleryScreens::galleryFromTheRillcamScreen()
     auto *controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
     QTRY_COMPARE(controller->selectionCount(), 2);
     QVERIFY(isShown(item(QStringLiteral("downloadFilesButton"))));
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-selecting")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-selecting"));
     clickItem(QStringLiteral("selectFilesButton"));
     QCOMPARE(controller->selectionCount(), 0);
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen"));
 }
 
 void tst_CameraGalleryScreens::downloadIntoTheSurvey_data()
@@ -452,7 +452,7 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
     // While it runs it can be cancelled from beside the close button.
     QVERIFY(isShown(item(QStringLiteral("cancelTransferButton"))));
     QVERIFY(item(QStringLiteral("cancelTransferButton"))->isEnabled());
-    QVERIFY(!saveScreenshot(QStringLiteral("MediaDownloadScreen")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("MediaDownloadScreen"));
     m_camera->clearFaults();
 
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
@@ -469,7 +469,7 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
     QVERIFY(QFileInfo::exists(m_projectPath + QStringLiteral("Videos/VID_0006.MP4")));
     QTRY_COMPARE(controller->provider()->fileStates().count(int(GalleryTypes::FileStateStoredLocally)), 2);
     QVERIFY(waitForThumbnails());
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-downloaded")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-downloaded"));
 
     // Back on the Rillcam screen the live video runs again.
     clickItem(QStringLiteral("selectFilesButton"));
@@ -504,7 +504,7 @@ void tst_CameraGalleryScreens::cameraFileFullSize()
     QVERIFY(item(QStringLiteral("downloadButton"))->isEnabled());
     QVERIFY(!isShown(item(QStringLiteral("editButton"))));
     QVERIFY(isShown(item(QStringLiteral("strip"))));
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteMediaViewScreen-photo")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteMediaViewScreen-photo"));
 
     // The camera's video from the strip.
     CVideoPlayer *player = CApplication::instance()->videoPlayer();
@@ -522,7 +522,7 @@ void tst_CameraGalleryScreens::cameraFileFullSize()
     QTRY_VERIFY_WITH_TIMEOUT(player->state() == Ryn::MultimediaTypes::PlaybackRunning && player->position() >= 300, Wait);
     QCOMPARE(player->sourceUrl(), view->videoUrl());
     QVERIFY(isShown(item(QStringLiteral("videoOutput"))));
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteMediaViewScreen-video")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteMediaViewScreen-video"));
 
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
@@ -669,7 +669,7 @@ void tst_CameraGalleryScreens::filesLeftOutAreNamed()
             QVERIFY2(notice.contains(name), qPrintable(name + QStringLiteral(" not in ") + notice));
         for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
             QVERIFY(resize(size));
-            QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-left-out-") + language.locale).isEmpty());
+            VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-left-out-") + language.locale);
             const QStringList faults = layoutFaults(topScreen());
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         }
@@ -693,7 +693,7 @@ void tst_CameraGalleryScreens::filesLeftOutAreNamed()
                              Wait);
     QVERIFY2(topScreen()->property("text").toString().startsWith(QStringLiteral("Diese Dateien bleiben auf der Kamera: Ihre Namen enthalten")),
              qPrintable(topScreen()->property("text").toString()));
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-not-deleted-de_DE")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-not-deleted-de_DE"));
     QCOMPARE(m_camera->files().size(), onCamera);
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
@@ -749,7 +749,7 @@ void tst_CameraGalleryScreens::photoThatDoesNotComeIsTold()
     QTRY_VERIFY_WITH_TIMEOUT(isShown(item(QStringLiteral("photoNotLoaded"))), Wait);
     QCOMPARE(item(QStringLiteral("photo"))->property("status").toInt(), 3 /* Image.Error */);
     QVERIFY(!isShown(item(QStringLiteral("photoLoading"))));
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteMediaViewScreen-not-loaded")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteMediaViewScreen-not-loaded"));
     // Asked for once, not again for every size the view took on its way.
     int asked = 0;
     for (const CameraSimulator::RequestRecord &request : m_camera->requestLog())
@@ -796,7 +796,7 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     clickItem(QStringLiteral("downloadFilesButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("FileListSelectionScreen"), Wait);
     QCOMPARE(topScreen()->property("fileList").toStringList().size(), 1);
-    QVERIFY(!saveScreenshot(QStringLiteral("FileListSelectionScreen-replace")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("FileListSelectionScreen-replace"));
     clickItem(QStringLiteral("okButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
     QCOMPARE(topScreen()->property("text").toString(), QStringLiteral("Download finished."));
@@ -809,7 +809,7 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
                                  && topScreen()->property("text").toString()
                                         == QLatin1String("Would you like to apply a drawing template to the downloaded photos?"),
                              Wait);
-    QVERIFY(!saveScreenshot(QStringLiteral("RemoteGalleryScreen-apply-template-question")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-apply-template-question"));
     clickItem(QStringLiteral("leftButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ItemSelectionScreen"), Wait);
     QVERIFY(pickItem(TemplateName));
@@ -858,7 +858,7 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     QQuickItem *cell = item(QStringLiteral("mediaItem_%1").arg(row));
     QVERIFY(cell);
     QTRY_COMPARE(cell->property("overlayText").toString(), QStringLiteral("Double-click to download"));
-    QVERIFY(!saveScreenshot(QStringLiteral("SurveyGalleryScreen-on-camera")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("SurveyGalleryScreen-on-camera"));
 
     // Slow enough to be seen on its way.
     CameraSimulator::FaultSwitch slow;
@@ -870,7 +870,7 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     QTRY_COMPARE_WITH_TIMEOUT(item(QStringLiteral("currentFile"))->property("text").toString(),
                               QStringLiteral("IMG_0002.JPG"), Wait);
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("overallProgressBar"))->property("value").toInt() >= 20, Wait);
-    QVERIFY(!saveScreenshot(QStringLiteral("MediaDownloadScreen-survey-gallery")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("MediaDownloadScreen-survey-gallery"));
     m_camera->clearFaults();
 
     // No "Download finished." here: the offer of a template comes straight away.
@@ -878,7 +878,7 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     QCOMPARE(topScreen()->property("text").toString(),
              QStringLiteral("Would you like to apply a drawing template to the downloaded photo?"));
     QCOMPARE(topScreen()->property("captionText").toString(), QStringLiteral("Apply Template?"));
-    QVERIFY(!saveScreenshot(QStringLiteral("SurveyGalleryScreen-apply-template-question")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("SurveyGalleryScreen-apply-template-question"));
     clickItem(QStringLiteral("rightButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyGalleryScreen"), Wait);
     QCOMPARE(fileData(photo), cameraFileData(QStringLiteral("IMG_0002.JPG")));
@@ -887,7 +887,7 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     QTRY_COMPARE(cell->property("overlayText").toString(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(GvTest::findItem(cell, QStringLiteral("thumbnailImage"))->property("status").toInt(),
                               1 /* Image.Ready */, Wait);
-    QVERIFY(!saveScreenshot(QStringLiteral("SurveyGalleryScreen-fetched")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("SurveyGalleryScreen-fetched"));
 
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("XWInspectionScreen"), Wait);

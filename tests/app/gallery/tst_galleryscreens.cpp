@@ -261,7 +261,7 @@ void tst_GalleryScreens::surveyGallery()
     QQuickItem *video = GvTest::findItem(gridItem(0), QStringLiteral("thumbnailImage"));
     QCOMPARE(video->property("sourceSize").toSize().isValid(), true);
     QTest::qWait(200);
-    QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-SurveyGalleryScreen"));
 
     // The second survey: a photo that is on no disk says so.
     click(item(QStringLiteral("survey_1")));
@@ -270,7 +270,7 @@ void tst_GalleryScreens::surveyGallery()
     QQuickItem *overlay = GvTest::findItem(gridItem(1), QStringLiteral("overlay"));
     QVERIFY(overlay && overlay->isVisible());
     if (size.width() == 2560)
-        QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-second-survey")).isEmpty());
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-SurveyGalleryScreen-second-survey"));
 
     // Selecting shows the commands.
     QTRY_VERIFY(item(QStringLiteral("selectFilesButton"))->isEnabled());
@@ -280,7 +280,7 @@ void tst_GalleryScreens::surveyGallery()
     QTRY_COMPARE(controller->selectionCount(), 1);
     QVERIFY(item(QStringLiteral("applyTemplateButton"))->isEnabled());
     if (size.width() == 2560)
-        QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-selecting")).isEmpty());
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-SurveyGalleryScreen-selecting"));
     // The commands are off while the screen is busy.
     QTRY_VERIFY(item(QStringLiteral("selectFilesButton"))->isEnabled());
     click(item(QStringLiteral("selectFilesButton")));
@@ -309,7 +309,7 @@ void tst_GalleryScreens::mediaViewOfAPhoto()
     QVERIFY(!item(QStringLiteral("playbackControls"))->isVisible());
     QVERIFY(waitForThumbnails(QStringLiteral("stripItem_"), 4));
     QTest::qWait(200);
-    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-photo")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-photo"));
 
     // The strip moves to another photo.
     click(item(QStringLiteral("stripItem_3")));
@@ -383,7 +383,7 @@ void tst_GalleryScreens::mediaViewOfAPlayingVideo()
     QVERIFY(item(QStringLiteral("playbackControls"))->isVisible());
     QTRY_COMPARE(item(QStringLiteral("durationText"))->property("text").toString(), QStringLiteral("00:08"));
     QVERIFY(item(QStringLiteral("captureButton"))->isEnabled());
-    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-video")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-video"));
 
     // A tap pauses, another plays on.
     click(item(QStringLiteral("videoOutput")));
@@ -469,7 +469,7 @@ void tst_GalleryScreens::seekWhilePausedStaysWhereItWasSought()
                                              .arg(target)),
                               10000);
     QCOMPARE(player->state(), Ryn::MultimediaTypes::PlaybackPaused);
-    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-sought-while-paused")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-sought-while-paused"));
     // Played on from the new place, not from the old one.
     click(item(QStringLiteral("playButton")));
     QTRY_COMPARE_WITH_TIMEOUT(player->state(), Ryn::MultimediaTypes::PlaybackRunning, 20000);
@@ -499,7 +499,7 @@ void tst_GalleryScreens::damagedVideoIsTold()
     const QString text = topScreen()->property("text").toString();
     QVERIFY2(text.startsWith(QLatin1String("The video cannot be played.")), qPrintable(text));
     QVERIFY2(text.endsWith(QLatin1String("Error Code: 0x10021")), qPrintable(text));
-    QVERIFY(!saveScreenshot(QStringLiteral("gallery-MediaViewScreen-damaged-video")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-damaged-video"));
     QTRY_VERIFY(GvTest::waitUntil([&] {
         for (const QString &line : log.messages()) {
             if (line.startsWith(QLatin1String("Video playback failed: ")) && line.contains(QLatin1String("cut.mp4")))
@@ -581,7 +581,7 @@ void tst_GalleryScreens::templateIsStampedOnlyAfterTheUserAgreed()
         QCOMPARE(topScreen()->property("text").toString(), question);
         QCOMPARE(topScreen()->property("captionText").toString(), QStringLiteral("Apply Template?"));
         if (!agree)
-            QVERIFY(!saveScreenshot(QStringLiteral("gallery-SurveyGalleryScreen-apply-template-question")).isEmpty());
+            VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-SurveyGalleryScreen-apply-template-question"));
         // Nothing is drawn while the question is open.
         for (int i = 0; i < photos.size(); ++i)
             QCOMPARE(fileHash(m_projectPath + QStringLiteral("Photos/") + photos.at(i)), before.at(i));
@@ -651,7 +651,7 @@ void tst_GalleryScreens::folderGallery()
         return true;
     }, 30000));
     QTest::qWait(200);
-    QVERIFY(!saveScreenshot(QStringLiteral("gallery-SimpleGalleryScreen")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-SimpleGalleryScreen"));
 
     // Into a folder and back up.
     click(item(QStringLiteral("item_Earlier")));
@@ -679,7 +679,7 @@ void tst_GalleryScreens::galleryButtons()
     app->settings()->setWorkType(CSettings::WorkWithDefaultDirectories);
     app->appRuntimeData()->setLastPhotoFolder(m_looseFolder);
     QTRY_VERIFY(button->isVisible());
-    QVERIFY(!saveScreenshot(QStringLiteral("gallery-StartScreen-gallery-button")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-StartScreen-gallery-button"));
     click(button);
     QTRY_COMPARE(topKey(), QStringLiteral("SimpleGalleryScreen"));
     QCOMPARE(topScreen()->property("directory").toString(), m_looseFolder);

@@ -854,13 +854,13 @@ void tst_InspectionUserFlows::overlaySetupScreenshots()
         // Every label whole, in every language.
         for (const QString &language : checkedLanguages()) {
             QVERIFY(setLanguage(language));
-            if (language != QLatin1String("en_US"))
+            const QStringList faults = layoutFaults(topScreen());
+            if (language != QLatin1String("en_US") && (picturedLanguage(language) || !faults.isEmpty()))
                 saveInspectionScreenshot(QStringLiteral("OverlayConfigScreen-%1-%2x%3-%4")
                                              .arg(tabs.at(tab))
                                              .arg(size.width())
                                              .arg(size.height())
                                              .arg(language));
-            const QStringList faults = layoutFaults(topScreen());
             QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
         }
         QVERIFY(setLanguage(QStringLiteral("en_US")));
@@ -935,8 +935,9 @@ void tst_InspectionUserFlows::startScreenLeadsBackToTheConnection()
         QVERIFY(resize(size));
         for (const QString &language : checkedLanguages()) {
             QVERIFY(setLanguage(language));
-            saveInspectionScreenshot(QStringLiteral("StartScreen-connected-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
             const QStringList faults = layoutFaults(topScreen());
+            if (picturedLanguage(language) || !faults.isEmpty())
+                saveInspectionScreenshot(QStringLiteral("StartScreen-connected-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
             QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
         }
     }
@@ -1049,9 +1050,12 @@ void tst_InspectionUserFlows::panelShowsWhatTheSystemHas()
                                      .arg(size.width())
                                      .arg(size.height())
                                      .arg(language);
-            saveInspectionScreenshot(name);
             const QStringList faults = layoutFaults(topScreen());
+            if (picturedLanguage(language) || !faults.isEmpty())
+                saveInspectionScreenshot(name);
             QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+            if (!picturedLanguage(language))
+                continue;
             // The end of the panel, as a finger scrolls to it.
             scrolledTo(item(QStringLiteral("overlaySetupButton")));
             settle();

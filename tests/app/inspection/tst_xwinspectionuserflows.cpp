@@ -372,7 +372,7 @@ void tst_XWInspectionUserFlows::labelsFitInEveryLanguage_data()
     addScreenSizeRows();
 }
 
-// No label of the screen cut off or running out of its box, in English or German, also where the
+// No label of the screen cut off or running out of its box, in any language, also where the
 // control column has to be scrolled to it.
 void tst_XWInspectionUserFlows::labelsFitInEveryLanguage()
 {
@@ -383,8 +383,9 @@ void tst_XWInspectionUserFlows::labelsFitInEveryLanguage()
     for (const QString &language : checkedLanguages()) {
         QVERIFY(setLanguage(language));
         QTest::qWait(200);
-        saveInspectionScreenshot(QStringLiteral("XWInspectionScreen-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
         const QStringList faults = layoutFaults(topScreen());
+        if (picturedLanguage(language) || !faults.isEmpty())
+            saveInspectionScreenshot(QStringLiteral("XWInspectionScreen-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
         QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
     }
 }

@@ -143,7 +143,7 @@ void tst_MediaImportScreens::startScreenButton()
     QQuickItem *button = item(QStringLiteral("importMediaButton"));
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible());
-    QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-StartScreen-import-button")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("mediaimport-StartScreen-import-button"));
     click(button);
     QTRY_COMPARE(topKey(), QStringLiteral("MediaScanScreen"));
     auto *controller = topScreen()->findChild<CMediaScanScreenController *>();
@@ -180,7 +180,7 @@ void tst_MediaImportScreens::scanAndImport()
     QVERIFY(scan);
     QTRY_VERIFY(item(QStringLiteral("scanButton"))->isEnabled());
     QTest::qWait(100);
-    QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaScanScreen-setup")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("mediaimport-MediaScanScreen-setup"));
 
     clickItem(QStringLiteral("scanButton"));
     QTRY_VERIFY_WITH_TIMEOUT(!scan->operationInProgress(), 20000);
@@ -189,7 +189,7 @@ void tst_MediaImportScreens::scanAndImport()
     QCOMPARE(scan->selectionCount(), 5);
     QTRY_VERIFY(item(QStringLiteral("importButton"))->isEnabled());
     QTest::qWait(100);
-    QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaScanScreen-results")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("mediaimport-MediaScanScreen-results"));
 
     // The import screen takes the scan screen's place. Its worker is held before the import starts
     // and then let go one step at a time until the first bytes are through, for a picture of the
@@ -225,13 +225,13 @@ void tst_MediaImportScreens::scanAndImport()
     QVERIFY(item(QStringLiteral("cancelTransferButton"))->isVisible());
     QCOMPARE(item(QStringLiteral("cancelTransferButton"))->property("text").toString(), QStringLiteral("Cancel"));
     QTest::qWait(100);
-    QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaImportScreen")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("mediaimport-MediaImportScreen"));
     hold.reset();
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 30000);
     QCOMPARE(item(QStringLiteral("messageText"))->property("text").toString(), QStringLiteral("Import finished."));
     QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), QStringLiteral("Media Import"));
     if (size.width() == 2560)
-        QVERIFY(!saveScreenshot(QStringLiteral("mediaimport-MediaImportScreen-finished")).isEmpty());
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("mediaimport-MediaImportScreen-finished"));
     clickItem(QStringLiteral("rightButton"));
     QTRY_COMPARE(topKey(), QStringLiteral("StartScreen"));
 
@@ -255,7 +255,7 @@ void tst_MediaImportScreens::folderPicker()
     QCOMPARE(topKey(), QStringLiteral("FileSelectionScreen"));
     QTRY_VERIFY(item(QStringLiteral("upButton"))->isEnabled());
     QTest::qWait(100);
-    QVERIFY(!saveScreenshot(QStringLiteral("input-FileSelectionScreen-folders")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("input-FileSelectionScreen-folders"));
 
     // Up to the top level, no further; into DCIM and back out with OK.
     clickItem(QStringLiteral("upButton"));
@@ -273,7 +273,7 @@ void tst_MediaImportScreens::folderPicker()
                   {QStringLiteral("nameFilters"), QVariant(QStringLiteral("*.jpg"))}, {QStringLiteral("defaultFileName"), QVariant(QStringLiteral("IMG_0001.JPG"))}}));
     QTest::qWait(100);
     if (size.width() == 2560)
-        QVERIFY(!saveScreenshot(QStringLiteral("input-FileSelectionScreen-file")).isEmpty());
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("input-FileSelectionScreen-file"));
     // Saving over a file asks first.
     clickItem(QStringLiteral("okButton"));
     QTRY_COMPARE(topKey(), QStringLiteral("MessageBoxScreen"));
@@ -330,7 +330,7 @@ void tst_MediaImportScreens::fileListSelection()
     QVERIFY(list);
     QTRY_COMPARE(list->property("count").toInt(), 3);
     QTest::qWait(100);
-    QVERIFY(!saveScreenshot(QStringLiteral("input-FileListSelectionScreen")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("input-FileListSelectionScreen"));
 
     // The second row is tapped off.
     QQuickItem *content = list->property("contentItem").value<QQuickItem *>();

@@ -253,7 +253,7 @@ void tst_PhotoEditorScreen::newObjectsShowApartWithTheirHandles()
                      qPrintable(QStringLiteral("%1: %2 outside the picture").arg(tool, handle->objectName())));
         }
     }
-    saveScreenshot(QStringLiteral("photoeditor-PhotoEditorScreen-newObjects"));
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("photoeditor-PhotoEditorScreen-newObjects"));
     // As they were: the new objects go again.
     for (int i = 0; i < tools.size(); ++i)
         click(item(QStringLiteral("undoButton")));

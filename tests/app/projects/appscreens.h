@@ -91,10 +91,10 @@ inline QGeoCoordinate trackPosition()
 } // namespace AppScreens
 
 // Saves the top screen's picture as <build>/screenshots/<name>.png and fails the test with every
-// layout fault found on it.
+// layout fault found on it in any language.
 #define VERIFY_SCREENSHOT(name)                                                                                        \
     do {                                                                                                               \
         QVERIFY(!GvTest::AppWindow::saveScreenshotAs(name).isEmpty());                                                 \
-        const QStringList layoutFaultList = GvTest::AppWindow::layoutFaults(GvTest::AppWindow::topScreen());          \
+        const QStringList layoutFaultList = GvTest::AppWindow::layoutFaultsInEveryLanguage(GvTest::AppWindow::topScreen()); \
         QVERIFY2(layoutFaultList.isEmpty(), qPrintable(layoutFaultList.join(QLatin1Char('\n'))));                   \
     } while (false)

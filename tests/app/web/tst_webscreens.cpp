@@ -165,7 +165,8 @@ void tst_WebScreens::picturesAtBothSizes(const QString &name)
         // The screen on top takes the size with the window.
         QVERIFY(resize(size));
         QTest::qWait(200);
-        QVERIFY2(!saveScreenshot(name).isEmpty(), qPrintable(name + QLatin1Char('-') + sizeName(size)));
+        const QString error = saveCheckedScreenshot(name);
+        QVERIFY2(error.isEmpty(), qPrintable(name + QLatin1Char('-') + sizeName(size) + QLatin1Char(' ') + error));
     }
 }
 
@@ -476,7 +477,7 @@ void tst_WebScreens::projectColumnsInPlace()
                                                                     + value->property("text").toString()));
         previousRight = valueArea.right();
     }
-    QVERIFY(!saveScreenshot(QStringLiteral("WebMainScreen-%1-%2").arg(tab, locale)).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("WebMainScreen-%1-%2").arg(tab, locale));
 }
 
 // The progress screens of a transfer have a Cancel button beside the close button while the
@@ -588,7 +589,7 @@ void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed()
     for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
         QVERIFY(resize(size));
         QVERIFY(waitForFrame());
-        QVERIFY(!saveScreenshot(QStringLiteral("WebDownloadScreen-left-out-") + locale).isEmpty());
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("WebDownloadScreen-left-out-") + locale);
     }
     QVERIFY(!answer(QStringLiteral("rightButton")).isEmpty());
     const QString folder = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/") + name + QLatin1Char('/');

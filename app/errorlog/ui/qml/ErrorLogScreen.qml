@@ -260,6 +260,10 @@ StandardScreen {
                 width: screen.columnsWidth(isLabel ? 7 : 6)
                 height: screen.rowsHeight(1.5)
                 pixelSizeReference: Design.fontSizeLarge
+                // Some languages name a reading in more words than a line holds.
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                lineHeight: 0.9
                 color: isLabel ? Design.secondaryTextColor : Design.textColor
                 text: isLabel ? entry.label : entry.value
             }

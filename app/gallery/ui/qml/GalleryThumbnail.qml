@@ -101,6 +101,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 pixelSizeReference: Design.fontSizeSmall
                 color: Design.warningColor
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 text: thumbnail.overlayText
             }
         }

@@ -158,6 +158,8 @@ StandardScreen {
         height: screen.controlHeight(2)
         visible: !screen.folderMode
         verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
         text: tr.txt("TxtLabelSelectedFileName", "Selected Filename:")
     }
 

@@ -498,9 +498,13 @@ FullScreen {
                 width: parent.width
                 spacing: Design.px(10)
                 readonly property real buttonWidth: (width - 2 * spacing) / 3
+                // Three side by side leave little room: the words get the padding.
+                readonly property real narrowPadding: Design.px(4)
                 Button {
                     objectName: "targetFill"
                     width: targets.buttonWidth
+                    leftPadding: targets.narrowPadding
+                    rightPadding: targets.narrowPadding
                     text: tr.txt("TargetFill", "Fill")
                     // Shown down while chosen; a click never toggles it away.
                     down: pressed || screen.colourTarget === "fill"
@@ -509,6 +513,8 @@ FullScreen {
                 Button {
                     objectName: "targetStroke"
                     width: targets.buttonWidth
+                    leftPadding: targets.narrowPadding
+                    rightPadding: targets.narrowPadding
                     text: tr.txt("TargetStroke", "Line")
                     down: pressed || screen.colourTarget === "stroke"
                     onClicked: screen.colourTarget = "stroke"
@@ -516,6 +522,8 @@ FullScreen {
                 Button {
                     objectName: "targetText"
                     width: targets.buttonWidth
+                    leftPadding: targets.narrowPadding
+                    rightPadding: targets.narrowPadding
                     text: tr.txt("TargetText", "Text")
                     enabled: !screen.selected || screen.isText(screen.selected)
                     down: pressed || screen.colourTarget === "text"
@@ -604,7 +612,7 @@ FullScreen {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: Design.px(24)
-            height: Design.px(150)
+            // As tall as the language needs, growing upwards.
             wrapMode: Text.WordWrap
             elide: Text.ElideNone
             verticalAlignment: Text.AlignBottom

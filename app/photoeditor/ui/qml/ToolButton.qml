@@ -80,6 +80,11 @@ T.AbstractButton {
             text: control.text
             horizontalAlignment: Text.AlignHCenter
             pixelSizeReference: Design.fontSizeSmall
+            // Tool names run long in some languages: two lines, then a smaller size.
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            fontSizeMode: Text.Fit
+            minimumPixelSize: Math.round(font.pixelSize * 0.7)
             color: icon.ink
         }
     }

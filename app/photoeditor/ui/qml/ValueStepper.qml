@@ -36,6 +36,10 @@ Item {
         text: stepper.caption
         color: stepper.enabled ? Design.secondaryTextColor : Design.disabledTextColor
         pixelSizeReference: Design.fontSizeSmall
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        fontSizeMode: Text.Fit
+        minimumPixelSize: Math.round(font.pixelSize * 0.75)
     }
     Button {
         id: minus

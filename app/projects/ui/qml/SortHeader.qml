@@ -22,6 +22,9 @@ T.AbstractButton {
             anchors.leftMargin: Design.px(24)
             anchors.rightMargin: Design.px(64)
             text: header.text
+            // A long column title takes a second line before it loses letters.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             font.bold: header.active
             color: header.down ? Design.accentTextColor : Design.textColor
         }

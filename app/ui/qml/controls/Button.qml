@@ -26,6 +26,9 @@ T.Button {
         elide: Text.ElideRight
         wrapMode: Text.WordWrap
         maximumLineCount: 2
+        // One long compound word has nowhere to break: it gets a little smaller before it loses letters.
+        fontSizeMode: Text.Fit
+        minimumPixelSize: Math.round(font.pixelSize * 0.65)
     }
 
     background: Rectangle {

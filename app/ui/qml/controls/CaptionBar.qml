@@ -18,5 +18,8 @@ Rectangle {
         text: bar.text
         pixelSizeReference: Design.fontSizeCaption
         font.bold: true
+        // Captions carry project and survey names: a long one gets smaller before it loses letters.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.round(font.pixelSize * 0.75)
     }
 }

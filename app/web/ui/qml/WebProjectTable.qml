@@ -78,6 +78,9 @@ Item {
                         anchors.leftMargin: Design.px(24)
                         anchors.rightMargin: Design.px(56)
                         text: table.headerTexts[index]
+                        // A long column title takes a second line before it loses letters.
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
                         font.bold: header.active
                         color: header.down ? Design.accentTextColor : Design.textColor
                     }
