@@ -1,6 +1,6 @@
 // Starts the whole application on a virtual X display with the default (OpenGL) scene graph and
 // renders the start screen, listing the simulated systems in range, at the reference size and at
-// half of it, in English and German, into <build>/screenshots, for people to look at, with no
+// half of it, in every offered language, into <build>/screenshots, for people to look at, with no
 // label cut off. The menu keeps every button in its place when the user logs in to the cloud (the
 // cloud simulator) and out again. Then connects from the start screen to a simulated system behind
 // the peer map and sees its inspection screen open.
@@ -273,7 +273,7 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
     QTRY_VERIFY(connectButton->isVisible());
     QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Connect"));
     QTest::qWait(200);
-    QVERIFY(!saveScreenshot(QStringLiteral("application-StartScreen-expanded")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("application-StartScreen-expanded"));
 
     auto *controller = screen->findChild<CStartScreenController *>();
     QVERIFY(controller);
@@ -294,7 +294,7 @@ void tst_StartScreenshots::connectOpensInspectionScreen()
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), 40000);
     QVERIFY(!controller->networkScanEnabled());
     QTest::qWait(1000);
-    QVERIFY(!saveScreenshot(QStringLiteral("application-StartScreen-connected")).isEmpty());
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("application-StartScreen-connected"));
 
     // Offline again, the start screen is back with scanning on and the systems listed.
     controller->disconnectFromSystem();

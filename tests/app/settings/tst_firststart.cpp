@@ -63,6 +63,9 @@ void tst_FirstStart::setupComesFirstAndIsStored()
     CSettings nextStart;
     nextStart.load();
     QVERIFY(!nextStart.freshStart());
+    // The warning is whole in every language, at both sizes.
+    const QString warningFaults = saveScreenshotsAtBothSizes(QStringLiteral("firststart-InitialWarningScreen"));
+    QVERIFY2(warningFaults.isEmpty(), qPrintable(warningFaults));
 
     QVERIFY(tap(QStringLiteral("acknowledgeButton")));
     QCOMPARE(stackKeys(), QStringList{"StartScreen"});

@@ -167,7 +167,8 @@ Item {
             readonly property real textRoom: width - s(32) - chevron.implicitWidth - surveyRow.spacing
                                              - (surveyLabel.visible ? surveyRow.spacing : 0)
             width: Math.max(s(200), Math.min(naturalWidth + s(32), readoutRow.x - s(40) - x))
-            height: parent.height - s(16)
+            // A fingertip high, centred in the bar.
+            height: s(96)
             enabled: settings.projectMode && !view.recording
             focusPolicy: Qt.NoFocus
             onClicked: screenManager.show(appRuntimeData.projectSelected ? "SurveyListScreen" : "ProjectListScreen")
