@@ -215,6 +215,7 @@ void CUiEngine::setUpRootContext()
     context->setContextProperty(QStringLiteral("powerManager"), m_services.powerManager);
     context->setContextProperty(QStringLiteral("videoPlayer"), m_services.videoPlayer);
     m_engine->addImageProvider(QStringLiteral("Thumbnail"), new CThumbnailImageProvider(m_thumbnailManager));
+    context->setContextProperty(QStringLiteral("thumbnailCache"), m_thumbnailManager);
     context->setContextProperty(QStringLiteral("videoOverlayManager"), m_services.videoOverlayManager);
 
     static bool contextRegistered = false;

@@ -89,6 +89,13 @@ int CThumbnailManager::defaultVideoWorkerCount()
 CThumbnailManager::CThumbnailManager(int photoWorkers, int videoWorkers)
     : m_cache(CacheSize)
 {
+    // Long enough that going from a gallery to its media view and back keeps what was made.
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(2000);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        if (m_viewers == 0)
+            m_cache.clear();
+    });
     startPool(m_photos, photoWorkers > 0 ? photoWorkers : defaultPhotoWorkerCount(), false);
     startPool(m_videos, videoWorkers > 0 ? videoWorkers : defaultVideoWorkerCount(), true);
     if (CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage()) {
@@ -299,6 +306,18 @@ void CThumbnailManager::removeRemoteThumbnails()
         if (!QUrl(key, QUrl::TolerantMode).isLocalFile())
             m_cache.remove(key);
     }
+}
+
+void CThumbnailManager::addViewer()
+{
+    ++m_viewers;
+    m_releaseTimer.stop();
+}
+
+void CThumbnailManager::removeViewer()
+{
+    if (m_viewers > 0 && --m_viewers == 0)
+        m_releaseTimer.start();
 }
 
 void CThumbnailManager::removeThumbnail(const QString &fileUrl)

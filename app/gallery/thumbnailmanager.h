@@ -12,6 +12,7 @@
 #include <QQuickImageResponse>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 class CThumbnailManager;
@@ -110,6 +111,11 @@ public:
     // that way: the user interface is going away.
     void shutDown();
 
+    // Each thumbnail on a screen counts itself in and out. Once none has been shown for a moment
+    // (every gallery closed), the cache goes, and its memory with it.
+    Q_INVOKABLE void addViewer();
+    Q_INVOKABLE void removeViewer();
+
     // For tests and the bench.
     bool isCached(const QString &fileUrl) const { return m_cache.contains(fileUrl); }
     int cachedCount() const { return m_cache.size(); }
@@ -153,6 +159,8 @@ private:
     QImage m_missingVideoImage;
     QMultiHash<QString, CImageResponse *> m_waiting;
     QCache<QString, QImage> m_cache;
+    int m_viewers = 0;
+    QTimer m_releaseTimer;
     Pool m_photos;
     Pool m_videos;
     // The pool and worker each file was handed to.

@@ -285,8 +285,12 @@ void tst_GalleryScreens::surveyGallery()
     QTRY_VERIFY(item(QStringLiteral("selectFilesButton"))->isEnabled());
     click(item(QStringLiteral("selectFilesButton")));
     QTRY_COMPARE(controller->selectionCount(), 0);
+    CThumbnailManager *thumbnails = CUiEngine::instance()->thumbnailManager();
+    QVERIFY(thumbnails->cachedCount() >= 2);
     closeTop();
     QCOMPARE(topKey(), QStringLiteral("StartScreen"));
+    // Closed, the gallery gives the memory of its thumbnails back.
+    QTRY_COMPARE_WITH_TIMEOUT(thumbnails->cachedCount(), 0, 10000);
 }
 
 void tst_GalleryScreens::mediaViewOfAPhoto_data()

@@ -42,6 +42,11 @@ Item {
 
     opacity: enabled ? 1.0 : 0.4
 
+    // The thumbnail cache lives as long as some thumbnail is shown.
+    readonly property var _cache: typeof thumbnailCache !== "undefined" ? thumbnailCache : null
+    Component.onCompleted: if (_cache) _cache.addViewer()
+    Component.onDestruction: if (_cache) _cache.removeViewer()
+
     Rectangle {
         id: frame
         anchors.fill: parent
