@@ -8,6 +8,7 @@
 #include "frame/rynsystemslibrary.h"
 #include "remotemedia/remotemediastorage.h"
 
+#include <malloc.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
@@ -93,8 +94,11 @@ CThumbnailManager::CThumbnailManager(int photoWorkers, int videoWorkers)
     m_releaseTimer.setSingleShot(true);
     m_releaseTimer.setInterval(2000);
     connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
-        if (m_viewers == 0)
-            m_cache.clear();
+        if (m_viewers != 0)
+            return;
+        m_cache.clear();
+        // The workers' threads freed what they decoded, but the allocator keeps it for them.
+        malloc_trim(0);
     });
     startPool(m_photos, photoWorkers > 0 ? photoWorkers : defaultPhotoWorkerCount(), false);
     startPool(m_videos, videoWorkers > 0 ? videoWorkers : defaultVideoWorkerCount(), true);

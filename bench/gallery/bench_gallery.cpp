@@ -318,12 +318,14 @@ Figures bareRun(const QStringList &photos, const QStringList &videos, int photoT
     return figures;
 }
 
-Figures serviceRun(const QStringList &photos, const QStringList &videos)
+// The manager lives as long as the process, as in the application; a pass is one gallery screen
+// opened and closed.
+Figures serviceRun(CThumbnailManager *manager, const QStringList &photos, const QStringList &videos)
 {
     Figures figures;
     figures.startKiB = residentMemoryKiB();
-    auto manager = std::make_unique<CThumbnailManager>();
-    CThumbnailImageProvider provider(manager.get());
+    CThumbnailImageProvider provider(manager);
+    manager->addViewer();
     QStringList order;
     for (const QString &path : videos)
         order << QUrl::fromLocalFile(path).toString();
@@ -361,9 +363,14 @@ Figures serviceRun(const QStringList &photos, const QStringList &videos)
     figures.allMs = timer.nsecsElapsed() / 1e6;
     figures.longestStallMs = stalls.longestMs();
     figures.failed = failed;
-    // The gallery screen closes: the responses go, and with the user interface the manager.
+    // The gallery screen closes: the responses and the thumbnails on it go, and the manager lets
+    // its cache go as it does in the application.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    manager.reset();
+    manager->removeViewer();
+    QElapsedTimer released;
+    released.start();
+    while (manager->cachedCount() > 0 && released.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     figures.afterKiB = residentMemoryKiB();
     return figures;
 }
@@ -383,9 +390,13 @@ int runSide(bool service, const QString &folder, int photoCount, int videoCount)
     const int videoThreads = CThumbnailManager::defaultVideoWorkerCount();
     const QStringList quarterPhotos = photos.mid(0, photos.size() / 4);
     const QStringList quarterVideos = videos.mid(0, videos.size() / 4);
-    const Figures quarter = service ? serviceRun(quarterPhotos, quarterVideos)
+    std::unique_ptr<CThumbnailManager> manager;
+    if (service)
+        manager = std::make_unique<CThumbnailManager>();
+    const Figures quarter = service ? serviceRun(manager.get(), quarterPhotos, quarterVideos)
                                     : bareRun(quarterPhotos, quarterVideos, photoThreads, videoThreads);
-    const Figures whole = service ? serviceRun(photos, videos) : bareRun(photos, videos, photoThreads, videoThreads);
+    const Figures whole = service ? serviceRun(manager.get(), photos, videos)
+                                  : bareRun(photos, videos, photoThreads, videoThreads);
     out() << QStringLiteral("first=%1 all=%2 peak=%3 start=%4 quarter_after=%5 after=%6 stall=%7 failed=%8 "
                             "quarter_all=%9")
                  .arg(whole.firstScreenMs)
