@@ -4,7 +4,9 @@
 // files over one kept-alive connection into the same folder in the same run. Each round times both,
 // in alternating order, each after a sync so that neither writes back the other's files; prints the
 // median MB/s of each and the median [min-max] of the per-round ratios download / curl (the machine
-// may be busy with other work: the rounds even that out).
+// may be busy with other work: the rounds even that out). The client reports a file only once it is
+// on the disk, so curl's time ends when its files are synced too; the ratio against curl leaving
+// them in the page cache is printed beside it.
 //
 // Usage: bench_camera_download [total MB] [files] [rounds]
 //        defaults 1024, 48 and 5: four fifths photos, the rest videos, all of one size
@@ -82,7 +84,7 @@ double runDownload(const QVector<CameraFile> &files, const QString &folder, qint
 }
 
 double runCurl(const QString &curl, const QVector<CameraFile> &files, const QString &baseUrl, const QString &folder,
-               qint64 expected)
+               qint64 expected, double *unsyncedSeconds)
 {
     QStringList arguments{QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--fail")};
     for (const CameraFile &file : files) {
@@ -102,7 +104,13 @@ double runCurl(const QString &curl, const QVector<CameraFile> &files, const QStr
         std::fprintf(stderr, "curl left %lld bytes\n", static_cast<long long>(folderBytes(folder)));
         return -1;
     }
-    return seconds;
+    // The client reports a file only once it is on the disk: curl's files get there too.
+    const double synced = GvBench::syncSeconds(folder);
+    if (synced < 0)
+        return -1;
+    if (unsyncedSeconds)
+        *unsyncedSeconds = seconds;
+    return seconds + synced;
 }
 
 } // namespace
@@ -158,27 +166,38 @@ int main(int argc, char *argv[])
     std::printf("camera download: %d files, %.0f MB, %d rounds\n", int(files.size()), megabytes, rounds);
 
     GvBench::PairedFigure rate;
+    GvBench::PairedFigure unsyncedRate;
     for (int round = 0; round < rounds; ++round) {
         double clientRate = -1;
         double curlRate = -1;
+        double curlUnsyncedRate = -1;
         for (int turn = 0; turn < 2; ++turn) {
             const bool curlTurn = (turn == 0) != GvBench::measuredFirst(round);
             QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/gv-bench-camera-XXXXXX"));
             // Nothing the other side wrote is left to write back while this one runs.
             ::sync();
-            const double seconds = curlTurn ? runCurl(curl, files, camera.baseUrl(), folder.path(), totalBytes)
+            double unsynced = -1;
+            const double seconds = curlTurn ? runCurl(curl, files, camera.baseUrl(), folder.path(), totalBytes, &unsynced)
                                             : runDownload(files, folder.path(), totalBytes);
             if (seconds <= 0)
                 return 1;
             (curlTurn ? curlRate : clientRate) = megabytes / seconds;
-            std::printf("pair %d %-8s %8.1f MB/s\n", round + 1, curlTurn ? "curl" : "download", megabytes / seconds);
+            if (curlTurn) {
+                curlUnsyncedRate = megabytes / unsynced;
+                std::printf("pair %d curl     %8.1f MB/s with its files synced, %.1f MB/s left in the page cache\n",
+                            round + 1, megabytes / seconds, curlUnsyncedRate);
+            } else {
+                std::printf("pair %d download %8.1f MB/s\n", round + 1, megabytes / seconds);
+            }
             std::fflush(stdout);
         }
         rate.add(clientRate, curlRate);
+        unsyncedRate.add(clientRate, curlUnsyncedRate);
     }
     std::printf("medians of %d alternating pairs: download %.1f MB/s, curl %.1f MB/s; ratio download / curl %s "
-                "(median [min-max] of the per-pair ratios)\n%s\n",
-                rate.pairs(), rate.medianMeasured(), rate.medianBare(), qPrintable(rate.ratioText()),
-                qPrintable(GvBench::loadAverageText()));
+                "(median [min-max] of the per-pair ratios)\n",
+                rate.pairs(), rate.medianMeasured(), rate.medianBare(), qPrintable(rate.ratioText()));
+    std::printf("against curl leaving its files in the page cache: curl %.1f MB/s, ratio %s\n%s\n",
+                unsyncedRate.medianBare(), qPrintable(unsyncedRate.ratioText()), qPrintable(GvBench::loadAverageText()));
     return 0;
 }

@@ -5,6 +5,9 @@
 // and the same webdav downloads. Each round times all four, the side that goes first in each phase
 // alternating from round to round; prints the median MB/s of each and the median [min-max] of the
 // per-round ratios client / curl (the machine may be busy with other work: the rounds even that out).
+// The client reports a downloaded file only once it is on the disk, so curl's download time ends
+// when its files are synced too; the ratio against curl leaving them in the page cache is printed
+// beside it.
 //
 // Usage: bench_cloud [total MB] [photo MB] [rounds]
 //        defaults 1000, 4 and 5: photos of 4 MB, sent whole, make up four fifths, two videos sent in
@@ -192,6 +195,7 @@ struct Phases
     double curlUpload = 0;
     double clientDownload = 0;
     double curlDownload = 0;
+    double curlDownloadUnsynced = 0;
 };
 
 void verifyDownload(const QString &folder, const QList<MediaFile> &media, const char *who)
@@ -371,21 +375,29 @@ int main(int argc, char **argv)
                 phases.clientDownload = waitFor(api, &QueltoWebApi::downloadFinished, downloadId, timer);
                 verifyDownload(clientTarget, media, "the client");
             } else {
-                phases.curlDownload = runCurl(work.filePath(QStringLiteral("curl-download.conf")), downloadConfig);
+                phases.curlDownloadUnsynced =
+                    runCurl(work.filePath(QStringLiteral("curl-download.conf")), downloadConfig);
+                const double synced = GvBench::syncSeconds(curlTarget);
+                if (synced < 0)
+                    die(QStringLiteral("cannot sync curl's download in %1").arg(curlTarget));
+                phases.curlDownload = phases.curlDownloadUnsynced + synced;
                 verifyDownload(curlTarget, media, "curl");
             }
         }
         results.append(phases);
-        std::printf("round %d: upload client %.2f s, curl %.2f s; download client %.2f s, curl %.2f s\n", round + 1,
-                    phases.clientUpload, phases.curlUpload, phases.clientDownload, phases.curlDownload);
+        std::printf("round %d: upload client %.2f s, curl %.2f s; download client %.2f s, curl %.2f s (%.2f s "
+                    "before its sync)\n",
+                    round + 1, phases.clientUpload, phases.curlUpload, phases.clientDownload, phases.curlDownload,
+                    phases.curlDownloadUnsynced);
         std::fflush(stdout);
     }
 
     // Ratios of rates: client MB/s over curl MB/s, which is curl's seconds over the client's.
-    GvBench::PairedFigure upload, download;
+    GvBench::PairedFigure upload, download, unsyncedDownload;
     for (const Phases &phases : qAsConst(results)) {
         upload.add(phases.curlUpload > 0 ? phases.curlUpload : -1, phases.clientUpload);
         download.add(phases.curlDownload > 0 ? phases.curlDownload : -1, phases.clientDownload);
+        unsyncedDownload.add(phases.curlDownloadUnsynced > 0 ? phases.curlDownloadUnsynced : -1, phases.clientDownload);
     }
     const double up = upload.medianBare(), curlUp = upload.medianMeasured();
     const double down = download.medianBare(), curlDown = download.medianMeasured();
@@ -397,6 +409,9 @@ int main(int argc, char **argv)
                 qPrintable(upload.ratioText()));
     std::printf("%-9s %11.1f %8.2f %11.1f %8.2f   %s\n", "download", megabytes / down, down, megabytes / curlDown,
                 curlDown, qPrintable(download.ratioText()));
+    const double curlUnsynced = unsyncedDownload.medianMeasured();
+    std::printf("%-9s %11s %8s %11.1f %8.2f   %s   (curl's files left in the page cache)\n", "download", "", "",
+                megabytes / curlUnsynced, curlUnsynced, qPrintable(unsyncedDownload.ratioText()));
     sim.stop();
     return 0;
 }

@@ -5,12 +5,16 @@
 // figure is the median of the per-pair ratios with their spread, never a ratio of two medians that
 // may come from different pairs.
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QVector>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace GvBench {
 
@@ -83,6 +87,22 @@ inline QString loadAverageText()
     if (read != 3)
         return QString();
     return QStringLiteral("load average %1 %2 %3").arg(load[0], 0, 'f', 2).arg(load[1], 0, 'f', 2).arg(load[2], 0, 'f', 2);
+}
+
+// Seconds until everything written into the file system that holds the folder is on the disk.
+// A download that reports its files only once they are synced did more than one that leaves them in
+// the page cache; the bare side's time takes this to match. Negative when it failed.
+inline double syncSeconds(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    const bool synced = ::syncfs(fd) == 0;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    ::close(fd);
+    return synced ? seconds : -1;
 }
 
 } // namespace GvBench
