@@ -433,10 +433,10 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
     clickItem(QStringLiteral("selectProjectButton"));
     QTRY_COMPARE(controller->selectionCount(), 2);
 
-    // Slow enough to be seen on its way.
+    // Slow enough to be seen on its way, also while its texts are checked in every language.
     CameraSimulator::FaultSwitch slow;
     slow.on = true;
-    slow.value = QStringLiteral("131072/40");
+    slow.value = QStringLiteral("65536/40");
     m_camera->setFault(CameraSimulator::FaultSlowBody, slow);
     clickItem(QStringLiteral("downloadFilesButton"));
     QTRY_VERIFY2_WITH_TIMEOUT(topKey() == QLatin1String("MediaDownloadScreen"),
@@ -860,10 +860,10 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     QTRY_COMPARE(cell->property("overlayText").toString(), QStringLiteral("Double-click to download"));
     VERIFY_CHECKED_SCREENSHOT(QStringLiteral("SurveyGalleryScreen-on-camera"));
 
-    // Slow enough to be seen on its way.
+    // Slow enough to be seen on its way, also while its texts are checked in every language.
     CameraSimulator::FaultSwitch slow;
     slow.on = true;
-    slow.value = QStringLiteral("131072/40");
+    slow.value = QStringLiteral("65536/40");
     m_camera->setFault(CameraSimulator::FaultSlowBody, slow);
     doubleClick(cell);
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MediaDownloadScreen"), Wait);
