@@ -164,8 +164,11 @@ void click(QQuickItem *item)
     // Positioners place items that just became visible when the window polishes, before it draws
     // its next frame; until then an item's place is not where the scene shows it, and the click
     // would land on another one.
+    // The wait lets the screen go on: an item it took away is a failure, not a crash.
+    const QPointer<QQuickItem> guarded(item);
     waitForFrame();
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+    QVERIFY2(guarded, "the item went away before the click");
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(guarded));
 }
 
 void clickNow(QQuickItem *item)
@@ -177,15 +180,18 @@ void clickNow(QQuickItem *item)
 void doubleClick(QQuickItem *item)
 {
     QVERIFY2(item, "nothing to click");
+    const QPointer<QQuickItem> guarded(item);
     waitForFrame();
-    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+    QVERIFY2(guarded, "the item went away before the click");
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, centreOf(guarded));
 }
 
 void clickWhenReady(QQuickItem *item)
 {
     QVERIFY2(item, "nothing to click");
-    QTRY_VERIFY(item->isVisible() && item->isEnabled());
-    click(item);
+    const QPointer<QQuickItem> guarded(item);
+    QTRY_VERIFY(guarded && guarded->isVisible() && guarded->isEnabled());
+    click(guarded);
 }
 
 bool tap(const QString &objectName)

@@ -224,7 +224,9 @@ void tst_WebScreens::webExchangeEndToEnd()
     QVERIFY(tap(QStringLiteral("localTab")));
     click(row(QStringLiteral("local_") + LocalName));
     QCOMPARE(main->localProjectProxyIndex(), 0);
-    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 700}}));
+    // The files in flight when the upload pauses must not finish it while the screen is checked
+    // and cancelled (on a busy machine that takes seconds): their answers come only after that.
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 15000}}));
     QVERIFY(tap(QStringLiteral("startUploadButton")));
     QVERIFY(waitForTop(QStringLiteral("WebUploadScreen")));
     auto *upload = topScreen()->findChild<CWebUploadScreenController *>();
