@@ -224,9 +224,7 @@ void tst_WebScreens::webExchangeEndToEnd()
     QVERIFY(tap(QStringLiteral("localTab")));
     click(row(QStringLiteral("local_") + LocalName));
     QCOMPARE(main->localProjectProxyIndex(), 0);
-    // The files in flight when the upload pauses must not finish it while the screen is checked
-    // and cancelled (on a busy machine that takes seconds): their answers come only after that.
-    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 15000}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 700}}));
     QVERIFY(tap(QStringLiteral("startUploadButton")));
     QVERIFY(waitForTop(QStringLiteral("WebUploadScreen")));
     auto *upload = topScreen()->findChild<CWebUploadScreenController *>();
@@ -493,7 +491,12 @@ void tst_WebScreens::transferCancelledWithItsButton()
     QVERIFY(tap(QStringLiteral("localTab")));
     click(row(QStringLiteral("local_") + LocalName));
     QCOMPARE(main->localProjectProxyIndex(), 0);
-    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 700}}));
+    // Photos the cloud does not have yet, sent one at a time, each answered after 10 s: the upload
+    // cannot end on its own while the screen is checked and cancelled, even on a busy machine.
+    const QString photos = QDir::homePath() + QStringLiteral("/Gullyvane-Projects/Main Street/Photos/");
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(GvTest::writeFile(photos + QStringLiteral("p%1.jpg").arg(i), QByteArray(710 * 1024 + i, char('m' + i))));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 10000}}));
     const auto undelayed = qScopeGuard([this] { GvTest::routeFault(m_sim, QStringLiteral("putFile"), {}); });
     QVERIFY(tap(QStringLiteral("startUploadButton")));
     // The project went up before: the update is asked for.
@@ -526,7 +529,10 @@ void tst_WebScreens::transferCancelledWithItsButton()
         QVERIFY(!saveScreenshot(QStringLiteral("WebUploadScreen-de_DE")).isEmpty());
     }
     QVERIFY(tap(QStringLiteral("cancelTransferButton")));
-    QVERIFY(answer(QStringLiteral("leftButton")).startsWith(QStringLiteral("Möchten Sie das Hochladen wirklich abbrechen?")));
+    QVERIFY2(waitForTop(QStringLiteral("MessageBoxScreen")), qPrintable(topKey()));
+    const QString question = item(QStringLiteral("messageText"))->property("text").toString();
+    QVERIFY2(question.startsWith(QStringLiteral("Möchten Sie das Hochladen wirklich abbrechen?")), qPrintable(question));
+    QVERIFY(answer(QStringLiteral("leftButton")) == question);
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Hochladen abgebrochen."));
     QCOMPARE(m_lastCaption, QStringLiteral("Quelto Web - Hochladen"));
     QCOMPARE(topKey(), QStringLiteral("WebMainScreen"));
