@@ -57,8 +57,9 @@ Window {
 
     Connections {
         target: Context.uiEngine
+        // An error of the link or the program: the box says it is one.
         function onApplicationErrorOccurred(errorMessage) {
-            MessageBox.info(errorMessage, "")
+            MessageBox.error(errorMessage, "")
         }
     }
 

@@ -236,7 +236,7 @@ private slots:
 
     void startOrder_data();
     void startOrder();
-    void applicationErrorsShowInfoBox();
+    void applicationErrorsShowErrorBox();
     void backKeyClosesTopScreen_data();
     void backKeyClosesTopScreen();
     void windowRefusesToClose();
@@ -321,7 +321,7 @@ void tst_QmlShell::startOrder()
     QVERIFY(shell.top()->property("visible").toBool());
 }
 
-void tst_QmlShell::applicationErrorsShowInfoBox()
+void tst_QmlShell::applicationErrorsShowErrorBox()
 {
     Shell shell(false, QString());
     QVERIFY(shell.window);
@@ -330,9 +330,11 @@ void tst_QmlShell::applicationErrorsShowInfoBox()
     QObject *box = shell.top();
     QCOMPARE(box->property("_key").toString(), QStringLiteral("MessageBoxScreen"));
     QCOMPARE(box->property("text").toString(), text);
-    QCOMPARE(box->property("captionText").toString(), QString());
+    // Titled as an error, as every error box is.
+    QCOMPARE(box->property("captionText").toString(), QStringLiteral("Error"));
+    QVERIFY(box->property("captionError").toBool());
     QCOMPARE(box->property("buttonLayout").toString(), QStringLiteral("single"));
-    // An information box stays below a screen shown over it.
+    // An error box stays below a screen shown over it.
     QVERIFY(shell.show(QStringLiteral("ItemSelectionScreen")));
     QCOMPARE(shell.stackKeys(), (QStringList{"StartScreen", "InitialWarningScreen", "MessageBoxScreen", "ItemSelectionScreen"}));
 }
