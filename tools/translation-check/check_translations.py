@@ -23,6 +23,21 @@ for the key and the table has one of them. Lookups with computed ids are not che
 Every other language column must have a text for every key, with the same placeholders ({0}, {1}, ...)
 and the same leading and trailing line breaks as the English text; the error-code suffix must end with
 "0x", since the code is appended to it.
+
+Texts that read wrongly in use:
+  * a count: an English text that puts a number before a plural noun ("{0} files on the card", "{0} of
+    the selected files are") reads "1 files" for one. It needs its one-form: the key with "One" appended
+    (SelectedFileCount, SelectedFileCountOne) or the key without its plural "s" (...Photos, ...Photo);
+    or the label form ("Files on the card: {0}"). A key that names its range ("MoreThanOne...") is only
+    shown for more than one. Every "One" key has its many-form, and a one-form's English text puts no
+    number before a plural noun.
+  * a button named as a sentence's subject: in a box that asks, a sentence after the question that
+    begins with a bare button name ("No removes the project.") reads as a negation in most languages;
+    so does a button name followed by a verb ("Cancel stops the download."). Name the button in
+    quotes ("Choose \"No\" to remove...").
+  * buttons shown side by side (the photo editor's Undo, Redo, Cancel and Save) carry different words
+    in every language, and Undo and Redo share no word stem with Cancel ("Annuler" twice, "Отменить"
+    beside "Отмена").
 """
 
 import argparse
@@ -269,6 +284,110 @@ def check_translations(locales, rows, problems):
                 problems.append("%s: the %s text must end with \"0x\", the code follows it" % (key, locale))
 
 
+# Texts that read wrongly in use ----------------------------------------------------------------
+
+ONE_SUFFIX = "One"
+RANGE_NAMED = "MoreThanOne"
+# The things this program counts; a number right before one of these words (or "{0} of the ...") is a count.
+PLURAL_NOUNS = ("files", "photos", "videos", "projects", "surveys", "items", "images", "objects", "templates",
+                "folders", "systems", "errors", "alarms", "minutes", "seconds", "hours", "days")
+COUNT = re.compile(r"\{\d+\}\s+(?:of\s+the\s+(?:\w+\s+)?\w+|(?:\w+\s+)?(?:" + "|".join(PLURAL_NOUNS) + r"))\b")
+
+
+def one_form_keys(key):
+    """The keys that may hold the one-form of the count text under key."""
+    keys = [key + ONE_SUFFIX]
+    if key.endswith("s"):
+        keys.append(key[:-1])
+    return keys
+
+
+def check_counts(locales, rows, problems):
+    english = locales.index(ENGLISH)
+    for key in sorted(rows):
+        row = rows[key]
+        if english >= len(row):
+            continue
+        source = table_text(row[english])
+        if key.endswith(ONE_SUFFIX):
+            many = key[:-len(ONE_SUFFIX)]
+            if many not in rows:
+                problems.append("%s: the one-form has no many-form %s" % (key, many))
+            if COUNT.search(source):
+                problems.append("%s: the one-form puts a number before a plural: %r" % (key, source))
+            continue
+        if not COUNT.search(source) or RANGE_NAMED in key.rsplit(".", 1)[-1]:
+            continue
+        if not any(k in rows for k in one_form_keys(key)):
+            problems.append("%s: %r reads wrongly for one: add the one-form %s, or use the label form "
+                            "(\"Files: {0}\")" % (key, source, one_form_keys(key)[0]))
+
+
+BUTTON_KEYS = ("Yes", "No", "OK", "Cancel")
+BUTTON_AS_SUBJECT = re.compile(r"^(?:" + "|".join(BUTTON_KEYS) + r")\b(?!\s*[\"”])")
+# "No removes the ...", "Cancel stops it": a button name, then a verb in the third person and its object.
+BUTTON_WITH_VERB = re.compile(r"^(?:" + "|".join(BUTTON_KEYS) + r")\s+[a-z]+s\s+"
+                              r"(?:the|a|an|this|these|it|them|all|your|its|every|each|any)\b")
+
+
+def sentences(text):
+    """The sentences of a text, each with whether a question came before it."""
+    out = []
+    asked = False
+    for part in re.split(r"(?<=[.?!])\s+|\n+", text):
+        part = part.strip()
+        if part:
+            out.append((part, asked))
+            asked = asked or part.endswith("?")
+    return out
+
+
+def check_button_names(locales, rows, problems):
+    english = locales.index(ENGLISH)
+    for key in sorted(rows):
+        row = rows[key]
+        if english >= len(row):
+            continue
+        parts = sentences(table_text(row[english]))
+        if len(parts) < 2 and not any(BUTTON_WITH_VERB.match(p) for p, _ in parts):
+            continue  # the button's own caption, or a text that asks nothing
+        for part, asked in parts:
+            if BUTTON_WITH_VERB.match(part) or (asked and BUTTON_AS_SUBJECT.match(part)):
+                problems.append("%s: %r names a button as the subject of a sentence; it reads as a negation "
+                                "in most languages: name the button in quotes (Choose \"No\" to ...)" % (key, part))
+
+
+PHOTO_EDITOR = "Halvorstead.Peerscope.App.PhotoEditorScreen.Txt."
+# Buttons shown side by side: (the buttons, the ones that must not look like the last of them).
+SIDE_BY_SIDE = [((PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo", PHOTO_EDITOR + "Cancel", PHOTO_EDITOR + "Save"),
+                 (PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo"), PHOTO_EDITOR + "Cancel")]
+STEM = 3
+
+
+def stem(text):
+    words = re.findall(r"\w+", text.casefold())
+    return words[0][:STEM] if words else ""
+
+
+def check_side_by_side(locales, rows, problems):
+    for buttons, apart, cancel in SIDE_BY_SIDE:
+        if not all(k in rows for k in buttons):
+            continue
+        for index, locale in enumerate(locales):
+            texts = {k: table_text(rows[k][index]).strip() for k in buttons if index < len(rows[k])}
+            seen = {}
+            for k, text in texts.items():
+                if text.casefold() in seen:
+                    problems.append("%s and %s: the same %s text %r on buttons side by side"
+                                    % (seen[text.casefold()], k, locale, text))
+                seen.setdefault(text.casefold(), k)
+            for k in apart:
+                if k in texts and cancel in texts and texts[k].casefold() != texts[cancel].casefold() \
+                        and stem(texts[k]) == stem(texts[cancel]):
+                    problems.append("%s and %s: the %s texts %r and %r look alike on buttons side by side"
+                                    % (k, cancel, locale, texts[k], texts[cancel]))
+
+
 def table_text(value):
     return value.replace("\\n", "\n").replace("\\t", "\t")
 
@@ -318,6 +437,9 @@ def check(root, table_path, verbose=False, out=sys.stdout):
                             % (uses[0].where, key, sorted(defaults)[0], text))
 
     check_translations(locales, rows, problems)
+    check_counts(locales, rows, problems)
+    check_button_names(locales, rows, problems)
+    check_side_by_side(locales, rows, problems)
 
     for p in problems:
         print(p, file=out)

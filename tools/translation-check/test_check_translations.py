@@ -151,6 +151,79 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(result, 1)
         self.assertIn("line breaks", out)
 
+    def check_rows(self, rows, header=("Keys", "ENG_USA", "DEU_D")):
+        result, out = self.run_check({}, rows, header=header)
+        return out
+
+    def test_counts_need_their_one_form(self):
+        many = ("Ctx.Txt.FileCount", "{0} files on the card", "{0} Dateien auf der Karte")
+        one = ("Ctx.Txt.FileCountOne", "{0} file on the card", "{0} Datei auf der Karte")
+        cases = [
+            ("label form", [("Ctx.Txt.FileCount", "Files on the card: {0}", "Dateien auf der Karte: {0}")], None),
+            ("a pair", [many, one], None),
+            ("the plural key and its singular", [
+                ("Ctx.Msg.ApplyToPhotos", "Apply to the {1} selected photos?", "Auf die {1} Fotos anwenden?"),
+                ("Ctx.Msg.ApplyToPhoto", "Apply to the selected photo?", "Auf das Foto anwenden?")], None),
+            ("a range named in the key", [("Ctx.Txt.MoreThanOneMinute", "{0} minutes", "{0} Minuten")], None),
+            ("not a count", [("Ctx.Msg.Exists", "The file {0} exists already.", "Die Datei {0} gibt es schon.")], None),
+            ("many alone", [many], "reads wrongly for one"),
+            ("partitive alone", [("Ctx.Msg.Overwrite", "{0} of the selected files are on the tablet.",
+                                  "{0} der Dateien sind auf dem Tablet.")], "reads wrongly for one"),
+            ("an adjective between", [("Ctx.Txt.Sel", "{0} selected photos", "{0} ausgewählte Fotos")],
+             "reads wrongly for one"),
+            ("one alone", [one], "has no many-form Ctx.Txt.FileCount"),
+            ("one with a plural", [many, ("Ctx.Txt.FileCountOne", "{0} files on the card", "{0} Datei")],
+             "the one-form puts a number before a plural"),
+            ("one without its German", [many, ("Ctx.Txt.FileCountOne", "{0} file on the card", "")], "no DEU_D text"),
+        ]
+        for name, rows, problem in cases:
+            with self.subTest(name):
+                out = self.check_rows(rows)
+                if problem is None:
+                    self.assertEqual(out, "")
+                else:
+                    self.assertIn(problem, out)
+
+    def test_button_named_as_subject_is_flagged(self):
+        cases = [
+            ("after the question", "Continue the download?\\n\\nNo removes the incomplete project.", True),
+            ("same line", "Continue the download? No removes the project.", True),
+            ("with a verb", "Cancel stops the download at once.", True),
+            ("OK with a verb", "The photo was saved. OK closes the editor.", True),
+            ("quoted", "Continue the download?\\n\\nChoose \"No\" to remove the incomplete project.", False),
+            ("the name quoted as the subject", "Continue?\\n\\n\"No\" removes the project.", False),
+            ("a determiner before the question", "No project is open.\\nContinue with the last project?", False),
+            ("a determiner alone", "No items available.", False),
+            ("the button's caption", "Cancel", False),
+            ("an imperative", "Cancel the current upload?", False),
+        ]
+        for name, english, flagged in cases:
+            with self.subTest(name):
+                out = self.check_rows([("Ctx.Msg.Q", english, "x")])
+                self.assertEqual("names a button" in out, flagged, out)
+
+    def test_side_by_side_buttons_differ(self):
+        editor = "Halvorstead.Peerscope.App.PhotoEditorScreen.Txt."
+        header = ("Keys", "ENG_USA", "FRA_F")
+
+        def rows(undo, redo, cancel, save="Enregistrer"):
+            return [(editor + "Undo", "Undo", undo), (editor + "Redo", "Redo", redo),
+                    (editor + "Cancel", "Cancel", cancel), (editor + "Save", "Save", save)]
+        cases = [
+            ("distinct", rows("Défaire", "Refaire", "Annuler"), None),
+            ("Undo equals Cancel", rows("Annuler", "Rétablir", "Annuler"), "the same FRA_F text 'Annuler'"),
+            ("Save equals Redo", rows("Défaire", "Refaire", "Annuler", "Refaire"), "the same FRA_F text"),
+            ("Undo looks like Cancel", rows("Отменить", "Повторить", "Отмена"), "look alike"),
+            ("Redo looks like Cancel", rows("Visszavonás", "Mégis", "Mégse"), "look alike"),
+        ]
+        for name, table, problem in cases:
+            with self.subTest(name):
+                out = self.check_rows(table, header=header)
+                if problem is None:
+                    self.assertEqual(out, "")
+                else:
+                    self.assertIn(problem, out)
+
     def test_repository_table_is_consistent(self):
         here = os.path.dirname(os.path.abspath(__file__))
         root = os.path.normpath(os.path.join(here, "..", ".."))
