@@ -35,7 +35,7 @@ const MessageEntry StreamingErrors[] = {
 // translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
 const MessageEntry RecordingErrors[] = {
     {1, "MsgMultimediaGenericRecordingError",
-     "An unkown error occurred when trying to record video.\nThis was not supposed to happen.\n"
+     "An unknown error occurred when trying to record video.\nThis was not supposed to happen.\n"
      "Please notify your service station about this error."},
     {2, "MsgMultimediaRecordingFileAccessError",
      "Video recording error - could not write to the video output file.\nPlease check whether the destination "
@@ -66,8 +66,8 @@ constexpr int CameraCaptureErrorCodeBase = 0x10;
 // translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
 const MessageEntry ApplicationErrors[] = {
     {1, "MsgApplicationGenericMissingPermissionsError",
-     "This application do not have required permissions and might not work correctly.\n"
-     " Please check if access to external storage and location is allowed."},
+     "This application does not have the permissions it needs and might not work correctly.\n"
+     "Please check whether access to external storage and location is allowed."},
 };
 
 // Value 6 shares its key with the streaming table's value 2 but keeps its own default text;

@@ -461,7 +461,7 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
     // The program's own drawing templates are offered for the downloaded photo; declined here.
     QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
                                  && topScreen()->property("text").toString()
-                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photos?"),
+                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photo?"),
                              Wait);
     clickItem(QStringLiteral("rightButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
@@ -807,7 +807,7 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     QMetaObject::invokeMethod(screenManager(), "close");
     QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
                                  && topScreen()->property("text").toString()
-                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photos?"),
+                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photo?"),
                              Wait);
     VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-apply-template-question"));
     clickItem(QStringLiteral("leftButton"));
@@ -857,7 +857,7 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
     const int row = rowOfPhoto();
     QQuickItem *cell = item(QStringLiteral("mediaItem_%1").arg(row));
     QVERIFY(cell);
-    QTRY_COMPARE(cell->property("overlayText").toString(), QStringLiteral("Double-click to download"));
+    QTRY_COMPARE(cell->property("overlayText").toString(), QStringLiteral("Double-tap to download"));
     VERIFY_CHECKED_SCREENSHOT(QStringLiteral("SurveyGalleryScreen-on-camera"));
 
     // Slow enough to be seen on its way, also while its texts are checked in every language.

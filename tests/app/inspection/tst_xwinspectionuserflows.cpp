@@ -207,7 +207,7 @@ void tst_XWInspectionUserFlows::connectShowsTheCamera()
     QCOMPARE(text(QStringLiteral("storageStateLabel")), QStringLiteral("Ready"));
     QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("remainingSpaceLabel")).contains(QStringLiteral(" GB (")), Wait);
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("fileCountLabel")),
-                              QStringLiteral("%1 files on the card").arg(m_camera->files().size()), Wait);
+                              QStringLiteral("Files on the card: %1").arg(m_camera->files().size()), Wait);
     QVERIFY(item(QStringLiteral("cameraPhotoButton"))->isEnabled());
     QVERIFY(item(QStringLiteral("cameraRecordButton"))->isEnabled());
     // The tablet's own media buttons are not offered.
@@ -242,7 +242,7 @@ void tst_XWInspectionUserFlows::photoAndVideoOnTheCamera()
     QQuickItem *toast = item(QStringLiteral("announcement"));
     QVERIFY(toast);
     const int files = m_camera->files().size();
-    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("fileCountLabel")), QStringLiteral("%1 files on the card").arg(files),
+    QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("fileCountLabel")), QStringLiteral("Files on the card: %1").arg(files),
                               Wait);
 
     click(item(QStringLiteral("cameraPhotoButton")));
@@ -250,7 +250,7 @@ void tst_XWInspectionUserFlows::photoAndVideoOnTheCamera()
                               qPrintable(toast->property("text").toString()), Wait);
     QCOMPARE(m_camera->files().size(), files + 1);
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("fileCountLabel")),
-                              QStringLiteral("%1 files on the card").arg(files + 1), Wait);
+                              QStringLiteral("Files on the card: %1").arg(files + 1), Wait);
 
     QQuickItem *record = item(QStringLiteral("cameraRecordButton"));
     QTRY_VERIFY_WITH_TIMEOUT(record->isEnabled(), Wait);
@@ -272,7 +272,7 @@ void tst_XWInspectionUserFlows::photoAndVideoOnTheCamera()
     QVERIFY(!m_camera->recording());
     QVERIFY(!isShown(item(QStringLiteral("cameraRecordingTime"))));
     QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("fileCountLabel")),
-                              QStringLiteral("%1 files on the card").arg(files + 2), Wait);
+                              QStringLiteral("Files on the card: %1").arg(files + 2), Wait);
     QCOMPARE(record->property("text").toString(), QStringLiteral("Record"));
 }
 

@@ -22,7 +22,9 @@ Item {
     property var confirm: null
     // The screen's question whether to stamp a template on the downloaded photos, its caption and
     // the caption of the template chooser; no question is asked while templateOffered is false.
+    // templateQuestionOne, where given, asks it when one photo arrived.
     property string templateQuestion: ""
+    property string templateQuestionOne: ""
     property string templateQuestionCaption: ""
     property string templateChooserCaption: ""
     property bool templateOffered: true
@@ -78,8 +80,11 @@ Item {
             } })
             return
         }
-        MessageBox.question(tr.msg("OverwriteFilesQuery", "{0} of the selected files are on the tablet already. Replace them with the camera's files?",
-                                   [existing.length]),
+        var query = existing.length === 1
+                ? tr.msg("OverwriteFilesQueryOne", "One selected file is on the tablet already. Replace it with the camera's file?")
+                : tr.msg("OverwriteFilesQuery", "{0} of the selected files are on the tablet already. Replace them with the camera's files?",
+                         [existing.length])
+        MessageBox.question(query,
                             tr.msg("OverwriteFilesCaption", "Files exist"), function(result) {
                                 var action = MessageBox.action(result)
                                 if (action === MessageBox.Action.Yes)
@@ -111,7 +116,8 @@ Item {
         if (!templateOffered || templateQuestion === "" || photos.length === 0
                 || Lists.toArray(downloader.templateList).length === 0)
             return
-        MessageBox.question(templateQuestion, templateQuestionCaption, function(answer) {
+        var question = photos.length === 1 && templateQuestionOne !== "" ? templateQuestionOne : templateQuestion
+        MessageBox.question(question, templateQuestionCaption, function(answer) {
             if (MessageBox.action(answer) !== MessageBox.Action.Yes)
                 return
             screenManager.show("ItemSelectionScreen", {

@@ -109,6 +109,7 @@ FullScreen {
         downloader: controller
         templateOffered: screen.projectSelected
         templateQuestion: tr.msg("ApplyTemplateToPhotosQuery", "Would you like to apply a drawing template to the downloaded photos?")
+        templateQuestionOne: tr.msg("ApplyTemplateToPhotosQueryOne", "Would you like to apply a drawing template to the downloaded photo?")
         templateQuestionCaption: tr.msg("ApplyTemplate", "Apply Template?")
         templateChooserCaption: tr.txt("SelectDrawingTemplate", "Select Drawing Template")
         // Files of other projects stay on the camera; the user hears so first.

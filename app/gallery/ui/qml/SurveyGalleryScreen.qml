@@ -303,7 +303,7 @@ FullScreen {
             overlayText: modelData_FileState === GalleryTypes.FileStateNotAvailable
                          ? tr.txt("FileUnavailable", "File unavailable")
                          : modelData_FileState === GalleryTypes.FileStateStoredRemotely
-                           ? tr.txt("FileStoredRemotely", "Double-click to download")
+                           ? tr.txt("FileStoredRemotely", "Double-tap to download")
                            : ""
 
             onClicked: {

@@ -229,7 +229,7 @@ InspectionScreenBase {
                 objectName: "fileCountLabel"
                 width: parent.width
                 visible: screen.online && screen.fileCount >= 0
-                text: xtr.txt("FileCount", "{0} files on the card", [screen.fileCount])
+                text: xtr.txt("FileCount", "Files on the card: {0}", [screen.fileCount])
             }
         ]
 

@@ -56,7 +56,7 @@ WebProgressScreenForm {
         }
         onOperationInterrupted: {
             // What arrived stays until the user decides: continue, or remove the incomplete project.
-            MessageBox.question(errorMessage + "\n\n" + tr.msg("InterruptedQuery", "The project has not been downloaded completely. Continue the download?\n\nNo removes the incomplete project from the tablet."),
+            MessageBox.question(errorMessage + "\n\n" + tr.msg("InterruptedQuery", "The project has not been downloaded completely. Continue the download?\n\nChoose \"No\" to remove the incomplete project from the tablet."),
                                 tr.msg("InterruptedQueryCaption", "Download interrupted"), function(result) {
                 var action = MessageBox.action(result)
                 if (action === MessageBox.Action.Yes)

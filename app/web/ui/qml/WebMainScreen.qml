@@ -86,7 +86,7 @@ StandardScreen {
     }
 
     function askLogout() {
-        MessageBox.question(tr.txt("TxtLabelWebExit", "Do you want to logout with exit?"), tr.txt("LogoutCaption", "Logout"),
+        MessageBox.question(tr.txt("TxtLabelWebExit", "Do you want to log out of Quelto Web before leaving?"), tr.txt("LogoutCaption", "Logout"),
                             function(result) {
                                 if (MessageBox.action(result) === MessageBox.Action.Yes)
                                     screen.loginService.logout()
@@ -99,7 +99,7 @@ StandardScreen {
             controller.downloadProject()
             return
         }
-        MessageBox.question(tr.msg("DownloadMediaQuestion", "Do you want to download project with all photos and videos?"), "",
+        MessageBox.question(tr.msg("DownloadMediaQuestion", "Do you want to download the project with all of its photos and videos?"), "",
                             function(result) {
                                 if (result === undefined)
                                     return

@@ -68,9 +68,9 @@ void tst_MessageTables::texts_data()
                                   "Please notify your service station about this error.") + Suffix + QStringLiteral("10006"));
     QTest::newRow("streaming none") << int(Streaming) << 0 << QString();
     QTest::newRow("streaming unknown") << int(Streaming) << 7 << QString();
-    QTest::newRow("recording typo kept")
+    QTest::newRow("recording internal")
         << int(Recording) << 1
-        << QString(QStringLiteral("An unkown error occurred when trying to record video.\nThis was not supposed to happen.\n"
+        << QString(QStringLiteral("An unknown error occurred when trying to record video.\nThis was not supposed to happen.\n"
                                   "Please notify your service station about this error.") + Suffix + QStringLiteral("40001"));
     QTest::newRow("recording nothing recorded")
         << int(Recording) << 3
@@ -84,8 +84,9 @@ void tst_MessageTables::texts_data()
     QTest::newRow("recording 5") << int(Recording) << 5 << QString();
     QTest::newRow("application permissions")
         << int(Application) << 1
-        << QString(QStringLiteral("This application do not have required permissions and might not work correctly.\n"
-                                  " Please check if access to external storage and location is allowed.") + Suffix +
+        << QString(QStringLiteral("This application does not have the permissions it needs and might not work "
+                                  "correctly.\nPlease check whether access to external storage and location is allowed.") +
+                   Suffix +
                    QStringLiteral("A0001"));
     QTest::newRow("application none") << int(Application) << 0 << QString();
     QTest::newRow("communication access denied")
