@@ -255,7 +255,7 @@ void tst_WebScreens::webExchangeEndToEnd()
     QVERIFY(main->webProjectProxyIndex() >= 0);
     QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("surveysDocument"), {{QStringLiteral("delayMs"), 1500}}));
     QVERIFY(tap(QStringLiteral("startDownloadButton")));
-    QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Do you want to download project")));
+    QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Do you want to download the project")));
     QVERIFY(waitForTop(QStringLiteral("WebDownloadScreen")));
     QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("currentFileLabel"))->property("text").toString().contains(
                                  QStringLiteral("project.xml")), Wait);
@@ -279,6 +279,9 @@ void tst_WebScreens::webExchangeEndToEnd()
     download->resumeCurrentDownload();
     QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
     picturesAtBothSizes(QStringLiteral("WebDownloadScreen-interrupted"));
+    // The answer that removes the project is named as a button, not read as "does not remove".
+    QVERIFY(topScreen()->property("text").toString().endsWith(
+        QStringLiteral("Choose \"No\" to remove the incomplete project from the tablet.")));
     QVERIFY(answer(QStringLiteral("leftButton")).startsWith(QStringLiteral("The connection to the Quelto Web server was lost")));
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Download finished."));
     QCOMPARE(m_lastCaption, QStringLiteral("Quelto Web - Download"));
@@ -292,7 +295,7 @@ void tst_WebScreens::webExchangeEndToEnd()
 
     // Leaving the main screen: log out on the way.
     click(item(QStringLiteral("closeButton")));
-    QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Do you want to logout")));
+    QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Do you want to log out")));
     QVERIFY(waitForTop(QStringLiteral("StartScreen")));
     QVERIFY(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedIn);
     QVERIFY(item(QStringLiteral("webLogoutButton"))->isVisible());
