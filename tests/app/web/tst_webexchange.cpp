@@ -611,11 +611,17 @@ void TstWebExchange::projectDownloadIntoProjectsRoot()
 {
     QVERIFY(m_services->logIn());
     m_services->settings.setDownloadAllMedia(true);
+    // The photo's first bytes keep the download waiting for a while after the documents.
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("mediaFile"), {{QStringLiteral("delayMs"), 1500}}));
     CWebDownloadScreenController controller;
     QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
     QSignalSpy overall(&controller, &CMediaIOScreenController::overallProgressChanged);
     controller.startDownload(RemoteId, RemoteName);
     QVERIFY(controller.operationInProgress());
+    // While it waits, the screen names the photo it waits for, not the manhole document before it.
+    QTRY_COMPARE_WITH_TIMEOUT(controller.projectDownloadHandler()->state(), int(CProjectDownloadHandler::StateMedia), Wait);
+    QCOMPARE(controller.currentFileName(), RemotePhoto);
+    QCOMPARE(controller.currentFileProgress(), 0);
     QVERIFY(finished.wait(Wait));
     QVERIFY(!controller.operationInProgress());
     QVERIFY(overall.count() >= 1);
