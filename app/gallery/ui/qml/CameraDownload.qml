@@ -20,9 +20,11 @@ Item {
     // Asked before a download into the runtime folders goes on: function(proceed). Without it the
     // download goes on at once.
     property var confirm: null
-    // The screen's question whether to stamp a template on the downloaded photos, its caption and
-    // the caption of the template chooser; no question is asked while templateOffered is false.
+    // The screen's question whether to stamp a template on the downloaded photos (templateQuestionOne
+    // when one photo came, if given), its caption and the caption of the template chooser; no
+    // question is asked while templateOffered is false.
     property string templateQuestion: ""
+    property string templateQuestionOne: ""
     property string templateQuestionCaption: ""
     property string templateChooserCaption: ""
     property bool templateOffered: true
@@ -111,7 +113,8 @@ Item {
         if (!templateOffered || templateQuestion === "" || photos.length === 0
                 || Lists.toArray(downloader.templateList).length === 0)
             return
-        MessageBox.question(templateQuestion, templateQuestionCaption, function(answer) {
+        var question = photos.length === 1 && templateQuestionOne !== "" ? templateQuestionOne : templateQuestion
+        MessageBox.question(question, templateQuestionCaption, function(answer) {
             if (MessageBox.action(answer) !== MessageBox.Action.Yes)
                 return
             screenManager.show("ItemSelectionScreen", {

@@ -108,6 +108,7 @@ FullScreen {
         id: cameraDownload
         downloader: controller
         templateOffered: screen.projectSelected
+        templateQuestionOne: tr.msg("ApplyTemplateToPhotoQuery", "Would you like to apply a drawing template to the downloaded photo?")
         templateQuestion: tr.msg("ApplyTemplateToPhotosQuery", "Would you like to apply a drawing template to the downloaded photos?")
         templateQuestionCaption: tr.msg("ApplyTemplate", "Apply Template?")
         templateChooserCaption: tr.txt("SelectDrawingTemplate", "Select Drawing Template")
@@ -117,12 +118,13 @@ FullScreen {
                 proceed()
                 return
             }
-            MessageBox.question(tr.msg("FilesOfOtherProjectsSelected",
-                                       "One or more selected files do not belong to the current project and will not be downloaded."),
-                                "", function(result) {
-                                    if (MessageBox.action(result) === MessageBox.Action.Yes)
-                                        proceed()
-                                })
+            // A statement, answered with OK; closed otherwise, nothing is downloaded.
+            MessageBox.confirmation(tr.msg("FilesOfOtherProjectsSelected",
+                                           "One or more selected files do not belong to the current project and will not be downloaded."),
+                                    "", function(result) {
+                                        if (MessageBox.action(result) === MessageBox.Action.Yes)
+                                            proceed()
+                                    })
         }
     }
 

@@ -130,7 +130,7 @@ Item {
         }
         function onCaptureNotPossible(message, offerLastProject) {
             if (!offerLastProject) {
-                MessageBox.info(message, "")
+                MessageBox.info(message, tr.txt("CaptionProject", "Project"))
                 return
             }
             MessageBox.question(message, tr.txt("CaptionProject", "Project"), function(result) {
