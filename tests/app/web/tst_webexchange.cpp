@@ -12,6 +12,7 @@
 #include "surveyproject.h"
 #include "weberrormessages.h"
 #include "webdownloadhandlers.h"
+#include "webprojectservice.h"
 #include "webscreencontrollers.h"
 #include "webtransferscreencontrollers.h"
 
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QSettings>
 #include <QtTest>
@@ -105,6 +107,8 @@ private slots:
     void rememberedPasswordOnlyProtected();
 
     void projectListAndUploadStates();
+    void projectSizeTexts_data();
+    void projectSizeTexts();
     void failedStatusQueryKeepsImportMarker();
     void mainScreenUploadChecks();
 
@@ -403,6 +407,33 @@ void TstWebExchange::rememberedPasswordOnlyProtected()
     forgotten.load();
     QVERIFY(forgotten.webUserName().isEmpty());
     QVERIFY(forgotten.webPassword().isEmpty());
+}
+
+void TstWebExchange::projectSizeTexts_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("small") << quint64(20000) << QStringLiteral("en_US") << QStringLiteral("< 0.1 MB");
+    QTest::newRow("small, Polish") << quint64(20000) << QStringLiteral("pl_PL") << QStringLiteral("< 0,1 MB");
+    QTest::newRow("below a megabyte") << quint64(524288) << QStringLiteral("fr_FR") << QStringLiteral("0,5 MB");
+    QTest::newRow("megabytes") << quint64(5 * 1048576 + 1000) << QStringLiteral("en_US") << QStringLiteral("5 MB");
+    QTest::newRow("nothing yet") << quint64(0) << QStringLiteral("en_US") << QStringLiteral("0 MB");
+}
+
+// The cloud's project sizes read as the camera's file sizes do, in the language's form.
+void TstWebExchange::projectSizeTexts()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    CWebProjectListModel model;
+    model.setProjectList({ProjectInfo(QStringLiteral("Small"), QStringLiteral("id"), QStringLiteral("bucket"),
+                                      QDateTime::currentDateTime(), bytes, true)});
+    QCOMPARE(model.index(0).data(Roles::RoleProjectSizeString).toString(), text);
 }
 
 void TstWebExchange::projectListAndUploadStates()
