@@ -109,6 +109,8 @@ private slots:
     void projectListAndUploadStates();
     void projectSizeTexts_data();
     void projectSizeTexts();
+    void aWayOfWorkingWithoutTheCloudLogsOut_data();
+    void aWayOfWorkingWithoutTheCloudLogsOut();
     void failedStatusQueryKeepsImportMarker();
     void mainScreenUploadChecks();
 
@@ -434,6 +436,37 @@ void TstWebExchange::projectSizeTexts()
     model.setProjectList({ProjectInfo(QStringLiteral("Small"), QStringLiteral("id"), QStringLiteral("bucket"),
                                       QDateTime::currentDateTime(), bytes, true)});
     QCOMPARE(model.index(0).data(Roles::RoleProjectSizeString).toString(), text);
+}
+
+void TstWebExchange::aWayOfWorkingWithoutTheCloudLogsOut_data()
+{
+    QTest::addColumn<int>("workType");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("custom base directory") << int(CSettings::WorkWithProjectsCustomRoot) << false;
+    QTest::newRow("simple mode") << int(CSettings::WorkWithDefaultDirectories) << false;
+    QTest::newRow("simple mode, custom directories") << int(CSettings::WorkWithCustomDirectories) << false;
+    QTest::newRow("project-based again") << int(CSettings::WorkWithProjects) << true;
+}
+
+// Only the project-based way of working with the default folders offers the cloud and its logout:
+// a change to another ends the login, which could not be ended there.
+void TstWebExchange::aWayOfWorkingWithoutTheCloudLogsOut()
+{
+    QFETCH(int, workType);
+    QFETCH(bool, loggedIn);
+    m_services->settings.setWorkType(CSettings::WorkWithProjects);
+    QVERIFY(m_services->logIn());
+    WebLoginService *login = m_services->login.get();
+    QSignalSpy loggedOut(login, &WebLoginService::logoutSucceeded);
+    m_services->settings.setWorkType(workType);
+    if (loggedIn) {
+        // The logout would be asked for at once, within the change.
+        QVERIFY(login->isLoggedIn());
+        QCOMPARE(loggedOut.count(), 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!login->isLoggedIn(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(loggedOut.count(), 1, Wait);
+    }
 }
 
 void TstWebExchange::projectListAndUploadStates()
