@@ -95,6 +95,15 @@ void CFileSystemModel::setNameFilters(const QString &filters)
     rebuild();
 }
 
+void CFileSystemModel::setFoldersOnly(bool foldersOnly)
+{
+    if (foldersOnly == m_foldersOnly)
+        return;
+    m_foldersOnly = foldersOnly;
+    emit foldersOnlyChanged();
+    rebuild();
+}
+
 void CFileSystemModel::goUp()
 {
     if (!canGoUp())
@@ -132,9 +141,11 @@ void CFileSystemModel::rebuild()
     } else {
         const QDir dir(m_directory);
         m_folders = dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        QDir files(m_directory);
-        files.setNameFilters(filterPatterns());
-        m_files = files.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+        if (!m_foldersOnly) {
+            QDir files(m_directory);
+            files.setNameFilters(filterPatterns());
+            m_files = files.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
+        }
     }
     endResetModel();
 }

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // One folder's listing for the folder and file picker: its subfolders, then its files matching the
-// name filters; without a folder, the drives. Links and hidden entries are not listed. The user
-// cannot go up past the top-level directory.
+// name filters (none with foldersOnly, as a folder picker wants); without a folder, the drives.
+// Links and hidden entries are not listed. The user cannot go up past the top-level directory.
 class CFileSystemModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -15,6 +15,7 @@ class CFileSystemModel : public QAbstractListModel
     Q_PROPERTY(QString topLevelDirectory READ topLevelDirectory WRITE setTopLevelDirectory
                    NOTIFY topLevelDirectoryChanged)
     Q_PROPERTY(QString nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
+    Q_PROPERTY(bool foldersOnly READ foldersOnly WRITE setFoldersOnly NOTIFY foldersOnlyChanged)
 
 public:
     enum ItemType {
@@ -45,6 +46,8 @@ public:
     // Patterns separated by ";" (or by spaces when there is no ";"); empty lists every file.
     QString nameFilters() const { return m_nameFilters; }
     void setNameFilters(const QString &filters);
+    bool foldersOnly() const { return m_foldersOnly; }
+    void setFoldersOnly(bool foldersOnly);
 
     Q_INVOKABLE void goUp();
 
@@ -53,6 +56,7 @@ signals:
     void directoryChanged();
     void topLevelDirectoryChanged();
     void nameFiltersChanged();
+    void foldersOnlyChanged();
 
 private:
     void rebuild();
@@ -63,4 +67,5 @@ private:
     QString m_nameFilters;
     QString m_directory;
     QString m_topLevelDirectory;
+    bool m_foldersOnly = false;
 };

@@ -1,6 +1,7 @@
 #include "xwinspectionscreencontroller.h"
 
 #include "communication/sessionmanager.h"
+#include "format/valueformatting.h"
 #include "frame/rynsystemslibrary.h"
 #include "messages/errorcode.h"
 #include "messages/messagetables.h"
@@ -150,7 +151,8 @@ QString CXWInspectionScreenController::remainingSpaceText(const QString &prefix,
     const double gigabytes = double(bytes) / 1024.0 / 1024.0 / 1024.0;
     const qint64 hours = milliseconds / 3600000;
     const qint64 minutes = (milliseconds % 3600000) / 60000;
-    return prefix + QLatin1Char(' ') + QString::number(gigabytes, 'f', 2) + QStringLiteral(" GB") + QStringLiteral(" (")
+    // In the language's form, as every other number on the screen.
+    return prefix + QLatin1Char(' ') + formatNumber(gigabytes, 2) + QStringLiteral(" GB") + QStringLiteral(" (")
            + QString::number(hours) + QStringLiteral("h") + QLatin1Char(' ') + QString::number(minutes)
            + QStringLiteral("min") + QLatin1Char(')');
 }

@@ -45,8 +45,12 @@ QString CProjectListModel::sizeText(qint64 bytes)
         return QStringLiteral("...");
     const double kilobytes = double(bytes) / 1024.0;
     const qint64 wholeKilobytes = qint64(kilobytes);
-    if (wholeKilobytes < 1024)
-        return QString::number(kilobytes, 'g', kilobytes < 100.0 ? 3 : 4) + QStringLiteral(" kB");
+    if (wholeKilobytes < 1024) {
+        // In the language's form, as the megabytes below: "1,5 kB" beside "4.768 MB" in German.
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+        return locale.toString(kilobytes, 'g', kilobytes < 100.0 ? 3 : 4) + QStringLiteral(" kB");
+    }
     return QLocale().toString(wholeKilobytes / 1024) + QStringLiteral(" MB");
 }
 

@@ -300,6 +300,13 @@ void CProjectDownloadHandler::downloadNextMediaFile()
         }
         m_currentLink = link;
         m_currentMediaPath = target;
+        // The screen names the file asked for while its first bytes are awaited, not the one before.
+        m_currentFileName = shownFileName(target);
+        emit currentFileNameChanged();
+        if (m_currentFileProgress != 0) {
+            m_currentFileProgress = 0;
+            emit currentFileProgressChanged();
+        }
         m_downloadId = m_api->downloadSingleProjectFile(m_currentMediaPath, link.url);
         return;
     }

@@ -19,6 +19,15 @@ WebLoginService::WebLoginService(QueltoWebApi *api, CSettings *settings, QObject
     connect(m_api, &QueltoWebApi::currentUserChanged, this, &WebLoginService::currentUserChanged);
     connect(m_api, &QueltoWebApi::tokenAuthenticationNeeded, this, &WebLoginService::tokenAuthenticationNeeded);
     connect(m_api, &QueltoWebApi::passwordResetFinished, this, &WebLoginService::onPasswordResetFinished);
+    if (m_settings)
+        connect(m_settings, &CSettings::workTypeChanged, this, &WebLoginService::onWorkTypeChanged);
+}
+
+void WebLoginService::onWorkTypeChanged()
+{
+    // The other ways of working have no cloud, and so no way to log out: the login ends with them.
+    if (m_settings->workType() != CSettings::WorkWithProjects && isLoggedIn())
+        logout();
 }
 
 void WebLoginService::login(const QString &login, const QString &password)

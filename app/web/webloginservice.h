@@ -17,7 +17,8 @@ class WebLoginService : public QObject
     Q_PROPERTY(bool loggedIn READ isLoggedIn NOTIFY loginStatusChanged)
 
 public:
-    // Neither is owned; both outlive the service. The settings' all-media reminder is reset on logout.
+    // Neither is owned; both outlive the service. The settings' all-media reminder is reset on logout;
+    // a way of working other than project-based with the default folders logs out.
     WebLoginService(Quelto::Web::QueltoWebApi *api, CSettings *settings, QObject *parent = nullptr);
 
     // An empty user name or password sends nothing and fails with the wrong-credentials text.
@@ -48,6 +49,7 @@ private:
     void onLoginStatusChanged();
     void onLoginExpired();
     void onPasswordResetFinished(Quelto::Web::Error error);
+    void onWorkTypeChanged();
 
     Quelto::Web::QueltoWebApi *m_api = nullptr;
     CSettings *m_settings = nullptr;

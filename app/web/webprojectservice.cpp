@@ -2,6 +2,8 @@
 
 #include "projectlistmodels.h"
 
+#include "format/valueformatting.h"
+
 #include <QLocale>
 #include <QTimerEvent>
 
@@ -31,7 +33,8 @@ QVariant CWebProjectListModel::data(const QModelIndex &index, int role) const
     case Roles::RoleProjectName:
         return info.projectName();
     case Roles::RoleProjectSizeString:
-        return QString(QLocale().toString(info.diskUsage() / 1048576) + QStringLiteral(" MB"));
+        // As the camera's files: a small project reads "< 0.1 MB", not "0 MB".
+        return formatFileSize(qint64(info.diskUsage()));
     case Roles::RoleProjectCreationDateString:
         return QLocale().toString(info.creationDate().toLocalTime(), QLocale::ShortFormat);
     case Roles::RoleProjectSize:

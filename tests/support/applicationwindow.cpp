@@ -348,6 +348,10 @@ QStringList layoutFaults(QQuickItem *screen)
     };
     QVector<Control> controls;
     QStringList faults;
+    // A message box says what it is in its title bar.
+    if (screen->property("_key").toString() == QLatin1String("MessageBoxScreen")
+        && screen->property("captionText").toString().trimmed().isEmpty())
+        faults << QStringLiteral("a message box without a title: ") + screen->property("text").toString();
     auto name = [](QQuickItem *item) {
         const QString own = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
                                                           : item->objectName();

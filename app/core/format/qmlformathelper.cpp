@@ -24,6 +24,16 @@ QString CQmlFormatHelper::formatLightIntensityValue(int value) const
     return formatLightIntensity(value, false, true);
 }
 
+QString CQmlFormatHelper::formatNumberValue(double value, int decimals) const
+{
+    return formatNumber(value, qBound(0, decimals, 6));
+}
+
+QString CQmlFormatHelper::formatFileSizeValue(double bytes) const
+{
+    return formatFileSize(qint64(bytes));
+}
+
 QString CQmlFormatHelper::formatDistanceValue(double value) const
 {
     return formatDistance(value, m_settings && m_settings->useImperialUnits());

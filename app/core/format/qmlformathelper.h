@@ -18,6 +18,9 @@ public:
     Q_INVOKABLE QString formatZoomFactorValue(double value) const;
     Q_INVOKABLE QString formatLightIntensityValue(int value) const;
     Q_INVOKABLE QString formatDistanceValue(double value) const;
+    // Any other number shown: in the current language's form, as the readouts above.
+    Q_INVOKABLE QString formatNumberValue(double value, int decimals) const;
+    Q_INVOKABLE QString formatFileSizeValue(double bytes) const;
 
 private:
     const CSettings *m_settings;

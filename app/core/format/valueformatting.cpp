@@ -65,6 +65,11 @@ QString formatCoordinate(double value, bool unicodeAllowed, int style, const QSt
 
 } // namespace
 
+QString formatNumber(double value, int decimals)
+{
+    return localeNumber(value, decimals);
+}
+
 QString formatInclination(double value, bool unicodeAllowed)
 {
     return localeNumber(value, 1) + degreeSymbol(unicodeAllowed);

@@ -7,6 +7,8 @@
 // How the program writes measured values as text. The functions format; they never convert
 // units. Numbers in locale form follow the default QLocale.
 
+// A plain number with that many decimals, in locale form ("2,3" in Polish).
+QString formatNumber(double value, int decimals);
 QString formatInclination(double value, bool unicodeAllowed);
 QString formatZoomFactor(float value);
 QString formatLightIntensity(int value, bool plus, bool percentSign);

@@ -458,7 +458,8 @@ void tst_CameraGalleryScreens::downloadIntoTheSurvey()
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
     QCOMPARE(topScreen()->property("text").toString(), QStringLiteral("Download finished."));
     QMetaObject::invokeMethod(screenManager(), "close");
-    // The program's own drawing templates are offered for the downloaded photo; declined here.
+    // The program's own drawing templates are offered for the downloaded photo (one photo, one
+    // video: the question speaks of one); declined here.
     QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
                                  && topScreen()->property("text").toString()
                                         == QLatin1String("Would you like to apply a drawing template to the downloaded photo?"),
@@ -805,9 +806,12 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     QCOMPARE(QFileInfo(video).size(), qint64(cameraFileData(QStringLiteral("VID_0006.MP4")).size()));
 
     QMetaObject::invokeMethod(screenManager(), "close");
+    // The photos filed by earlier tests may come too: one photo or more.
     QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
-                                 && topScreen()->property("text").toString()
-                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photo?"),
+                                 && (topScreen()->property("text").toString()
+                                         == QLatin1String("Would you like to apply a drawing template to the downloaded photo?")
+                                     || topScreen()->property("text").toString()
+                                            == QLatin1String("Would you like to apply a drawing template to the downloaded photos?")),
                              Wait);
     VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-apply-template-question"));
     clickItem(QStringLiteral("leftButton"));

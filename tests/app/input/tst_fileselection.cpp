@@ -121,26 +121,38 @@ void TestFileSelection::upFromTheRootShowsTheDrives()
 void TestFileSelection::listing_data()
 {
     QTest::addColumn<QString>("filters");
+    QTest::addColumn<bool>("foldersOnly");
     QTest::addColumn<QStringList>("expected");
 
     const QStringList folders{QStringLiteral("Photos"), QStringLiteral("videos")};
-    QTest::newRow("every file") << QString()
+    QTest::newRow("every file") << QString() << false
                                 << folders + QStringList{"a.jpg", "b.JPG", "clip.mp4", "notes.txt"};
-    QTest::newRow("two patterns, any case") << QStringLiteral("*.jpg;*.MP4")
+    QTest::newRow("two patterns, any case") << QStringLiteral("*.jpg;*.MP4") << false
                                             << folders + QStringList{"a.jpg", "b.JPG", "clip.mp4"};
-    QTest::newRow("separated by spaces") << QStringLiteral("*.txt *.mp4")
+    QTest::newRow("separated by spaces") << QStringLiteral("*.txt *.mp4") << false
                                          << folders + QStringList{"clip.mp4", "notes.txt"};
-    QTest::newRow("nothing matches") << QStringLiteral("*.png") << folders;
+    QTest::newRow("nothing matches") << QStringLiteral("*.png") << false << folders;
+    // A folder picker has no use for files.
+    QTest::newRow("folders only") << QString() << true << folders;
+    QTest::newRow("folders only, whatever the filter") << QStringLiteral("*.jpg") << true << folders;
 }
 
 void TestFileSelection::listing()
 {
     QFETCH(QString, filters);
+    QFETCH(bool, foldersOnly);
     QFETCH(QStringList, expected);
     CFileSystemModel model;
     model.setNameFilters(filters);
     model.setDirectory(m_root);
+    model.setFoldersOnly(foldersOnly);
     QCOMPARE(names(model), expected);
+    // Either order of setting gives the same listing.
+    CFileSystemModel other;
+    other.setFoldersOnly(foldersOnly);
+    other.setNameFilters(filters);
+    other.setDirectory(m_root);
+    QCOMPARE(names(other), expected);
 }
 
 void TestFileSelection::fileNamesAndSelectionOrder()

@@ -7,6 +7,7 @@
 #include "core/communicationtypes.h"
 #include "frame/rynsystemslibraryprivate.h"
 #include "files/qmlfilesystemhelper.h"
+#include "format/qmlformathelper.h"
 #include "inspectionqml.h"
 #include "systemqmlfacades.h"
 #include "mediafacades/videostreamer.h"
@@ -51,6 +52,8 @@ private slots:
     void rendersLiveVideo();
     void togglesShowTheSystemState_data();
     void togglesShowTheSystemState();
+    void readoutsInTheLanguagesForm_data();
+    void readoutsInTheLanguagesForm();
 
 private:
     // One screen of the folder in a window of its own, the controls scaled as the shell scales them.
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<CInspectionQmlObjects> m_qmlObjects;
     std::unique_ptr<Quelto::Translation::CTranslator> m_translator;
     std::unique_ptr<CQmlFileSystemHelper> m_fileSystemHelper;
+    std::unique_ptr<CQmlFormatHelper> m_formatHelper;
     std::unique_ptr<QQmlEngine> m_engine;
 };
 
@@ -104,6 +108,7 @@ void TestInspectionScreens::initTestCase()
     m_translator->loadTranslationsFromFile(GvTest::binaryDir() + QStringLiteral("/bin/translation/translation.lng"));
     m_translator->setCurrentLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     m_fileSystemHelper.reset(new CQmlFileSystemHelper);
+    m_formatHelper.reset(new CQmlFormatHelper(&m_fixture->settings));
 
     gvInitUiQmlResources();
     gvInitInspectionQmlResources();
@@ -127,6 +132,7 @@ void TestInspectionScreens::initTestCase()
     context->setContextProperty(QStringLiteral("settings"), &m_fixture->settings);
     context->setContextProperty(QStringLiteral("appRuntimeData"), &m_fixture->runtimeData);
     context->setContextProperty(QStringLiteral("fileSystemHelper"), m_fileSystemHelper.get());
+    context->setContextProperty(QStringLiteral("formatHelper"), m_formatHelper.get());
 
     Ryn::Multimedia::CRTSPVideoStreamerLogic *logic = CRynSystemsLibraryPrivate::instance()->videoStreamerLogic();
     logic->setStreamUrl(m_server->url());
@@ -415,6 +421,60 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     TestInspectionScreens test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestInspectionScreens::readoutsInTheLanguagesForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("imperial");
+    QTest::addColumn<QString>("inclination");
+    QTest::addColumn<QString>("distance");
+    QTest::addColumn<QString>("zoom");
+
+    QTest::newRow("English") << QStringLiteral("en_US") << false << QStringLiteral("Incl. 2.3°")
+                             << QStringLiteral("7.58 m") << QStringLiteral("×1.5");
+    QTest::newRow("Polish") << QStringLiteral("pl_PL") << false << QStringLiteral("Incl. 2,3°")
+                            << QStringLiteral("7,58 m") << QStringLiteral("×1,5");
+    QTest::newRow("French, feet") << QStringLiteral("fr_FR") << true << QStringLiteral("Incl. 2,3°")
+                                  << QStringLiteral("24,9 ft") << QStringLiteral("×1,5");
+}
+
+// The live readouts write their numbers as the overlay and the rest of the program do: in the
+// form of the language chosen ("2,3" in Polish, not "2.3").
+void TestInspectionScreens::readoutsInTheLanguagesForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, imperial);
+    QFETCH(QString, inclination);
+    QFETCH(QString, distance);
+    QFETCH(QString, zoom);
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const bool imperialBefore = m_fixture->settings.useImperialUnits();
+    m_fixture->settings.setUseImperialUnits(imperial);
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        m_fixture->settings.setUseImperialUnits(imperialBefore);
+    });
+    Ryn::SystemControl::CSystemDataStorage *data = CRynSystemsLibraryPrivate::instance()->systemDataStorage();
+    data->setInclination(2.3f);
+    data->setDistanceCounter(7.58);
+    data->setZoomFactor(1.5f);
+    QmlWarnings::take();
+    ShownScreen shown;
+    show(&shown, QStringLiteral("YQInspectionScreen"), QSize(1280, 800));
+    if (QTest::currentTestFailed())
+        return;
+    const auto text = [&shown](const char *name) {
+        auto *label = shown.item->findChild<QQuickItem *>(QLatin1String(name));
+        return label ? label->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+    };
+    QCOMPARE(text("inclinationReadout"), inclination);
+    QCOMPARE(text("distanceReadout"), distance);
+    QCOMPARE(text("zoomReadout"), zoom);
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 #include "tst_inspectionscreens.moc"

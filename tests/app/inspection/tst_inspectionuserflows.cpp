@@ -804,6 +804,8 @@ void tst_InspectionUserFlows::overlayLogoMustBeAPicture()
     for (const QString &path : QStringList{notes, QDir::homePath() + QStringLiteral("/missing.png"), logo}) {
         click(findItem(row, QStringLiteral("valueButton")));
         QCOMPARE(topKey(), QStringLiteral("FileSelectionScreen"));
+        // A logo is a file that exists: there is nothing to put into a new folder.
+        QVERIFY(!item(QStringLiteral("newFolderButton"))->isVisible());
         // Into the file's folder and onto the file, as taps on their rows would, then OK.
         const QFileInfo file(path);
         QMetaObject::invokeMethod(topScreen(), "open", Q_ARG(QVariant, QVariant(1)), Q_ARG(QVariant, QVariant(file.absolutePath())),

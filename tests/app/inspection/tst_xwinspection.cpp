@@ -91,8 +91,10 @@ private slots:
                                  << QStringLiteral("Space Remaining: 12.34 GB (1h 23min)");
         QTest::newRow("one gigabyte") << qint64(1073741824) << 5400000 << "en_US"
                                       << QStringLiteral("Space Remaining: 1.00 GB (1h 30min)");
-        QTest::newRow("a point whatever the language") << qint64(1073741824) << 5400000 << "de_DE"
-                                                        << QStringLiteral("Space Remaining: 1.00 GB (1h 30min)");
+        QTest::newRow("in the language's form") << qint64(1073741824) << 5400000 << "de_DE"
+                                                 << QStringLiteral("Space Remaining: 1,00 GB (1h 30min)");
+        QTest::newRow("Polish") << qint64(13249974845) << 4980000 << "pl_PL"
+                                << QStringLiteral("Space Remaining: 12,34 GB (1h 23min)");
         QTest::newRow("under an hour") << qint64(536870912) << 59000 << "en_US"
                                        << QStringLiteral("Space Remaining: 0.50 GB (0h 0min)");
         QTest::newRow("no time left") << qint64(1073741824) << 0 << "en_US" << QStringLiteral("Space Remaining: -");

@@ -254,6 +254,9 @@ void tst_MediaImportScreens::folderPicker()
                  {{QStringLiteral("folderMode"), QVariant(true)}, {QStringLiteral("rootPath"), QVariant(QString(QDir::homePath() + QStringLiteral("/media/")))}, {QStringLiteral("initialPath"), QVariant(m_card)}}));
     QCOMPARE(topKey(), QStringLiteral("FileSelectionScreen"));
     QTRY_VERIFY(item(QStringLiteral("upButton"))->isEnabled());
+    // A folder is chosen here: the card's DCIM and VIDEO, not its notes.txt.
+    QTRY_COMPARE(item(QStringLiteral("folderList"))->property("count").toInt(), 2);
+    QVERIFY(item(QStringLiteral("newFolderButton"))->isVisible());
     QTest::qWait(100);
     VERIFY_CHECKED_SCREENSHOT(QStringLiteral("input-FileSelectionScreen-folders"));
 
@@ -272,6 +275,7 @@ void tst_MediaImportScreens::folderPicker()
                  {{QStringLiteral("folderMode"), QVariant(false)}, {QStringLiteral("initialPath"), QVariant(QString(m_card + QStringLiteral("DCIM/100CAM")))},
                   {QStringLiteral("nameFilters"), QVariant(QStringLiteral("*.jpg"))}, {QStringLiteral("defaultFileName"), QVariant(QStringLiteral("IMG_0001.JPG"))}}));
     QTest::qWait(100);
+    QVERIFY(item(QStringLiteral("newFolderButton"))->isVisible());
     if (size.width() == 2560)
         VERIFY_CHECKED_SCREENSHOT(QStringLiteral("input-FileSelectionScreen-file"));
     // Saving over a file asks first.

@@ -78,7 +78,9 @@ void TestProjectListScreen::sizeText_data()
     QTest::newRow("one and a half") << qint64(1536) << "en_US" << "1.5 kB";
     QTest::newRow("below a kilobyte") << qint64(1000) << "en_US" << "0.977 kB";
     QTest::newRow("four digits") << qint64(150000) << "en_US" << "146.5 kB";
-    QTest::newRow("German point") << qint64(1536) << "de_DE" << "1.5 kB";
+    QTest::newRow("German comma") << qint64(1536) << "de_DE" << "1,5 kB";
+    QTest::newRow("Polish comma") << qint64(150000) << "pl_PL" << "146,5 kB";
+    QTest::newRow("no thousands separator") << qint64(1048575) << "en_US" << "1024 kB";
     QTest::newRow("one megabyte") << qint64(1048576) << "en_US" << "1 MB";
     QTest::newRow("rounded down") << qint64(5000000) << "en_US" << "4 MB";
     QTest::newRow("German thousands") << qint64(5000000000) << "de_DE" << "4.768 MB";

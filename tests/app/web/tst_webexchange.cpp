@@ -12,6 +12,7 @@
 #include "surveyproject.h"
 #include "weberrormessages.h"
 #include "webdownloadhandlers.h"
+#include "webprojectservice.h"
 #include "webscreencontrollers.h"
 #include "webtransferscreencontrollers.h"
 
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QSettings>
 #include <QtTest>
@@ -105,6 +107,10 @@ private slots:
     void rememberedPasswordOnlyProtected();
 
     void projectListAndUploadStates();
+    void projectSizeTexts_data();
+    void projectSizeTexts();
+    void aWayOfWorkingWithoutTheCloudLogsOut_data();
+    void aWayOfWorkingWithoutTheCloudLogsOut();
     void failedStatusQueryKeepsImportMarker();
     void mainScreenUploadChecks();
 
@@ -405,6 +411,64 @@ void TstWebExchange::rememberedPasswordOnlyProtected()
     QVERIFY(forgotten.webPassword().isEmpty());
 }
 
+void TstWebExchange::projectSizeTexts_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("small") << quint64(20000) << QStringLiteral("en_US") << QStringLiteral("< 0.1 MB");
+    QTest::newRow("small, Polish") << quint64(20000) << QStringLiteral("pl_PL") << QStringLiteral("< 0,1 MB");
+    QTest::newRow("below a megabyte") << quint64(524288) << QStringLiteral("fr_FR") << QStringLiteral("0,5 MB");
+    QTest::newRow("megabytes") << quint64(5 * 1048576 + 1000) << QStringLiteral("en_US") << QStringLiteral("5 MB");
+    QTest::newRow("nothing yet") << quint64(0) << QStringLiteral("en_US") << QStringLiteral("0 MB");
+}
+
+// The cloud's project sizes read as the camera's file sizes do, in the language's form.
+void TstWebExchange::projectSizeTexts()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    CWebProjectListModel model;
+    model.setProjectList({ProjectInfo(QStringLiteral("Small"), QStringLiteral("id"), QStringLiteral("bucket"),
+                                      QDateTime::currentDateTime(), bytes, true)});
+    QCOMPARE(model.index(0).data(Roles::RoleProjectSizeString).toString(), text);
+}
+
+void TstWebExchange::aWayOfWorkingWithoutTheCloudLogsOut_data()
+{
+    QTest::addColumn<int>("workType");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("custom base directory") << int(CSettings::WorkWithProjectsCustomRoot) << false;
+    QTest::newRow("simple mode") << int(CSettings::WorkWithDefaultDirectories) << false;
+    QTest::newRow("simple mode, custom directories") << int(CSettings::WorkWithCustomDirectories) << false;
+    QTest::newRow("project-based again") << int(CSettings::WorkWithProjects) << true;
+}
+
+// Only the project-based way of working with the default folders offers the cloud and its logout:
+// a change to another ends the login, which could not be ended there.
+void TstWebExchange::aWayOfWorkingWithoutTheCloudLogsOut()
+{
+    QFETCH(int, workType);
+    QFETCH(bool, loggedIn);
+    m_services->settings.setWorkType(CSettings::WorkWithProjects);
+    QVERIFY(m_services->logIn());
+    WebLoginService *login = m_services->login.get();
+    QSignalSpy loggedOut(login, &WebLoginService::logoutSucceeded);
+    m_services->settings.setWorkType(workType);
+    if (loggedIn) {
+        // The logout would be asked for at once, within the change.
+        QVERIFY(login->isLoggedIn());
+        QCOMPARE(loggedOut.count(), 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!login->isLoggedIn(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(loggedOut.count(), 1, Wait);
+    }
+}
+
 void TstWebExchange::projectListAndUploadStates()
 {
     QVERIFY(m_services->logIn());
@@ -611,11 +675,17 @@ void TstWebExchange::projectDownloadIntoProjectsRoot()
 {
     QVERIFY(m_services->logIn());
     m_services->settings.setDownloadAllMedia(true);
+    // The photo's first bytes keep the download waiting for a while after the documents.
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("mediaFile"), {{QStringLiteral("delayMs"), 1500}}));
     CWebDownloadScreenController controller;
     QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
     QSignalSpy overall(&controller, &CMediaIOScreenController::overallProgressChanged);
     controller.startDownload(RemoteId, RemoteName);
     QVERIFY(controller.operationInProgress());
+    // While it waits, the screen names the photo it waits for, not the manhole document before it.
+    QTRY_COMPARE_WITH_TIMEOUT(controller.projectDownloadHandler()->state(), int(CProjectDownloadHandler::StateMedia), Wait);
+    QCOMPARE(controller.currentFileName(), RemotePhoto);
+    QCOMPARE(controller.currentFileProgress(), 0);
     QVERIFY(finished.wait(Wait));
     QVERIFY(!controller.operationInProgress());
     QVERIFY(overall.count() >= 1);

@@ -74,6 +74,7 @@ private slots:
     void transferCancelledWithItsButton();
     void unusableMediaNamesAreLeftOutAndNamed_data();
     void unusableMediaNamesAreLeftOutAndNamed();
+    void aWayOfWorkingWithoutTheCloudAsksAndLogsOut();
     void noWarnings();
     void cleanupTestCase();
 
@@ -608,6 +609,47 @@ void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed()
     QVERIFY(!QFile::exists(folder + QStringLiteral("escape.jpg")));
     QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/Gullyvane-Projects/escape.jpg")));
     QVERIFY(startScreenOnly());
+}
+
+// Settings: a way of working without the cloud, chosen while logged in, says that it logs out
+// first; No changes nothing, Yes changes the way of working and logs out. The start screen then
+// shows no login it could not end, and its buttons stay where they were.
+void tst_WebScreens::aWayOfWorkingWithoutTheCloudAsksAndLogsOut()
+{
+    CApplication *app = CApplication::instance();
+    CSettings *settings = app->settings();
+    Quelto::Web::QueltoWebApi *api = app->webApi();
+    const auto restore = qScopeGuard([settings] { settings->setWorkType(CSettings::WorkWithProjects); });
+    QCOMPARE(settings->workType(), int(CSettings::WorkWithProjects));
+    QVERIFY(openMainScreenLoggedIn());
+    QVERIFY(startScreenOnly(QSize(2560, 1600)));
+    QTRY_VERIFY(item(QStringLiteral("webLogoutButton"))->isVisible());
+    QVERIFY(item(QStringLiteral("webUserLabel"))->isVisible());
+    const QPointF projectsAt = item(QStringLiteral("manageProjectsButton"))->mapToScene(QPointF());
+
+    QVERIFY(tap(QStringLiteral("settingsButton")));
+    QVERIFY(waitForTop(QStringLiteral("SettingsScreen")));
+    QQuickItem *settingsScreen = topScreen();
+    settingsScreen->setProperty("workType", int(CSettings::WorkWithProjectsCustomRoot));
+    QMetaObject::invokeMethod(settingsScreen, "apply");
+    QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
+    picturesAtBothSizes(QStringLiteral("SettingsScreen-logout-question"));
+    QVERIFY(answer(QStringLiteral("rightButton")).startsWith(QStringLiteral("Quelto Web cannot be used with this way of working")));
+    QVERIFY(!m_lastCaption.isEmpty());
+    QCOMPARE(topScreen(), settingsScreen);
+    QCOMPARE(settings->workType(), int(CSettings::WorkWithProjects));
+    QVERIFY(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedIn);
+
+    QMetaObject::invokeMethod(settingsScreen, "apply");
+    QVERIFY(answer(QStringLiteral("leftButton")).startsWith(QStringLiteral("Quelto Web cannot be used")));
+    QVERIFY(waitForTop(QStringLiteral("StartScreen")));
+    QCOMPARE(settings->workType(), int(CSettings::WorkWithProjectsCustomRoot));
+    QTRY_VERIFY_WITH_TIMEOUT(api->loginStatus() == Quelto::Web::QueltoWebApi::LoginStatus::LoginStatusLoggedOut, Wait);
+    QTRY_VERIFY(!item(QStringLiteral("webUserLabel"))->isVisible());
+    QVERIFY(!item(QStringLiteral("webLogoutButton"))->isVisible());
+    QVERIFY(!item(QStringLiteral("webButton"))->isVisible());
+    QCOMPARE(item(QStringLiteral("manageProjectsButton"))->mapToScene(QPointF()), projectsAt);
+    picturesAtBothSizes(QStringLiteral("StartScreen-custom-base-directory"));
 }
 
 void tst_WebScreens::noWarnings()

@@ -33,6 +33,9 @@ StandardScreen {
     readonly property QtObject projectService: Context.projectService ? Context.projectService : null
     readonly property QtObject webLoginService: Context.webLoginService ? Context.webLoginService : null
     readonly property bool webLoggedIn: webLoginService !== null && webLoginService.loggedIn
+    // The cloud belongs to the project-based way of working with the default folders; a login is
+    // shown only where it can be ended.
+    readonly property bool webOffered: settings.workType === Settings.WorkWithProjects && webLoginService !== null
     property bool migrationOffered: false
     property bool updateAnnouncementAwaited: false
     property string updateVersionSeen: ""
@@ -294,7 +297,7 @@ StandardScreen {
             objectName: "webButton"
             width: menu.buttonWidth
             height: screen.controlHeight(2)
-            visible: settings.workType === Settings.WorkWithProjects && screen.webLoginService !== null
+            visible: screen.webOffered
             enabled: screen.offline
             text: tr.txt("TxtButtonQueltoWeb", "Web")
             onClicked: screen.openWeb()
@@ -354,7 +357,7 @@ StandardScreen {
             objectName: "webLogoutButton"
             width: menu.buttonWidth
             height: screen.controlHeight(2)
-            visible: settings.workType === Settings.WorkWithProjects && screen.webLoggedIn
+            visible: screen.webOffered && screen.webLoggedIn
             enabled: screen.offline
             text: tr.txt("TxtButtonWebLogout", "Logout")
             onClicked: screen.webLoginService.logout()
@@ -368,7 +371,7 @@ StandardScreen {
         y: screen.clientRowPos(7.5)
         width: titleLabel.width
         height: screen.controlHeight(1)
-        visible: screen.webLoggedIn
+        visible: screen.webOffered && screen.webLoggedIn
         horizontalAlignment: Text.AlignHCenter
         color: Design.secondaryTextColor
         pixelSizeReference: Design.fontSizeSmall

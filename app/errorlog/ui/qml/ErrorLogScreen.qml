@@ -45,8 +45,9 @@ StandardScreen {
         }
     }
 
+    // Through the program's formatter: it follows a change of language.
     function number(value, decimals) {
-        return Number(value).toLocaleString(Qt.locale(), "f", decimals)
+        return formatHelper.formatNumberValue(Number(value), decimals)
     }
 
     // --- Tabs -----------------------------------------------------------------------------------

@@ -20,9 +20,9 @@ Item {
     // Asked before a download into the runtime folders goes on: function(proceed). Without it the
     // download goes on at once.
     property var confirm: null
-    // The screen's question whether to stamp a template on the downloaded photos, its caption and
-    // the caption of the template chooser; no question is asked while templateOffered is false.
-    // templateQuestionOne, where given, asks it when one photo arrived.
+    // The screen's question whether to stamp a template on the downloaded photos (templateQuestionOne
+    // when one photo came, if given), its caption and the caption of the template chooser; no
+    // question is asked while templateOffered is false.
     property string templateQuestion: ""
     property string templateQuestionOne: ""
     property string templateQuestionCaption: ""

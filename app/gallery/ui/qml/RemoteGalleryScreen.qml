@@ -118,12 +118,13 @@ FullScreen {
                 proceed()
                 return
             }
-            MessageBox.question(tr.msg("FilesOfOtherProjectsSelected",
-                                       "One or more selected files do not belong to the current project and will not be downloaded."),
-                                "", function(result) {
-                                    if (MessageBox.action(result) === MessageBox.Action.Yes)
-                                        proceed()
-                                })
+            // A statement, answered with OK; closed otherwise, nothing is downloaded.
+            MessageBox.confirmation(tr.msg("FilesOfOtherProjectsSelected",
+                                           "One or more selected files do not belong to the current project and will not be downloaded."),
+                                    "", function(result) {
+                                        if (MessageBox.action(result) === MessageBox.Action.Yes)
+                                            proceed()
+                                    })
         }
     }
 

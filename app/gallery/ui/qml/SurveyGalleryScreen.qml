@@ -157,7 +157,8 @@ FullScreen {
     CameraDownload {
         id: cameraDownload
         downloader: controller
-        templateQuestion: tr.msg("ApplyTemplateToPhotoQuery", "Would you like to apply a drawing template to the downloaded photo?")
+        templateQuestionOne: tr.msg("ApplyTemplateToPhotoQuery", "Would you like to apply a drawing template to the downloaded photo?")
+        templateQuestion: tr.msg("ApplyTemplateToPhotosQuery", "Would you like to apply a drawing template to the downloaded photos?")
         templateQuestionCaption: tr.msg("ApplyTemplate", "Apply Template?")
         templateChooserCaption: tr.txt("SelectDrawingTemplate", "Select Drawing Template")
     }

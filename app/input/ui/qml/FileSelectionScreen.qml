@@ -40,6 +40,7 @@ StandardScreen {
     FileSystemModel {
         id: folderModel
         nameFilters: ""
+        foldersOnly: screen.folderMode
     }
 
     Component.onCompleted: {
@@ -148,7 +149,9 @@ StandardScreen {
         anchors.centerIn: list
         visible: list.count === 0
         color: Design.secondaryTextColor
-        text: tr.txt("TxtEmptyFolder", "This folder is empty.")
+        // A folder picker lists no files: a folder with files but no subfolders is not empty.
+        text: screen.folderMode ? tr.txt("TxtNoSubfolders", "This folder has no subfolders.")
+                                : tr.txt("TxtEmptyFolder", "This folder is empty.")
     }
 
     Label {
@@ -181,7 +184,8 @@ StandardScreen {
         y: screen.clientRowPos(16)
         width: screen.controlWidth(6)
         height: screen.controlHeight(2)
-        visible: screen.browsingAllowed
+        // Choosing a file that must exist (a logo, say) needs no new folder: there is nothing in it.
+        visible: screen.browsingAllowed && (screen.folderMode || !screen.existingFilesOnly)
         enabled: folderModel.directory !== ""
         text: tr.txt("TxtButtonNewFolder", "New Folder")
         onClicked: screen.askNewFolder()

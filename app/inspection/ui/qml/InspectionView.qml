@@ -130,7 +130,7 @@ Item {
         }
         function onCaptureNotPossible(message, offerLastProject) {
             if (!offerLastProject) {
-                MessageBox.info(message, "")
+                MessageBox.info(message, tr.txt("CaptionProject", "Project"))
                 return
             }
             MessageBox.question(message, tr.txt("CaptionProject", "Project"), function(result) {
@@ -221,24 +221,29 @@ Item {
             Label {
                 visible: view.showCameraTemperature && view.readouts !== null
                          && view.readouts.cameraTemperatureState !== SystemTypes.TemperatureStateNotAvailable
-                text: view.readouts ? view.readouts.cameraTemperature + " °C" : ""
+                text: view.readouts ? formatHelper.formatNumberValue(view.readouts.cameraTemperature, 0) + " °C" : ""
                 color: view.readouts && (view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooHigh
                                          || view.readouts.cameraTemperatureState === SystemTypes.TemperatureStateTooLow)
                        ? Design.warningColor : Design.textColor
             }
             Label {
                 visible: view.caps !== null && view.caps.inclinationSensorAvailable
-                text: view.readouts ? tr.txt("Inclination", "Incl. {0}°", [view.readouts.inclination.toFixed(1)]) : ""
+                // Numbers in the language's own form, as on the overlay ("2,3" in Polish).
+                objectName: "inclinationReadout"
+                text: view.readouts ? tr.txt("Inclination", "Incl. {0}°",
+                                             [formatHelper.formatNumberValue(view.readouts.inclination, 1)]) : ""
             }
             Label {
+                objectName: "distanceReadout"
                 visible: view.caps !== null && view.caps.distanceCounterAvailable && view.control !== null
                 text: view.control ? (settings.useImperialUnits
-                                      ? mathHelper.convertMetersToFeet(view.control.distanceCounter).toFixed(1) + " ft"
-                                      : view.control.distanceCounter.toFixed(2) + " m") : ""
+                                      ? formatHelper.formatNumberValue(mathHelper.convertMetersToFeet(view.control.distanceCounter), 1) + " ft"
+                                      : formatHelper.formatNumberValue(view.control.distanceCounter, 2) + " m") : ""
             }
             Label {
+                objectName: "zoomReadout"
                 visible: view.readouts !== null && view.readouts.zoomControlAvailable
-                text: view.readouts ? "×" + view.readouts.zoomFactor.toFixed(1) : ""
+                text: view.readouts ? "×" + formatHelper.formatNumberValue(view.readouts.zoomFactor, 1) : ""
             }
             Label {
                 text: view.online ? tr.txt("Online", "Online") : tr.txt("Offline", "Not connected")

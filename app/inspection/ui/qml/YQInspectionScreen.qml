@@ -59,9 +59,9 @@ InspectionScreenBase {
                     property string unit: settings.useImperialUnits ? " ft" : " m"
                     text: !yqController.distanceMeasurementValid ? "—"
                           : yqController.lowerMeasuredDistance === yqController.upperMeasuredDistance
-                            ? yqController.lowerMeasuredDistance.toFixed(2) + unit
-                            : yqController.lowerMeasuredDistance.toFixed(1) + " – "
-                              + yqController.upperMeasuredDistance.toFixed(1) + unit
+                            ? formatHelper.formatNumberValue(yqController.lowerMeasuredDistance, 2) + unit
+                            : formatHelper.formatNumberValue(yqController.lowerMeasuredDistance, 1) + " – "
+                              + formatHelper.formatNumberValue(yqController.upperMeasuredDistance, 1) + unit
                 }
             }
         ]

@@ -1,5 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Templates 2.15 as T
+import Application 1.0
+import Gullyvane.Application 1.0
 import ScreenControllers 1.0
 import controls 1.0
 import screenresources 1.0
@@ -88,7 +90,23 @@ StandardScreen {
         controller.saveSettings()
     }
 
+    // Only the project-based way of working with the default folders has the cloud: leaving it
+    // logs out, and the user hears so first.
     function apply() {
+        var login = Context.webLoginService ? Context.webLoginService : null
+        if (workType !== Settings.WorkWithProjects && settings.workType === Settings.WorkWithProjects
+                && login !== null && login.loggedIn) {
+            MessageBox.question(tr.msg("WorkTypeLogsOut", "Quelto Web cannot be used with this way of working: you will be logged out of Quelto Web.\n\nChange the way of working?"),
+                                "", function(result) {
+                                    if (MessageBox.action(result) === MessageBox.Action.Yes)
+                                        screen.applyNow()
+                                })
+            return
+        }
+        applyNow()
+    }
+
+    function applyNow() {
         settings.activeWifiInterface = activeWifiInterface
         settings.localeName = localeName
         settings.useImperialUnits = useImperialUnits

@@ -3,7 +3,8 @@
 // Message boxes over the current screen. The callback receives one of Action's values, with
 // Remember or'ed in when the "Do Not Show Again" button was down. A question or confirmation that
 // closes without a button (Back key, or another screen shown over it) answers Cancel: only the
-// user answers Yes. An information or error box closed that way gives nothing.
+// user answers Yes. An information or error box closed that way gives nothing. A box given no
+// caption is titled by its kind.
 var Action = {
     Yes: 0,
     No: 1,
@@ -47,22 +48,23 @@ function _open(properties) {
 // Information and error boxes outlive the screen below them being dismissed: they tell why.
 function error(msg, caption, callback) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
-                   captionError: true, keptOnDismiss: true });
+                   kind: "error", captionError: true, keptOnDismiss: true });
 }
 
 function info(msg, caption, callback) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
-                   keptOnDismiss: true });
+                   kind: "information", keptOnDismiss: true });
 }
 
 function question(msg, caption, callback, cancelButton, rememberButton, yesButtonText, noButtonText, cancelButtonText) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
-                   questionButtons: true, cancelButton: !!cancelButton, rememberButton: !!rememberButton,
+                   kind: "question", questionButtons: true, cancelButton: !!cancelButton, rememberButton: !!rememberButton,
                    yesButtonText: _text(yesButtonText), noButtonText: _text(noButtonText),
                    cancelButtonText: _text(cancelButtonText), autoCloseOnLeave: true, result: Action.Cancel });
 }
 
 function confirmation(msg, caption, callback, rememberButton) {
     return _open({ text: _text(msg), captionText: _text(caption), screenCallback: _callback(callback),
-                   rememberButton: !!rememberButton, autoCloseOnLeave: true, result: Action.Cancel });
+                   kind: "confirmation", rememberButton: !!rememberButton, autoCloseOnLeave: true,
+                   result: Action.Cancel });
 }

@@ -28,10 +28,25 @@ StandardScreen {
         translationClassName: "Halvorstead.Peerscope.App.MessageBox"
     }
 
-    // An error box that brings no caption of its own still says what it is.
+    // "information", "error", "question" or "confirmation", as MessageBox.js opens it.
+    property string kind: captionError ? "error" : (questionButtons ? "question" : "information")
+
+    // A box that brings no caption of its own is titled by its kind, in the current language.
+    function defaultCaption() {
+        switch (kind) {
+        case "error":
+            return tr.txt("CaptionError", "Error")
+        case "question":
+        case "confirmation":
+            return tr.txt("CaptionQuestion", "Confirmation required")
+        default:
+            return tr.txt("CaptionInformation", "Information")
+        }
+    }
+
     function init() {
-        if (captionError && captionText === "")
-            captionText = tr.txt("CaptionError", "Error")
+        if (captionText === "")
+            captionText = Qt.binding(function() { return screen.defaultCaption() })
     }
 
     function _choose(text, defaultText) {

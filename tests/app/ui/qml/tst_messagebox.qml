@@ -138,6 +138,36 @@ Item {
             compare(MessageBox.info("Text", "Note").captionError, false)
         }
 
+        // No box goes untitled: one opened without a caption is titled by its kind.
+        function test_defaultCaptions_data() {
+            var rows = []
+            var kinds = [{ kind: "info", caption: "Information" }, { kind: "error", caption: "Error" },
+                         { kind: "question", caption: "Confirmation required" },
+                         { kind: "confirmation", caption: "Confirmation required" }]
+            var given = [{ name: "empty", value: "" }, { name: "undefined", value: undefined },
+                         { name: "null", value: null }, { name: "own", value: "Own caption" }]
+            for (var k = 0; k < kinds.length; ++k) {
+                for (var g = 0; g < given.length; ++g) {
+                    rows.push({ tag: kinds[k].kind + ", " + given[g].name, kind: kinds[k].kind, given: given[g].value,
+                                expected: given[g].name === "own" ? "Own caption" : kinds[k].caption })
+                }
+            }
+            return rows
+        }
+
+        function test_defaultCaptions(data) {
+            var box
+            switch (data.kind) {
+            case "info": box = MessageBox.info("Text", data.given); break
+            case "error": box = MessageBox.error("Text", data.given); break
+            case "confirmation": box = MessageBox.confirmation("Text", data.given); break
+            default: box = MessageBox.question("Text", data.given)
+            }
+            verify(box)
+            compare(box.captionText, data.expected)
+            compare(findChild(box, "captionLabel").text, data.expected)
+        }
+
         function test_textsArePlain() {
             var box = MessageBox.info("<b>Project</b> &amp; <img src=x>", "<i>Caption</i>")
             var label = findChild(box, "messageText")
@@ -149,7 +179,7 @@ Item {
         function test_missingTextsAndCallback() {
             var box = MessageBox.info(undefined, null)
             compare(box.text, "")
-            compare(box.captionText, "")
+            compare(box.captionText, "Information")
             mouseClick(findChild(box, "rightButton"))
             compare(pageStack.depth, 1)
         }

@@ -241,6 +241,8 @@ private slots:
     void backKeyClosesTopScreen();
     void windowRefusesToClose();
     void textsComeFromTranslationTable();
+    void everyBoxHasATitle_data();
+    void everyBoxHasATitle();
     void screensLoadWithoutWarnings_data();
     void screensLoadWithoutWarnings();
     void screenshots_data();
@@ -393,6 +395,63 @@ void tst_QmlShell::textsComeFromTranslationTable()
     auto *ok = shell.top()->findChild<QObject *>(QStringLiteral("rightButton"));
     QVERIFY(ok);
     QCOMPARE(ok->property("text").toString(), QStringLiteral("OK"));
+}
+
+void tst_QmlShell::everyBoxHasATitle_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+
+    QTest::newRow("information") << QStringLiteral("info") << QStringLiteral("Information") << QStringLiteral("Information");
+    QTest::newRow("error") << QStringLiteral("error") << QStringLiteral("Error") << QStringLiteral("Fehler");
+    QTest::newRow("question") << QStringLiteral("question") << QStringLiteral("Confirmation required")
+                              << QStringLiteral("Bestätigung erforderlich");
+    QTest::newRow("confirmation") << QStringLiteral("confirmation") << QStringLiteral("Confirmation required")
+                                  << QStringLiteral("Bestätigung erforderlich");
+}
+
+// A box opened without a caption is titled by its kind, in every language, and follows a change
+// of language while it is shown.
+void tst_QmlShell::everyBoxHasATitle()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+
+    Shell shell(false, QString());
+    QVERIFY(shell.window);
+    QVERIFY(shell.translationLoaded);
+    QQmlComponent component(&shell.engine);
+    component.setData("import QtQml 2.15\nimport screens 1.0\n"
+                      "QtObject { function open(kind) { return MessageBox[kind](\"Text\", \"\") } }\n",
+                      QUrl());
+    QScopedPointer<QObject> opener(component.create());
+    QVERIFY2(opener, qPrintable(component.errorString()));
+    QVariant shown;
+    QMetaObject::invokeMethod(opener.data(), "open", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, kind));
+    QObject *box = shown.value<QObject *>();
+    QVERIFY(box);
+    QCOMPARE(shell.top(), box);
+    auto *caption = box->findChild<QObject *>(QStringLiteral("captionLabel"));
+    QVERIFY(caption);
+    QCOMPARE(caption->property("text").toString(), english);
+
+    const QList<QLocale::Language> languages{
+        QLocale::German, QLocale::Czech, QLocale::Danish, QLocale::Spanish, QLocale::French,
+        QLocale::Croatian, QLocale::Italian, QLocale::Hungarian, QLocale::Dutch, QLocale::Polish,
+        QLocale::Russian, QLocale::Slovak, QLocale::Slovenian, QLocale::Turkish, QLocale::English};
+    for (QLocale::Language language : languages) {
+        shell.translator.setCurrentLocale(QLocale(language));
+        // As the UI engine does on a change of language.
+        shell.engine.rootContext()->setContextProperty(QStringLiteral("translationEngine"), &shell.translator);
+        const QString title = caption->property("text").toString();
+        QVERIFY2(!title.trimmed().isEmpty(), qPrintable(QLocale::languageToString(language)));
+        if (language == QLocale::German)
+            QCOMPARE(title, german);
+        if (language == QLocale::English)
+            QCOMPARE(title, english);
+    }
 }
 
 void tst_QmlShell::screensLoadWithoutWarnings_data()
