@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 
@@ -160,8 +161,15 @@ QStringList CRemoteGalleryScreenController::localMediaPaths() const
     const CAppRuntimeData *runtime = services().appRuntimeData;
     if (!runtime)
         return {};
-    if (const SurveyProjectPtr project = runtime->currentProject())
-        return projectMediaFilePaths(project, runtime->currentProjectPath());
+    if (const SurveyProjectPtr project = runtime->currentProject()) {
+        // With the media filed here and not saved yet.
+        QStringList paths = projectMediaFilePaths(project, runtime->currentProjectPath());
+        for (const SurveyPhotoPtr &photo : changeSet()->addedPhotos())
+            paths << runtime->currentProjectPath() + photo->path();
+        for (const SurveyVideoPtr &video : changeSet()->addedVideos())
+            paths << runtime->currentProjectPath() + video->path();
+        return paths;
+    }
     return plainFilesIn(runtime->photoDirectory(), mediaNameFilters(true, false))
            + plainFilesIn(runtime->videoDirectory(), mediaNameFilters(false, true));
 }
@@ -173,12 +181,26 @@ QVector<int> CRemoteGalleryScreenController::computeFileStates(const QStringList
     QVector<int> states;
     states.reserve(files.size());
     for (const CRemoteFileInfo &file : files) {
-        const int i = localNames.indexOf(file.fileName());
-        if (i < 0)
-            states << (noProject ? GalleryTypes::FileStateStoredRemotely : GalleryTypes::FileStateNotAvailable);
+        const QString name = file.fileName();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString keptBothStart = (dot > 0 ? name.left(dot) : name) + QLatin1Char('_');
+        bool listed = false;
+        bool copy = false;
+        for (int i = 0; i < localNames.size() && !copy; ++i) {
+            const QString &local = localNames.at(i);
+            const bool sameName = local == name;
+            listed = listed || sameName;
+            if (!sameName
+                && (!local.startsWith(keptBothStart) || !CMediaDownloadHandler::isNameOrKeptBothName(local, name)))
+                continue;
+            copy = CMediaDownloadHandler::isCopyOf(localPaths.at(i), file);
+        }
+        if (copy)
+            states << GalleryTypes::FileStateStoredLocally;
+        else if (noProject || listed)
+            states << GalleryTypes::FileStateStoredRemotely;
         else
-            states << (QFile::exists(localPaths.at(i)) ? GalleryTypes::FileStateStoredLocally
-                                                       : GalleryTypes::FileStateStoredRemotely);
+            states << GalleryTypes::FileStateNotAvailable;
     }
     return states;
 }
@@ -205,8 +227,12 @@ QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(
     QStringList urls = m_provider->selectedFileUrls();
     for (const QString &foreign : filterForeignFiles(urls, currentProject()))
         urls.removeOne(foreign);
+    QVector<CRemoteFileInfo> files = m_provider->selectedFiles();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&urls](const CRemoteFileInfo &file) { return !urls.contains(file.fileUrl()); }),
+                files.end());
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
-    return CMediaDownloadHandler::queryFilesToBeOverwritten(urls, folders.photo, folders.video);
+    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video);
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
@@ -217,7 +243,8 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath, cons
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
     // Its end marks the files through the storage's activeDownloadChanged, like a download of the
     // media view.
-    downloadHandler()->startDownload(files, overwritableFileUrls, skipped, folders.photo, folders.video);
+    if (downloadHandler()->startDownload(files, overwritableFileUrls, skipped, folders.photo, folders.video))
+        m_keptBoth = downloadHandler()->lastKeptBoth();
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)
@@ -232,8 +259,66 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath)
 
 void CRemoteGalleryScreenController::onDownloadFinished()
 {
+    fileKeptBothDownloads();
     m_provider->setFileStates(computeFileStates(localMediaPaths(), m_provider->files(), !currentProject()));
     m_sectionModel->notifyAllDataChanged();
+}
+
+void CRemoteGalleryScreenController::fileKeptBothDownloads()
+{
+    const QVector<CMediaDownloadHandler::KeptBoth> kept = m_keptBoth;
+    m_keptBoth.clear();
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    const SurveyProjectPtr project = currentProject();
+    if (kept.isEmpty() || !runtime || !project)
+        return;
+    const QString projectPath = runtime->currentProjectPath();
+    const SurveyPtr current = runtime->currentSurvey();
+    bool filed = false;
+    for (const CMediaDownloadHandler::KeptBoth &file : kept) {
+        // Only a file that came whole, inside the project's own folders.
+        const QString relative = relativePath(file.path, projectPath);
+        if (!QFileInfo(file.path).isFile() || relative.isEmpty() || !isProjectMediaPath(relative))
+            continue;
+        const auto lists = [this, &file](const SurveyPtr &survey) {
+            if (file.video) {
+                for (const SurveyVideoPtr &video : changeSet()->surveyVideos(survey))
+                    if (fileNameFromPath(video->path()) == file.cameraName)
+                        return true;
+                return false;
+            }
+            for (const SurveyPhotoPtr &photo : changeSet()->surveyPhotos(survey))
+                if (fileNameFromPath(photo->path()) == file.cameraName)
+                    return true;
+            return false;
+        };
+        SurveyPtr survey = current && lists(current) ? current : SurveyPtr();
+        for (const SurveyPtr &candidate : project->surveys()) {
+            if (!survey && lists(candidate))
+                survey = candidate;
+        }
+        if (!survey)
+            survey = current;
+        if (!survey)
+            continue;
+        if (file.video) {
+            if (findSurveyVideoByPath(changeSet()->effectiveSurvey(survey), relative))
+                continue;
+            if (const SurveyVideoPtr video = changeSet()->addVideo(survey))
+                video->setPath(relative);
+        } else {
+            if (findSurveyPhotoByPath(changeSet()->effectiveSurvey(survey), relative))
+                continue;
+            if (const SurveyPhotoPtr photo = changeSet()->addPhoto(survey))
+                photo->setPath(relative);
+        }
+        filed = true;
+    }
+    if (!filed)
+        return;
+    // Written now: a kept file the project does not list would show nowhere.
+    setProjectModified(true);
+    saveChanges();
 }
 
 void CRemoteGalleryScreenController::notifyPhotoCreated(const QString &filePath)
