@@ -319,7 +319,6 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     QStringList destinations;
     QStringList replaced;
     QStringList leftOut;
-    QVector<KeptBoth> keptBoth;
     QStringList keptBothLines;
     const QSet<QString> overwritable(overwritableFileUrls.cbegin(), overwritableFileUrls.cend());
     for (const CRemoteFileInfo &file : remaining) {
@@ -364,7 +363,6 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
                     continue;
                 }
                 destination = free;
-                keptBoth.append({taken, destination, file.fileType() == RemoteMediaTypes::FileTypeVideo});
                 keptBothLines << taken + QStringLiteral(" \u2192 ") + fileNameFromPath(destination);
             }
         }
@@ -376,7 +374,6 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
         QMetaObject::invokeMethod(this, "filesLeftOut", Qt::QueuedConnection,
                                   Q_ARG(QString, leftOutFilesMessage(leftOut)));
     }
-    m_keptBoth.clear();
     if (chosen.isEmpty())
         return {};
 
@@ -394,7 +391,6 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     CRemoteMediaStorage *cameraStorage = storage();
     DownloadPtr download = cameraStorage ? cameraStorage->downloadFiles(chosen, destinations.toVector()) : DownloadPtr();
     if (download) {
-        m_keptBoth = keptBoth;
         if (!keptBothLines.isEmpty()) {
             QMetaObject::invokeMethod(this, "filesKeptBoth", Qt::QueuedConnection,
                                       Q_ARG(QString, keptBothMessage(keptBothLines)));

@@ -111,15 +111,6 @@ public:
     // ("old -> new" lines); empty for none.
     static QString keptBothMessage(const QStringList &lines);
 
-    struct KeptBoth
-    {
-        QString cameraName;
-        QString path; // where the camera's file goes
-        bool video = false;
-    };
-    // The files of the last download started that go under new names beside different files.
-    QVector<KeptBoth> lastKeptBoth() const { return m_keptBoth; }
-
 signals:
     void downloadStarted();
     void errorOccurred(QString errorMessage);
@@ -134,5 +125,4 @@ private:
 
     FileSystemHelpersPrivate::VolumeLookup m_volumeLookup;
     Ryn::Multimedia::CRemoteMediaStorage *m_storage = nullptr;
-    QVector<KeptBoth> m_keptBoth;
 };

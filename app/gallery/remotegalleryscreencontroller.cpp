@@ -243,8 +243,7 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath, cons
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
     // Its end marks the files through the storage's activeDownloadChanged, like a download of the
     // media view.
-    if (downloadHandler()->startDownload(files, overwritableFileUrls, skipped, folders.photo, folders.video))
-        m_keptBoth = downloadHandler()->lastKeptBoth();
+    downloadHandler()->startDownload(files, overwritableFileUrls, skipped, folders.photo, folders.video);
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)
@@ -266,32 +265,38 @@ void CRemoteGalleryScreenController::onDownloadFinished()
 
 void CRemoteGalleryScreenController::fileKeptBothDownloads()
 {
-    const QVector<CMediaDownloadHandler::KeptBoth> kept = m_keptBoth;
-    m_keptBoth.clear();
+    // Whoever downloaded (this gallery, the media view): a camera file of the project kept beside a
+    // different file of its name is listed beside that one.
     const CAppRuntimeData *runtime = services().appRuntimeData;
     const SurveyProjectPtr project = currentProject();
-    if (kept.isEmpty() || !runtime || !project)
+    if (!runtime || !project)
         return;
     const QString projectPath = runtime->currentProjectPath();
     const SurveyPtr current = runtime->currentSurvey();
+    const QStringList listed = localMediaPaths();
     bool filed = false;
-    for (const CMediaDownloadHandler::KeptBoth &file : kept) {
-        // Only a file that came whole, inside the project's own folders.
-        const QString relative = relativePath(file.path, projectPath);
-        if (!QFileInfo(file.path).isFile() || relative.isEmpty() || !isProjectMediaPath(relative))
+    for (const CRemoteFileInfo &file : m_provider->files()) {
+        if (!projectHasMediaFile(project, file.fileName()))
             continue;
-        const auto lists = [this, &file](const SurveyPtr &survey) {
-            if (file.video) {
-                for (const SurveyVideoPtr &video : changeSet()->surveyVideos(survey))
-                    if (fileNameFromPath(video->path()) == file.cameraName)
-                        return true;
-                return false;
+        const QString copy =
+            CMediaDownloadHandler::copyOnTablet(file, runtime->photoDirectory(), runtime->videoDirectory());
+        const QString relative = relativePath(copy, projectPath);
+        if (copy.isEmpty() || fileNameFromPath(copy) == file.fileName() || listed.contains(copy)
+            || relative.isEmpty() || !isProjectMediaPath(relative))
+            continue;
+        const bool video = file.fileType() == Ryn::RemoteMediaTypes::FileTypeVideo;
+        const auto lists = [this, &file, video](const SurveyPtr &survey) {
+            QStringList paths;
+            if (video) {
+                for (const SurveyVideoPtr &record : changeSet()->surveyVideos(survey))
+                    paths << record->path();
+            } else {
+                for (const SurveyPhotoPtr &record : changeSet()->surveyPhotos(survey))
+                    paths << record->path();
             }
-            for (const SurveyPhotoPtr &photo : changeSet()->surveyPhotos(survey))
-                if (fileNameFromPath(photo->path()) == file.cameraName)
-                    return true;
-            return false;
+            return fileNamesFromPaths(paths).contains(file.fileName());
         };
+        // The survey that lists the camera's name, the current one first.
         SurveyPtr survey = current && lists(current) ? current : SurveyPtr();
         for (const SurveyPtr &candidate : project->surveys()) {
             if (!survey && lists(candidate))
@@ -301,16 +306,11 @@ void CRemoteGalleryScreenController::fileKeptBothDownloads()
             survey = current;
         if (!survey)
             continue;
-        if (file.video) {
-            if (findSurveyVideoByPath(changeSet()->effectiveSurvey(survey), relative))
-                continue;
-            if (const SurveyVideoPtr video = changeSet()->addVideo(survey))
-                video->setPath(relative);
-        } else {
-            if (findSurveyPhotoByPath(changeSet()->effectiveSurvey(survey), relative))
-                continue;
-            if (const SurveyPhotoPtr photo = changeSet()->addPhoto(survey))
-                photo->setPath(relative);
+        if (video) {
+            if (const SurveyVideoPtr record = changeSet()->addVideo(survey))
+                record->setPath(relative);
+        } else if (const SurveyPhotoPtr record = changeSet()->addPhoto(survey)) {
+            record->setPath(relative);
         }
         filed = true;
     }

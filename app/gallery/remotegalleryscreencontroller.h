@@ -1,7 +1,6 @@
 #pragma once
 
 #include "basegalleryscreencontroller.h"
-#include "mediadownloadhandler.h"
 #include "remotegallerymodel.h"
 
 #include <QAbstractListModel>
@@ -79,13 +78,12 @@ private:
     SurveyProjectPtr currentProject() const;
     bool deleteFiles(const QStringList &urls);
     void onFileListStateChanged();
-    // Files the last download kept beside different files of their names go into the survey
-    // that lists their camera name (the current one first) and the project is saved.
+    // Camera files of the project that a download kept beside different files of their names go
+    // into the survey that lists their camera name (the current one first); the project is saved.
     void fileKeptBothDownloads();
 
     RemoteGalleryDataProviderPtr m_provider;
     CRemoteGallerySectionModel *m_sectionModel = nullptr;
     // The URLs asked to be deleted, until the camera's next list tells which went.
     QStringList m_deletingUrls;
-    QVector<CMediaDownloadHandler::KeptBoth> m_keptBoth;
 };

@@ -96,6 +96,7 @@ private slots:
     void thumbnailsComeFromTheCamera();
     void downloadsIntoTheSurveyFolders();
     void cancelledDownloadKeepsReplacedFile();
+    void differentFileOfTakenNameIsKeptBeside_data();
     void differentFileOfTakenNameIsKeptBeside();
     void cutConnectionIsResumed();
     void freeSpace_data();
@@ -509,9 +510,18 @@ void tst_CameraGallery::cancelledDownloadKeepsReplacedFile()
 
 // The card was formatted (or a second camera came): its new IMG_0001.JPG is not the one the survey
 // holds. It shows as only on the camera, is not offered for replacing the first, and its download
-// keeps both: the first untouched, the new one beside it, listed by the survey once.
+// keeps both: the first untouched, the new one beside it, listed by the survey once, whether the
+// gallery or the media view (a handler of its own) downloaded it.
+void tst_CameraGallery::differentFileOfTakenNameIsKeptBeside_data()
+{
+    QTest::addColumn<bool>("fromMediaView");
+    QTest::newRow("from the gallery") << false;
+    QTest::newRow("from the media view") << true;
+}
+
 void tst_CameraGallery::differentFileOfTakenNameIsKeptBeside()
 {
+    QFETCH(bool, fromMediaView);
     CRemoteGalleryScreenController controller(services());
     QVERIFY(listCard(controller));
     selectByName(controller, {"IMG_0001.JPG"});
@@ -535,11 +545,16 @@ void tst_CameraGallery::differentFileOfTakenNameIsKeptBeside()
     QVERIFY(!controller.queryForeignFilesSelected());
     QVERIFY(controller.queryFilesToBeOverwrittenByDownload(QString()).isEmpty());
 
-    QSignalSpy notices(&controller, &CBaseGalleryScreenController::noticeOccurred);
+    CMediaDownloadHandler mediaView;
+    QSignalSpy notices(fromMediaView ? static_cast<QObject *>(&mediaView) : &controller,
+                       fromMediaView ? SIGNAL(filesKeptBoth(QString)) : SIGNAL(noticeOccurred(QString)));
     QSignalSpy saved(&controller, &CBaseGalleryScreenController::changesSaved);
     started.clear();
-    controller.startDownload(QString());
-    QVERIFY(started.wait(Wait));
+    if (fromMediaView)
+        QVERIFY(mediaView.startDownload(controller.provider()->selectedFileUrls().first(), {}, {},
+                                        m_projectPath + "Photos/", m_projectPath + "Videos/"));
+    else
+        controller.startDownload(QString());
     QVERIFY(saved.wait(Wait));
     QCOMPARE(readAll(first), firstData);
     QCOMPARE(readAll(m_projectPath + QStringLiteral("Photos/IMG_0001_1.JPG")), secondData);
