@@ -23,6 +23,8 @@ CBaseGalleryScreenController::CBaseGalleryScreenController(const CServiceRegistr
             &CBaseGalleryScreenController::errorOccurred);
     connect(m_downloadHandler, &CMediaDownloadHandler::filesLeftOut, this,
             &CBaseGalleryScreenController::noticeOccurred);
+    connect(m_downloadHandler, &CMediaDownloadHandler::filesKeptBoth, this,
+            &CBaseGalleryScreenController::noticeOccurred);
     const SurveyProjectPtr project =
         m_services.appRuntimeData ? m_services.appRuntimeData->currentProject() : SurveyProjectPtr();
     m_changeSet = std::make_shared<CSurveyMediaChangeSet>(project);

@@ -55,6 +55,17 @@ const MessageEntry LeftOutFiles = {
     "These files stay on the camera and were not downloaded: their names cannot be used for files on "
     "the tablet (a hidden name, a path, a character that is not allowed, or too long a name).\n\n{0}"};
 
+// translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
+const MessageEntry KeptBothFiles = {
+    0, "MediaDownloadFilesKeptBoth",
+    "The tablet already has different files with the names of these camera files. Both are kept: the "
+    "camera's files are saved under new names.\n\n{0}"};
+
+// How far a copy's time may lie before the camera's: a FAT card keeps times in steps of 2 s.
+constexpr qint64 TimeToleranceMs = 2000;
+// Kept-both names tried for one file before it is left on the camera.
+constexpr int MaxKeptBothNumber = 9999;
+
 bool isCameraMedia(const Ryn::Multimedia::CRemoteFileInfo &file)
 {
     return file.fileType() == RemoteMediaTypes::FileTypePhoto || file.fileType() == RemoteMediaTypes::FileTypeVideo;
@@ -105,6 +116,16 @@ QString CMediaDownloadHandler::leftOutFilesMessage(const QStringList &names)
     return text;
 }
 
+QString CMediaDownloadHandler::keptBothMessage(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return QString();
+    QString text =
+        translatedErrorMessage(QString::fromLatin1(KeptBothFiles.key), QString::fromLatin1(KeptBothFiles.text));
+    Quelto::Translation::CTranslator::processParameters(text, {lines.join(QLatin1Char('\n'))});
+    return text;
+}
+
 CMediaDownloadHandler::CMediaDownloadHandler(QObject *parent)
     : QObject(parent)
     , m_volumeLookup(&FileSystemHelpersPrivate::volumeOf)
@@ -151,6 +172,80 @@ QString CMediaDownloadHandler::destinationPath(const QString &fileUrl, const QSt
     default:
         return QString();
     }
+}
+
+bool CMediaDownloadHandler::isCopyOf(const QString &path, const CRemoteFileInfo &file)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != file.fileSize())
+        return false;
+    const QDateTime cameraTime = file.creationTime();
+    return !cameraTime.isValid()
+           || info.lastModified().toMSecsSinceEpoch() >= cameraTime.toMSecsSinceEpoch() - TimeToleranceMs;
+}
+
+QString CMediaDownloadHandler::keptBothName(const QString &name, int number)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    return stem + QLatin1Char('_') + QString::number(number) + suffix;
+}
+
+bool CMediaDownloadHandler::isNameOrKeptBothName(const QString &name, const QString &cameraName)
+{
+    if (name == cameraName)
+        return true;
+    const int dot = cameraName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? cameraName.left(dot) : cameraName;
+    const QString suffix = dot > 0 ? cameraName.mid(dot) : QString();
+    if (name.size() <= stem.size() + 1 + suffix.size() || !name.startsWith(stem + QLatin1Char('_'))
+        || !name.endsWith(suffix))
+        return false;
+    const QStringRef number = name.midRef(stem.size() + 1, name.size() - stem.size() - 1 - suffix.size());
+    if (number.startsWith(QLatin1Char('0')))
+        return false;
+    for (const QChar c : number) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString CMediaDownloadHandler::copyOnTablet(const CRemoteFileInfo &file, const QString &photoDirectory,
+                                            const QString &videoDirectory)
+{
+    const QString destination = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
+    if (destination.isEmpty() || !QFileInfo::exists(destination))
+        return QString();
+    if (isCopyOf(destination, file))
+        return destination;
+    // Kept-both names are given in order, so the first free one ends the search.
+    const QString name = fileNameFromPath(destination);
+    const QString folder = destination.left(destination.size() - name.size());
+    for (int number = 1; number <= MaxKeptBothNumber; ++number) {
+        const QString path = folder + keptBothName(name, number);
+        if (!QFileInfo::exists(path))
+            break;
+        if (isCopyOf(path, file))
+            return path;
+    }
+    return QString();
+}
+
+QStringList CMediaDownloadHandler::queryFilesToBeOverwritten(const QVector<CRemoteFileInfo> &files,
+                                                             const QString &photoDirectory,
+                                                             const QString &videoDirectory)
+{
+    QStringList existing;
+    for (const CRemoteFileInfo &file : files) {
+        const QFileInfo destination(destinationPath(file.fileUrl(), photoDirectory, videoDirectory));
+        // A folder in the way is asked about as before; its replacement fails and says so.
+        if ((destination.exists() && !destination.isFile())
+            || !copyOnTablet(file, photoDirectory, videoDirectory).isEmpty())
+            existing << file.fileUrl();
+    }
+    return existing;
 }
 
 QStringList CMediaDownloadHandler::queryFilesToBeOverwritten(const QStringList &fileUrls,
@@ -224,22 +319,52 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     QStringList destinations;
     QStringList replaced;
     QStringList leftOut;
+    QStringList keptBothLines;
     const QSet<QString> overwritable(overwritableFileUrls.cbegin(), overwritableFileUrls.cend());
     for (const CRemoteFileInfo &file : remaining) {
         if (!isCameraMedia(file))
             continue;
-        const QString destination = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
+        QString destination = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
         if (destination.isEmpty()) {
             leftOut << file.fileName();
             continue;
         }
-        if (destinations.contains(destination))
-            continue;
-        if (QFileInfo::exists(destination)) {
-            // Only files the user agreed to lose are replaced.
-            if (!overwritable.contains(file.fileUrl()))
+        const QFileInfo existing(destination);
+        if (existing.exists() && !existing.isFile()) {
+            // No file, so no photo of the user's: replaced, when agreed, if a rename can.
+            if (!overwritable.contains(file.fileUrl()) || destinations.contains(destination))
                 continue;
             replaced << destination;
+        } else if (existing.exists() || destinations.contains(destination)) {
+            const QString copy = copyOnTablet(file, photoDirectory, videoDirectory);
+            if (!copy.isEmpty() && destinations.contains(copy))
+                continue;
+            if (!copy.isEmpty()) {
+                // The camera's file is there: replaced only when the user agreed.
+                if (!overwritable.contains(file.fileUrl()))
+                    continue;
+                destination = copy;
+                replaced << destination;
+            } else {
+                // A different file has the name (a camera whose counter started again, another
+                // file of this download): both are kept, the camera's under the first free
+                // kept-both name.
+                const QString taken = fileNameFromPath(destination);
+                const QString folder = destination.left(destination.size() - taken.size());
+                QString free;
+                for (int number = 1; number <= MaxKeptBothNumber && free.isEmpty(); ++number) {
+                    const QString name = keptBothName(taken, number);
+                    const QString path = folder + name;
+                    if (isPlainFileName(name) && !QFileInfo::exists(path) && !destinations.contains(path))
+                        free = path;
+                }
+                if (free.isEmpty()) {
+                    leftOut << file.fileName();
+                    continue;
+                }
+                destination = free;
+                keptBothLines << taken + QStringLiteral(" \u2192 ") + fileNameFromPath(destination);
+            }
         }
         chosen << file;
         destinations << destination;
@@ -265,10 +390,15 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
 
     CRemoteMediaStorage *cameraStorage = storage();
     DownloadPtr download = cameraStorage ? cameraStorage->downloadFiles(chosen, destinations.toVector()) : DownloadPtr();
-    if (download)
+    if (download) {
+        if (!keptBothLines.isEmpty()) {
+            QMetaObject::invokeMethod(this, "filesKeptBoth", Qt::QueuedConnection,
+                                      Q_ARG(QString, keptBothMessage(keptBothLines)));
+        }
         QMetaObject::invokeMethod(this, "downloadStarted", Qt::QueuedConnection);
-    else
+    } else {
         queueError(MediaDownloadErrorInternal);
+    }
     return download;
 }
 

@@ -68,6 +68,23 @@ public:
     // The URLs, in their order, whose destination file exists already.
     static QStringList queryFilesToBeOverwritten(const QStringList &fileUrls, const QString &photoDirectory,
                                                  const QString &videoDirectory);
+    // The URLs, in their order, of the files whose copy is on the tablet already (copyOnTablet), or
+    // whose destination is taken by something that is no file; a different file under a taken
+    // name is no copy: the camera's is kept beside it, the user is not asked to replace it.
+    static QStringList queryFilesToBeOverwritten(const QVector<CRemoteFileInfo> &files, const QString &photoDirectory,
+                                                 const QString &videoDirectory);
+    // Whether the file at path is the camera's file: the camera's size, and, where the camera gives a
+    // time, not older than it (a download gives the copy the camera's time; a copy cannot be older
+    // than its original). The name alone says nothing: a camera's counter starts again.
+    static bool isCopyOf(const QString &path, const CRemoteFileInfo &file);
+    // The name a second file of the same name gets beside the first: IMG_0004.JPG -> IMG_0004_1.JPG.
+    static QString keptBothName(const QString &name, int number);
+    // Whether name is name of camera, or one it got beside a different file (keptBothName).
+    static bool isNameOrKeptBothName(const QString &name, const QString &cameraName);
+    // Where the camera's file is on the tablet: its destination, or a name it was kept under
+    // beside a different file; empty when no copy is there.
+    static QString copyOnTablet(const CRemoteFileInfo &file, const QString &photoDirectory,
+                                const QString &videoDirectory);
     // Whether every volume can take the files, written one after the other: each new file is
     // complete before the older file it replaces goes.
     static bool hasEnoughFreeSpaceForDownload(const QVector<CRemoteFileInfo> &files, const QStringList &destinations,
@@ -90,12 +107,17 @@ public:
     // The message for camera files left on the camera because their names cannot be files on the
     // tablet; empty for none.
     static QString leftOutFilesMessage(const QStringList &names);
+    // The message for camera files saved under new names beside different files of their names
+    // ("old -> new" lines); empty for none.
+    static QString keptBothMessage(const QStringList &lines);
 
 signals:
     void downloadStarted();
     void errorOccurred(QString errorMessage);
     // Some chosen files were left out (before downloadStarted, when the others are fetched).
     void filesLeftOut(QString message);
+    // Some files go under new names beside different files of their names (before downloadStarted).
+    void filesKeptBoth(QString message);
 
 private:
     Ryn::Multimedia::CRemoteMediaStorage *storage() const;

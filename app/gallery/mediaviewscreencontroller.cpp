@@ -7,6 +7,8 @@
 
 #include "files/filesystemhelpers.h"
 #include "files/mediafiles.h"
+#include "frame/rynsystemslibrary.h"
+#include "remotemedia/remotemediastorage.h"
 #include "media/mediadirectories.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
@@ -33,6 +35,8 @@ CMediaViewScreenController::CMediaViewScreenController(const CServiceRegistry &s
     connect(m_downloadHandler, &CMediaDownloadHandler::errorOccurred, this,
             &CMediaViewScreenController::errorOccurred);
     connect(m_downloadHandler, &CMediaDownloadHandler::filesLeftOut, this,
+            &CMediaViewScreenController::noticeOccurred);
+    connect(m_downloadHandler, &CMediaDownloadHandler::filesKeptBoth, this,
             &CMediaViewScreenController::noticeOccurred);
     if (CVideoPlayer *player = m_services.videoPlayer) {
         connect(player, &CVideoPlayer::positionChanged, this, &CMediaViewScreenController::updateVideoPositionText);
@@ -279,7 +283,18 @@ QStringList CMediaViewScreenController::queryFilesToBeOverwrittenByDownload(cons
     if (!remoteMediaDisplayed())
         return QStringList();
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, m_services.appRuntimeData);
-    return CMediaDownloadHandler::queryFilesToBeOverwritten({m_fileUrl.toString()}, folders.photo, folders.video);
+    // Asked about only when the camera's very file is there; a different one of its name stays
+    // and the camera's is kept beside it.
+    QVector<Ryn::Multimedia::CRemoteFileInfo> files;
+    if (const Ryn::Multimedia::CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage()) {
+        for (const Ryn::Multimedia::CRemoteFileInfo &file : storage->fileList()) {
+            if (QUrl(file.fileUrl()) == m_fileUrl)
+                files << file;
+        }
+    }
+    if (files.isEmpty()) // not listed: the name is all there is to go by
+        return CMediaDownloadHandler::queryFilesToBeOverwritten({m_fileUrl.toString()}, folders.photo, folders.video);
+    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video);
 }
 
 void CMediaViewScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 
@@ -160,8 +161,15 @@ QStringList CRemoteGalleryScreenController::localMediaPaths() const
     const CAppRuntimeData *runtime = services().appRuntimeData;
     if (!runtime)
         return {};
-    if (const SurveyProjectPtr project = runtime->currentProject())
-        return projectMediaFilePaths(project, runtime->currentProjectPath());
+    if (const SurveyProjectPtr project = runtime->currentProject()) {
+        // With the media filed here and not saved yet.
+        QStringList paths = projectMediaFilePaths(project, runtime->currentProjectPath());
+        for (const SurveyPhotoPtr &photo : changeSet()->addedPhotos())
+            paths << runtime->currentProjectPath() + photo->path();
+        for (const SurveyVideoPtr &video : changeSet()->addedVideos())
+            paths << runtime->currentProjectPath() + video->path();
+        return paths;
+    }
     return plainFilesIn(runtime->photoDirectory(), mediaNameFilters(true, false))
            + plainFilesIn(runtime->videoDirectory(), mediaNameFilters(false, true));
 }
@@ -173,12 +181,26 @@ QVector<int> CRemoteGalleryScreenController::computeFileStates(const QStringList
     QVector<int> states;
     states.reserve(files.size());
     for (const CRemoteFileInfo &file : files) {
-        const int i = localNames.indexOf(file.fileName());
-        if (i < 0)
-            states << (noProject ? GalleryTypes::FileStateStoredRemotely : GalleryTypes::FileStateNotAvailable);
+        const QString name = file.fileName();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString keptBothStart = (dot > 0 ? name.left(dot) : name) + QLatin1Char('_');
+        bool listed = false;
+        bool copy = false;
+        for (int i = 0; i < localNames.size() && !copy; ++i) {
+            const QString &local = localNames.at(i);
+            const bool sameName = local == name;
+            listed = listed || sameName;
+            if (!sameName
+                && (!local.startsWith(keptBothStart) || !CMediaDownloadHandler::isNameOrKeptBothName(local, name)))
+                continue;
+            copy = CMediaDownloadHandler::isCopyOf(localPaths.at(i), file);
+        }
+        if (copy)
+            states << GalleryTypes::FileStateStoredLocally;
+        else if (noProject || listed)
+            states << GalleryTypes::FileStateStoredRemotely;
         else
-            states << (QFile::exists(localPaths.at(i)) ? GalleryTypes::FileStateStoredLocally
-                                                       : GalleryTypes::FileStateStoredRemotely);
+            states << GalleryTypes::FileStateNotAvailable;
     }
     return states;
 }
@@ -205,8 +227,12 @@ QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(
     QStringList urls = m_provider->selectedFileUrls();
     for (const QString &foreign : filterForeignFiles(urls, currentProject()))
         urls.removeOne(foreign);
+    QVector<CRemoteFileInfo> files = m_provider->selectedFiles();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&urls](const CRemoteFileInfo &file) { return !urls.contains(file.fileUrl()); }),
+                files.end());
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
-    return CMediaDownloadHandler::queryFilesToBeOverwritten(urls, folders.photo, folders.video);
+    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video);
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
@@ -232,8 +258,67 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath)
 
 void CRemoteGalleryScreenController::onDownloadFinished()
 {
+    fileKeptBothDownloads();
     m_provider->setFileStates(computeFileStates(localMediaPaths(), m_provider->files(), !currentProject()));
     m_sectionModel->notifyAllDataChanged();
+}
+
+void CRemoteGalleryScreenController::fileKeptBothDownloads()
+{
+    // Whoever downloaded (this gallery, the media view): a camera file of the project kept beside a
+    // different file of its name is listed beside that one.
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    const SurveyProjectPtr project = currentProject();
+    if (!runtime || !project)
+        return;
+    const QString projectPath = runtime->currentProjectPath();
+    const SurveyPtr current = runtime->currentSurvey();
+    const QStringList listed = localMediaPaths();
+    bool filed = false;
+    for (const CRemoteFileInfo &file : m_provider->files()) {
+        if (!projectHasMediaFile(project, file.fileName()))
+            continue;
+        const QString copy =
+            CMediaDownloadHandler::copyOnTablet(file, runtime->photoDirectory(), runtime->videoDirectory());
+        const QString relative = relativePath(copy, projectPath);
+        if (copy.isEmpty() || fileNameFromPath(copy) == file.fileName() || listed.contains(copy)
+            || relative.isEmpty() || !isProjectMediaPath(relative))
+            continue;
+        const bool video = file.fileType() == Ryn::RemoteMediaTypes::FileTypeVideo;
+        const auto lists = [this, &file, video](const SurveyPtr &survey) {
+            QStringList paths;
+            if (video) {
+                for (const SurveyVideoPtr &record : changeSet()->surveyVideos(survey))
+                    paths << record->path();
+            } else {
+                for (const SurveyPhotoPtr &record : changeSet()->surveyPhotos(survey))
+                    paths << record->path();
+            }
+            return fileNamesFromPaths(paths).contains(file.fileName());
+        };
+        // The survey that lists the camera's name, the current one first.
+        SurveyPtr survey = current && lists(current) ? current : SurveyPtr();
+        for (const SurveyPtr &candidate : project->surveys()) {
+            if (!survey && lists(candidate))
+                survey = candidate;
+        }
+        if (!survey)
+            survey = current;
+        if (!survey)
+            continue;
+        if (video) {
+            if (const SurveyVideoPtr record = changeSet()->addVideo(survey))
+                record->setPath(relative);
+        } else if (const SurveyPhotoPtr record = changeSet()->addPhoto(survey)) {
+            record->setPath(relative);
+        }
+        filed = true;
+    }
+    if (!filed)
+        return;
+    // Written now: a kept file the project does not list would show nowhere.
+    setProjectModified(true);
+    saveChanges();
 }
 
 void CRemoteGalleryScreenController::notifyPhotoCreated(const QString &filePath)

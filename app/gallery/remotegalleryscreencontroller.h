@@ -8,10 +8,12 @@
 #include <QVector>
 
 // The camera gallery: the photos and videos on the connected camera's card by day, marked when a
-// copy is on the tablet. Files are selected (all, of today, of the open project), downloaded to
-// the tablet (never files of other projects; existing files only when the user agrees) and
-// deleted on the camera. A photo made from a camera file goes into the current survey through the
-// base's change set.
+// copy is on the tablet (a file of its name, size and time: names repeat once a camera's counter
+// starts again). Files are selected (all, of today, of the open project), downloaded to the
+// tablet (never files of other projects; copies already there replaced only when the user agrees;
+// a different file of a taken name is kept beside it under a new name, which the survey then
+// lists) and deleted on the camera. A photo made from a camera file goes into the current survey
+// through the base's change set.
 class CRemoteGalleryScreenController : public CBaseGalleryScreenController
 {
     Q_OBJECT
@@ -53,8 +55,9 @@ public:
     Q_INVOKABLE bool deletePendingFiles();
     Q_INVOKABLE void setupMediaDirectories();
 
-    // Per camera file in table order: on the tablet, only on the camera, or (with a project) no
-    // medium of the project.
+    // Per camera file in table order: on the tablet (a local path of its name, or of a name it was
+    // kept under beside another file, holds a copy: CMediaDownloadHandler::isCopyOf), only on the
+    // camera, or (with a project) no medium of the project.
     static QVector<int> computeFileStates(const QStringList &localPaths, const QVector<CRemoteFileInfo> &files,
                                           bool noProject);
     // The URLs, in order, whose file is no medium of the project; none without a project.
@@ -75,6 +78,9 @@ private:
     SurveyProjectPtr currentProject() const;
     bool deleteFiles(const QStringList &urls);
     void onFileListStateChanged();
+    // Camera files of the project that a download kept beside different files of their names go
+    // into the survey that lists their camera name (the current one first); the project is saved.
+    void fileKeptBothDownloads();
 
     RemoteGalleryDataProviderPtr m_provider;
     CRemoteGallerySectionModel *m_sectionModel = nullptr;

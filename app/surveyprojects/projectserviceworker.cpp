@@ -632,6 +632,13 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
         emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
+    // A survey lists a path once: a camera whose counter started again names its new file like
+    // one listed already, and the first record stays the only one. No record is handed back, so
+    // that nothing done to "the new record" touches the first one.
+    if (findSurveyPhotoByPath(survey, path)) {
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorNone);
+        return;
+    }
     auto photo = std::make_shared<CSurveyPhoto>(path, comment, longitude, latitude, altitude);
     survey->addPhoto(photo);
     // Only this survey is serialized again; the rest of the file is written as it was.
@@ -652,6 +659,10 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
     }
     if (entry.readOnly) {
         emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
+        return;
+    }
+    if (findSurveyVideoByPath(survey, path)) {
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorNone);
         return;
     }
     auto video = std::make_shared<CSurveyVideo>(path, comment);

@@ -33,14 +33,30 @@ void StallWatch::follow(QNetworkReply *reply)
     if (!m_sinceByte.isValid())
         m_sinceByte.start();
     m_sinceRequestByte.start();
+    m_received = 0;
+    m_sent = 0;
     if (!reply) {
         m_timer.stop();
         return;
     }
-    // Every signal that tells of bytes on the way, in either direction.
-    connect(reply, &QNetworkReply::downloadProgress, this, &StallWatch::onActivity);
-    connect(reply, &QNetworkReply::uploadProgress, this, &StallWatch::onActivity);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &StallWatch::onActivity);
+    // Every signal that tells of bytes on the way, in either direction; only new bytes count: a
+    // reply given up (abort) reports its progress once more, and that is no sign of life.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > m_received) {
+            m_received = received;
+            onActivity();
+        }
+    });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+        if (sent > m_sent) {
+            m_sent = sent;
+            onActivity();
+        }
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (!reply->isFinished())
+            onActivity();
+    });
     connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
     arm();
 }

@@ -10,7 +10,7 @@ class QNetworkReply;
 namespace Quelto {
 namespace Transfer {
 
-// Tells when a transfer has gone quiet: no byte received or sent by the reply it follows for the limit.
+// Tells when a transfer has gone quiet: no new byte received or sent by the reply it follows for the limit.
 // A lost WiFi link usually leaves a connection silent rather than closed, and Qt waits on such a reply
 // for ever. The quiet time carries over to the next reply followed (a re-send), so a transfer ends
 // within the limit of its last byte, re-sends included; restart() begins a new count (a new file, a
@@ -63,6 +63,9 @@ private:
     qint64 m_quietBefore = 0;
     QElapsedTimer m_sinceRequestByte;
     QPointer<QNetworkReply> m_reply;
+    // The bytes the followed reply has reported so far, each way.
+    qint64 m_received = 0;
+    qint64 m_sent = 0;
     QTimer m_timer;
 };
 

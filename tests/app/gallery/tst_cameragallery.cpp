@@ -88,12 +88,16 @@ private slots:
     void errorTexts();
     void fileStates_data();
     void fileStates();
+    void copiesByNameSizeAndTime_data();
+    void copiesByNameSizeAndTime();
     void foreignFilesAreNeverDownloaded();
     void listsTheCardWithStates();
     void selectsByProjectAndToday();
     void thumbnailsComeFromTheCamera();
     void downloadsIntoTheSurveyFolders();
     void cancelledDownloadKeepsReplacedFile();
+    void differentFileOfTakenNameIsKeptBeside_data();
+    void differentFileOfTakenNameIsKeptBeside();
     void cutConnectionIsResumed();
     void freeSpace_data();
     void freeSpace();
@@ -115,6 +119,7 @@ private:
     bool loadProject();
     bool listCard(CRemoteGalleryScreenController &controller);
     QString selectByName(CRemoteGalleryScreenController &controller, const QStringList &names);
+    static int stateOf(const CRemoteGalleryScreenController &controller, const QString &name);
 
     QTemporaryDir *m_dir = nullptr;
     QString m_projectPath;
@@ -244,6 +249,18 @@ QString tst_CameraGallery::selectByName(CRemoteGalleryScreenController &controll
     return QString();
 }
 
+int tst_CameraGallery::stateOf(const CRemoteGalleryScreenController &controller, const QString &name)
+{
+    const auto provider = controller.provider();
+    for (int section = 0; section < provider->sectionCount(); ++section) {
+        for (int row = 0; row < provider->count(section); ++row) {
+            if (provider->fileName(section, row) == name)
+                return provider->fileState(section, row);
+        }
+    }
+    return -1;
+}
+
 void tst_CameraGallery::errorTexts_data()
 {
     QTest::addColumn<int>("code");
@@ -302,6 +319,60 @@ void tst_CameraGallery::fileStates()
                                          cameraFile("VID_2.MP4", 1, RemoteMediaTypes::FileTypeVideo),
                                          cameraFile("IMG_3.JPG", 1, RemoteMediaTypes::FileTypePhoto)};
     QTEST(CRemoteGalleryScreenController::computeFileStates(paths, files, noProject), "states");
+}
+
+// A camera file is on the tablet only when a file of its name (or of a name it was kept under
+// beside another file) has its size and is not older than it: names repeat once a camera's counter
+// starts again.
+void tst_CameraGallery::copiesByNameSizeAndTime_data()
+{
+    QTest::addColumn<QStringList>("localNames");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("ageSeconds"); // how much older than the camera's file the local ones are
+    QTest::addColumn<bool>("cameraTime");
+    QTest::addColumn<int>("state");
+    const int local = GalleryTypes::FileStateStoredLocally;
+    const int remote = GalleryTypes::FileStateStoredRemotely;
+    const int none = GalleryTypes::FileStateNotAvailable;
+    QTest::newRow("its name, size and time") << QStringList{"IMG_7.JPG"} << 5 << 0 << true << local;
+    QTest::newRow("copied before copies kept the time") << QStringList{"IMG_7.JPG"} << 5 << -3600 << true << local;
+    QTest::newRow("a card's 2 s time step") << QStringList{"IMG_7.JPG"} << 5 << 1 << true << local;
+    QTest::newRow("another size") << QStringList{"IMG_7.JPG"} << 4 << 0 << true << remote;
+    QTest::newRow("older than the camera's file") << QStringList{"IMG_7.JPG"} << 5 << 3600 << true << remote;
+    QTest::newRow("no time from the camera") << QStringList{"IMG_7.JPG"} << 5 << 3600 << false << local;
+    QTest::newRow("kept beside another file") << QStringList{"IMG_7.JPG", "IMG_7_1.JPG"} << 5 << 0 << true << local;
+    QTest::newRow("names that only look kept") << QStringList{"IMG_7_01.JPG", "IMG_7_1a.JPG", "IMG_7_.JPG", "IMG_7_1.PNG"}
+                                                << 5 << 0 << true << none;
+}
+
+void tst_CameraGallery::copiesByNameSizeAndTime()
+{
+    QFETCH(QStringList, localNames);
+    QFETCH(int, bytes);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, cameraTime);
+    const QDateTime taken(QDate(2024, 5, 6), QTime(8, 30), Qt::LocalTime);
+    QTemporaryDir folder;
+    QStringList paths;
+    for (const QString &name : localNames) {
+        paths << folder.filePath(name);
+        // In the "kept beside" row the first file is the other camera's.
+        const bool other = localNames.size() == 2 && name == localNames.first();
+        QVERIFY(GvTest::writeFile(paths.last(), QByteArray(other ? 9 : bytes, 'x')));
+        QFile file(paths.last());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(taken.addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    const CRemoteFileInfo camera(QStringLiteral("IMG_7.JPG"), QStringLiteral("http://192.72.1.1/SD/DCIM/100MEDIA/IMG_7.JPG"),
+                                 cameraTime ? taken : QDateTime(), 5, RemoteMediaTypes::FileTypePhoto);
+    QTEST(CRemoteGalleryScreenController::computeFileStates(paths, {camera}, false).value(0), "state");
+    QCOMPARE(CMediaDownloadHandler::queryFilesToBeOverwritten(QVector<CRemoteFileInfo>{camera}, folder.path() + "/", "")
+                 .size(),
+             QTest::currentDataTag() == QByteArray("names that only look kept")
+                     || QTest::currentDataTag() == QByteArray("another size")
+                     || QTest::currentDataTag() == QByteArray("older than the camera's file")
+                 ? 0
+                 : 1);
 }
 
 void tst_CameraGallery::foreignFilesAreNeverDownloaded()
@@ -402,8 +473,10 @@ void tst_CameraGallery::downloadsIntoTheSurveyFolders()
 
 void tst_CameraGallery::cancelledDownloadKeepsReplacedFile()
 {
+    // A damaged copy: the camera's size, other bytes.
     const QString photo = m_projectPath + QStringLiteral("Photos/IMG_0001.JPG");
-    QVERIFY(GvTest::writeFile(photo, "the tablet's copy"));
+    const QByteArray tabletCopy(m_camera->fileData(m_camera->files().first().path).size(), 'c');
+    QVERIFY(GvTest::writeFile(photo, tabletCopy));
     CRemoteGalleryScreenController controller(services());
     QVERIFY(listCard(controller));
     selectByName(controller, {"IMG_0001.JPG"});
@@ -421,7 +494,7 @@ void tst_CameraGallery::cancelledDownloadKeepsReplacedFile()
     QVERIFY(cancelled.wait(Wait));
     QVERIFY(!progress.cancelInProgress());
     QVERIFY(progress.queryProcessedFiles().isEmpty());
-    QCOMPARE(readAll(photo), QByteArray("the tablet's copy"));
+    QCOMPARE(readAll(photo), tabletCopy);
     QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_0001.JPG"});
 
     // Agreed and completed: the camera's file replaces it.
@@ -433,6 +506,75 @@ void tst_CameraGallery::cancelledDownloadKeepsReplacedFile()
     QSignalSpy finished(&second, &CMediaIOScreenController::operationFinished);
     QVERIFY(finished.wait(Wait));
     QCOMPARE(readAll(photo), m_camera->fileData(m_camera->files().first().path));
+}
+
+// The card was formatted (or a second camera came): its new IMG_0001.JPG is not the one the survey
+// holds. It shows as only on the camera, is not offered for replacing the first, and its download
+// keeps both: the first untouched, the new one beside it, listed by the survey once, whether the
+// gallery or the media view (a handler of its own) downloaded it.
+void tst_CameraGallery::differentFileOfTakenNameIsKeptBeside_data()
+{
+    QTest::addColumn<bool>("fromMediaView");
+    QTest::newRow("from the gallery") << false;
+    QTest::newRow("from the media view") << true;
+}
+
+void tst_CameraGallery::differentFileOfTakenNameIsKeptBeside()
+{
+    QFETCH(bool, fromMediaView);
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0001.JPG"});
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString());
+    QVERIFY(started.wait(Wait));
+    const QString first = m_projectPath + QStringLiteral("Photos/IMG_0001.JPG");
+    const QByteArray firstData = m_camera->fileData(m_camera->files().first().path);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(controller, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally), Wait);
+    QCOMPARE(readAll(first), firstData);
+
+    m_camera->formatCard();
+    CameraSimulator::FileInfo added;
+    QVERIFY(m_camera->addFile(false, &added));
+    QCOMPARE(added.name, QStringLiteral("IMG_0001.JPG"));
+    const QByteArray secondData = m_camera->fileData(added.path);
+    QVERIFY(secondData != firstData);
+    QVERIFY(listCard(controller));
+    QCOMPARE(stateOf(controller, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredRemotely));
+    controller.selectAll();
+    QVERIFY(!controller.queryForeignFilesSelected());
+    QVERIFY(controller.queryFilesToBeOverwrittenByDownload(QString()).isEmpty());
+
+    CMediaDownloadHandler mediaView;
+    QSignalSpy notices(fromMediaView ? static_cast<QObject *>(&mediaView) : &controller,
+                       fromMediaView ? SIGNAL(filesKeptBoth(QString)) : SIGNAL(noticeOccurred(QString)));
+    QSignalSpy saved(&controller, &CBaseGalleryScreenController::changesSaved);
+    started.clear();
+    if (fromMediaView)
+        QVERIFY(mediaView.startDownload(controller.provider()->selectedFileUrls().first(), {}, {},
+                                        m_projectPath + "Photos/", m_projectPath + "Videos/"));
+    else
+        controller.startDownload(QString());
+    QVERIFY(saved.wait(Wait));
+    QCOMPARE(readAll(first), firstData);
+    QCOMPARE(readAll(m_projectPath + QStringLiteral("Photos/IMG_0001_1.JPG")), secondData);
+    QCOMPARE(notices.count(), 1);
+    QVERIFY2(notices.first().first().toString().endsWith(QStringLiteral("IMG_0001.JPG \u2192 IMG_0001_1.JPG")),
+             qPrintable(notices.first().first().toString()));
+    const QByteArray xml = readAll(m_projectPath + QStringLiteral("project.xml"));
+    QCOMPARE(xml.count("Photos/IMG_0001.JPG"), 1);
+    QCOMPARE(xml.count("Photos/IMG_0001_1.JPG"), 1);
+    QCOMPARE(m_project->surveys().first()->photos().size(), 2);
+    QCOMPARE(stateOf(controller, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
+
+    // Downloaded again: its copy is found under the name it was kept under, and only replaced
+    // when the user agrees.
+    QCOMPARE(controller.selectionCount(), 1);
+    QCOMPARE(controller.queryFilesToBeOverwrittenByDownload(QString()), controller.provider()->selectedFileUrls());
+    QVERIFY(!controller.downloadHandler()->startDownload(controller.provider()->selectedFiles(), {}, {},
+                                                         m_projectPath + "Photos/", m_projectPath + "Videos/"));
+    QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"IMG_0001.JPG", "IMG_0001_1.JPG"}));
 }
 
 void tst_CameraGallery::cutConnectionIsResumed()
@@ -536,8 +678,8 @@ void tst_CameraGallery::unknownAndSkippedFilesStartNothing()
     const CRemoteFileInfo photo = cameraFile("IMG_0001.JPG", 10, RemoteMediaTypes::FileTypePhoto);
     QVERIFY(!handler.startDownload({unknown}, {}, {}, m_projectPath + "Photos/", m_projectPath + "Videos/"));
     QVERIFY(!handler.startDownload({photo}, {}, {photo.fileUrl()}, m_projectPath + "Photos/", m_projectPath + "Videos/"));
-    // Present on the tablet and not agreed to: left alone.
-    QVERIFY(GvTest::writeFile(m_projectPath + "Photos/IMG_0001.JPG", "mine"));
+    // Its copy present on the tablet and not agreed to: left alone.
+    QVERIFY(GvTest::writeFile(m_projectPath + "Photos/IMG_0001.JPG", "0123456789"));
     QVERIFY(!handler.startDownload({photo}, {}, {}, m_projectPath + "Photos/", m_projectPath + "Videos/"));
     QTest::qWait(20);
     QVERIFY(errors.isEmpty());

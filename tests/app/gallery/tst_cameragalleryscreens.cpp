@@ -781,9 +781,11 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     QFile::remove(photo);
     QFile::remove(video);
     {
+        // A damaged copy of the camera's photo: its size, other bytes (a file of another size is
+        // another photo, kept beside it rather than offered for replacing).
         QFile older(photo);
         QVERIFY(older.open(QIODevice::WriteOnly));
-        QVERIFY(older.write("an older copy") > 0);
+        QVERIFY(older.write(QByteArray(cameraFileData(QStringLiteral("IMG_0002.JPG")).size(), 'o')) > 0);
     }
     QVERIFY(addTemplate());
     const auto cleanup = qScopeGuard([this] { removeTemplate(); });

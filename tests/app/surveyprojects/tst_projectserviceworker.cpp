@@ -40,6 +40,7 @@ private slots:
     void saveFailureKeepsPreviousFile();
     void photoRegistrationFailureKeepsPhotoInMemory();
     void photoAndVideoRegistration();
+    void takenMediaPathIsListedOnce();
     void mediaFiledIntoALoadedProject();
     void refusesMediaNamesThatLeaveTheFolder();
     void renameErrors_data();
@@ -405,6 +406,42 @@ void TestProjectServiceWorker::photoAndVideoRegistration()
     const SurveyProjectPtr backup = reader.read(path + ProjectBackupFileName, false);
     QVERIFY(backup);
     QCOMPARE(backup->surveys().first()->videos().size(), 0);
+}
+
+// A camera whose counter started again names a new file like one the survey lists: the survey
+// still lists the path once, the first record stays as it was, and none is handed back.
+void TestProjectServiceWorker::takenMediaPathIsListedOnce()
+{
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto survey = std::make_shared<CSurvey>();
+    project->addSurvey(survey);
+    QSignalSpy photo(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    QSignalSpy video(m_worker, &CProjectServiceWorker::surveyVideoCreated);
+    m_worker->createSurveyPhoto(1, project, survey, QStringLiteral("IMG_0004.JPG"), QStringLiteral("c"), 1, 2, 3);
+    m_worker->createSurveyVideo(2, project, survey, QStringLiteral("VID_0005.MP4"), QString());
+    m_worker->createSurveyPhoto(3, project, survey, QStringLiteral("IMG_0004.JPG"), QString(), 7, 8, 9);
+    m_worker->createSurveyVideo(4, project, survey, QStringLiteral("VID_0005.MP4"), QString());
+    QCOMPARE(photo.count(), 2);
+    QCOMPARE(video.count(), 2);
+    QCOMPARE(photo.at(1).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(video.at(1).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(!photo.at(1).at(2).value<SurveyPhotoPtr>());
+    QVERIFY(!video.at(1).at(2).value<SurveyVideoPtr>());
+    QCOMPARE(survey->photos().size(), 1);
+    QCOMPARE(survey->videos().size(), 1);
+    const QByteArray xml = readAll(path + ProjectFileName);
+    QCOMPARE(xml.count("Photos/IMG_0004.JPG"), 1);
+    QCOMPARE(xml.count("Videos/VID_0005.MP4"), 1);
+    const SurveyProjectPtr reread = load(path);
+    QVERIFY(reread);
+    QCOMPARE(reread->surveys().first()->photos().size(), 1);
+    QCOMPARE(reread->surveys().first()->photos().first()->longitude(), 1.0);
+    // Another survey may list the name: it is its own record.
+    auto other = std::make_shared<CSurvey>();
+    project->addSurvey(other);
+    m_worker->createSurveyPhoto(5, project, other, QStringLiteral("IMG_0004.JPG"), QString(), 0, 0, 0);
+    QCOMPARE(other->photos().size(), 1);
 }
 
 // Filing media serializes only the survey it went into; the file is still the whole project, and the

@@ -1025,6 +1025,25 @@ private slots:
         QVERIFY(client.admin("clear-faults").value("ok").toBool());
     }
 
+    // A formatted card: empty, and the next file takes the first name again with another picture.
+    void formatCardStartsTheNamesAgain()
+    {
+        auto camera = startCamera();
+        QVERIFY(camera);
+        Client client(camera->baseUrl());
+        QVERIFY(client.login().finished);
+        const CameraSimulator::FileInfo first = camera->files().first();
+        const QByteArray firstData = camera->fileData(first.path);
+        QVERIFY(client.admin("format-card").value("ok").toBool());
+        QVERIFY(camera->files().isEmpty());
+        QCOMPARE(client.value(QStringLiteral("Camera.Total.File.Number")), QByteArray("0"));
+        const QJsonObject added = client.admin("add-file?type=photo");
+        QCOMPARE(added.value("path").toString(), first.path);
+        const QByteArray data = client.get(first.path.toUtf8()).body;
+        QCOMPARE(data.size(), added.value("size").toInt());
+        QVERIFY(data != firstData);
+    }
+
     void loopbackOnly()
     {
         CameraSimulator::Options options;

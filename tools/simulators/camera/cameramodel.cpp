@@ -344,10 +344,12 @@ const CameraModel::File *CameraModel::store(bool video, int number, QString *err
     file.path = CardRoot + Folder + QLatin1Char('/') + numberedName(video, number);
     file.video = video;
     file.time = clock();
-    file.data = video ? m_media->video(number, errorMessage) : m_media->photo(number, errorMessage);
+    // After a format the names start again, the pictures do not.
+    const int picture = number + m_pictureOffset;
+    file.data = video ? m_media->video(picture, errorMessage) : m_media->photo(picture, errorMessage);
     if (file.data.isEmpty())
         return nullptr;
-    file.thumbnail = m_media->thumbnail(number, errorMessage);
+    file.thumbnail = m_media->thumbnail(picture, errorMessage);
     if (file.thumbnail.isEmpty())
         return nullptr;
     useSpace(file.data.size(), 1);
@@ -416,6 +418,15 @@ bool CameraModel::removeFile(const QString &path)
         }
     }
     return false;
+}
+
+void CameraModel::formatCard()
+{
+    for (const File &file : qAsConst(m_files))
+        useSpace(file.data.size(), -1);
+    m_files.clear();
+    m_pictureOffset += qMax(1, m_nextNumber - 1);
+    m_nextNumber = 1;
 }
 
 void CameraModel::setHostileNames(bool on, QString *errorMessage)

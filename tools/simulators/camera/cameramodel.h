@@ -82,6 +82,9 @@ public:
     QVector<const File *> files() const;
     const File *findFile(const QString &path) const;
     bool removeFile(const QString &path);
+    // A formatted card: every file gone and the counter at 1 again, so the next file takes a name
+    // that an earlier one had.
+    void formatCard();
     void setHostileNames(bool on, QString *errorMessage = nullptr);
     bool hostileNames() const { return m_hostileNames; }
 
@@ -103,6 +106,7 @@ private:
     bool m_hostileNames = false;
     bool m_hostileFilesMade = false;
     int m_nextNumber = 1;
+    int m_pictureOffset = 0;
     qint64 m_clockOffsetMs = 0;
     int m_alertBits = 0;
     qint64 m_remainingMiB = 29000;

@@ -390,6 +390,12 @@ bool CameraSimulator::addFile(bool video, FileInfo *added, QString *errorMessage
     return file != nullptr;
 }
 
+void CameraSimulator::formatCard()
+{
+    if (m_model)
+        m_model->formatCard();
+}
+
 // ---- Requests ----
 
 HttpResponse CameraSimulator::handle(HttpRequest &request)
@@ -764,6 +770,10 @@ HttpResponse CameraSimulator::answerAdmin(const HttpRequest &request)
         expireSessions();
         return json(ok);
     }
+    if (route == QLatin1String("format-card")) {
+        formatCard();
+        return json(ok);
+    }
     if (route == QLatin1String("add-file")) {
         const QString type = item("type");
         if (type != QLatin1String("photo") && type != QLatin1String("video"))
@@ -850,7 +860,7 @@ struct OptionSet
             "then serves until SIGINT or SIGTERM.\n"
             "Routes for tests below /_sim/: state, log[?since=N], clear-log, "
             "fault?name=N&on=1&count=C&match=T&value=V, clear-faults, set?NAME=VALUE, "
-            "login?mode=M, expire-sessions, add-file?type=photo|video."));
+            "login?mode=M, expire-sessions, add-file?type=photo|video, format-card."));
         parser.addOptions({address, port, user, password, login, photos, videos, photoSize, videoSize, videoSeconds,
                            fileSize, videoRotation, set, fault, noRtsp, rtspPort, rtspSize, verbose, help});
     }

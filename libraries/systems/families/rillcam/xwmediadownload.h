@@ -27,7 +27,7 @@ namespace Multimedia {
 // GETs of their camera URLs. Each file is written to a new file beside its target
 // (Transfer::ReplacingFile: mode as the umask gives) and renamed over the target only when it is
 // complete, has the size the camera announced and is on the disk (a video first has its track
-// rotation reset; the sync and rename run on a thread of their own while the next file comes, and
+// rotation reset and every file is given the camera's time; the sync and rename run on a thread of their own while the next file comes, and
 // the download is reported finished only once they are through), so a failed or cancelled download
 // never leaves a partial file and never costs an existing one. A paused file is continued with a range request, and so is a file whose connection
 // was cut or fell silent: a request that brings no byte for a third of the stall limit is given up

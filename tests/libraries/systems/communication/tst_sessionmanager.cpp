@@ -27,6 +27,9 @@ using CT = Ryn::CommunicationTypes;
 
 namespace {
 
+// The child's exit code when the plug-in it watches is not installed.
+constexpr int PluginMissing = 4;
+
 // Records what the manager asks; makes no sessions.
 class RecordingHost : public ISessionHost
 {
@@ -157,6 +160,10 @@ void TestSessionManager::videoPluginsWaitForASystem()
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--plugins-child"), trigger});
     QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    // Shown as a skip, which scripts/test fails on: scripts/install-deps installs the plug-in.
+    if (child.exitCode() == PluginMissing)
+        QSKIP("the rtph264depay element (gstreamer1.0-plugins-good) is not installed");
     // 2: loaded before any system was in range; 3: not loaded after.
     QCOMPARE(child.exitCode(), 0);
 }
@@ -170,7 +177,7 @@ int pluginsChild(const QString &trigger)
         return 1;
     GstElementFactory *depayloader = gst_element_factory_find("rtph264depay");
     if (!depayloader)
-        return 0; // nothing to preload here
+        return PluginMissing; // nothing that could be preloaded: no pass
     gst_object_unref(depayloader);
     auto backend = std::make_unique<SimulatedWlanBackend>();
     SimulatedWlanBackend::Interface adapter;

@@ -448,10 +448,11 @@ void TestXWMediaDownload::silentCameraIsAskedForTheRest()
 }
 
 // A camera that takes every request and never answers: the download ends with a network error once the
-// file has brought nothing for the stall limit, its re-sends included, and not much later.
+// file has brought nothing for the stall limit, its re-sends included, and not much later: asked at
+// the start and after each third of the limit, given up at the limit (a reply given up is no byte).
 void TestXWMediaDownload::cameraSilentForGoodEndsWithNetworkError()
 {
-    const int limitMs = 1500;
+    const int limitMs = 3000;
     qputenv(Quelto::Transfer::StallWatch::LimitVariable, QByteArray::number(limitMs));
     const QString target = m_folder->filePath(QStringLiteral("IMG_0002.JPG"));
     QVERIFY(writeFile(target, "the tablet's own copy"));
@@ -464,11 +465,17 @@ void TestXWMediaDownload::cameraSilentForGoodEndsWithNetworkError()
     QVERIFY(finished.wait(WaitMs));
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(download->result(), int(CAbstractMediaDownload::ResultNetworkError));
-    QVERIFY2(elapsed >= limitMs * 9 / 10 && elapsed < 3 * limitMs, qPrintable(QString::number(elapsed)));
-    // Given up a few times before the limit ran out, never more than the re-sends allow.
-    const int requests = downloads().size();
-    QVERIFY2(requests >= 2 && requests <= CXWMediaDownload::MaxRetriesWithoutProgress + 1,
-             qPrintable(QString::number(requests)));
+    QVERIFY2(elapsed >= limitMs * 19 / 20 && elapsed < limitMs + limitMs / 6, qPrintable(QString::number(elapsed)));
+    // Asked at 0, 1/3 and 2/3 of the limit; at the limit nothing more is tried.
+    const QVector<CameraSimulator::RequestRecord> records = downloads();
+    QString times;
+    for (const CameraSimulator::RequestRecord &record : records)
+        times += QString::number(record.elapsedMs) + QLatin1Char(' ');
+    QVERIFY2(records.size() == 3, qPrintable(times));
+    for (int i = 1; i < records.size(); ++i) {
+        const qint64 gap = records.at(i).elapsedMs - records.at(i - 1).elapsedMs;
+        QVERIFY2(gap >= limitMs / 3 - 50 && gap < limitMs / 3 + limitMs / 6, qPrintable(times));
+    }
     QCOMPARE(readAll(target), QByteArray("the tablet's own copy"));
     QCOMPARE(leftovers(), QStringList{QStringLiteral("IMG_0002.JPG")});
 }
