@@ -165,6 +165,16 @@ void UpdateService::installUpdate()
     }
 }
 
+QString UpdateService::installerFilePath() const
+{
+    return m_updater->installerFilePath();
+}
+
+bool UpdateService::installerMissing() const
+{
+    return m_updater->installerLauncher()->installerMissing();
+}
+
 void UpdateService::onInstallerLaunched(bool launched)
 {
     if (m_state != InstallLaunching)
