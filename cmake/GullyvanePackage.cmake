@@ -1,6 +1,7 @@
 # The Debian package of what `cmake --install` installs (app/application/CMakeLists.txt), made by
 # `cpack` in the build folder (scripts/package). Installed under /usr: the program in
-# /usr/lib/gullyvane, the link /usr/bin/gullyvane, the desktop entry and the icon.
+# /usr/lib/gullyvane (our libraries in its lib/), the start script /usr/bin/gullyvane, the vendor's
+# /etc/gullyvane/config.ini, the desktop entry and the icon.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gullyvane)
@@ -18,8 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
-# The libraries it links come from dpkg-shlibdeps; our own it finds beside the program ($ORIGIN), so no
-# ldconfig runs for them and the package has no maintainer scripts.
+# The libraries it links come from dpkg-shlibdeps; our own it finds in lib/ beside the program
+# ($ORIGIN/lib), so no ldconfig runs for them and the package has no maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What it loads at run time, which no linker sees: the QML modules its screens import, Qt's multimedia,
 # positioning, image-format and map plug-ins, the GStreamer elements of its pipelines, OpenSSL for HTTPS,
@@ -43,7 +44,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # lintian (scripts/package runs it) finds no error. Warnings it gives, and why they stay:
 # - no-manual-page: a full-screen touch program with no command-line options of its own.
-# - the private libraries in /usr/lib/gullyvane carry no SONAME versioning policy and no shlibs file:
+# - the private libraries in /usr/lib/gullyvane/lib carry no SONAME versioning policy and no shlibs file:
 #   nothing but this program links them.
 
 include(CPack)

@@ -1,5 +1,6 @@
 #include "updateservice.h"
 
+#include "installerlauncher.h"
 #include "softwareupdater.h"
 
 UpdateService::UpdateService(SoftwareUpdater *updater, QObject *parent)

@@ -186,7 +186,7 @@ private slots:
         QVERIFY2(fields.contains(QStringLiteral("Package: gullyvane\n")), qPrintable(fields));
         QVERIFY2(fields.contains(QStringLiteral("Version: ") + Version + QLatin1Char('\n')), qPrintable(fields));
         // What the linker sees (from dpkg-shlibdeps) and what the program loads by name.
-        for (const char *dependency : {"libqt5core5a", "libqt5quick5", "libgstreamer1.0-0", "qml-module-qtquick-controls2",
+        for (const char *dependency : {"libqt5core5a", "libqt5quick5", "libgstreamer1.0-0", "qml-module-qtquick-templates2",
                                        "qml-module-qtlocation", "gstreamer1.0-plugins-good", "gstreamer1.0-libav",
                                        "libqt5multimedia5-plugins", "libssl3", "xdg-utils"}) {
             QVERIFY2(fields.contains(QRegularExpression(QStringLiteral("[:,] %1( |,|\\n|$)").arg(QLatin1String(dependency)))),
@@ -229,8 +229,8 @@ private slots:
         for (const QString &module : imported) {
             QString path = module;
             path.replace(QLatin1Char('.'), QLatin1Char('/'));
-            for (const QString &candidate : {qmlRoot + QLatin1Char('/') + path + QStringLiteral(".2/qmldir"),
-                                             qmlRoot + QLatin1Char('/') + path + QStringLiteral("/qmldir")}) {
+            const QString base = qmlRoot + QLatin1Char('/') + path;
+            for (const QString &candidate : {QString(base + QStringLiteral(".2/qmldir")), QString(base + QStringLiteral("/qmldir"))}) {
                 if (QFileInfo::exists(candidate)) {
                     qmldirs.append(candidate);
                     break;
@@ -255,7 +255,7 @@ private slots:
         QVERIFY(QFileInfo(installed(QStringLiteral("usr/lib/gullyvane/gullyvane"))).isExecutable());
         for (const char *library : {"libRynSystems.so", "libRynGstMultimedia.so", "libQZQueltoWeb.so",
                                     "libQZTranslation.so", "libQZLogging.so", "libQZSharedBase.so"})
-            QVERIFY2(QFileInfo::exists(installed(QStringLiteral("usr/lib/gullyvane/") + QLatin1String(library))), library);
+            QVERIFY2(QFileInfo::exists(installed(QStringLiteral("usr/lib/gullyvane/lib/") + QLatin1String(library))), library);
         QCOMPARE(readAll(installed(QStringLiteral("usr/lib/gullyvane/translation/translation.lng"))),
                  readAll(GvTest::sourceDir() + QStringLiteral("/app/translation/translation.lng")));
         // Debian's copyright format, with our licence's text in it.
@@ -280,13 +280,15 @@ private slots:
         }
         QVERIFY(readAll(installed(QStringLiteral("usr/share/icons/hicolor/scalable/apps/gullyvane.svg"))).contains("<svg"));
 
-        // The program and its libraries look for each other beside themselves, never in the build.
-        for (const char *file : {"gullyvane", "libRynSystems.so"}) {
+        // The program finds its libraries in lib/ beside itself, they each other beside themselves, never
+        // in the build.
+        for (const auto &[file, runPath] : {std::pair<const char *, const char *>{"gullyvane", "[$ORIGIN/lib]"},
+                                            {"lib/libRynSystems.so", "[$ORIGIN]"}}) {
             const QString dynamic = run(QStringLiteral("readelf"),
                                         {QStringLiteral("-d"), installed(QStringLiteral("usr/lib/gullyvane/") + QLatin1String(file))},
                                         30000, &error);
             QVERIFY2(!dynamic.isNull(), qPrintable(error));
-            QVERIFY2(dynamic.contains(QStringLiteral("[$ORIGIN]")), qPrintable(dynamic));
+            QVERIFY2(dynamic.contains(QLatin1String(runPath)), qPrintable(dynamic));
             QVERIFY2(!dynamic.contains(GvTest::binaryDir()), qPrintable(dynamic));
             // Debian's hardening: relocations read-only after start, all bound at start.
             QVERIFY2(dynamic.contains(QStringLiteral("BIND_NOW")), qPrintable(dynamic));
@@ -302,7 +304,9 @@ private slots:
     // reaches the update server.
     void installedProgramStarts()
     {
-        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("newVersion"), OfferedVersion}}));
+        // Offered to the vendor that the machine's config.ini names (below) only.
+        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("newVersion"), OfferedVersion},
+                                            {QStringLiteral("group"), QStringLiteral("Linux.Udal")}}));
         QTemporaryDir home;
         QTemporaryDir elsewhere;
         QVERIFY(home.isValid() && elsewhere.isValid());

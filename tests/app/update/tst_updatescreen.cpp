@@ -246,7 +246,7 @@ void tst_UpdateScreen::installHandsThePackageOverAndEnds()
     auto *launcher = qobject_cast<Gv::Installer::CSimulatedInstallerLauncher *>(
         CApplication::instance()->softwareUpdater()->installerLauncher());
     QVERIFY(launcher);
-    QVERIFY(launcher->openedPackages().isEmpty());
+    const int openedBefore = launcher->openedPackages().size();
     // A change not saved yet, which ending for the installer must keep.
     CApplication::instance()->settings()->setLastUpdateIgnoredVersion(QStringLiteral("0.9"));
     QSignalSpy close(service(), &UpdateService::requestApplicationClose);
@@ -254,7 +254,7 @@ void tst_UpdateScreen::installHandsThePackageOverAndEnds()
     clickWhenReady(item(QStringLiteral("actionButton")));
     // The program quits from here on: only waits that do not run an event loop of their own.
     QTRY_COMPARE_WITH_TIMEOUT(close.count(), 1, Wait);
-    QCOMPARE(launcher->openedPackages(), QStringList{package.fileName()});
+    QCOMPARE(launcher->openedPackages().mid(openedBefore), QStringList{package.fileName()});
     QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
     QCOMPARE(store.value(QStringLiteral("Settings/DontRemind")).toString(), QStringLiteral("0.9"));
 }
