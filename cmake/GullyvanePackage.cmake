@@ -1,6 +1,7 @@
 # The Debian package of what `cmake --install` installs (app/application/CMakeLists.txt), made by
 # `cpack` in the build folder (scripts/package). Installed under /usr: the program in
-# /usr/lib/gullyvane, the link /usr/bin/gullyvane, the desktop entry and the icon.
+# /usr/lib/gullyvane (our libraries in its lib/), the start script /usr/bin/gullyvane, the vendor's
+# /etc/gullyvane/config.ini, the desktop entry and the icon.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gullyvane)
@@ -18,18 +19,32 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
-# The libraries it links come from dpkg-shlibdeps; our own it finds beside the program ($ORIGIN).
+# The libraries it links come from dpkg-shlibdeps; our own it finds in lib/ beside the program
+# ($ORIGIN/lib), so no ldconfig runs for them and the package has no maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What it loads at run time, which no linker sees: the QML modules of its screens, Qt's multimedia,
-# image-format and map plug-ins, the GStreamer elements of its pipelines, OpenSSL for HTTPS, and
-# xdg-open for the installer of an update.
+# What it loads at run time, which no linker sees: the QML modules its screens import, Qt's multimedia,
+# positioning, image-format and map plug-ins, the GStreamer elements of its pipelines, OpenSSL for HTTPS,
+# and xdg-open for the installer of an update. tst_installedpackage holds this list to what the QML
+# imports and to what the installed program loads.
 set(gv_runtime_packages
-  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2 qml-module-qtquick-templates2
-  qml-module-qtquick-layouts qml-module-qtgraphicaleffects qml-module-qtlocation qml-module-qtpositioning
-  qml-module-qtmultimedia qml-module-qtqml-statemachine qml-module-qt-labs-settings
-  libqt5multimedia5-plugins libqt5svg5 libqt5location5-plugins
+  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-templates2
+  qml-module-qtlocation qml-module-qtpositioning qml-module-qtmultimedia
+  libqt5multimedia5-plugins libqt5positioning5-plugins libqt5svg5 libqt5location5-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   libssl3 xdg-utils)
 list(JOIN gv_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Services it talks to over D-Bus, without which it still starts: NetworkManager joins the systems'
+# WiFi, GeoClue gives the tablet's position, a Secret Service keeps the cloud login.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "network-manager, geoclue-2.0, gnome-keyring | keepassxc")
+
+# The vendor's config.ini is the administrator's: an upgrade keeps their edits.
+file(WRITE ${CMAKE_BINARY_DIR}/package-control/conffiles "/etc/gullyvane/config.ini\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/package-control/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# lintian (scripts/package runs it) finds no error. Warnings it gives, and why they stay:
+# - no-manual-page: a full-screen touch program with no command-line options of its own.
+# - the private libraries in /usr/lib/gullyvane/lib carry no SONAME versioning policy and no shlibs file:
+#   nothing but this program links them.
 
 include(CPack)

@@ -22,6 +22,14 @@ if(GV_SANITIZE)
   link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:GvSanitizerHooks>)
 endif()
 
+# Debian's hardening: read-only relocations bound at start in every build; the builds without sanitizers
+# (the package's) also fortify the C library's calls and guard the stack, which ASan does its own way.
+add_link_options(-Wl,-z,relro -Wl,-z,now)
+if(NOT GV_SANITIZE AND NOT GV_FUZZ)
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
+
 # gv_target_defaults(<target>): warnings and the Qt options every target of ours uses.
 function(gv_target_defaults target)
   target_compile_options(${target} PRIVATE ${GV_WARNING_FLAGS})

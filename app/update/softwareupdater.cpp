@@ -5,6 +5,7 @@
 #include "updateinfoparser.h"
 
 #include <QAuthenticator>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +14,10 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QVariantMap>
 #include <QVersionNumber>
 
 using Quelto::Logging::CLogger;
@@ -376,6 +379,32 @@ QString SoftwareUpdater::freeTargetPath() const
     return path;
 }
 
+// Each package this program saved is recorded with its size and time; once a newer one is there the
+// earlier ones go, unless they changed since (then they are no longer only ours).
+void SoftwareUpdater::removeEarlierPackages(const QString &newPackage)
+{
+    const QString key = QStringLiteral("UpdateDownloads/SavedPackages");
+    QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
+    const auto recordOf = [](const QFileInfo &info) {
+        return QVariantMap{{QStringLiteral("path"), info.absoluteFilePath()},
+                           {QStringLiteral("size"), info.size()},
+                           {QStringLiteral("modified"), info.lastModified().toMSecsSinceEpoch()}};
+    };
+    const QVariantList earlier = store.value(key).toList();
+    for (const QVariant &entry : earlier) {
+        const QVariantMap record = entry.toMap();
+        const QFileInfo info(record.value(QStringLiteral("path")).toString());
+        if (info.absoluteFilePath() == QFileInfo(newPackage).absoluteFilePath() || info.isSymLink() || !info.isFile()
+            || recordOf(info) != record)
+            continue;
+        if (QFile::remove(info.absoluteFilePath()))
+            logInformation(QStringLiteral("Earlier update package removed"), {info.absoluteFilePath()});
+        else
+            logError(QStringLiteral("The earlier update package cannot be removed"), {info.absoluteFilePath()});
+    }
+    store.setValue(key, QVariantList{recordOf(QFileInfo(newPackage))});
+}
+
 void SoftwareUpdater::finishDownload(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -420,6 +449,7 @@ void SoftwareUpdater::finishDownload(QNetworkReply *reply)
         return;
     }
     m_partFile.reset();
+    removeEarlierPackages(target);
     m_installerPath = target;
     m_installerPathSha256 = m_downloadSha256;
     m_installerFileName.clear();

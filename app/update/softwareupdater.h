@@ -106,6 +106,7 @@ private:
     void discardPartFile();
     void finishDownload(QNetworkReply *reply);
     QString freeTargetPath() const;
+    void removeEarlierPackages(const QString &newPackage);
     void failInstall(const QString &reason);
     void onPackageOpened(const QString &packagePath, bool launched);
 

@@ -20,6 +20,8 @@ enum UpdateError {
     UpdateErrorDownload = 5,
     // The package cannot be written, or there is no package to install (gone or changed on disk).
     UpdateErrorFileIO = 6,
+    // Nothing on this machine installs a package: the downloaded one stays where it was saved ({0} of the text).
+    UpdateErrorNoInstaller = 7,
 };
 
 Q_DECLARE_METATYPE(UpdateError)

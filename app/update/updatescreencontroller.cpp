@@ -3,6 +3,9 @@
 #include "softwareupdater.h"
 
 #include "messages/messagetables.h"
+#include "translator.h"
+
+#include <QDir>
 
 CUpdateScreenController::CUpdateScreenController(QObject *parent)
     : QObject(parent)
@@ -84,8 +87,17 @@ void CUpdateScreenController::onUpdateErrorOccurred(UpdateError error)
 
 void CUpdateScreenController::onInstallerLaunched(bool launched)
 {
-    if (!launched)
-        emit updateErrorOccurred(softwareUpdateErrorMessage(UpdateErrorInstallerNotStarted));
+    if (launched)
+        return;
+    if (m_updateService && m_updateService->installerMissing()) {
+        // Said with where the package lies, so it can be installed by other means.
+        QString message = softwareUpdateErrorMessage(UpdateErrorNoInstaller);
+        Quelto::Translation::CTranslator::processParameters(
+            message, {QDir::toNativeSeparators(m_updateService->installerFilePath())});
+        emit updateErrorOccurred(message);
+        return;
+    }
+    emit updateErrorOccurred(softwareUpdateErrorMessage(UpdateErrorInstallerNotStarted));
 }
 
 void CUpdateScreenController::onServiceStateChanged(UpdateService::UpdateState state)

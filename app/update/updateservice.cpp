@@ -1,5 +1,6 @@
 #include "updateservice.h"
 
+#include "installerlauncher.h"
 #include "softwareupdater.h"
 
 UpdateService::UpdateService(SoftwareUpdater *updater, QObject *parent)
@@ -163,6 +164,16 @@ void UpdateService::installUpdate()
         setState(Idle);
         emit updateErrorOccurred(error);
     }
+}
+
+QString UpdateService::installerFilePath() const
+{
+    return m_updater->installerFilePath();
+}
+
+bool UpdateService::installerMissing() const
+{
+    return m_updater->installerLauncher()->installerMissing();
 }
 
 void UpdateService::onInstallerLaunched(bool launched)

@@ -39,6 +39,10 @@ public:
     // The newer version the last check found; empty when none or once it is downloaded.
     QString updateVersion() const;
     bool serviceAvailable() const;
+    // The downloaded package; empty when there is none.
+    QString installerFilePath() const;
+    // After installerLaunched(false): nothing on this machine can install the package.
+    bool installerMissing() const;
 
     Q_INVOKABLE void startUpdateCheck();
     void cancelUpdateCheck();

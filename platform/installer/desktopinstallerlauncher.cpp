@@ -28,6 +28,10 @@ const QString LogCategory = QStringLiteral("GullyvaneApplication");
 constexpr int PollIntervalMs = 50;
 // Once the installer runs in the opener's foreground, the opener is only reaped when it ends.
 constexpr int ReapIntervalMs = 1000;
+// xdg-open's exit statuses when it found nothing to open the file with: "a required tool could not be
+// found" (no desktop opener) and "the action failed" (the desktop's opener has no handler for it).
+constexpr int OpenerFoundNoTool = 3;
+constexpr int OpenerActionFailed = 4;
 
 // Starts program with the one argument in a new session, stdin from /dev/null; 0 or an errno value.
 int spawnOpener(const QString &program, const QString &argument, pid_t *pid)
@@ -86,6 +90,7 @@ void CDesktopInstallerLauncher::refuse(const QString &packagePath, const QString
 
 void CDesktopInstallerLauncher::openPackage(const QString &packagePath)
 {
+    setInstallerMissing(false);
     const QFileInfo info(packagePath);
     if (!info.isAbsolute() || !info.isFile()) {
         refuse(packagePath, QStringLiteral("not an existing file with an absolute path"));
@@ -103,12 +108,14 @@ void CDesktopInstallerLauncher::openPackage(const QString &packagePath)
     const QString program =
         m_program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : m_program;
     if (program.isEmpty()) {
+        setInstallerMissing(true);
         refuse(packagePath, QStringLiteral("xdg-open was not found"));
         return;
     }
     pid_t pid = 0;
     const int error = spawnOpener(program, packagePath, &pid);
     if (error != 0) {
+        setInstallerMissing(error == ENOENT);
         refuse(packagePath,
                QStringLiteral("%1 cannot be started (%2)").arg(program, QString::fromLocal8Bit(std::strerror(error))));
         return;
@@ -148,6 +155,8 @@ void CDesktopInstallerLauncher::poll()
     }
     const bool exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!exitedCleanly) {
+        const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        setInstallerMissing(exitStatus == OpenerFoundNoTool || exitStatus == OpenerActionFailed);
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
                             QStringLiteral("The desktop did not open the package (exit status %1, signal %2)"),
                             {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0});

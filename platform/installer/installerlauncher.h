@@ -21,10 +21,19 @@ public:
     // call, always from the event loop, never before this returns.
     virtual void openPackage(const QString &packagePath) = 0;
     virtual QString name() const = 0;
+    // After packageOpened(..., false): true when nothing on this machine can install a package, so
+    // the user can be told to install it by other means.
+    bool installerMissing() const { return m_installerMissing; }
 
 signals:
     // launched: the installer has the package; false when nothing could be started or it refused.
     void packageOpened(const QString &packagePath, bool launched);
+
+protected:
+    void setInstallerMissing(bool missing) { m_installerMissing = missing; }
+
+private:
+    bool m_installerMissing = false;
 };
 
 // The package type of this platform: a Debian package. The desktop picks its handler by the name's

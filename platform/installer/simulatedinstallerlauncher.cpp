@@ -7,12 +7,18 @@ namespace Installer {
 
 CSimulatedInstallerLauncher::CSimulatedInstallerLauncher(QObject *parent)
     : CAbstractInstallerLauncher(parent)
-    , m_result(qgetenv("GV_SIMULATED_INSTALLER_RESULT").toLower() != "fail")
-{ }
+{
+    const QByteArray result = qgetenv("GV_SIMULATED_INSTALLER_RESULT").toLower();
+    if (result == "fail")
+        setResult(false);
+    else if (result == "missing")
+        setInstallerMissing();
+}
 
 void CSimulatedInstallerLauncher::openPackage(const QString &packagePath)
 {
     m_opened.append(packagePath);
+    CAbstractInstallerLauncher::setInstallerMissing(m_missing);
     const bool launched = m_result;
     QMetaObject::invokeMethod(
         this, [this, packagePath, launched] { emit packageOpened(packagePath, launched); }, Qt::QueuedConnection);

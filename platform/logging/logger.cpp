@@ -18,6 +18,7 @@ struct LoggerState
 {
     QMutex mutex;
     QFile file;
+    qint64 maximumFileSize = CLogger::DefaultMaximumFileSize;
     bool printToConsole = false;
     CLogger::CaptureFunction capture;
 };
@@ -39,6 +40,19 @@ const char *levelText(CLogger::LogLevel level)
         return "INFO ";
     }
     return "?    ";
+}
+
+// The full file becomes the one before; the mutex is held.
+void startNewFile(LoggerState &s)
+{
+    const QString path = s.file.fileName();
+    s.file.close();
+    const QString previous = path + QStringLiteral(".1");
+    QFile::remove(previous);
+    QFile::rename(path, previous);
+    s.file.setFileName(path);
+    // A file that cannot be opened leaves the logger without one, as a failed setOutputFileName does.
+    s.file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
 } // namespace
@@ -109,6 +123,8 @@ void CLogger::logMessage(LogLevel level, const QString &category, const QString 
     if (s.file.isOpen()) {
         s.file.write(line);
         s.file.flush();
+        if (s.file.size() >= s.maximumFileSize)
+            startNewFile(s);
     }
     if (s.printToConsole) {
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
@@ -128,7 +144,22 @@ void CLogger::setOutputFileName(const QString &path)
         return;
     s.file.setFileName(path);
     // The callers ignore failures; the logger simply stays without a file.
-    s.file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (s.file.open(QIODevice::WriteOnly | QIODevice::Append) && s.file.size() >= s.maximumFileSize)
+        startNewFile(s);
+}
+
+void CLogger::setMaximumFileSize(qint64 bytes)
+{
+    LoggerState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.maximumFileSize = qMax<qint64>(1, bytes);
+}
+
+qint64 CLogger::maximumFileSize()
+{
+    LoggerState &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.maximumFileSize;
 }
 
 QString CLogger::outputFileName()

@@ -27,8 +27,13 @@ public:
     static void logMessage(LogLevel level, const QString &category, const QString &text,
                            QList<QVariant> arguments = QList<QVariant>());
 
+    // Appends to the file at path. Once it holds maximumFileSize() bytes it becomes "<path>.1" (the one
+    // before is dropped) and a new file starts, so years of use never fill the disk.
     static void setOutputFileName(const QString &path);
     static QString outputFileName();
+    static constexpr qint64 DefaultMaximumFileSize = 10 * 1024 * 1024;
+    static void setMaximumFileSize(qint64 bytes);
+    static qint64 maximumFileSize();
     static void setPrintToConsole(bool print);
 
     // Sees every line as written (level, category, the message with its arguments).

@@ -139,6 +139,9 @@ const MessageEntry SoftwareUpdateErrors[] = {
     {6, "MsgSoftwareUpdateFileIOError",
      "Could not save the update file to the current device.\n"
      "Please check whether there is enough free storage space available."},
+    {7, "MsgSoftwareUpdateNoInstallerError",
+     "No program to install the update package was found on this device.\n"
+     "The package was saved as:\n{0}"},
 };
 
 // translation-table: Txt Halvorstead.Peerscope.App.TranslationHelper

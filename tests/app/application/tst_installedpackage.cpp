@@ -14,10 +14,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVersionNumber>
@@ -52,6 +55,82 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One field of the package's control file, folded lines joined.
+QString controlField(const QString &package, const QString &field)
+{
+    return run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), package, field}).simplified();
+}
+
+// The package names of a Depends-style field: alternatives and versions dropped, each name once.
+QSet<QString> packageNames(const QString &field)
+{
+    QSet<QString> names;
+    for (const QString &item : field.split(QRegularExpression(QStringLiteral("[,|]")), Qt::SkipEmptyParts)) {
+        const QString name = item.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0);
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+    return names;
+}
+
+// Every installed package that the given ones bring, through Depends and Pre-Depends (every
+// alternative) and the packages that provide a virtual name.
+QSet<QString> dependencyClosure(const QSet<QString> &roots)
+{
+    const QString table = run(QStringLiteral("dpkg-query"),
+                              {QStringLiteral("-W"), QStringLiteral("-f=${Package}\t${Depends}, ${Pre-Depends}\t${Provides}\n")});
+    QHash<QString, QSet<QString>> depends;
+    QHash<QString, QSet<QString>> providers;
+    for (const QString &line : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 3)
+            continue;
+        depends[fields.at(0)] += packageNames(fields.at(1));
+        for (const QString &virtualName : packageNames(fields.at(2)))
+            providers[virtualName].insert(fields.at(0));
+    }
+    QSet<QString> closure;
+    QStringList pending(roots.cbegin(), roots.cend());
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeLast();
+        if (closure.contains(name))
+            continue;
+        closure.insert(name);
+        for (const QString &next : depends.value(name) + providers.value(name))
+            pending.append(next);
+    }
+    return closure;
+}
+
+// The installed packages that own these files; files no package owns are left out.
+QSet<QString> owners(const QStringList &files)
+{
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + files);
+    dpkg.waitForFinished(60000);
+    QSet<QString> packages;
+    for (const QString &line : QString::fromLocal8Bit(dpkg.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString &name : line.section(QStringLiteral(": "), 0, 0).split(QStringLiteral(", ")))
+            packages.insert(name.section(QLatin1Char(':'), 0, 0).trimmed());
+    }
+    return packages;
+}
+
+// The shared objects a running process has mapped from the system (not from below root).
+QStringList mappedSystemLibraries(qint64 pid, const QString &root)
+{
+    QStringList files;
+    for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/maps").arg(pid)).split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString file = QString::fromLocal8Bit(line.mid(slash)).trimmed();
+        if (file.contains(QStringLiteral(".so")) && !file.startsWith(root) && !files.contains(file))
+            files.append(file);
+    }
+    return files;
 }
 
 } // namespace
@@ -107,7 +186,7 @@ private slots:
         QVERIFY2(fields.contains(QStringLiteral("Package: gullyvane\n")), qPrintable(fields));
         QVERIFY2(fields.contains(QStringLiteral("Version: ") + Version + QLatin1Char('\n')), qPrintable(fields));
         // What the linker sees (from dpkg-shlibdeps) and what the program loads by name.
-        for (const char *dependency : {"libqt5core5a", "libqt5quick5", "libgstreamer1.0-0", "qml-module-qtquick-controls2",
+        for (const char *dependency : {"libqt5core5a", "libqt5quick5", "libgstreamer1.0-0", "qml-module-qtquick-templates2",
                                        "qml-module-qtlocation", "gstreamer1.0-plugins-good", "gstreamer1.0-libav",
                                        "libqt5multimedia5-plugins", "libssl3", "xdg-utils"}) {
             QVERIFY2(fields.contains(QRegularExpression(QStringLiteral("[:,] %1( |,|\\n|$)").arg(QLatin1String(dependency)))),
@@ -115,36 +194,108 @@ private slots:
         }
         // Our own libraries come with it; nothing depends on a package of them.
         QVERIFY(!fields.contains(QStringLiteral("rynsystems"), Qt::CaseInsensitive));
+
+        // Services it works with but starts without.
+        const QSet<QString> recommended = packageNames(controlField(m_package, QStringLiteral("Recommends")));
+        for (const char *service : {"network-manager", "geoclue-2.0", "gnome-keyring"})
+            QVERIFY2(recommended.contains(QLatin1String(service)), service);
+
+        // No maintainer scripts (our libraries need no ldconfig): removing it leaves nothing half-done.
+        // The vendor's config.ini is a conffile, kept through upgrades.
+        QTemporaryDir control;
+        QVERIFY(!run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), m_package, control.path()}, 30000, &error).isNull());
+        QStringList controlFiles = QDir(control.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(controlFiles, (QStringList{QStringLiteral("conffiles"), QStringLiteral("control"), QStringLiteral("md5sums")}));
+        QCOMPARE(readAll(control.filePath(QStringLiteral("conffiles"))), QByteArray("/etc/gullyvane/config.ini\n"));
+    }
+
+    // The QML modules it depends on are those its screens import, no more and no fewer.
+    void qmlModulesAreThoseImported()
+    {
+        QSet<QString> imported;
+        QDirIterator sources(GvTest::sourceDir() + QStringLiteral("/app"), {QStringLiteral("*.qml")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        const QRegularExpression importLine(QStringLiteral("^\\s*import\\s+(Qt[A-Za-z.]*)\\s+\\d"),
+                                            QRegularExpression::MultilineOption);
+        while (sources.hasNext()) {
+            auto matches = importLine.globalMatch(QString::fromUtf8(readAll(sources.next())));
+            while (matches.hasNext())
+                imported.insert(matches.next().captured(1));
+        }
+        QVERIFY(imported.contains(QStringLiteral("QtQuick")));
+        // Each module's qmldir, as Qt looks for it (with or without the major version), and its package.
+        const QString qmlRoot = QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath);
+        QStringList qmldirs;
+        for (const QString &module : imported) {
+            QString path = module;
+            path.replace(QLatin1Char('.'), QLatin1Char('/'));
+            const QString base = qmlRoot + QLatin1Char('/') + path;
+            for (const QString &candidate : {QString(base + QStringLiteral(".2/qmldir")), QString(base + QStringLiteral("/qmldir"))}) {
+                if (QFileInfo::exists(candidate)) {
+                    qmldirs.append(candidate);
+                    break;
+                }
+            }
+            // A module without a qmldir (QtQml) is built into Qt's QML library, which the linker sees.
+        }
+        QSet<QString> needed = owners(qmldirs);
+        QSet<QString> declared;
+        for (const QString &name : packageNames(controlField(m_package, QStringLiteral("Depends"))))
+            if (name.startsWith(QStringLiteral("qml-module-")))
+                declared.insert(name);
+        QCOMPARE(declared, needed);
     }
 
     void installedLayout()
     {
-        const QFileInfo link(installed(QStringLiteral("usr/bin/gullyvane")));
-        QVERIFY(link.isSymLink());
-        QCOMPARE(link.symLinkTarget(), QFileInfo(installed(QStringLiteral("usr/lib/gullyvane/gullyvane"))).absoluteFilePath());
+        // bin/gullyvane starts the program in the folder of the machine's config.ini (below).
+        QVERIFY(QFileInfo(installed(QStringLiteral("usr/bin/gullyvane"))).isExecutable());
+        QVERIFY(readAll(installed(QStringLiteral("usr/bin/gullyvane"))).startsWith("#!/bin/sh\n"));
+        QVERIFY(readAll(installed(QStringLiteral("etc/gullyvane/config.ini"))).contains("# reseller="));
         QVERIFY(QFileInfo(installed(QStringLiteral("usr/lib/gullyvane/gullyvane"))).isExecutable());
         for (const char *library : {"libRynSystems.so", "libRynGstMultimedia.so", "libQZQueltoWeb.so",
                                     "libQZTranslation.so", "libQZLogging.so", "libQZSharedBase.so"})
-            QVERIFY2(QFileInfo::exists(installed(QStringLiteral("usr/lib/gullyvane/") + QLatin1String(library))), library);
+            QVERIFY2(QFileInfo::exists(installed(QStringLiteral("usr/lib/gullyvane/lib/") + QLatin1String(library))), library);
         QCOMPARE(readAll(installed(QStringLiteral("usr/lib/gullyvane/translation/translation.lng"))),
                  readAll(GvTest::sourceDir() + QStringLiteral("/app/translation/translation.lng")));
-        QCOMPARE(readAll(installed(QStringLiteral("usr/share/doc/gullyvane/copyright"))),
-                 readAll(GvTest::sourceDir() + QStringLiteral("/app/license/texts/App.txt")));
+        // Debian's copyright format, with our licence's text in it.
+        const QByteArray copyright = readAll(installed(QStringLiteral("usr/share/doc/gullyvane/copyright")));
+        QVERIFY(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+        QVERIFY(copyright.contains("\nFiles: *\nCopyright: Quelto\nLicense: Gullyvane\n"));
+        for (const QByteArray &line : readAll(GvTest::sourceDir() + QStringLiteral("/app/license/texts/App.txt")).split('\n'))
+            QVERIFY2(copyright.contains(line.isEmpty() ? QByteArray("\n .\n") : "\n " + line + '\n'), line.constData());
+        // The changelog of this very version, compressed as Debian keeps it.
+        QString error;
+        const QString changelog = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), installed(QStringLiteral("usr/share/doc/gullyvane/changelog.gz"))},
+                                      30000, &error);
+        QVERIFY2(changelog.startsWith(QStringLiteral("gullyvane (") + Version + QStringLiteral(") ")), qPrintable(changelog + error));
         const QString entry = QString::fromUtf8(readAll(installed(QStringLiteral("usr/share/applications/gullyvane.desktop"))));
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(entry.contains(QStringLiteral("\nExec=gullyvane\n")));
         QVERIFY(entry.contains(QStringLiteral("\nIcon=gullyvane\n")));
+        // Its name and comment in every language the program offers.
+        for (const char *language : {"cs", "da", "de", "es", "fr", "hr", "hu", "it", "nl", "pl", "ru", "sk", "sl", "tr"}) {
+            for (const char *key : {"GenericName", "Comment"})
+                QVERIFY2(entry.contains(QStringLiteral("\n%1[%2]=").arg(QLatin1String(key), QLatin1String(language))), language);
+        }
         QVERIFY(readAll(installed(QStringLiteral("usr/share/icons/hicolor/scalable/apps/gullyvane.svg"))).contains("<svg"));
 
-        // The program and its libraries look for each other beside themselves, never in the build.
-        for (const char *file : {"gullyvane", "libRynSystems.so"}) {
-            QString error;
+        // The program finds its libraries in lib/ beside itself, they each other beside themselves, never
+        // in the build.
+        for (const auto &[file, runPath] : {std::pair<const char *, const char *>{"gullyvane", "[$ORIGIN/lib]"},
+                                            {"lib/libRynSystems.so", "[$ORIGIN]"}}) {
             const QString dynamic = run(QStringLiteral("readelf"),
                                         {QStringLiteral("-d"), installed(QStringLiteral("usr/lib/gullyvane/") + QLatin1String(file))},
                                         30000, &error);
             QVERIFY2(!dynamic.isNull(), qPrintable(error));
-            QVERIFY2(dynamic.contains(QStringLiteral("[$ORIGIN]")), qPrintable(dynamic));
+            QVERIFY2(dynamic.contains(QLatin1String(runPath)), qPrintable(dynamic));
             QVERIFY2(!dynamic.contains(GvTest::binaryDir()), qPrintable(dynamic));
+            // Debian's hardening: relocations read-only after start, all bound at start.
+            QVERIFY2(dynamic.contains(QStringLiteral("BIND_NOW")), qPrintable(dynamic));
+            const QString segments = run(QStringLiteral("readelf"),
+                                         {QStringLiteral("-lW"), installed(QStringLiteral("usr/lib/gullyvane/") + QLatin1String(file))},
+                                         30000, &error);
+            QVERIFY2(segments.contains(QStringLiteral("GNU_RELRO")), qPrintable(segments));
         }
     }
 
@@ -153,7 +304,9 @@ private slots:
     // reaches the update server.
     void installedProgramStarts()
     {
-        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("newVersion"), OfferedVersion}}));
+        // Offered to the vendor that the machine's config.ini names (below) only.
+        QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("newVersion"), OfferedVersion},
+                                            {QStringLiteral("group"), QStringLiteral("Linux.Udal")}}));
         QTemporaryDir home;
         QTemporaryDir elsewhere;
         QVERIFY(home.isValid() && elsewhere.isValid());
@@ -176,6 +329,9 @@ private slots:
         environment.insert(QStringLiteral("GV_UPDATE_CA_FILE"), m_sim.caCertificatePath());
         environment.insert(QStringLiteral("GV_INSTALLER_BACKEND"), QStringLiteral("simulated"));
 
+        // The machine's config.ini, in the package's /etc/gullyvane, names the vendor.
+        QVERIFY(GvTest::writeFile(installed(QStringLiteral("etc/gullyvane/config.ini")), "reseller=Udal\n"));
+
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(elsewhere.path());
@@ -193,6 +349,7 @@ private slots:
             output += QString::fromLocal8Bit(program.readAll());
         }
         const bool running = program.state() == QProcess::Running;
+        const QStringList loaded = running ? mappedSystemLibraries(program.processId(), m_root) : QStringList();
         program.terminate();
         if (!program.waitForFinished(20000)) {
             program.kill();
@@ -206,6 +363,19 @@ private slots:
         QVERIFY2(!output.contains(QStringLiteral("Screen add error")), qPrintable(output));
         QVERIFY2(output.contains(updateFound), qPrintable(output));
         QVERIFY2(output.contains(OfferedVersion), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Group name is Linux.Udal")), qPrintable(output));
+
+        // Whatever it loaded from the system (its QML modules, plug-ins and their libraries) comes with
+        // a package it declares, or one of theirs.
+        QVERIFY(loaded.size() > 20);
+        const QSet<QString> declared = packageNames(controlField(m_package, QStringLiteral("Depends")));
+        const QSet<QString> brought = dependencyClosure(declared);
+        QStringList undeclared;
+        for (const QString &package : owners(loaded))
+            if (!brought.contains(package))
+                undeclared.append(package);
+        undeclared.sort();
+        QVERIFY2(undeclared.isEmpty(), qPrintable(undeclared.join(QStringLiteral(", "))));
     }
 
     // The package itself, offered under a higher version, goes the whole way to the installer; with

@@ -491,6 +491,33 @@ private slots:
             QCOMPARE(updater->installerFilePath(), m_downloads->filePath(QStringLiteral("gullyvane_1.7.0_amd64 (2).deb")));
     }
 
+    // Downloads do not pile up: an earlier package this program saved goes once a newer one is there,
+    // unless it changed since it was saved.
+    void earlierPackagesGoOnceANewerIsThere()
+    {
+        const QString second = QStringLiteral("gullyvane_1.7.0_amd64 (1).deb");
+        auto updater = makeUpdater();
+        Spies spies(updater.get());
+        QVERIFY(check(updater.get(), spies));
+        QVERIFY(download(updater.get(), spies));
+        QCOMPARE(downloadFolderEntries(), QStringList{PackageName});
+
+        QVERIFY(check(updater.get(), spies));
+        QVERIFY(download(updater.get(), spies));
+        QCOMPARE(updater->installerFilePath(), m_downloads->filePath(second));
+        QCOMPARE(downloadFolderEntries(), QStringList{second});
+
+        // Changed by the user since: no longer only ours, so it stays.
+        QFile changed(m_downloads->filePath(second));
+        QVERIFY(changed.open(QIODevice::Append));
+        QVERIFY(changed.write("edited") == 6);
+        changed.close();
+        QVERIFY(check(updater.get(), spies));
+        QVERIFY(download(updater.get(), spies));
+        QCOMPARE(downloadFolderEntries(), (QStringList{second, PackageName}));
+        QCOMPARE(spies.errorCodes(), QList<int>());
+    }
+
     void progressWithUnknownTotal()
     {
         QVERIFY(m_sim.setConfig(QJsonObject{{QStringLiteral("download"), QStringLiteral("slowNoLength")},

@@ -51,6 +51,7 @@ private slots:
     void downloadShowsProgressAndCancels();
     void failedCheckShowsItsError();
     void wrongChecksumIsRefused();
+    void noInstallerSaysWhereThePackageIs();
     void installHandsThePackageOverAndEnds();
 
 private:
@@ -201,14 +202,38 @@ void tst_UpdateScreen::wrongChecksumIsRefused()
     QVERIFY(CApplication::instance()->softwareUpdater()->installerFilePath().isEmpty());
 }
 
-// The installer gets the package; the program keeps what the user changed and ends.
-void tst_UpdateScreen::installHandsThePackageOverAndEnds()
+// On a machine where nothing installs a package the user learns that, and where the package lies; it
+// stays ready to be installed.
+void tst_UpdateScreen::noInstallerSaysWhereThePackageIs()
 {
     QVERIFY(s_sim->setConfig(QJsonObject{{QStringLiteral("versionFile"), QStringLiteral("newerSha256")}}));
     clickWhenReady(item(QStringLiteral("actionButton")));
     waitForState(UpdateService::UpdateAvailable);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Download Update"));
     clickWhenReady(item(QStringLiteral("actionButton")));
+    waitForState(UpdateService::InstallReady);
+    auto *launcher = qobject_cast<Gv::Installer::CSimulatedInstallerLauncher *>(
+        CApplication::instance()->softwareUpdater()->installerLauncher());
+    QVERIFY(launcher);
+    launcher->setInstallerMissing();
+
+    QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Perform Update"));
+    clickWhenReady(item(QStringLiteral("actionButton")));
+    const QString message = takeMessage();
+    launcher->setResult(true);
+    const QString saved = QDir::toNativeSeparators(QDir(downloadFolder()).filePath(PackageName));
+    QVERIFY2(message.startsWith(QStringLiteral("No program to install the update package was found on this device.")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("\n") + saved + QStringLiteral("\n")), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("Error Code: 0x30007")), qPrintable(message));
+    QCOMPARE(service()->updateState(), UpdateService::InstallReady);
+    QCOMPARE(downloads(), QStringList{PackageName});
+}
+
+// The installer gets the package; the program keeps what the user changed and ends.
+void tst_UpdateScreen::installHandsThePackageOverAndEnds()
+{
+    // The package of the step before is still ready to install.
     waitForState(UpdateService::InstallReady);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Perform Update"));
     QCOMPARE(topText(QStringLiteral("informationLabel")), QStringLiteral("Update is downloaded and ready for install."));
@@ -221,7 +246,7 @@ void tst_UpdateScreen::installHandsThePackageOverAndEnds()
     auto *launcher = qobject_cast<Gv::Installer::CSimulatedInstallerLauncher *>(
         CApplication::instance()->softwareUpdater()->installerLauncher());
     QVERIFY(launcher);
-    QVERIFY(launcher->openedPackages().isEmpty());
+    const int openedBefore = launcher->openedPackages().size();
     // A change not saved yet, which ending for the installer must keep.
     CApplication::instance()->settings()->setLastUpdateIgnoredVersion(QStringLiteral("0.9"));
     QSignalSpy close(service(), &UpdateService::requestApplicationClose);
@@ -229,7 +254,7 @@ void tst_UpdateScreen::installHandsThePackageOverAndEnds()
     clickWhenReady(item(QStringLiteral("actionButton")));
     // The program quits from here on: only waits that do not run an event loop of their own.
     QTRY_COMPARE_WITH_TIMEOUT(close.count(), 1, Wait);
-    QCOMPARE(launcher->openedPackages(), QStringList{package.fileName()});
+    QCOMPARE(launcher->openedPackages().mid(openedBefore), QStringList{package.fileName()});
     QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
     QCOMPARE(store.value(QStringLiteral("Settings/DontRemind")).toString(), QStringLiteral("0.9"));
 }

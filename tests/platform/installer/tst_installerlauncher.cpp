@@ -103,12 +103,16 @@ private slots:
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<bool>("launched");
-        QTest::newRow("opened") << QByteArray("ok") << "gullyvane_1.7.0_amd64.deb" << true;
-        QTest::newRow("refused by the desktop") << QByteArray("refuse") << "gullyvane_1.7.0_amd64.deb" << false;
+        QTest::addColumn<bool>("installerMissing");
+        QTest::newRow("opened") << QByteArray("ok") << "gullyvane_1.7.0_amd64.deb" << true << false;
+        // xdg-open's own statuses: its desktop's opener has no handler (4), it found no opener at all (3).
+        QTest::newRow("no handler for packages") << QByteArray("refuse") << "gullyvane_1.7.0_amd64.deb" << false << true;
+        QTest::newRow("no opener on the desktop") << QByteArray("exit:3") << "gullyvane_1.7.0_amd64.deb" << false << true;
+        QTest::newRow("opener failed otherwise") << QByteArray("exit:1") << "gullyvane_1.7.0_amd64.deb" << false << false;
         // The path is one argument as it stands: nothing in it is read by a shell.
         QTest::newRow("shell characters") << QByteArray("ok") << "a b $(touch pwned); `touch pwned2` 'q' \"|&.deb"
-                                          << true;
-        QTest::newRow("leading dash") << QByteArray("ok") << "-x --help.deb" << true;
+                                          << true << false;
+        QTest::newRow("leading dash") << QByteArray("ok") << "-x --help.deb" << true << false;
     }
 
     void desktopOpener()
@@ -116,6 +120,7 @@ private slots:
         QFETCH(QByteArray, mode);
         QFETCH(QString, fileName);
         QFETCH(bool, launched);
+        QFETCH(bool, installerMissing);
         qputenv("GV_FAKE_OPENER_MODE", mode);
         const QString package = makePackage(fileName);
         QVERIFY(!package.isEmpty());
@@ -127,6 +132,7 @@ private slots:
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.first().at(0).toString(), package);
         QCOMPARE(opened.first().at(1).toBool(), launched);
+        QCOMPARE(launcher.installerMissing(), installerMissing);
         const QStringList lines = record();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(1), package);
@@ -139,16 +145,18 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("package"); // "@" stands for the test folder
-        QTest::newRow("relative path") << QString() << "package.deb";
-        QTest::newRow("missing file") << QString() << "@/missing.deb";
-        QTest::newRow("folder") << QString() << "@";
-        QTest::newRow("no opener") << "/nonexistent/xdg-open" << "@/present.deb";
+        QTest::addColumn<bool>("installerMissing");
+        QTest::newRow("relative path") << QString() << "package.deb" << false;
+        QTest::newRow("missing file") << QString() << "@/missing.deb" << false;
+        QTest::newRow("folder") << QString() << "@" << false;
+        QTest::newRow("no opener") << "/nonexistent/xdg-open" << "@/present.deb" << true;
     }
 
     void refusedWithoutStarting()
     {
         QFETCH(QString, program);
         QFETCH(QString, package);
+        QFETCH(bool, installerMissing);
         makePackage(QStringLiteral("present.deb"));
         package.replace(QLatin1Char('@'), m_dir.path());
         CDesktopInstallerLauncher launcher(program.isEmpty() ? QStringLiteral(GV_FAKE_OPENER) : program);
@@ -157,6 +165,7 @@ private slots:
         QCOMPARE(opened.count(), 0);
         QVERIFY(opened.wait(5000));
         QCOMPARE(opened.first().at(1).toBool(), false);
+        QCOMPARE(launcher.installerMissing(), installerMissing);
         QVERIFY(record().isEmpty());
     }
 

@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -21,6 +23,7 @@ private slots:
     {
         CLogger::setOutputFileName(QString());
         CLogger::setPrintToConsole(false);
+        CLogger::setMaximumFileSize(CLogger::DefaultMaximumFileSize);
     }
 
     void composesMessages_data()
@@ -78,6 +81,47 @@ private slots:
         QVERIFY2(content.contains(QStringLiteral("[StartUp] probe ok")), qPrintable(content));
         QVERIFY(content.contains(QStringLiteral("WARN")));
         QVERIFY(content.endsWith(QLatin1Char('\n')));
+    }
+
+    // A year of use cannot fill the tablet: a full file becomes the one before and a new one starts;
+    // at most two files are kept, each near the limit.
+    void fileStaysBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Gullyvane.log"));
+        const QString previous = path + QStringLiteral(".1");
+        const qint64 limit = 4096;
+        QVERIFY(GvTest::writeFile(previous, "from long ago\n"));
+        CLogger::setMaximumFileSize(limit);
+        CLogger::setOutputFileName(path);
+        const QString filler(100, QLatin1Char('x'));
+        for (int i = 0; i < 1000; ++i)
+            CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("Test"), QStringLiteral("line %1 %2"), {i, filler});
+        QCOMPARE(CLogger::outputFileName(), path);
+        CLogger::setOutputFileName(QString());
+
+        const qint64 longestLine = 200;
+        QVERIFY(QFileInfo(path).size() < limit + longestLine);
+        QVERIFY(QFileInfo(previous).size() >= limit);
+        QVERIFY(QFileInfo(previous).size() < limit + longestLine);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+        QFile last(path);
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        QVERIFY(last.readAll().contains("line 999 "));
+    }
+
+    // A file already over the limit when the program starts is put aside before the first line.
+    void fullFileIsPutAsideAtStart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Gullyvane.log"));
+        QVERIFY(GvTest::writeFile(path, QByteArray(5000, 'o') + '\n'));
+        CLogger::setMaximumFileSize(4096);
+        CLogger::setOutputFileName(path);
+        CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("Test"), QStringLiteral("fresh"));
+        CLogger::setOutputFileName(QString());
+        QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(), qint64(5001));
+        QVERIFY(QFileInfo(path).size() < 200);
     }
 
     void unwritableFileIsHarmless()
