@@ -216,6 +216,11 @@ int CameraModel::alert() const
     return bits;
 }
 
+QDateTime CameraModel::todayStart() const
+{
+    return clock().date().startOfDay().addSecs(1);
+}
+
 QDateTime CameraModel::clock() const
 {
     return QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
@@ -367,12 +372,16 @@ void CameraModel::useSpace(qint64 bytes, int sign)
 bool CameraModel::addInitialFiles(int photos, int videos, QString *errorMessage)
 {
     const int total = photos + videos;
+    // Taken one after the other, five minutes apart, before now, and all today: a client groups files
+    // by day, and just after midnight they would otherwise fall on two (then the last ones are a few
+    // minutes ahead of the clock).
+    const QDateTime now = clock();
+    const QDateTime first = qMax(now.addSecs(-300 * total), todayStart());
     for (int i = 0; i < total; ++i) {
         const File *file = store(i >= photos, m_nextNumber++, errorMessage);
         if (!file)
             return false;
-        // Taken one after the other, five minutes apart, before now.
-        m_files.last().time = clock().addSecs(-300 * (total - i));
+        m_files.last().time = first.addSecs(300 * i);
     }
     return true;
 }
@@ -436,7 +445,7 @@ void CameraModel::setHostileNames(bool on, QString *errorMessage)
         return;
     // Made once, with real bytes, so a client may also fetch or delete them.
     m_hostileFilesMade = true;
-    const QDateTime time = clock().addSecs(-60);
+    const QDateTime time = qMax(clock().addSecs(-60), todayStart());
     for (const QString &path : hostilePaths()) {
         File file;
         file.path = path;

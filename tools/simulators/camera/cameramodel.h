@@ -76,6 +76,8 @@ public:
     int alert() const;
     qint64 remainingMiB() const { return m_remainingMiB; }
     QDateTime clock() const;
+    // A second into the camera clock's day.
+    QDateTime todayStart() const;
 
     // The files on the card, in the order they were made; with hostile names switched on, the
     // entries with hostile names follow.
