@@ -261,7 +261,7 @@ private slots:
         // Debian's copyright format, with our licence's text in it.
         const QByteArray copyright = readAll(installed(QStringLiteral("usr/share/doc/gullyvane/copyright")));
         QVERIFY(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
-        QVERIFY(copyright.contains("\nFiles: *\nCopyright: Quelto\nLicense: Gullyvane\n"));
+        QVERIFY(copyright.contains("\nFiles: *\nCopyright: 2026 Quelto\nLicense: Gullyvane\n"));
         for (const QByteArray &line : readAll(GvTest::sourceDir() + QStringLiteral("/app/license/texts/App.txt")).split('\n'))
             QVERIFY2(copyright.contains(line.isEmpty() ? QByteArray("\n .\n") : "\n " + line + '\n'), line.constData());
         // The changelog of this very version, compressed as Debian keeps it.
