@@ -137,6 +137,8 @@ private slots:
     void captureIsFiledOrExplained();
     void recordingOnAFullStorageSaysSo_data();
     void recordingOnAFullStorageSaysSo();
+    void photoOnAFullStorageSaysSo_data();
+    void photoOnAFullStorageSaysSo();
     void mediaBarPausesAndResumes();
     void screenshots_data();
     void screenshots();
@@ -586,6 +588,60 @@ void tst_InspectionUserFlows::recordingOnAFullStorageSaysSo()
         QVERIFY(resize(size));
         settle();
         saveInspectionScreenshot(QStringLiteral("StorageFull-%1-%2x%3").arg(locale).arg(size.width()).arg(size.height()));
+    }
+    click(item(QStringLiteral("rightButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
+}
+
+void tst_InspectionUserFlows::photoOnAFullStorageSaysSo_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("English") << "en_US" << "The photo was not saved because the storage of the tablet is full" << "Error";
+    QTest::newRow("German") << "de_DE" << "der Speicher des Tablets voll ist" << "Fehler";
+}
+
+// A photo that does not fit on the storage says that it is full, as a recording does, and not to try
+// another file name; it leaves no file behind.
+void tst_InspectionUserFlows::photoOnAFullStorageSaysSo()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, says);
+    QFETCH(QString, caption);
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
+    QVERIFY(connectTo(Peerscope));
+    const QString folder = QDir::homePath() + QStringLiteral("/Full photo storage/");
+    QString error;
+    QVERIFY2(GvTest::mountSmallVolume(folder, 192 * 1024, &error), qPrintable(error));
+    const auto unmount = qScopeGuard([&] {
+        GvTest::unmountVolume(folder, nullptr);
+        settings()->setLocaleName(QStringLiteral("en_US"));
+    });
+    // Filled up to the last block.
+    QFile filler(folder + QStringLiteral("filler.bin"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    for (int i = 0; i < 1000 && filler.write(block) == block.size() && filler.flush(); ++i) {
+    }
+    filler.close();
+    const QStringList before = filesBelow(folder);
+    settings()->setLocaleName(locale);
+    settings()->setWorkType(CSettings::WorkWithCustomDirectories);
+    settings()->setCustomPhotoFolder(folder);
+    settings()->setCustomVideoFolder(folder);
+
+    click(item(QStringLiteral("photoButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QVERIFY2(boxText().contains(says), qPrintable(boxText()));
+    QVERIFY2(boxText().endsWith(QStringLiteral("0x10007")), qPrintable(boxText()));
+    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), caption);
+    QCOMPARE(filesBelow(folder), before);
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        settle();
+        saveInspectionScreenshot(QStringLiteral("PhotoStorageFull-%1-%2x%3").arg(locale).arg(size.width()).arg(size.height()));
     }
     click(item(QStringLiteral("rightButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
