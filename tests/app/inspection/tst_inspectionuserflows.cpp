@@ -16,11 +16,14 @@
 #include "peerscoperig.h"
 #include "encoderoverlay.h"
 #include "frame/rynsystemslibrary.h"
+#include "changesets.h"
 #include "files/filesystemhelpers.h"
+#include "media/mediadirectories.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/encoderstreamconfiglogic.h"
+#include "projectservice.h"
 #include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
 #include "userflowwindow.h"
@@ -139,6 +142,7 @@ private slots:
     void recordingOnAFullStorageSaysSo();
     void photoOnAFullStorageSaysSo_data();
     void photoOnAFullStorageSaysSo();
+    void projectOnAPulledCardIsShownAwayAndComesBack();
     void mediaBarPausesAndResumes();
     void screenshots_data();
     void screenshots();
@@ -645,6 +649,76 @@ void tst_InspectionUserFlows::photoOnAFullStorageSaysSo()
     }
     click(item(QStringLiteral("rightButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
+}
+
+// The projects folder on a card, a survey open, the card pulled (renamed away): the survey bar shows
+// the project as not available, Photo says that the projects folder is not available and makes
+// nothing where it was; with the card back the project is shown as before and the photo is filed.
+void tst_InspectionUserFlows::projectOnAPulledCardIsShownAwayAndComesBack()
+{
+    QVERIFY(connectTo(Peerscope));
+    const QString card = QDir::homePath() + QStringLiteral("/Card/");
+    const QString pulled = QDir::homePath() + QStringLiteral("/Card pulled/");
+    const QString root = card + QStringLiteral("Projects/");
+    QVERIFY(QDir().mkpath(root));
+    CProjectService *service = CApplication::instance()->projectService();
+    const auto leave = qScopeGuard([&] {
+        if (!QFileInfo::exists(card))
+            QDir().rename(pulled, card);
+        runtimeData()->setCurrentSurvey(SurveyPtr());
+        runtimeData()->setCurrentProject(SurveyProjectPtr(), QString());
+        CApplication::instance()->mediaDirectories()->reset();
+        settings()->setWorkType(CSettings::WorkWithDefaultDirectories);
+    });
+    settings()->setCustomProjectFolder(root);
+    settings()->setWorkType(CSettings::WorkWithProjectsCustomRoot);
+    QSignalSpy created(service, &CProjectService::projectCreated);
+    service->createProject(QStringLiteral("Elm Road"), QStringLiteral("en_US"), ProjectTypes::DistanceUnitMetric, root);
+    QVERIFY(created.wait(Wait));
+    const SurveyProjectPtr project = created.first().at(2).value<SurveyProjectPtr>();
+    const QString projectPath = created.first().at(1).toString();
+    QVERIFY(project);
+    auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+    const SurveyPtr survey = changeSet->createSurvey();
+    QSignalSpy applied(service, &CProjectService::changeSetApplied);
+    service->applyChangeSet(changeSet);
+    QVERIFY(applied.wait(Wait));
+    runtimeData()->setCurrentProject(project, projectPath);
+    CApplication::instance()->mediaDirectories()->update();
+    runtimeData()->setCurrentSurvey(survey);
+    QQuickItem *label = item(QStringLiteral("projectLabel"));
+    QVERIFY(label);
+    QTRY_COMPARE(label->property("text").toString(), QStringLiteral("Project: Elm Road"));
+
+    QVERIFY(QDir().rename(card, pulled));
+    QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(), QStringLiteral("Project: Elm Road (not available)"),
+                              Wait);
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        for (const QString &language : checkedLanguages()) {
+            QVERIFY(setLanguage(language));
+            const QStringList faults = layoutFaults(topScreen());
+            if (picturedLanguage(language) || !faults.isEmpty())
+                saveInspectionScreenshot(QStringLiteral("ProjectNotAvailable-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
+            QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(setLanguage(QStringLiteral("en_US")));
+    }
+    click(item(QStringLiteral("photoButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QVERIFY2(boxText().startsWith(QStringLiteral("The projects folder is not available:\n") + root + QLatin1Char('\n')),
+             qPrintable(boxText()));
+    saveInspectionScreenshot(QStringLiteral("ProjectsFolderNotAvailable-photo"));
+    click(item(QStringLiteral("rightButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
+    QVERIFY(!QFileInfo::exists(card));
+
+    QVERIFY(QDir().rename(pulled, card));
+    QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(), QStringLiteral("Project: Elm Road"), Wait);
+    QQuickItem *toast = item(QStringLiteral("announcement"));
+    click(item(QStringLiteral("photoButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(toast->property("text").toString().startsWith(QStringLiteral("Saved photo to: ")), Wait);
+    QCOMPARE(filesBelow(projectPath + QStringLiteral("Photos/")).size(), 1);
 }
 
 void tst_InspectionUserFlows::mediaBarPausesAndResumes()
