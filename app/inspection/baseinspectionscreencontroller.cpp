@@ -25,6 +25,9 @@ using Quelto::Logging::CLogger;
 
 namespace {
 
+// How often a project that is away is looked for.
+constexpr int ProjectAvailablePollMs = 1000;
+
 QString fileNameOf(const QString &filePath)
 {
     const int slash = filePath.lastIndexOf(QLatin1Char('/'));
@@ -34,6 +37,15 @@ QString fileNameOf(const QString &filePath)
 bool isExistingFolder(const QString &path)
 {
     return !path.trimmed().isEmpty() && QFileInfo(path).isDir();
+}
+
+// The folder or one below it.
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString inner = QDir::cleanPath(path) + QLatin1Char('/');
+    return inner.startsWith(QDir::cleanPath(folder) + QLatin1Char('/'));
 }
 
 } // namespace
@@ -60,6 +72,14 @@ CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent
             &CBaseInspectionScreenController::onSurveyPhotoCreated);
     connect(m_services.projectService, &CProjectService::surveyVideoCreated, this,
             &CBaseInspectionScreenController::onSurveyVideoCreated);
+    // A card pulled or put back: the project service looks at the projects folder regularly.
+    connect(m_services.projectService, &CProjectService::projectRootAvailableChanged, this,
+            &CBaseInspectionScreenController::updateProjectAvailable);
+    connect(m_services.appRuntimeData, &CAppRuntimeData::currentProjectChanged, this,
+            &CBaseInspectionScreenController::updateProjectAvailable);
+    m_projectAvailablePoll.setInterval(ProjectAvailablePollMs);
+    connect(&m_projectAvailablePoll, &QTimer::timeout, this, &CBaseInspectionScreenController::updateProjectAvailable);
+    updateProjectAvailable();
 }
 
 CBaseInspectionScreenController::~CBaseInspectionScreenController()
@@ -87,6 +107,37 @@ QString CBaseInspectionScreenController::currentProjectName() const
 QString CBaseInspectionScreenController::currentSurveyName() const
 {
     return surveyDisplayName(m_services.appRuntimeData->currentSurvey());
+}
+
+void CBaseInspectionScreenController::updateProjectAvailable()
+{
+    const CAppRuntimeData *runtimeData = m_services.appRuntimeData;
+    const bool available = !runtimeData->projectSelected() || isExistingFolder(runtimeData->currentProjectPath());
+    if (available)
+        m_projectAvailablePoll.stop();
+    else if (!m_projectAvailablePoll.isActive())
+        m_projectAvailablePoll.start();
+    if (available == m_projectAvailable)
+        return;
+    m_projectAvailable = available;
+    emit currentProjectAvailableChanged();
+}
+
+QString CBaseInspectionScreenController::folderUnavailableMessage(const QString &folder) const
+{
+    const QString projectFolder = m_services.appRuntimeData->currentProjectPath();
+    if (m_services.appRuntimeData->projectSelected() && isInsideFolder(folder, projectFolder)) {
+        const QString root = QFileInfo(QDir::cleanPath(projectFolder)).absolutePath();
+        // The projects folder is there, the project's own folder went: it cannot take the file.
+        if (isExistingFolder(root))
+            return projectErrorMessage(ProjectTypes::ProjectErrorWriteFileAccess);
+        return projectsFolderUnavailableMessage(withTrailingSlash(root));
+    }
+    return msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"), QStringLiteral("MsgMediaFolderUnavailable"),
+               QStringLiteral("The folder for photos and videos is not available:\n{0}\n\nInsert the card or "
+                              "connect the drive that holds it, and try again. Other folders can be chosen in the "
+                              "settings."),
+               {QDir::toNativeSeparators(folder)});
 }
 
 void CBaseInspectionScreenController::setProcessing(bool processing)
@@ -222,8 +273,15 @@ QString CBaseInspectionScreenController::mediaFolder(MediaKind kind)
     switch (settings->workType()) {
     case CSettings::WorkWithCustomDirectories: {
         const QString custom = video ? settings->customVideoFolder() : settings->customPhotoFolder();
-        if (!custom.trimmed().isEmpty())
-            return withTrailingSlash(custom);
+        if (!custom.trimmed().isEmpty()) {
+            // The chosen folder, and only while it is there: on a card that was pulled it is not made anew.
+            if (isExistingFolder(custom))
+                return withTrailingSlash(custom);
+            CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("GullyvaneApplication"),
+                                QStringLiteral("The media folder %1 is not available"), {custom});
+            emit errorOccurred(folderUnavailableMessage(withTrailingSlash(custom)));
+            return QString();
+        }
         // Without its folders this work type files into the open project, like the project modes.
         if (!runtimeData->projectSelected()) {
             emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
@@ -245,15 +303,21 @@ QString CBaseInspectionScreenController::mediaFolder(MediaKind kind)
 
     if (!projectAndSurveySelected())
         return QString();
+    const QString projectFolder = runtimeData->currentProjectPath();
+    if (!isExistingFolder(projectFolder)) {
+        CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("GullyvaneApplication"),
+                            QStringLiteral("The project folder %1 is not available"), {projectFolder});
+        updateProjectAvailable();
+        emit errorOccurred(folderUnavailableMessage(projectFolder));
+        return QString();
+    }
     QString folder = video ? runtimeData->videoDirectory() : runtimeData->photoDirectory();
     if (folder.isEmpty()) {
         m_services.mediaDirectories->update();
         folder = video ? runtimeData->videoDirectory() : runtimeData->photoDirectory();
     }
-    if (folder.isEmpty()) {
-        const QString projectFolder = runtimeData->currentProjectPath();
+    if (folder.isEmpty())
         folder = video ? videoDirectoryPath(projectFolder) : photoDirectoryPath(projectFolder);
-    }
     return folder;
 }
 
@@ -262,8 +326,13 @@ QString CBaseInspectionScreenController::reserveMediaFile(MediaKind kind)
     const QString folder = mediaFolder(kind);
     if (folder.isEmpty())
         return QString();
-    // A folder that cannot be made shows as the write error of the capture itself.
-    QDir().mkpath(folder);
+    // A folder that cannot be made shows as the write error of the capture itself. Only the
+    // program's own folder is made with the folders above it; any other folder is made only where
+    // its parent is there (the Photos or Videos folder of a project that is there).
+    if (m_services.settings->workType() == CSettings::WorkWithDefaultDirectories)
+        QDir().mkpath(folder);
+    else
+        QDir().mkdir(folder);
     const QString suffix = kind == MediaKind::Video
                                ? fileSuffixForMediaType(MediaFileTypeMp4)
                                : fileSuffixForMediaType(m_services.settings->photoFileFormat()
@@ -289,6 +358,7 @@ void CBaseInspectionScreenController::onSurveyPhotoCreated(uint taskId, QString 
         return;
     // The image file exists, but a photo the survey does not list is not "saved" for the user.
     if (error != ProjectTypes::ProjectErrorNone) {
+        updateProjectAvailable();
         emit errorOccurred(projectErrorMessage(error));
         return;
     }
@@ -309,6 +379,7 @@ void CBaseInspectionScreenController::onSurveyVideoCreated(uint taskId, QString 
     if (!matchPendingTaskId(m_pendingTaskId, taskId) || withdrawn)
         return;
     if (error != ProjectTypes::ProjectErrorNone) {
+        updateProjectAvailable();
         emit errorOccurred(projectErrorMessage(error));
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 // What every inspection screen's controller shares: the busy flag while a project opens, the
@@ -19,6 +20,9 @@ class CBaseInspectionScreenController : public QObject
     // The project and survey in use, for the screen's status bar.
     Q_PROPERTY(QString currentProjectName READ currentProjectName NOTIFY currentProjectNameChanged)
     Q_PROPERTY(QString currentSurveyName READ currentSurveyName NOTIFY currentSurveyNameChanged)
+    // False while the open project's folder is not there (its projects folder on a card that was
+    // pulled): nothing can be filed into it until it is back.
+    Q_PROPERTY(bool currentProjectAvailable READ currentProjectAvailable NOTIFY currentProjectAvailableChanged)
 
 public:
     enum class MediaKind { Photo, Video };
@@ -31,6 +35,7 @@ public:
     uint pendingTaskId() const { return m_pendingTaskId; }
     QString currentProjectName() const;
     QString currentSurveyName() const;
+    bool currentProjectAvailable() const { return m_projectAvailable; }
 
     Q_INVOKABLE void continueLastProject();
 
@@ -42,6 +47,7 @@ signals:
     void processingChanged();
     void currentProjectNameChanged();
     void currentSurveyNameChanged();
+    void currentProjectAvailableChanged();
     void videoRecordingStarted(QString fileName);
     void videoRecordingStopped();
     void photoCaptured(QString fileName);
@@ -81,6 +87,11 @@ protected:
     // A recording that failed before it held any video: its file goes, and so does its record in
     // the survey once the registration has come back.
     void withdrawVideo(const QString &filePath);
+    // The folder of a photo or video is not there (a card pulled): in the open project the projects
+    // folder is named, otherwise the folder itself.
+    QString folderUnavailableMessage(const QString &folder) const;
+    // Looks whether the open project's folder is there.
+    void updateProjectAvailable();
 
 private:
     // The registration of the latest recording, kept until a failure no longer needs it.
@@ -103,5 +114,8 @@ private:
     bool m_processing = false;
     // Told with the project once the load that found only the backup has finished.
     QString m_loadWarning;
+    bool m_projectAvailable = true;
+    // Looks again while the project is away: a card may come back before the project service saw it go.
+    QTimer m_projectAvailablePoll;
     VideoRegistration m_videoRegistration;
 };

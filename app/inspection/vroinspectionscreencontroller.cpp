@@ -1,5 +1,6 @@
 #include "vroinspectionscreencontroller.h"
 
+#include "files/filesystemhelpers.h"
 #include "frame/rynsystemslibrary.h"
 #include "logger.h"
 #include "mediafacades/videorecorder.h"
@@ -21,6 +22,13 @@ namespace {
 // The streamer answers a capture at once or after the image file is written; this is far beyond.
 constexpr int PhotoTimeoutMs = 10000;
 constexpr int RecordedTimeTickMs = 250;
+// How often a running recording's folder is looked at.
+constexpr int RecordingFolderCheckMs = 1000;
+
+QString folderOf(const QString &filePath)
+{
+    return QFileInfo(filePath).absolutePath();
+}
 
 QString noLiveVideoMessage()
 {
@@ -91,6 +99,8 @@ CVROInspectionScreenController::CVROInspectionScreenController(QObject *parent)
     });
     m_recordedSecondsTick.setInterval(RecordedTimeTickMs);
     connect(&m_recordedSecondsTick, &QTimer::timeout, this, &CVROInspectionScreenController::updateRecordedSeconds);
+    m_recordingFolderWatch.setInterval(RecordingFolderCheckMs);
+    connect(&m_recordingFolderWatch, &QTimer::timeout, this, &CVROInspectionScreenController::checkRecordingFolder);
 }
 
 void CVROInspectionScreenController::capturePhoto()
@@ -170,6 +180,12 @@ void CVROInspectionScreenController::startVideoRecording(QString fileName)
     m_keptRecordingFile.clear();
     m_recordingRegistered = false;
     m_recordingFailed = false;
+    m_recordingFolderLost = false;
+    // Only a folder that is there can go; a start into a folder that never was fails on its own.
+    if (QFileInfo(folderOf(fileName)).isDir())
+        m_recordingFolderWatch.start();
+    else
+        m_recordingFolderWatch.stop();
     m_recordedMilliseconds = 0;
     m_runningSpan.invalidate();
     updateRecordedSeconds();
@@ -242,6 +258,7 @@ void CVROInspectionScreenController::onVideoRecorderStateChanged()
 
 void CVROInspectionScreenController::finishRecording()
 {
+    m_recordingFolderWatch.stop();
     const QString fileName = m_recordingFile;
     const bool registered = m_recordingRegistered;
     const bool failed = m_recordingFailed;
@@ -249,6 +266,9 @@ void CVROInspectionScreenController::finishRecording()
     m_recordingRegistered = false;
     m_recordingFailed = false;
     if (fileName.isEmpty())
+        return;
+    // Whatever was written stays where it went (on the card), and so does its record in the survey.
+    if (m_recordingFolderLost)
         return;
     // A recording that failed, or ended before it ran, is kept only when it holds video.
     if ((failed || !registered) && !mp4HoldsMediaData(fileName)) {
@@ -260,8 +280,44 @@ void CVROInspectionScreenController::finishRecording()
         emit videoRecordingStopped();
 }
 
+void CVROInspectionScreenController::checkRecordingFolder()
+{
+    if (m_recordingFile.isEmpty() || m_recordingFolderLost) {
+        m_recordingFolderWatch.stop();
+        return;
+    }
+    if (!QFileInfo(folderOf(m_recordingFile)).isDir())
+        endRecordingForLostFolder();
+}
+
+void CVROInspectionScreenController::endRecordingForLostFolder()
+{
+    const QString folder = folderOf(m_recordingFile);
+    CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("GullyvaneApplication"),
+                        QStringLiteral("The folder %1 of the running recording is not available; the recording ends"),
+                        {folder});
+    m_recordingFolderLost = true;
+    m_recordingFailed = true;
+    m_recordingFolderWatch.stop();
+    updateProjectAvailable();
+    emit errorOccurred(folderUnavailableMessage(withTrailingSlash(folder)));
+    if (CRynSystemsLibrary::videoRecorder()->state() != MultimediaTypes::RecordingStopped)
+        CRynSystemsLibrary::videoRecorder()->stop();
+    else
+        finishRecording();
+}
+
 void CVROInspectionScreenController::onVideoRecorderErrorOccurred(Ryn::MultimediaTypes::RecordingError error)
 {
+    // Told already: the folder the recording went to is not available.
+    if (m_recordingFolderLost)
+        return;
+    // A write that failed because the card went is told as that.
+    if (!m_recordingFile.isEmpty() && !m_recordingFailed && m_recordingFolderWatch.isActive()
+        && !QFileInfo(folderOf(m_recordingFile)).isDir()) {
+        endRecordingForLostFolder();
+        return;
+    }
     if (!m_recordingFile.isEmpty()) {
         // One message per recording: a failure is often followed by "nothing recorded".
         if (m_recordingFailed)
@@ -281,7 +337,8 @@ void CVROInspectionScreenController::onVideoStreamerErrorOccurred(Ryn::Multimedi
 {
     // Stream losses are shown by the screen's connection state; only captures are this screen's.
     if (error != MultimediaTypes::StreamingErrorImageCaptureFileAccess
-        && error != MultimediaTypes::StreamingErrorImageCaptureInternal)
+        && error != MultimediaTypes::StreamingErrorImageCaptureInternal
+        && error != MultimediaTypes::StreamingErrorImageCaptureStorageFull)
         return;
     dropPendingPhoto();
     emit errorOccurred(streamingErrorMessage(error));

@@ -46,6 +46,10 @@ private:
     void refuseFile(const QString &fileName);
     void finishRecording();
     void updateRecordedSeconds();
+    // The running recording's folder went (a card pulled): the recording ends, and the user is told
+    // once that the folder is not available.
+    void checkRecordingFolder();
+    void endRecordingForLostFolder();
 
     Ryn::Multimedia::CImageMetaData m_photoMetaData;
     // The photo being written: the streamer answers one capture at a time.
@@ -59,6 +63,11 @@ private:
     // The last recording that was kept, until the next one starts: a failure the recorder reports
     // after it stopped still withdraws a file without video.
     QString m_keptRecordingFile;
+    // Looks at the recording's folder while it records; a file still open is written on whatever
+    // became of its folder, so the recorder alone may never notice.
+    QTimer m_recordingFolderWatch;
+    // The folder of the recording went: the recorder's errors that follow are its consequence.
+    bool m_recordingFolderLost = false;
 
     // Recorded time: the closed running spans plus the one running now.
     qint64 m_recordedMilliseconds = 0;

@@ -1,7 +1,11 @@
 #include "projecterrormessages.h"
 
 #include "corehelpers.h"
+#include "projectservice.h"
+#include "services/serviceregistry.h"
 #include "translator.h"
+
+#include <QDir>
 
 namespace {
 
@@ -61,6 +65,8 @@ const MessageRow Messages[] = {
      "available."},
     {"ProjectErrorDeleteProjectOpen",
      "The project could not be deleted because it is open.\n\nPlease close the project first."},
+    // Told by projectsFolderUnavailableMessage, which names the folder.
+    {nullptr, nullptr},
 };
 
 constexpr unsigned int MessageCount = sizeof(Messages) / sizeof(Messages[0]);
@@ -69,6 +75,10 @@ constexpr unsigned int MessageCount = sizeof(Messages) / sizeof(Messages[0]);
 
 QString projectErrorMessage(unsigned int error, const Quelto::Translation::CTranslator *translator)
 {
+    if (error == ProjectTypes::ProjectErrorProjectsFolderUnavailable) {
+        const CProjectService *service = CServiceRegistry::current().projectService;
+        return projectsFolderUnavailableMessage(service ? service->currentProjectRootPath() : QString(), translator);
+    }
     if (error == 0 || error >= MessageCount)
         return QString();
     const QString key = QString::fromLatin1(Messages[error].key);
@@ -81,6 +91,33 @@ QString projectErrorMessage(unsigned int error, const Quelto::Translation::CTran
 QString projectErrorMessage(unsigned int error)
 {
     return projectErrorMessage(error, errorCodeTranslator());
+}
+
+QString projectsFolderUnavailableMessage(const QString &folder, const Quelto::Translation::CTranslator *translator)
+{
+    // The text the project list shows for the same folder.
+    const QVariantList parameters{QDir::toNativeSeparators(folder)};
+    QString text;
+    if (translator) {
+        text = translator->txt(QStringLiteral("Halvorstead.Peerscope.App.ProjectListScreen"),
+                               QStringLiteral("ProjectsFolderUnavailable"),
+                               QStringLiteral("The projects folder is not available:\n{0}\n\nInsert the card or "
+                                              "connect the drive that holds it; its projects are listed again as "
+                                              "soon as it is back. Another projects folder can be chosen in the "
+                                              "settings."),
+                               parameters);
+    } else {
+        text = QStringLiteral("The projects folder is not available:\n{0}\n\nInsert the card or connect the drive "
+                              "that holds it; its projects are listed again as soon as it is back. Another projects "
+                              "folder can be chosen in the settings.");
+        Quelto::Translation::CTranslator::processParameters(text, parameters);
+    }
+    return appendErrorCode(text, ErrorCategoryProjects, ProjectTypes::ProjectErrorProjectsFolderUnavailable);
+}
+
+QString projectsFolderUnavailableMessage(const QString &folder)
+{
+    return projectsFolderUnavailableMessage(folder, errorCodeTranslator());
 }
 
 QString projectLoadedFromBackupMessage(const QString &projectName,

@@ -437,6 +437,10 @@ void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr &pro
         emit projectSaved(taskId, project, ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
+    if (const ProjectTypes::ProjectError missing = missingFolderError(entry.folderPath)) {
+        emit projectSaved(taskId, project, missing);
+        return;
+    }
     // Records may have changed anywhere: everything is written anew.
     entry.fileState->invalidate();
     emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState));
@@ -458,6 +462,26 @@ void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr &pr
 void CProjectServiceWorker::updateProjectSizeOnClose(const SurveyProjectPtr &project)
 {
     m_registry->markSizeChanged(project);
+}
+
+ProjectTypes::ProjectError CProjectServiceWorker::missingFolderError(const QString &folderPath)
+{
+    // Writing into a folder that is not there would make it anew, in the place of a card that was
+    // pulled, where the files would hide once it is back.
+    if (QFileInfo(folderPath).isDir())
+        return ProjectTypes::ProjectErrorNone;
+    const QString root = QFileInfo(QDir::cleanPath(folderPath)).absolutePath();
+    if (QFileInfo(root).isDir()) {
+        CLogger::logMessage(CLogger::LogLevelError, LogCategory,
+                            QStringLiteral("The project folder %1 is not there; nothing is written"), {folderPath});
+        return ProjectTypes::ProjectErrorWriteFileAccess;
+    }
+    CLogger::logMessage(CLogger::LogLevelError, LogCategory,
+                        QStringLiteral("The projects folder %1 is not available; nothing is written to %2"),
+                        {root, folderPath});
+    // The list follows at once, not at the next look.
+    checkRoot();
+    return ProjectTypes::ProjectErrorProjectsFolderUnavailable;
 }
 
 bool CProjectServiceWorker::isProjectFolderOfRoot(const QString &projectPath) const
@@ -586,6 +610,11 @@ void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetP
         emit changeSetApplied(taskId, changeSet, ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
+    // Refused before the records change: the edits stay with the caller to be saved again.
+    if (const ProjectTypes::ProjectError missing = missingFolderError(entry.folderPath)) {
+        emit changeSetApplied(taskId, changeSet, missing);
+        return;
+    }
 
     // Media files are deleted only after the project file no longer lists them, so that a failed
     // save never leaves a project file that refers to deleted media.
@@ -632,6 +661,10 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
         emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
         return;
     }
+    if (const ProjectTypes::ProjectError missing = missingFolderError(entry.folderPath)) {
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), missing);
+        return;
+    }
     // A survey lists a path once: a camera whose counter started again names its new file like
     // one listed already, and the first record stays the only one. No record is handed back, so
     // that nothing done to "the new record" touches the first one.
@@ -659,6 +692,10 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
     }
     if (entry.readOnly) {
         emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
+        return;
+    }
+    if (const ProjectTypes::ProjectError missing = missingFolderError(entry.folderPath)) {
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), missing);
         return;
     }
     if (findSurveyVideoByPath(survey, path)) {

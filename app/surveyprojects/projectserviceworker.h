@@ -162,6 +162,8 @@ private:
     bool isProjectNameTaken(const QString &name, const QString &ignoredName) const;
     PreparedFolder prepareProjectFolder(const QString &name, const QString &rootPath);
     bool isProjectFolderOfRoot(const QString &projectPath) const;
+    // None while the project folder is there; else why nothing may be written into it.
+    ProjectTypes::ProjectError missingFolderError(const QString &folderPath);
     void deleteMediaFiles(const QString &folderPath, const QStringList &relativePaths,
                           const SurveyProjectPtr &project) const;
     static QStringList listSubfolders(const QString &rootPath);

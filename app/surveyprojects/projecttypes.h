@@ -52,6 +52,9 @@ enum ProjectError : unsigned int {
     ProjectErrorWriteVersionTooNew = 18,
     // A project that is open cannot be deleted.
     ProjectErrorDeleteProjectOpen = 19,
+    // The project's folder is not there because its projects folder is away (a card pulled, a drive
+    // not connected): nothing is written, so that no folder is made in its place.
+    ProjectErrorProjectsFolderUnavailable = 20,
 };
 Q_ENUM_NS(ProjectError)
 

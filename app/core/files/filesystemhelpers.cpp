@@ -293,6 +293,16 @@ bool createMediaDirectories(const QString &directory)
            dir.mkpath(videoDirectoryPath(directory));
 }
 
+bool createMediaSubdirectories(const QString &directory)
+{
+    if (directory.isEmpty() || !QFileInfo(directory).isDir())
+        return false;
+    QDir dir;
+    const QString photos = photoDirectoryPath(directory);
+    const QString videos = videoDirectoryPath(directory);
+    return (QFileInfo(photos).isDir() || dir.mkdir(photos)) && (QFileInfo(videos).isDir() || dir.mkdir(videos));
+}
+
 void removeEmptyMediaDirectories(const QString &directory)
 {
     if (directory.isEmpty())

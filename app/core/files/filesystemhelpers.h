@@ -61,6 +61,9 @@ QString createUniqueUuidFileName(const QString &directory, const QString &suffix
 
 // Folders and files on disk.
 bool createMediaDirectories(const QString &directory);
+// The Photos and Videos folders inside a project folder that is there; never the project folder
+// or a folder above it (on a card that was pulled they would be made on the tablet's own disk).
+bool createMediaSubdirectories(const QString &directory);
 void removeEmptyMediaDirectories(const QString &directory);
 bool subdirectoryExists(const QString &parentDirectory, const QString &name);
 bool fileExists(const QString &filePath);

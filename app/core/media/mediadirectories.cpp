@@ -4,8 +4,6 @@
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 
-#include <QDir>
-
 CMediaDirectories::CMediaDirectories(CSettings *settings, CAppRuntimeData *runtimeData)
     : m_settings(settings)
     , m_runtimeData(runtimeData)
@@ -31,10 +29,10 @@ void CMediaDirectories::update()
     }
     if (workType == CSettings::WorkWithDefaultDirectories || m_done)
         return;
-    if (!QDir().mkpath(projectRootPath()))
-        return;
+    // Only inside a project folder that is there: a projects folder on a card that was pulled is
+    // never made anew on the tablet's own disk.
     const QString projectFolder = m_runtimeData->currentProjectPath();
-    if (!createMediaDirectories(projectFolder))
+    if (!createMediaSubdirectories(projectFolder))
         return;
     m_runtimeData->setPhotoDirectory(photoDirectoryPath(projectFolder));
     m_runtimeData->setVideoDirectory(videoDirectoryPath(projectFolder));

@@ -30,6 +30,10 @@ const MessageEntry StreamingErrors[] = {
     {6, "MsgMultimediaImageCaptureInternalError",
      "An internal error has occurred when trying to capture an image.\n"
      "Please notify your service station about this error."},
+    {7, "MsgMultimediaImageCaptureStorageFullError",
+     "The photo was not saved because the storage of the tablet is full.\n"
+     "Please free some space, for example by deleting photos and videos you no longer need, and take the photo "
+     "again."},
 };
 
 // translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper

@@ -68,7 +68,9 @@ public:
         StreamingErrorInvalidStreamFormat = 3,
         StreamingErrorImageCaptureFileAccess = 4,
         StreamingErrorCorruptedStreamData = 5,
-        StreamingErrorImageCaptureInternal = 6
+        StreamingErrorImageCaptureInternal = 6,
+        // The photo's storage is full: no file is kept.
+        StreamingErrorImageCaptureStorageFull = 7
     };
     Q_ENUM(StreamingError)
 

@@ -3,10 +3,9 @@
 #include "gstreamer/h264videorecordingpipeline.h"
 #include "logger.h"
 #include "multimedia/rtspvideostreamerlogic.h"
+#include "multimedia/storagespace.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QStorageInfo>
 
 namespace Ryn {
 namespace Multimedia {
@@ -16,8 +15,6 @@ using Quelto::Logging::CLogger;
 namespace {
 // How long tear-down waits for the muxer to complete a file that is still being written.
 constexpr int kFinishOnDestructionTimeout = 3000;
-// Less room than this on the file's volume after a failed write counts as a full storage.
-constexpr qint64 kFullStorageMargin = 1048576;
 
 MultimediaTypes::RecordingError recordingErrorFor(uint domain, int code, const QString &fileName)
 {
@@ -30,13 +27,10 @@ MultimediaTypes::RecordingError recordingErrorFor(uint domain, int code, const Q
         return MultimediaTypes::RecordingErrorFileAccess;
     case GST_RESOURCE_ERROR_NO_SPACE_LEFT:
         return MultimediaTypes::RecordingErrorStorageFull;
-    case GST_RESOURCE_ERROR_WRITE: {
+    case GST_RESOURCE_ERROR_WRITE:
         // Not every writer tells a full disk apart from other write failures.
-        const QStorageInfo volume(QFileInfo(fileName).absolutePath());
-        if (volume.isValid() && volume.isReady() && volume.bytesAvailable() < kFullStorageMargin)
-            return MultimediaTypes::RecordingErrorStorageFull;
-        return MultimediaTypes::RecordingErrorInternal;
-    }
+        return storageIsFull(fileName) ? MultimediaTypes::RecordingErrorStorageFull
+                                       : MultimediaTypes::RecordingErrorInternal;
     default:
         return MultimediaTypes::RecordingErrorInternal;
     }

@@ -6,6 +6,7 @@
 #include "gstvideosurfacesink.h"
 #include "logger.h"
 #include "multimedia/imagemetadatawriter.h"
+#include "multimedia/storagespace.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -20,6 +21,14 @@ namespace Multimedia {
 using Quelto::Logging::CLogger;
 
 namespace {
+
+// Why a photo of that many bytes could not be written: a full storage is told as such, as the
+// recording's is (the temporary file is gone by now, so the room is what the photo had).
+MultimediaTypes::StreamingError writeFailure(const QString& fileName, qint64 bytes)
+{
+    return storageIsFull(fileName, bytes) ? MultimediaTypes::StreamingErrorImageCaptureStorageFull
+                                          : MultimediaTypes::StreamingErrorImageCaptureFileAccess;
+}
 
 // Capture thread: the picture as a file, complete or not at all. StreamingErrorNone, or the error
 // to report.
@@ -47,9 +56,9 @@ MultimediaTypes::StreamingError writeImageFile(QVideoFrame frame, QImage image, 
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
         || file.error() != QFileDevice::NoError || file.size() != data.size()) {
         file.cancelWriting();
-        return MultimediaTypes::StreamingErrorImageCaptureFileAccess;
+        return writeFailure(fileName, data.size());
     }
-    return file.commit() ? MultimediaTypes::StreamingErrorNone : MultimediaTypes::StreamingErrorImageCaptureFileAccess;
+    return file.commit() ? MultimediaTypes::StreamingErrorNone : writeFailure(fileName, data.size());
 }
 
 } // namespace

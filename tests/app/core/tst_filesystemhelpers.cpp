@@ -321,6 +321,17 @@ private slots:
 
         touch(dir.filePath(QStringLiteral("blocker")));
         QVERIFY(!createMediaDirectories(dir.filePath(QStringLiteral("blocker/p/"))));
+
+        // Inside a project folder only while it is there: a folder of a pulled card is not made anew.
+        QVERIFY(!createMediaSubdirectories(dir.filePath(QStringLiteral("card/Projects/p/"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("card"))));
+        QVERIFY(!createMediaSubdirectories(QString()));
+        const QString bare = dir.filePath(QStringLiteral("bare/"));
+        QVERIFY(QDir().mkpath(bare));
+        QVERIFY(createMediaSubdirectories(bare));
+        QVERIFY(QFileInfo(bare + QStringLiteral("Photos")).isDir());
+        QVERIFY(QFileInfo(bare + QStringLiteral("Videos")).isDir());
+        QVERIFY(createMediaSubdirectories(bare));
     }
 
     void removeEmptyMediaDirectories_data()

@@ -163,11 +163,19 @@ private slots:
 
             data.setCurrentProject(std::make_shared<CSurveyProject>(),
                                    first);
+            // Its folder is away (a card pulled): nothing is made in its place, nothing is set.
+            directories.update();
+            QVERIFY(!QFileInfo::exists(first));
+            QVERIFY(data.photoDirectory().isEmpty());
+            QVERIFY(!directories.isDone());
+
+            // There: its media folders are made inside it.
+            QVERIFY(QDir().mkpath(first));
+            QVERIFY(QDir().mkpath(second));
             directories.update();
             QCOMPARE(data.photoDirectory(), first + QStringLiteral("Photos/"));
             QCOMPARE(data.videoDirectory(), first + QStringLiteral("Videos/"));
             QVERIFY(QFileInfo(first + QStringLiteral("Videos")).isDir());
-            QVERIFY(QFileInfo(projectRootPath()).isDir());
             QVERIFY(directories.isDone());
 
             // Another project without a reset: done, nothing changes.
@@ -193,6 +201,7 @@ private slots:
         CAppRuntimeData data;
         CMediaDirectories directories(&settings, &data);
         const QString project = dir.filePath(QStringLiteral("p/"));
+        QVERIFY(QDir().mkpath(project));
         data.setCurrentProject(std::make_shared<CSurveyProject>(),
                                project);
 

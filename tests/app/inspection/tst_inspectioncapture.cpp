@@ -75,6 +75,8 @@ private slots:
     void captureWithoutSurveyIsAnnouncedAndNotRegistered();
     void captureGoesWhereTheWorkTypeSays_data();
     void captureGoesWhereTheWorkTypeSays();
+    void captureIntoAFolderThatWentAway_data();
+    void captureIntoAFolderThatWentAway();
     void doubleTapTakesOnePhotoAndLeavesNoEmptyFile();
     void unansweredPhotoRemovesItsFile();
     void refusedRecordingStartLeavesNoFile();
@@ -341,6 +343,9 @@ void TestInspectionCapture::captureGoesWhereTheWorkTypeSays()
     settings.setPhotoFileFormat(CSettings::PhotoFileFormatJPEG);
     settings.setCustomPhotoFolder(customFolders ? customFolder : QString());
     settings.setCustomVideoFolder(customFolders ? customFolder : QString());
+    // Chosen folders are there (a folder that is not is never made: captureIntoAFolderThatWentAway).
+    if (customFolders)
+        QVERIFY(QDir().mkpath(customFolder));
     QVERIFY(QDir(projectRootPath()).removeRecursively() || !QDir(projectRootPath()).exists());
     const QMap<QString, qint64> before = filesBelow(m_fixture->dir.path());
 
@@ -388,6 +393,113 @@ void TestInspectionCapture::captureGoesWhereTheWorkTypeSays()
     const QFileInfo file(folder + fileName);
     QVERIFY2(file.isFile() && file.size() > 1000, qPrintable(file.filePath()));
     QVERIFY(fileName.endsWith(video ? QStringLiteral(".mp4") : QStringLiteral(".jpg")));
+}
+
+// The folder photos and videos go to is on a card that was pulled (here: renamed away). Photo and
+// Record fail with the message that names the folder, and nothing is made where the folder was; a
+// recording that runs when the card goes ends with that message and stays on the card. With the
+// card back the next photo is filed there.
+void TestInspectionCapture::captureIntoAFolderThatWentAway_data()
+{
+    QTest::addColumn<bool>("projects");
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("whileRecording");
+    for (const bool projects : {true, false}) {
+        const QString mode = projects ? QStringLiteral("projects folder") : QStringLiteral("custom folder");
+        QTest::newRow(qPrintable(mode + QStringLiteral(": photo"))) << projects << false << false;
+        QTest::newRow(qPrintable(mode + QStringLiteral(": recording start"))) << projects << true << false;
+        QTest::newRow(qPrintable(mode + QStringLiteral(": recording running"))) << projects << true << true;
+    }
+}
+
+void TestInspectionCapture::captureIntoAFolderThatWentAway()
+{
+    QFETCH(bool, projects);
+    QFETCH(bool, video);
+    QFETCH(bool, whileRecording);
+    CSettings &settings = m_fixture->settings;
+    settings.setPhotoFileFormat(CSettings::PhotoFileFormatJPEG);
+    // What the card holds, and the folder named in the message.
+    QString card;
+    QString named;
+    if (projects) {
+        QVERIFY(m_fixture->openProjectWithSurvey());
+        card = m_fixture->root;
+        named = QDir::toNativeSeparators(m_fixture->root);
+    } else {
+        card = m_fixture->dir.path() + QStringLiteral("/card/");
+        const QString media = card + QStringLiteral("Inspections/");
+        QVERIFY(QDir().mkpath(media));
+        settings.setWorkType(CSettings::WorkWithCustomDirectories);
+        settings.setCustomPhotoFolder(media);
+        settings.setCustomVideoFolder(media);
+        named = QDir::toNativeSeparators(media);
+    }
+    const QString pulled = m_fixture->dir.path() + QStringLiteral("/pulled/");
+
+    CVROInspectionScreenController controller;
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    QSignalSpy captured(&controller, &CBaseInspectionScreenController::photoCaptured);
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    QSignalSpy availability(&controller, &CBaseInspectionScreenController::currentProjectAvailableChanged);
+    Ryn::Multimedia::CVideoRecorder *recorder = CRynSystemsLibrary::videoRecorder();
+    QString recording;
+    if (whileRecording) {
+        controller.startRecording();
+        QVERIFY(started.wait(10000));
+        recording = recorder->fileName();
+        QVERIFY(recording.startsWith(card));
+        QTRY_VERIFY_WITH_TIMEOUT(mp4HoldsMediaData(recording), 10000);
+    }
+
+    QVERIFY(QDir().rename(card, pulled));
+    if (whileRecording) {
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->state(), MultimediaTypes::RecordingStopped, 10000);
+    } else if (video) {
+        controller.startRecording();
+    } else {
+        controller.capturePhoto();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+    const QString text = errors.first().first().toString();
+    QVERIFY2(text.contains(QStringLiteral(" is not available:\n") + named + QLatin1Char('\n')), qPrintable(text));
+    if (projects)
+        QVERIFY2(text.startsWith(QStringLiteral("The projects folder")) && text.endsWith(QStringLiteral("0x60014")),
+                 qPrintable(text));
+    QCOMPARE(recorder->state(), MultimediaTypes::RecordingStopped);
+    QVERIFY(!controller.photoPending());
+    QCOMPARE(captured.count(), 0);
+    QCOMPARE(started.count(), whileRecording ? 1 : 0);
+    QCOMPARE(stopped.count(), 0);
+    // Nothing where the card's folder was, also after a while.
+    QVERIFY(!GvTest::waitUntil([&] { return QFileInfo::exists(card); }, 1500));
+    QCOMPARE(errors.count(), 1);
+    if (projects) {
+        QVERIFY(!controller.currentProjectAvailable());
+        QCOMPARE(availability.count(), 1);
+    }
+    if (whileRecording) {
+        // What was recorded stays on the card, listed in the survey.
+        const QString kept = pulled + recording.mid(card.size());
+        QVERIFY2(mp4HoldsMediaData(kept), qPrintable(kept));
+        if (projects) {
+            QFile xml(QDir(pulled + m_fixture->projectPath.mid(card.size())).filePath(QStringLiteral("project.xml")));
+            QVERIFY(xml.open(QIODevice::ReadOnly));
+            QVERIFY(xml.readAll().contains(QFileInfo(recording).fileName().toUtf8()));
+        }
+    }
+
+    // The card is back: the project shows as available again and the next photo goes onto it.
+    QVERIFY(QDir().rename(pulled, card));
+    if (projects)
+        QTRY_VERIFY_WITH_TIMEOUT(controller.currentProjectAvailable(), 5000);
+    controller.capturePhoto();
+    QVERIFY(captured.wait(10000));
+    QCOMPARE(errors.count(), 1);
+    const QString photo = (projects ? m_fixture->runtimeData.photoDirectory() : settings.customPhotoFolder())
+                          + captured.first().first().toString();
+    QVERIFY2(photo.startsWith(card) && QFileInfo(photo).size() > 1000, qPrintable(photo));
 }
 
 // A second tap while the first photo is being written takes nothing and reserves nothing.

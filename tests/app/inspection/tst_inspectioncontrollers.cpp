@@ -202,6 +202,7 @@ void TestInspectionControllers::streamerErrors_data()
     QTest::newRow("capture file access") << int(MultimediaTypes::StreamingErrorImageCaptureFileAccess) << true;
     QTest::newRow("corrupted data") << int(MultimediaTypes::StreamingErrorCorruptedStreamData) << false;
     QTest::newRow("capture internal") << int(MultimediaTypes::StreamingErrorImageCaptureInternal) << true;
+    QTest::newRow("capture storage full") << int(MultimediaTypes::StreamingErrorImageCaptureStorageFull) << true;
 }
 
 void TestInspectionControllers::streamerErrors()

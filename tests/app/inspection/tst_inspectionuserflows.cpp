@@ -16,11 +16,14 @@
 #include "peerscoperig.h"
 #include "encoderoverlay.h"
 #include "frame/rynsystemslibrary.h"
+#include "changesets.h"
 #include "files/filesystemhelpers.h"
+#include "media/mediadirectories.h"
 #include "mediafacades/videorecorder.h"
 #include "mediafacades/videostreamconfig.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/encoderstreamconfiglogic.h"
+#include "projectservice.h"
 #include "rtsptestserver.h"
 #include "runtime/appruntimedata.h"
 #include "userflowwindow.h"
@@ -137,6 +140,9 @@ private slots:
     void captureIsFiledOrExplained();
     void recordingOnAFullStorageSaysSo_data();
     void recordingOnAFullStorageSaysSo();
+    void photoOnAFullStorageSaysSo_data();
+    void photoOnAFullStorageSaysSo();
+    void projectOnAPulledCardIsShownAwayAndComesBack();
     void mediaBarPausesAndResumes();
     void screenshots_data();
     void screenshots();
@@ -589,6 +595,130 @@ void tst_InspectionUserFlows::recordingOnAFullStorageSaysSo()
     }
     click(item(QStringLiteral("rightButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
+}
+
+void tst_InspectionUserFlows::photoOnAFullStorageSaysSo_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("English") << "en_US" << "The photo was not saved because the storage of the tablet is full" << "Error";
+    QTest::newRow("German") << "de_DE" << "der Speicher des Tablets voll ist" << "Fehler";
+}
+
+// A photo that does not fit on the storage says that it is full, as a recording does, and not to try
+// another file name; it leaves no file behind.
+void tst_InspectionUserFlows::photoOnAFullStorageSaysSo()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, says);
+    QFETCH(QString, caption);
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
+    QVERIFY(connectTo(Peerscope));
+    const QString folder = QDir::homePath() + QStringLiteral("/Full photo storage/");
+    QString error;
+    QVERIFY2(GvTest::mountSmallVolume(folder, 192 * 1024, &error), qPrintable(error));
+    const auto unmount = qScopeGuard([&] {
+        GvTest::unmountVolume(folder, nullptr);
+        settings()->setLocaleName(QStringLiteral("en_US"));
+    });
+    // Filled up to the last block.
+    QFile filler(folder + QStringLiteral("filler.bin"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    for (int i = 0; i < 1000 && filler.write(block) == block.size() && filler.flush(); ++i) {
+    }
+    filler.close();
+    const QStringList before = filesBelow(folder);
+    settings()->setLocaleName(locale);
+    settings()->setWorkType(CSettings::WorkWithCustomDirectories);
+    settings()->setCustomPhotoFolder(folder);
+    settings()->setCustomVideoFolder(folder);
+
+    click(item(QStringLiteral("photoButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QVERIFY2(boxText().contains(says), qPrintable(boxText()));
+    QVERIFY2(boxText().endsWith(QStringLiteral("0x10007")), qPrintable(boxText()));
+    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), caption);
+    QCOMPARE(filesBelow(folder), before);
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        settle();
+        saveInspectionScreenshot(QStringLiteral("PhotoStorageFull-%1-%2x%3").arg(locale).arg(size.width()).arg(size.height()));
+    }
+    click(item(QStringLiteral("rightButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
+}
+
+// The projects folder on a card, a survey open, the card pulled (renamed away): the survey bar shows
+// the project as not available, Photo says that the projects folder is not available and makes
+// nothing where it was; with the card back the project is shown as before and the photo is filed.
+void tst_InspectionUserFlows::projectOnAPulledCardIsShownAwayAndComesBack()
+{
+    QVERIFY(connectTo(Peerscope));
+    const QString card = QDir::homePath() + QStringLiteral("/Card/");
+    const QString pulled = QDir::homePath() + QStringLiteral("/Card pulled/");
+    const QString root = card + QStringLiteral("Projects/");
+    QVERIFY(QDir().mkpath(root));
+    CProjectService *service = CApplication::instance()->projectService();
+    const auto leave = qScopeGuard([&] {
+        if (!QFileInfo::exists(card))
+            QDir().rename(pulled, card);
+        runtimeData()->setCurrentSurvey(SurveyPtr());
+        runtimeData()->setCurrentProject(SurveyProjectPtr(), QString());
+        CApplication::instance()->mediaDirectories()->reset();
+        settings()->setWorkType(CSettings::WorkWithDefaultDirectories);
+    });
+    settings()->setCustomProjectFolder(root);
+    settings()->setWorkType(CSettings::WorkWithProjectsCustomRoot);
+    QSignalSpy created(service, &CProjectService::projectCreated);
+    service->createProject(QStringLiteral("Elm Road"), QStringLiteral("en_US"), ProjectTypes::DistanceUnitMetric, root);
+    QVERIFY(created.wait(Wait));
+    const SurveyProjectPtr project = created.first().at(2).value<SurveyProjectPtr>();
+    const QString projectPath = created.first().at(1).toString();
+    QVERIFY(project);
+    auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+    const SurveyPtr survey = changeSet->createSurvey();
+    QSignalSpy applied(service, &CProjectService::changeSetApplied);
+    service->applyChangeSet(changeSet);
+    QVERIFY(applied.wait(Wait));
+    runtimeData()->setCurrentProject(project, projectPath);
+    CApplication::instance()->mediaDirectories()->update();
+    runtimeData()->setCurrentSurvey(survey);
+    QQuickItem *label = item(QStringLiteral("projectLabel"));
+    QVERIFY(label);
+    QTRY_COMPARE(label->property("text").toString(), QStringLiteral("Project: Elm Road"));
+
+    QVERIFY(QDir().rename(card, pulled));
+    QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(), QStringLiteral("Project: Elm Road (not available)"),
+                              Wait);
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        for (const QString &language : checkedLanguages()) {
+            QVERIFY(setLanguage(language));
+            const QStringList faults = layoutFaults(topScreen());
+            if (picturedLanguage(language) || !faults.isEmpty())
+                saveInspectionScreenshot(QStringLiteral("ProjectNotAvailable-%1x%2-%3").arg(size.width()).arg(size.height()).arg(language));
+            QVERIFY2(faults.isEmpty(), qPrintable(language + QLatin1Char(' ') + faults.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(setLanguage(QStringLiteral("en_US")));
+    }
+    click(item(QStringLiteral("photoButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QVERIFY2(boxText().startsWith(QStringLiteral("The projects folder is not available:\n") + root + QLatin1Char('\n')),
+             qPrintable(boxText()));
+    saveInspectionScreenshot(QStringLiteral("ProjectsFolderNotAvailable-photo"));
+    click(item(QStringLiteral("rightButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
+    QVERIFY(!QFileInfo::exists(card));
+
+    QVERIFY(QDir().rename(pulled, card));
+    QTRY_COMPARE_WITH_TIMEOUT(label->property("text").toString(), QStringLiteral("Project: Elm Road"), Wait);
+    QQuickItem *toast = item(QStringLiteral("announcement"));
+    click(item(QStringLiteral("photoButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(toast->property("text").toString().startsWith(QStringLiteral("Saved photo to: ")), Wait);
+    QCOMPARE(filesBelow(projectPath + QStringLiteral("Photos/")).size(), 1);
 }
 
 void tst_InspectionUserFlows::mediaBarPausesAndResumes()

@@ -1,5 +1,8 @@
 #include "messages/errorcode.h"
 #include "projecterrormessages.h"
+#include "projectservice.h"
+#include "services/serviceregistry.h"
+#include "settings/settings.h"
 #include "testsupport.h"
 #include "translator.h"
 
@@ -14,6 +17,7 @@ private slots:
     void defaultTexts();
     void translatedText();
     void loadedFromBackupNamesTheProject();
+    void projectsFolderUnavailableNamesTheFolder();
 };
 
 void TestProjectErrorMessages::defaultTexts_data()
@@ -22,7 +26,7 @@ void TestProjectErrorMessages::defaultTexts_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("code");
     QTest::newRow("none") << 0u << QString() << QString();
-    QTest::newRow("beyond the table") << 20u << QString() << QString();
+    QTest::newRow("beyond the table") << 21u << QString() << QString();
     QTest::newRow("internal") << 1u << "An internal error related to the project occurred" << "0x60001";
     QTest::newRow("rename of open project") << 11u << "An internal error related to the project occurred"
                                             << "0x6000B";
@@ -77,6 +81,38 @@ void TestProjectErrorMessages::loadedFromBackupNamesTheProject()
     QVERIFY2(text.startsWith(QStringLiteral("The project \"Main {1} Street\" was opened from its backup file")),
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("Error Code")));
+}
+
+// The folder the settings name is away: the message is the project list's, with the folder and a code.
+void TestProjectErrorMessages::projectsFolderUnavailableNamesTheFolder()
+{
+    const QString folder = QStringLiteral("/media/card/Projects/");
+    const QString text = projectsFolderUnavailableMessage(folder, nullptr);
+    QVERIFY2(text.startsWith(QStringLiteral("The projects folder is not available:\n/media/card/Projects/\n\nInsert "
+                                            "the card")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\n\nError Code: 0x60014")), qPrintable(text));
+
+    Quelto::Translation::CTranslator translator;
+    QVERIFY(translator.loadTranslationsFromFile(GvTest::sourceDir() + QStringLiteral("/app/translation/translation.lng")));
+    translator.setCurrentLocale(QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY2(projectsFolderUnavailableMessage(folder, &translator)
+                 .startsWith(QStringLiteral("Der Projektordner ist nicht verfügbar:\n/media/card/Projects/\n")),
+             qPrintable(projectsFolderUnavailableMessage(folder, &translator)));
+
+    // The error of a refused save names the projects folder of the settings.
+    QTemporaryDir dir;
+    CSettings settings;
+    settings.setStorageMigrationDone(true);
+    settings.setCustomProjectFolder(dir.path() + QStringLiteral("/card/Projects"));
+    settings.setWorkType(CSettings::WorkWithProjectsCustomRoot);
+    CProjectService service(&settings);
+    CServiceRegistry services;
+    services.projectService = &service;
+    CServiceRegistry::install(services);
+    const QString refused = projectErrorMessage(ProjectTypes::ProjectErrorProjectsFolderUnavailable, nullptr);
+    CServiceRegistry::install(CServiceRegistry());
+    QCOMPARE(refused, projectsFolderUnavailableMessage(dir.path() + QStringLiteral("/card/Projects/"), nullptr));
 }
 
 QTEST_GUILESS_MAIN(TestProjectErrorMessages)

@@ -56,6 +56,8 @@ private slots:
     void loadingAnOpenFolderGivesItsRecord();
     void surveyChangeSetDeletesMediaAfterSave();
     void failedChangeSetSaveKeepsMedia();
+    void nothingIsWrittenWhileTheProjectsFolderIsAway_data();
+    void nothingIsWrittenWhileTheProjectsFolderIsAway();
     void mediaChangeSet();
     void closeUpdatesSizeOnlyWhenMarked();
     void manholeList();
@@ -736,6 +738,84 @@ void TestProjectServiceWorker::failedChangeSetSaveKeepsMedia()
     QCOMPARE(applied.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorWriteFileAccess);
     QVERIFY(project->surveys().isEmpty());
     QVERIFY(QFile::exists(path + QStringLiteral("Photos/d.jpg")));
+}
+
+// The projects folder on a card that was pulled (here: renamed away): a save, a survey change and a
+// photo or video filed into the open project are refused with their own error, change no record and
+// make nothing where the folder was; with the card back the same request is written onto it.
+void TestProjectServiceWorker::nothingIsWrittenWhileTheProjectsFolderIsAway_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("project save") << "save";
+    QTest::newRow("survey change set") << "changeSet";
+    QTest::newRow("photo filed") << "photo";
+    QTest::newRow("video filed") << "video";
+}
+
+void TestProjectServiceWorker::nothingIsWrittenWhileTheProjectsFolderIsAway()
+{
+    QFETCH(QString, request);
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("Card"), &project);
+    QVERIFY(!path.isEmpty());
+    auto survey = std::make_shared<CSurvey>();
+    project->addSurvey(survey);
+    m_worker->saveProject(1, project);
+    const QString card = m_dir->path() + QStringLiteral("/card-pulled/");
+    QVERIFY(QDir().rename(m_root, card));
+    QSignalSpy rootAvailable(m_worker, &CProjectServiceWorker::projectRootAvailableChanged);
+
+    // One request of the row; the error it answered with.
+    uint taskId = 10;
+    const auto send = [&]() -> ProjectTypes::ProjectError {
+        ++taskId;
+        if (request == QLatin1String("save")) {
+            QSignalSpy answer(m_worker, &CProjectServiceWorker::projectSaved);
+            project->setDescription(QStringLiteral("described while the card was out"));
+            m_worker->saveProject(taskId, project);
+            return answer.count() == 1 ? answer.at(0).at(2).value<ProjectTypes::ProjectError>()
+                                       : ProjectTypes::ProjectErrorInternal;
+        }
+        if (request == QLatin1String("changeSet")) {
+            QSignalSpy answer(m_worker, &CProjectServiceWorker::changeSetApplied);
+            auto set = std::make_shared<CSurveyChangeSet>(project);
+            set->createSurvey();
+            m_worker->applyChangeSet(taskId, set);
+            return answer.count() == 1 ? answer.at(0).at(2).value<ProjectTypes::ProjectError>()
+                                       : ProjectTypes::ProjectErrorInternal;
+        }
+        if (request == QLatin1String("photo")) {
+            QSignalSpy answer(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+            m_worker->createSurveyPhoto(taskId, project, survey, QStringLiteral("IMG_0001.jpg"), QString(), 1, 2, 3);
+            return answer.count() == 1 ? answer.at(0).at(3).value<ProjectTypes::ProjectError>()
+                                       : ProjectTypes::ProjectErrorInternal;
+        }
+        QSignalSpy answer(m_worker, &CProjectServiceWorker::surveyVideoCreated);
+        m_worker->createSurveyVideo(taskId, project, survey, QStringLiteral("VID_0001.mp4"), QString());
+        return answer.count() == 1 ? answer.at(0).at(3).value<ProjectTypes::ProjectError>()
+                                   : ProjectTypes::ProjectErrorInternal;
+    };
+
+    QCOMPARE(send(), ProjectTypes::ProjectErrorProjectsFolderUnavailable);
+    QVERIFY2(!QFileInfo::exists(m_root), "the pulled card's folder was made anew");
+    // The records are as they were on the card, and the list says the folder is away.
+    QCOMPARE(project->surveys().size(), 1);
+    QVERIFY(survey->photos().isEmpty() && survey->videos().isEmpty());
+    QCOMPARE(rootAvailable.count(), 1);
+    QCOMPARE(rootAvailable.at(0).at(0).toBool(), false);
+
+    // The card is back: the same request is written onto it.
+    QVERIFY(QDir().rename(card, m_root));
+    QCOMPARE(send(), ProjectTypes::ProjectErrorNone);
+    const QByteArray xml = readAll(path + ProjectFileName);
+    const SurveyProjectPtr onCard = CProjectServiceWorker::readProjectFile(path, false, nullptr);
+    QVERIFY(onCard);
+    if (request == QLatin1String("save"))
+        QVERIFY(xml.contains("described while the card was out"));
+    else if (request == QLatin1String("changeSet"))
+        QCOMPARE(onCard->surveys().size(), 2);
+    else
+        QVERIFY(xml.contains(request == QLatin1String("photo") ? "Photos/IMG_0001.jpg" : "Videos/VID_0001.mp4"));
 }
 
 void TestProjectServiceWorker::mediaChangeSet()

@@ -192,9 +192,15 @@ Item {
                         width: Math.min(implicitWidth, surveyLabel.visible
                                         ? Math.max(surveyBar.textRoom / 2, surveyBar.textRoom - surveyLabel.implicitWidth)
                                         : surveyBar.textRoom)
-                        text: appRuntimeData.projectSelected
-                              ? tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
-                              : tr.txt("NoProject", "No project")
+                        // A project on a card that was pulled stays open and comes back with the card.
+                        readonly property bool unavailable: appRuntimeData.projectSelected
+                                                            && view.controller.currentProjectAvailable === false
+                        color: unavailable ? Design.warningColor : Design.textColor
+                        text: !appRuntimeData.projectSelected
+                              ? tr.txt("NoProject", "No project")
+                              : unavailable
+                                ? tr.txt("ProjectUnavailable", "Project: {0} (not available)", [view.controller.currentProjectName])
+                                : tr.txt("Project", "Project: {0}", [view.controller.currentProjectName])
                     }
                     Label {
                         id: surveyLabel

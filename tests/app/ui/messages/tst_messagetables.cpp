@@ -67,7 +67,12 @@ void tst_MessageTables::texts_data()
         << QString(QStringLiteral("An internal error has occurred when trying to capture an image.\n"
                                   "Please notify your service station about this error.") + Suffix + QStringLiteral("10006"));
     QTest::newRow("streaming none") << int(Streaming) << 0 << QString();
-    QTest::newRow("streaming unknown") << int(Streaming) << 7 << QString();
+    QTest::newRow("streaming photo on a full storage")
+        << int(Streaming) << 7
+        << QString(QStringLiteral("The photo was not saved because the storage of the tablet is full.\n"
+                                  "Please free some space, for example by deleting photos and videos you no longer "
+                                  "need, and take the photo again.") + Suffix + QStringLiteral("10007"));
+    QTest::newRow("streaming unknown") << int(Streaming) << 8 << QString();
     QTest::newRow("recording internal")
         << int(Recording) << 1
         << QString(QStringLiteral("An unknown error occurred when trying to record video.\nThis was not supposed to happen.\n"
