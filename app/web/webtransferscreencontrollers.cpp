@@ -203,6 +203,8 @@ CWebDownloadScreenController::CWebDownloadScreenController(QObject *parent)
     });
     connect(m_projectDownload, &CProjectDownloadHandler::downloadInterrupted, this,
             &CWebDownloadScreenController::operationInterrupted);
+    connect(m_projectDownload, &CProjectDownloadHandler::nameTakenByUnfinishedDownload, this,
+            &CWebDownloadScreenController::unfinishedDownloadTakesName);
     connect(m_projectDownload, &CProjectDownloadHandler::downloadFinished, this, [this] {
         endTransfer();
         emit operationFinished();
