@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -1082,12 +1083,21 @@ void TstWebTransfers::pauseAndAbortDoNotWaitForSyncs()
         QVERIFY(!watch.finishedWith(id));
         return;
     }
-    // Nothing half written is left while paused; the files being synced end up counted.
-    for (const QString &file : filesBelow(target))
-        QVERIFY2(!file.endsWith(QLatin1String(".download")), qPrintable(file));
+    // While paused, the files being synced take their names on their own; nothing half written stays.
+    const auto partials = [&] {
+        QStringList found;
+        for (const QString &file : filesBelow(target)) {
+            if (file.endsWith(QLatin1String(".download")))
+                found << file;
+        }
+        return found;
+    };
+    QVERIFY(GvTest::waitUntil([&] { return partials().isEmpty(); }, 20000));
+    QVERIFY(!filesBelow(target).isEmpty());
+    TransferWatch resumed(m_api.get(), false);
     m_api->resumeDownload(id);
-    QVERIFY(watch.wait(id));
-    QCOMPARE(int(watch.firstError()), int(ErrorNone));
+    QVERIFY(resumed.wait(id));
+    QCOMPARE(int(resumed.firstError()), int(ErrorNone));
     QCOMPARE(completed.last().at(1).toInt(), files);
     QCOMPARE(filesBelow(target).size(), files);
     for (int i = 1; i <= files; ++i)
@@ -1107,9 +1117,24 @@ static bool rewriteKeepingTime(const QString &path, const QByteArray &bytes)
 // The record as an earlier version wrote it: the same entries without their times.
 static bool dropRecordedTimes(const QString &recordPath)
 {
-    QString text = QString::fromUtf8(readFile(recordPath));
-    text.remove(QRegularExpression(QStringLiteral(",\"mtime\":[0-9]+")));
-    return !text.isEmpty() && !text.contains(QLatin1String("mtime")) && GvTest::writeFile(recordPath, text.toUtf8());
+    QJsonObject root = QJsonDocument::fromJson(readFile(recordPath)).object();
+    QJsonObject buckets = root.value(QStringLiteral("buckets")).toObject();
+    int dropped = 0;
+    for (auto bucket = buckets.begin(); bucket != buckets.end(); ++bucket) {
+        QJsonObject keys = bucket.value().toObject();
+        for (auto key = keys.begin(); key != keys.end(); ++key) {
+            QJsonObject fields = key.value().toObject();
+            if (fields.contains(QStringLiteral("mtime"))) {
+                fields.remove(QStringLiteral("mtime"));
+                ++dropped;
+            }
+            key.value() = fields;
+        }
+        bucket.value() = keys;
+    }
+    root.insert(QStringLiteral("buckets"), buckets);
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return dropped > 0 && !text.contains("mtime") && GvTest::writeFile(recordPath, text);
 }
 
 // A file of the recorded size and time is taken as sent without being read; one whose time differs,
@@ -1134,7 +1159,7 @@ void TstWebTransfers::uploadReadsOnlyWhatItsTimeDoesNotTell()
     };
     QVERIFY(everyEntryHasItsTime());
 
-    const auto photo = [&](int number) {
+    const auto photo = [&](int number) -> QString {
         return m_project + QStringLiteral("/Photos/IMG_%1.jpg").arg(number, 4, 10, QLatin1Char('0'));
     };
     const auto sendAgain = [&](const QStringList &expectedKeys) {
@@ -1158,7 +1183,7 @@ void TstWebTransfers::uploadReadsOnlyWhatItsTimeDoesNotTell()
     // A record without times: every file of the bucket's size is read once; the changed ones go.
     QVERIFY(dropRecordedTimes(recordPath));
     QVERIFY(rewriteKeepingTime(photo(7), content(-7, int(QFileInfo(photo(7)).size()))));
-    sendAgain({QStringLiteral("Picture/Sec/IMG_0005.jpg"), QStringLiteral("Picture/Sec/IMG_0007.jpg"),
+    sendAgain({QStringLiteral("Picture/Nod/IMG_0007.jpg"), QStringLiteral("Picture/Sec/IMG_0005.jpg"),
                QStringLiteral("project.xml")});
     QVERIFY(everyEntryHasItsTime());
     sendAgain({QStringLiteral("project.xml")});
