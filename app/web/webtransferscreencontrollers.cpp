@@ -241,6 +241,11 @@ CWebDownloadScreenController::~CWebDownloadScreenController()
     delete m_mediaDownload;
 }
 
+void CWebDownloadScreenController::removeUnfinishedDownload(bool remove)
+{
+    m_projectDownload->answerUnfinishedDownload(remove);
+}
+
 void CWebDownloadScreenController::startDownload(const QString &projectId, const QString &projectName)
 {
     if (operationInProgress())

@@ -78,7 +78,7 @@ public:
     // when none was.
     Q_INVOKABLE QString leftOutFilesNotice() const;
     // The answer to unfinishedDownloadTakesName: remove that download and go on, or cancel.
-    Q_INVOKABLE void removeUnfinishedDownload(bool remove) { m_projectDownload->answerUnfinishedDownload(remove); }
+    Q_INVOKABLE void removeUnfinishedDownload(bool remove);
 
     bool singleMediaDownload() const { return m_singleMediaDownload; }
     void setSingleMediaDownload(bool single) { m_singleMediaDownload = single; }

@@ -1232,13 +1232,16 @@ void TstWebTransfers::uploadAnswersWhileItReadsAFile()
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 20000);
     } else {
         m_api->pauseUpload(id);
-        const uint never = id + 1000;
-        m_api->pauseUpload(never);
-        QVERIFY(GvTest::waitUntil([&] { return !failed.isEmpty(); }, 20000));
-        QCOMPARE(failed.first().first().toUInt(), never);
     }
     const qint64 answered = clock.elapsed();
-    QVERIFY2(answered < 1000, qPrintable(QString::number(answered)));
+    // The worker takes its calls in order: this one is answered once the call before it has returned
+    // (after an abort, once the web host has answered the cancel).
+    const uint never = id + 1000;
+    m_api->pauseUpload(never);
+    QVERIFY(GvTest::waitUntil([&] { return !failed.isEmpty(); }, 20000));
+    QCOMPARE(failed.first().first().toUInt(), never);
+    const qint64 probed = clock.elapsed();
+    QVERIFY2(answered < 1000 && probed < 1000, qPrintable(QStringLiteral("%1 %2").arg(answered).arg(probed)));
     QVERIFY(m_sim.requestsFor(QStringLiteral("uploadFinished")).isEmpty());
     // Gone with its reading: the facade's end does not wait for the rest of the file.
     clock.restart();
