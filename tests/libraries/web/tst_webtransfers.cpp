@@ -157,6 +157,7 @@ private Q_SLOTS:
     void pauseAndResumeDownload();
     void guiThreadRunsWhileTheWorkerWaits();
     void destroyingTheFacadeDuringATransfer();
+    void destroyingTheFacadeWhileAnAbortWaits();
 
     void failedUploadedStepIsNoFinish();
     void unreadableFileIsAFileError();
@@ -730,6 +731,22 @@ void TstWebTransfers::destroyingTheFacadeDuringATransfer()
     // Returns once the worker thread has ended; the transfer goes with it.
     m_api.reset();
     QVERIFY(m_sim.requestsFor(QStringLiteral("uploadFinished")).isEmpty());
+}
+
+// The abort of an upload waits for the web host to take the cancel; the program may end meanwhile.
+void TstWebTransfers::destroyingTheFacadeWhileAnAbortWaits()
+{
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 3000}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadCancel"), {{QStringLiteral("delayMs"), 5000}}));
+    const uint id = upload(m_project);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("putFile")).isEmpty(), 20000);
+    m_api->abortUpload(id);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 20000);
+    // Returns without waiting for the answer, and nothing is left on a deleted upload.
+    QElapsedTimer clock;
+    clock.start();
+    m_api.reset();
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
 }
 
 // The web host refused the "uploaded" step: the project is not on the web, so the upload is no finish.
