@@ -3,8 +3,10 @@
 // it (data documents and media links), a single photo, aborts and pauses midway with their resumption,
 // and the faults of the transfers: a failed "uploaded" step, an unreadable file, a failed file of a
 // download, keys that lead out of the folder, an abort that must spare what was there, paths that must
-// not be walked, links in a project, progress without a known length, answers that are no file, a
-// service that falls silent, and the GUI thread left free while the worker waits.
+// not be walked, links in a project, progress without a known length, answers that are no file or
+// shorter than announced, a service that falls silent, the GUI thread left free while the worker waits,
+// pauses and aborts that wait neither for a slow disk nor for a file being read, and the upload
+// record's times.
 #include "cloudsimulator.h"
 #include "simulatorknobs.h"
 #include "downloadpaths.h"
