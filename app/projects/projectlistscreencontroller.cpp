@@ -6,8 +6,10 @@
 #include "projectlistmodels.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
+#include "unfinisheddownload.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -145,8 +147,26 @@ void CProjectListScreenController::createProject(const QString &projectName)
                              ? withTrailingSlash(settings->customProjectFolder())
                              : projectRootPath();
     const auto unit = settings->useImperialUnits() ? ProjectTypes::DistanceUnitUS : ProjectTypes::DistanceUnitMetric;
+    m_createdName = name;
+    m_createdRoot = root;
+    m_blockingFolder.clear();
     setProcessing(true);
     setPendingTaskId(m_services.projectService->createProject(name, settings->localeName(), unit, root));
+}
+
+void CProjectListScreenController::removeUnfinishedDownloadAndCreate()
+{
+    const QString folder = m_blockingFolder;
+    m_blockingFolder.clear();
+    if (folder.isEmpty())
+        return;
+    // Still what it was when the user was asked: a project that took its place is never removed.
+    const QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
+    if (UnfinishedDownload::folderOf(m_createdRoot, name) != folder || !QDir(folder).removeRecursively()) {
+        emit projectErrorOccurred(projectErrorMessage(ProjectTypes::ProjectErrorCreateFolderExists));
+        return;
+    }
+    createProject(m_createdName);
 }
 
 void CProjectListScreenController::openProject()
@@ -202,6 +222,15 @@ void CProjectListScreenController::onProjectOpened(uint taskId, QString projectP
         return;
     setProcessing(false);
     if (!project) {
+        if (error == ProjectTypes::ProjectErrorCreateFolderExists) {
+            const QString folder = UnfinishedDownload::folderOf(m_createdRoot, projectPath);
+            if (!folder.isEmpty()) {
+                m_blockingFolder = folder;
+                emit unfinishedDownloadTakesName(
+                    unfinishedDownloadQuestion(QDir::toNativeSeparators(QDir::cleanPath(folder))));
+                return;
+            }
+        }
         emit projectErrorOccurred(projectErrorMessage(error));
         return;
     }

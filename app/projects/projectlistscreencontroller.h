@@ -47,6 +47,9 @@ public:
 
     Q_INVOKABLE QString queryCurrentProjectName() const;
     Q_INVOKABLE void createProject(const QString &projectName);
+    // The answer Yes to unfinishedDownloadTakesName: the unfinished download goes and the project is
+    // created.
+    Q_INVOKABLE void removeUnfinishedDownloadAndCreate();
     Q_INVOKABLE void renameProject(const QString &projectName);
     Q_INVOKABLE void openProject();
     Q_INVOKABLE void deleteProject();
@@ -59,6 +62,9 @@ signals:
     void projectsFolderAvailableChanged();
     void projectOpened();
     void projectErrorOccurred(QString errorMessage);
+    // The new project's name is taken by a cloud download that did not finish (a folder the list
+    // leaves out): the question whether to remove it.
+    void unfinishedDownloadTakesName(QString question);
 
 public slots:
     void updateProjectList();
@@ -89,4 +95,8 @@ private:
     int m_currentProxyIndex = -1;
     QString m_currentFolder;
     bool m_processing = false;
+    // The last project asked to be created, and an unfinished download that takes its name.
+    QString m_createdName;
+    QString m_createdRoot;
+    QString m_blockingFolder;
 };

@@ -139,3 +139,23 @@ QString projectLoadedFromBackupMessage(const QString &projectName)
 {
     return projectLoadedFromBackupMessage(projectName, errorCodeTranslator());
 }
+
+QString unfinishedDownloadQuestion(const QString &folderName, const Quelto::Translation::CTranslator *translator)
+{
+    const QString key = QStringLiteral("MsgUnfinishedDownloadTakesName");
+    const QString defaultText =
+        QStringLiteral("The project could not be created because a download from Quelto Web that did not "
+                       "finish takes its name: the folder \"{0}\" holds what arrived of it.\n\nRemove the "
+                       "unfinished download and create the project?");
+    const QVariantList parameters{folderName};
+    if (translator)
+        return translator->msg(TranslationHelperContext, key, defaultText, parameters);
+    QString text = defaultText;
+    Quelto::Translation::CTranslator::processParameters(text, parameters);
+    return text;
+}
+
+QString unfinishedDownloadQuestion(const QString &folderName)
+{
+    return unfinishedDownloadQuestion(folderName, errorCodeTranslator());
+}

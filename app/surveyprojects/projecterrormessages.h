@@ -26,3 +26,8 @@ QString projectsFolderUnavailableMessage(const QString &folder);
 QString projectLoadedFromBackupMessage(const QString &projectName,
                                        const Quelto::Translation::CTranslator *translator);
 QString projectLoadedFromBackupMessage(const QString &projectName);
+
+// Asks whether to remove the unfinished cloud download in folderName that takes the name of a project
+// being created, and then to create it.
+QString unfinishedDownloadQuestion(const QString &folderName, const Quelto::Translation::CTranslator *translator);
+QString unfinishedDownloadQuestion(const QString &folderName);

@@ -12,6 +12,7 @@
 #include "runtime/appruntimedata.h"
 #include "services/serviceregistry.h"
 #include "settings/settings.h"
+#include "unfinisheddownload.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,11 +145,20 @@ void CProjectDownloadHandler::onProjectCreated(uint taskId, QString projectPath,
     if (!matchPendingTaskId(m_pendingTaskId, taskId))
         return;
     if (error == ProjectTypes::ProjectErrorCreateFolderExists) {
-        // An earlier download of the project that did not end is continued where it was left.
+        // An earlier download of the project that did not end is continued where it was left; one
+        // of another project of the same name is removed only when the user says so.
         const QString leftover = leftoverFolder(projectPath);
         if (!leftover.isEmpty()) {
             projectPath = leftover;
             error = ProjectTypes::ProjectErrorNone;
+        } else {
+            const QString other = UnfinishedDownload::folderOf(m_projectService->currentProjectRootPath(), projectPath);
+            if (!other.isEmpty()) {
+                m_blockingFolder = other;
+                emit nameTakenByUnfinishedDownload(
+                    unfinishedDownloadQuestion(QDir::toNativeSeparators(QDir::cleanPath(other))));
+                return;
+            }
         }
     }
     if (error != ProjectTypes::ProjectErrorNone) {
@@ -167,20 +177,36 @@ void CProjectDownloadHandler::onProjectCreated(uint taskId, QString projectPath,
 
 QString CProjectDownloadHandler::leftoverFolder(const QString &folderName) const
 {
-    QString name = folderName;
-    if (name.endsWith(QLatin1Char('/')))
-        name.chop(1);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")
-        || name == QLatin1String("."))
+    // Only a folder that is no project and holds the survey document of this very project: another
+    // project's files must never go up with this one.
+    const QString folder = UnfinishedDownload::folderOf(m_projectService->currentProjectRootPath(), folderName);
+    if (folder.isEmpty())
         return QString();
-    const QString root = withTrailingSlash(m_projectService->currentProjectRootPath());
-    const QString folder = root + name + QLatin1Char('/');
-    // Only a folder that is no project and holds this download's own survey document.
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink() || QFileInfo::exists(folder + ProjectDocument)
-        || !QFileInfo(folder + ProjectDocument + Partial).isFile())
-        return QString();
-    return folder;
+    const QUuid id(m_projectId);
+    return !id.isNull() && UnfinishedDownload::projectIdOf(folder) == id ? folder : QString();
+}
+
+void CProjectDownloadHandler::answerUnfinishedDownload(bool remove)
+{
+    const QString folder = m_blockingFolder;
+    m_blockingFolder.clear();
+    if (m_state != StateCreatingProject || folder.isEmpty())
+        return;
+    if (!remove) {
+        reset();
+        emit downloadCancelled();
+        m_paused = false;
+        return;
+    }
+    // Still what it was when the user was asked: a project that took its place is never removed.
+    const QString root = m_projectService->currentProjectRootPath();
+    const QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
+    if (UnfinishedDownload::folderOf(root, name) != folder || !QDir(folder).removeRecursively()) {
+        reset();
+        emit errorOccurred(projectErrorMessage(ProjectTypes::ProjectErrorCreateFolderExists));
+        return;
+    }
+    m_pendingTaskId = m_projectService->createPlaceholderProject(m_projectName, root);
 }
 
 void CProjectDownloadHandler::startSurveyDocument()

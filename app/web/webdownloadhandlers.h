@@ -45,6 +45,8 @@ public:
     void pauseDownload();
     void resumeDownload();
     void cancelDownload();
+    // The answer to nameTakenByUnfinishedDownload: remove that folder and go on, or cancel.
+    void answerUnfinishedDownload(bool remove);
 
     int state() const { return m_state; }
     QString currentFileName() const { return m_currentFileName; }
@@ -75,6 +77,9 @@ signals:
     void downloadCancelled();
     // The connection was lost: the download waits, paused, for resumeDownload or cancelDownload.
     void downloadInterrupted(QString errorMessage);
+    // The project's name is taken by another project's unfinished download: the question whether to
+    // remove it; the download waits for answerUnfinishedDownload.
+    void nameTakenByUnfinishedDownload(QString question);
 
 private:
     Q_INVOKABLE void handleWebError(Quelto::Web::Error error);
@@ -91,6 +96,8 @@ private:
     void interrupt(Quelto::Web::Error error);
     // The folder an interrupted download of this project left, or empty.
     QString leftoverFolder(const QString &folderName) const;
+    // Another project's unfinished download that takes the name, while the user is asked.
+    QString m_blockingFolder;
 
     QString m_projectId;
     QString m_projectName;

@@ -203,6 +203,8 @@ CWebDownloadScreenController::CWebDownloadScreenController(QObject *parent)
     });
     connect(m_projectDownload, &CProjectDownloadHandler::downloadInterrupted, this,
             &CWebDownloadScreenController::operationInterrupted);
+    connect(m_projectDownload, &CProjectDownloadHandler::nameTakenByUnfinishedDownload, this,
+            &CWebDownloadScreenController::unfinishedDownloadTakesName);
     connect(m_projectDownload, &CProjectDownloadHandler::downloadFinished, this, [this] {
         endTransfer();
         emit operationFinished();
@@ -237,6 +239,11 @@ CWebDownloadScreenController::~CWebDownloadScreenController()
 {
     delete m_projectDownload;
     delete m_mediaDownload;
+}
+
+void CWebDownloadScreenController::removeUnfinishedDownload(bool remove)
+{
+    m_projectDownload->answerUnfinishedDownload(remove);
 }
 
 void CWebDownloadScreenController::startDownload(const QString &projectId, const QString &projectName)

@@ -77,6 +77,8 @@ public:
     // After a finished project download: which of the cloud's files were left out and why; empty
     // when none was.
     Q_INVOKABLE QString leftOutFilesNotice() const;
+    // The answer to unfinishedDownloadTakesName: remove that download and go on, or cancel.
+    Q_INVOKABLE void removeUnfinishedDownload(bool remove);
 
     bool singleMediaDownload() const { return m_singleMediaDownload; }
     void setSingleMediaDownload(bool single) { m_singleMediaDownload = single; }
@@ -96,6 +98,9 @@ signals:
     // The connection was lost during a project download: it waits, paused, for the user to resume
     // it (resumeCurrentDownload) or have it removed (cancelOperation).
     void operationInterrupted(QString errorMessage);
+    // The project's name is taken by another project's unfinished download: the question whether to
+    // remove it (removeUnfinishedDownload).
+    void unfinishedDownloadTakesName(QString question);
 
 private:
     void endTransfer();

@@ -7,7 +7,10 @@
 // per-round ratios client / curl (the machine may be busy with other work: the rounds even that out).
 // The client reports a downloaded file only once it is on the disk, so curl's download time ends
 // when its files are synced too; the ratio against curl leaving them in the page cache is printed
-// beside it.
+// beside it. Last in each round, one new photo goes into the project that is now on the cloud: the
+// client's time from the start of that upload until the simulator receives the photo's request (all
+// it does before: the upload road, the listing, the walk of the project and its upload record) is
+// set against curl sending that photo alone.
 //
 // Usage: bench_cloud [total MB] [photo MB] [rounds]
 //        defaults 1000, 4 and 5: photos of 4 MB, sent whole, make up four fifths, two videos sent in
@@ -21,6 +24,7 @@
 #include "webconstants.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -196,7 +200,28 @@ struct Phases
     double clientDownload = 0;
     double curlDownload = 0;
     double curlDownloadUnsynced = 0;
+    double clientNewPhotoFirstByte = 0;
+    double curlNewPhoto = 0;
 };
+
+// When the simulator began to receive the putFile of this key (seconds since the epoch), or -1.
+double putFileReceivedAt(Gv::Simulators::CloudSimulatorProcess &sim, const QString &key)
+{
+    const QJsonArray log = sim.requestLog(0, QStringLiteral("putFile"));
+    for (const QJsonValue &entry : log) {
+        const QJsonObject record = entry.toObject();
+        bool named = false;
+        for (const QJsonValue &element : record.value(QStringLiteral("xmlElements")).toArray()) {
+            const QJsonArray pair = element.toArray();
+            named = named || (pair.at(0).toString() == QLatin1String("OutputFilePath") && pair.at(1).toString() == key);
+        }
+        if (!named)
+            continue;
+        const QDateTime at = QDateTime::fromString(record.value(QStringLiteral("receivedAt")).toString(), Qt::ISODateWithMs);
+        return at.isValid() ? at.toMSecsSinceEpoch() / 1000.0 : -1;
+    }
+    return -1;
+}
 
 void verifyDownload(const QString &folder, const QList<MediaFile> &media, const char *who)
 {
@@ -384,17 +409,59 @@ int main(int argc, char **argv)
                 verifyDownload(curlTarget, media, "curl");
             }
         }
+        // One new photo into the project the client has just put on the cloud.
+        const QString newName = QStringLiteral("NEW_%1.jpg").arg(round, 4, 10, QLatin1Char('0'));
+        const QString newPath = projectFolder + QStringLiteral("/Photos/") + newName;
+        const QString newKey = QStringLiteral("Picture/Sec/") + newName;
+        writeRandomFile(newPath, photoBytes);
+        QString newPhotoConfig;
+        {
+            QFile source(newPath);
+            if (!source.open(QIODevice::ReadOnly))
+                die(QStringLiteral("cannot read ") + newPath);
+            const QString path = bodies + QStringLiteral("/new-photo.xml");
+            const QByteArray body = putFileBody(curlBucket, newKey, source.readAll());
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
+                die(QStringLiteral("cannot write ") + path);
+            newPhotoConfig = curlEntry(sim.caCertificatePath())
+                             + curlHeaders(builder, Route::BUCKET_PUTFILE, RequestMethodPut, false)
+                             + QStringLiteral("upload-file = \"%1\"\noutput = \"/dev/null\"\n").arg(path);
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            ::sync();
+            if ((turn == 0) == clientFirst) {
+                sim.clearRequests();
+                const double started = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+                timer.start();
+                const uint uploadId = api.uploadProject(projectId(round), QStringLiteral("Bench %1").arg(round),
+                                                        projectFolder, QDateTime::currentDateTime());
+                waitFor(api, &QueltoWebApi::uploadFinished, uploadId, timer);
+                const double received = putFileReceivedAt(sim, newKey);
+                if (received < 0)
+                    die(QStringLiteral("the client's upload did not send the new photo"));
+                phases.clientNewPhotoFirstByte = received - started;
+                if (sim.requestLog(0, QStringLiteral("putFile")).size() != 1
+                    || !sim.requestLog(0, QStringLiteral("multipartInit")).isEmpty())
+                    die(QStringLiteral("the client sent more than the new photo"));
+            } else {
+                phases.curlNewPhoto = runCurl(work.filePath(QStringLiteral("curl-new-photo.conf")), newPhotoConfig);
+            }
+        }
+        // The project is as before for the next round's full upload.
+        QFile::remove(newPath);
         results.append(phases);
         std::printf("round %d: upload client %.2f s, curl %.2f s; download client %.2f s, curl %.2f s (%.2f s "
-                    "before its sync)\n",
+                    "before its sync); new photo: client's first byte after %.3f s, curl sends it in %.3f s\n",
                     round + 1, phases.clientUpload, phases.curlUpload, phases.clientDownload, phases.curlDownload,
-                    phases.curlDownloadUnsynced);
+                    phases.curlDownloadUnsynced, phases.clientNewPhotoFirstByte, phases.curlNewPhoto);
         std::fflush(stdout);
     }
 
     // Ratios of rates: client MB/s over curl MB/s, which is curl's seconds over the client's.
-    GvBench::PairedFigure upload, download, unsyncedDownload;
+    GvBench::PairedFigure upload, download, unsyncedDownload, newPhoto;
     for (const Phases &phases : qAsConst(results)) {
+        newPhoto.add(phases.clientNewPhotoFirstByte, phases.curlNewPhoto > 0 ? phases.curlNewPhoto : -1);
         upload.add(phases.curlUpload > 0 ? phases.curlUpload : -1, phases.clientUpload);
         download.add(phases.curlDownload > 0 ? phases.curlDownload : -1, phases.clientDownload);
         unsyncedDownload.add(phases.curlDownloadUnsynced > 0 ? phases.curlDownloadUnsynced : -1, phases.clientDownload);
@@ -412,6 +479,9 @@ int main(int argc, char **argv)
     const double curlUnsynced = unsyncedDownload.medianMeasured();
     std::printf("%-9s %11s %8s %11.1f %8.2f   %s   (curl's files left in the page cache)\n", "download", "", "",
                 megabytes / curlUnsynced, curlUnsynced, qPrintable(unsyncedDownload.ratioText()));
+    std::printf("one new photo into a project of %.0f MB already on the cloud: the client's first byte after "
+                "%.3f s, curl sends the photo alone in %.3f s; ratio client / curl %s (goal at most 1.5)\n",
+                megabytes, newPhoto.medianMeasured(), newPhoto.medianBare(), qPrintable(newPhoto.ratioText()));
     sim.stop();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the reader of a project's upload record, which may come with a project
-// copied from anywhere. Whatever it keeps must be whole entries that write back and read again the same.
+// copied from anywhere. Whatever it keeps must be whole entries (a time only when it is a count of
+// milliseconds) that write back and read again the same.
 #include "uploadrecord.h"
 
 #include <cstddef>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const UploadRecord::Buckets buckets = UploadRecord::parse(text);
     for (const auto &keys : buckets) {
         for (const UploadRecord::Entry &entry : keys) {
-            if (entry.size < 0 || entry.digest.size() != UploadRecord::DigestBytes)
+            if (entry.size < 0 || entry.digest.size() != UploadRecord::DigestBytes || entry.modifiedMs < -1)
                 std::abort();
         }
     }
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!writable(entry.key()))
                 continue;
             const UploadRecord::Entry read = other.value(entry.key());
-            if (read.size != entry->size || read.digest != entry->digest)
+            if (read.size != entry->size || read.digest != entry->digest || read.modifiedMs != entry->modifiedMs)
                 std::abort();
         }
     }

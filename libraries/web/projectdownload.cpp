@@ -25,8 +25,9 @@ ProjectDownload::ProjectDownload(WebCommunicator *communicator, uint downloadId,
 
 ProjectDownload::~ProjectDownload()
 {
-    // Interrupted files leave no partial file behind.
+    // Interrupted files leave no partial file behind; files being synced finish on their own.
     stopRunningFiles();
+    leaveCommittingFiles(QStringList());
 }
 
 bool ProjectDownload::setup(const QString &downloadPath, const QString &projectId, const QString &webProjectFolderName,
@@ -219,24 +220,52 @@ void ProjectDownload::updateTotalProgress()
 
 void ProjectDownload::stopRunningFiles()
 {
-    // A file that came whole is let into its place and counted as any other.
-    const QList<RunningFile> running = m_runningDownloads.values();
-    for (const RunningFile &file : running) {
-        if (file.handle->isCommitting())
-            file.handle->finishCommit();
-    }
+    // A file that came whole is being synced on a thread of its own: it is let into its place and
+    // counted as any other when it is through, and nothing here waits for the disk.
     // Interrupted files go back to the front of the queue, in their order, and start over on resume.
     QList<PendingFile> interrupted;
-    for (const RunningFile &running : qAsConst(m_runningDownloads)) {
+    for (auto it = m_runningDownloads.begin(); it != m_runningDownloads.end();) {
+        if (it->handle->isCommitting()) {
+            ++it;
+            continue;
+        }
         // Its partial file goes with it.
-        running.handle->abort();
-        running.handle->deleteLater();
-        m_reports.forgetFile(running.file.key);
-        m_downloadedBytes -= running.bytes;
-        interrupted.append(running.file);
+        it->handle->abort();
+        it->handle->deleteLater();
+        m_reports.forgetFile(it->file.key);
+        m_downloadedBytes -= it->bytes;
+        interrupted.append(it->file);
+        it = m_runningDownloads.erase(it);
     }
-    m_runningDownloads.clear();
     m_pending = interrupted + m_pending;
+}
+
+// The handle outlives this download until its file is through (deleting it would wait for the sync).
+// After an abort, a file it put in place that was not there before goes again, and with it the
+// folders this download made, once they are empty.
+void ProjectDownload::leaveToFinish(const RunningFile &running, const QStringList &foldersToRemove)
+{
+    DownloadFileHandle *handle = running.handle;
+    disconnect(handle, nullptr, this, nullptr);
+    handle->setParent(m_communicator);
+    const QString target = running.file.target;
+    const bool removeFile = m_aborted && !running.file.existed;
+    connect(handle, &DownloadFileHandle::requestFinished, handle,
+            [handle, target, removeFile, foldersToRemove](DownloadFileResponse response) {
+                if (removeFile && response.isSuccess() && !QFile::remove(target))
+                    logWebError(QStringLiteral("Couldn't remove a file of an aborted download: \"") + target
+                                + QLatin1Char('"'));
+                for (const QString &folder : foldersToRemove)
+                    QDir().rmdir(folder);
+                handle->deleteLater();
+            });
+}
+
+void ProjectDownload::leaveCommittingFiles(const QStringList &foldersToRemove)
+{
+    for (const RunningFile &running : qAsConst(m_runningDownloads))
+        leaveToFinish(running, foldersToRemove);
+    m_runningDownloads.clear();
 }
 
 void ProjectDownload::pause()
@@ -276,6 +305,8 @@ void ProjectDownload::abort()
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &folder : qAsConst(m_createdFolders))
         QDir().rmdir(folder);
+    // Files still being synced are taken away once they are through, their folders after them.
+    leaveCommittingFiles(m_createdFolders);
     m_createdFolders.clear();
     if (!removed)
         logWebError(QStringLiteral("Error while trying to abort download. Couldn't remove downloaded files."));

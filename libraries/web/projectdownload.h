@@ -20,7 +20,8 @@ class WebCommunicator;
 // already there with the listed size, transcoded video copies and empty objects are left out. Each
 // file is written under a temporary name and takes its own name only when complete, so a failed or
 // interrupted file never looks like a good one. Keys become paths only inside the folder. An abort
-// removes what this download wrote and the folders it made, nothing that was there before.
+// removes what this download wrote and the folders it made, nothing that was there before. A pause or
+// an abort never waits for the disk: a file being synced then finishes on its own thread.
 // Lives on the web worker thread.
 class QZQUELTOWEB_EXPORT ProjectDownload : public AbstractDownload
 {
@@ -72,7 +73,11 @@ private:
 
     void downloadNext();
     bool startFile(const PendingFile &file);
+    // Interrupts the transfers under way; files being synced stay in m_runningDownloads.
     void stopRunningFiles();
+    void leaveToFinish(const RunningFile &running, const QStringList &foldersToRemove);
+    // Hands every running file (all of them being synced) over to finish without this download.
+    void leaveCommittingFiles(const QStringList &foldersToRemove);
     void updateTotalProgress();
     void recordFoldersToMake(const QString &folder);
     void fail(Error error);

@@ -69,8 +69,12 @@ ProjectUpload::ProjectUpload(WebCommunicator *communicator, uint uploadId, QObje
 
 ProjectUpload::~ProjectUpload()
 {
+    // The file being read stops within a piece; its answer is never delivered.
+    m_stopVerifying->store(true);
+    m_verifier.reset();
     qDeleteAll(m_runningUploads);
     qDeleteAll(m_queue);
+    qDeleteAll(m_verifyingEntries);
 }
 
 Error ProjectUpload::checkProjectFolder(const QString &path)
@@ -182,20 +186,102 @@ void ProjectUpload::gotListFileResults(ListOfFilesFromLocationResponse response)
     m_record = std::make_shared<UploadRecord>(m_projectPath, m_bucketName);
     m_record->load();
     addLocalFiles(m_projectPath, QString());
+    startVerifying();
     uploadNextFiles();
 }
 
 // Same size under the same key is not enough: a file edited to the same length, or a namesake in
-// another folder, would never be sent. Only what this tablet is known to have sent there is left out.
-bool ProjectUpload::isUnchangedOnServer(const UploadFileEntry &entry) const
+// another folder, would never be sent. Only what this tablet is known to have sent there is left out:
+// a file of the recorded size and time without reading it, one of the recorded size only once its
+// digest has been compared.
+void ProjectUpload::addLocalFile(std::unique_ptr<UploadFileEntry> entry)
 {
-    if (entry.relativeFilePath() == QLatin1String("project.xml"))
-        return false;
-    const QString key = remoteFilePath(entry, m_manholesMedia);
+    const QString key = remoteFilePath(*entry, m_manholesMedia);
     const auto found = m_remoteSizes.constFind(key);
-    if (found == m_remoteSizes.constEnd() || found.value() != entry.size())
-        return false;
-    return m_record && m_record->holds(key, entry.absoluteFilePath(), entry.size());
+    const bool always = entry->relativeFilePath() == QLatin1String("project.xml");
+    if (!always && m_record && found != m_remoteSizes.constEnd() && found.value() == entry->size()) {
+        switch (m_record->knowledgeOf(key, entry->size(), entry->lastModified())) {
+        case UploadRecord::Knowledge::Sent:
+            return;
+        case UploadRecord::Knowledge::ReadToKnow:
+            verifyLater(std::move(entry), key);
+            return;
+        case UploadRecord::Knowledge::NotSent:
+            break;
+        }
+    }
+    ++m_filesTotal;
+    m_totalBytes += entry->size();
+    m_queue.append(entry.release());
+}
+
+// Counted as to be sent until it is known to be there already.
+void ProjectUpload::verifyLater(std::unique_ptr<UploadFileEntry> entry, const QString &key)
+{
+    ++m_filesTotal;
+    m_totalBytes += entry->size();
+    m_verifyingEntries.append(entry.get());
+    m_toVerify.append({entry.release(), key});
+}
+
+void ProjectUpload::startVerifying()
+{
+    if (m_toVerify.isEmpty())
+        return;
+    if (!m_verifier) {
+        m_verifier = std::make_unique<QThreadPool>();
+        m_verifier->setMaxThreadCount(1);
+    }
+    struct Item
+    {
+        UploadFileEntry *entry;
+        QString key;
+        QString path;
+        qint64 size;
+        QDateTime lastModified;
+    };
+    QList<Item> items;
+    for (const Verification &verification : qAsConst(m_toVerify))
+        items.append({verification.entry, verification.key, verification.entry->absoluteFilePath(),
+                      verification.entry->size(), verification.entry->lastModified()});
+    m_toVerify.clear();
+    // The entries stay this upload's; the thread only names them back. The upload waits for the
+    // thread before it goes, so the answers never reach a deleted upload.
+    const std::shared_ptr<UploadRecord> record = m_record;
+    const std::shared_ptr<std::atomic<bool>> stop = m_stopVerifying;
+    m_verifier->start([this, items, record, stop] {
+        for (const Item &item : items) {
+            if (stop->load())
+                return;
+            const bool sent = record->confirmByContent(item.key, item.path, item.size, item.lastModified, stop.get());
+            if (stop->load())
+                return;
+            UploadFileEntry *entry = item.entry;
+            QMetaObject::invokeMethod(this, [this, entry, sent] { verified(entry, sent); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void ProjectUpload::verified(UploadFileEntry *entry, bool sent)
+{
+    if (!m_verifyingEntries.removeOne(entry))
+        return;
+    std::unique_ptr<UploadFileEntry> owned(entry);
+    if (m_aborted || m_failed)
+        return;
+    if (sent) {
+        --m_filesTotal;
+        m_totalBytes -= entry->size();
+    } else {
+        m_queue.append(owned.release());
+    }
+    updateTotalProgress();
+    uploadNextFiles();
+}
+
+bool ProjectUpload::isDone() const
+{
+    return m_queue.isEmpty() && m_runningUploads.isEmpty() && m_verifyingEntries.isEmpty();
 }
 
 void ProjectUpload::addLocalFiles(const QString &folder, const QString &relativeFolder)
@@ -218,12 +304,15 @@ void ProjectUpload::addLocalFiles(const QString &folder, const QString &relative
         auto entry = std::make_unique<UploadFileEntry>(folder + name, relativeFolder + name, info.size(),
                                                        info.lastModified());
         const bool database = name.contains(QLatin1String(".db3"), Qt::CaseInsensitive);
-        if (!database
-            && (name.contains(QLatin1String(".xml_bak"), Qt::CaseInsensitive) || isUnchangedOnServer(*entry)))
+        if (database) {
+            ++m_filesTotal;
+            m_totalBytes += info.size();
+            m_queue.append(entry.release());
             continue;
-        m_queue.append(entry.release());
-        ++m_filesTotal;
-        m_totalBytes += info.size();
+        }
+        if (name.contains(QLatin1String(".xml_bak"), Qt::CaseInsensitive))
+            continue;
+        addLocalFile(std::move(entry));
     }
 }
 
@@ -231,7 +320,7 @@ void ProjectUpload::uploadNextFiles()
 {
     while (!m_paused && !m_aborted && !m_failed && m_runningUploads.size() < m_maxSimultaneousUploads) {
         if (m_queue.isEmpty()) {
-            if (m_runningUploads.isEmpty())
+            if (isDone())
                 completeUpload();
             return;
         }
@@ -325,7 +414,7 @@ void ProjectUpload::fileUploadFinished()
             m_communicator->startTranscoding(data);
     }
     updateTotalProgress();
-    if (m_queue.isEmpty() && m_runningUploads.isEmpty())
+    if (isDone())
         completeUpload();
     else
         uploadNextFiles();
@@ -451,6 +540,7 @@ void ProjectUpload::abort()
         return;
     m_paused = true;
     m_aborted = true;
+    m_stopVerifying->store(true);
     qDeleteAll(m_queue);
     m_queue.clear();
     const auto running = m_runningUploads;

@@ -13,7 +13,9 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 namespace Quelto {
@@ -126,7 +128,13 @@ private:
         qint64 size = -1;
         QDateTime lastModified;
     };
-    bool isUnchangedOnServer(const UploadFileEntry &entry) const;
+    // Queues the file unless the bucket holds what this tablet sent of it; a file the record knows
+    // only by its size is read on the verifier's thread first (verifyLater).
+    void addLocalFile(std::unique_ptr<UploadFileEntry> entry);
+    void verifyLater(std::unique_ptr<UploadFileEntry> entry, const QString &key);
+    void startVerifying();
+    void verified(UploadFileEntry *entry, bool sent);
+    bool isDone() const;
     void rememberSent(const UploadFileData &data, const StartedFile &started);
 
     WebCommunicator *m_communicator;
@@ -159,6 +167,17 @@ private:
     QHash<QString, qint64> m_remoteSizes;
     QHash<QString, StartedFile> m_startedFiles;
     std::shared_ptr<UploadRecord> m_record;
+    // Files read for their digest on a thread of their own, so that nothing here waits for the disk:
+    // a pause or an abort is answered at once. Set, the flag ends the reading within a piece.
+    struct Verification
+    {
+        UploadFileEntry *entry;
+        QString key;
+    };
+    QList<Verification> m_toVerify;
+    QList<UploadFileEntry *> m_verifyingEntries;
+    std::shared_ptr<std::atomic<bool>> m_stopVerifying = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<QThreadPool> m_verifier;
     ProgressReports m_reports;
     MediaNamesList m_manholesMedia;
 };

@@ -44,8 +44,10 @@ QueltoWebApiPrivate::QueltoWebApiPrivate()
 QueltoWebApiPrivate::~QueltoWebApiPrivate()
 {
     if (m_workerRunning) {
-        // The worker goes on its own thread, as the thread's loop ends.
-        m_worker->deleteLater();
+        // The worker goes on its own thread once every event loop there has ended: a transfer that
+        // waits for an answer (an abort for the web host's) gives up its wait and returns first,
+        // rather than finding itself deleted under it.
+        connect(m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater, Qt::DirectConnection);
         m_workerThread->quit();
         m_workerThread->wait();
     } else {

@@ -20,6 +20,13 @@ const int FormatVersion = 1;
 // Far beyond any project's record; a larger file is no record of ours.
 const qint64 MaxRecordBytes = 64 * 1024 * 1024;
 const qint64 WriteIntervalMs = 1000;
+const int HashPieceBytes = 1 << 20;
+
+// A count of bytes or milliseconds that a qint64 holds exactly.
+bool isWholeCount(double value)
+{
+    return value >= 0 && value <= 9.0e15 && value == double(qint64(value));
+}
 
 } // namespace
 
@@ -68,9 +75,12 @@ UploadRecord::Buckets UploadRecord::parse(const QByteArray &text)
             const QByteArray digest =
                 QByteArray::fromHex(fields.value(QStringLiteral("sha1")).toString().toLatin1());
             // A digest of another length or a size that is no byte count names no content.
-            if (size < 0 || size > 9.0e15 || size != double(qint64(size)) || digest.size() != DigestBytes)
+            if (!isWholeCount(size) || digest.size() != DigestBytes)
                 continue;
-            buckets[bucket.key()].insert(key.key(), Entry{qint64(size), digest});
+            // Without a time (an earlier version's record, or one that is no count) the file is read.
+            const double modified = fields.value(QStringLiteral("mtime")).toDouble(-1);
+            buckets[bucket.key()].insert(key.key(),
+                                         Entry{qint64(size), digest, isWholeCount(modified) ? qint64(modified) : -1});
         }
     }
     return buckets;
@@ -81,37 +91,85 @@ QByteArray UploadRecord::serialize(const Buckets &buckets)
     QJsonObject all;
     for (auto bucket = buckets.constBegin(); bucket != buckets.constEnd(); ++bucket) {
         QJsonObject keys;
-        for (auto key = bucket->constBegin(); key != bucket->constEnd(); ++key)
-            keys.insert(key.key(), QJsonObject{{QStringLiteral("size"), double(key->size)},
-                                               {QStringLiteral("sha1"), QString::fromLatin1(key->digest.toHex())}});
+        for (auto key = bucket->constBegin(); key != bucket->constEnd(); ++key) {
+            // The fields an earlier version reads stay as they were; it passes the time over.
+            QJsonObject fields{{QStringLiteral("size"), double(key->size)},
+                               {QStringLiteral("sha1"), QString::fromLatin1(key->digest.toHex())}};
+            if (key->modifiedMs >= 0)
+                fields.insert(QStringLiteral("mtime"), double(key->modifiedMs));
+            keys.insert(key.key(), fields);
+        }
         all.insert(bucket.key(), keys);
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("format"), FormatVersion}, {QStringLiteral("buckets"), all}})
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray UploadRecord::contentHash(const QString &filePath)
+QByteArray UploadRecord::contentHash(const QString &filePath, const std::atomic<bool> *stop)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-        return QByteArray();
+    // In pieces, so that a stop is seen within one of them.
+    QByteArray buffer(HashPieceBytes, Qt::Uninitialized);
+    for (;;) {
+        if (stop && stop->load())
+            return QByteArray();
+        const qint64 read = file.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return QByteArray();
+        if (read == 0)
+            break;
+        hash.addData(buffer.constData(), int(read));
+    }
     return hash.result();
 }
 
-bool UploadRecord::holds(const QString &key, const QString &filePath, qint64 size) const
+qint64 UploadRecord::timeOf(const QDateTime &lastModified)
+{
+    return lastModified.isValid() ? lastModified.toMSecsSinceEpoch() : -1;
+}
+
+UploadRecord::Knowledge UploadRecord::knowledgeOf(const QString &key, qint64 size, const QDateTime &lastModified) const
 {
     Entry entry;
     {
         QMutexLocker lock(&m_mutex);
         entry = m_buckets.value(m_bucket).value(key);
     }
-    if (entry.size != size)
+    if (entry.size != size || entry.digest.size() != DigestBytes)
+        return Knowledge::NotSent;
+    const qint64 modified = timeOf(lastModified);
+    return entry.modifiedMs >= 0 && modified >= 0 && entry.modifiedMs == modified ? Knowledge::Sent
+                                                                                  : Knowledge::ReadToKnow;
+}
+
+bool UploadRecord::confirmByContent(const QString &key, const QString &filePath, qint64 size,
+                                    const QDateTime &lastModified, const std::atomic<bool> *stop)
+{
+    Entry entry;
+    {
+        QMutexLocker lock(&m_mutex);
+        entry = m_buckets.value(m_bucket).value(key);
+    }
+    if (entry.size != size || entry.digest.size() != DigestBytes)
         return false;
-    const QByteArray digest = contentHash(filePath);
-    return !digest.isEmpty() && digest == entry.digest;
+    const QByteArray digest = digestIfUnchanged(filePath, size, lastModified, stop);
+    if (digest.isEmpty() || digest != entry.digest)
+        return false;
+    const qint64 modified = timeOf(lastModified);
+    if (modified >= 0 && modified != entry.modifiedMs) {
+        QMutexLocker lock(&m_mutex);
+        auto &keys = m_buckets[m_bucket];
+        const auto found = keys.find(key);
+        // Unless a send of the same key has written it anew meanwhile.
+        if (found != keys.end() && found->digest == digest && found->size == size) {
+            found->modifiedMs = modified;
+            m_dirty = true;
+        }
+    }
+    return true;
 }
 
 void UploadRecord::rememberLater(const QString &key, const QString &filePath, qint64 size,
@@ -130,7 +188,7 @@ void UploadRecord::rememberLater(const QString &key, const QString &filePath, qi
         {
             QMutexLocker lock(&self->m_mutex);
             if (!digest.isEmpty()) {
-                self->m_buckets[self->m_bucket].insert(key, Entry{size, digest});
+                self->m_buckets[self->m_bucket].insert(key, Entry{size, digest, timeOf(lastModified)});
                 self->m_dirty = true;
             }
             // Written once the files sent meanwhile are all in, at most once a second; the rest is
@@ -154,7 +212,8 @@ void UploadRecord::rememberLater(const QString &key, const QString &filePath, qi
     });
 }
 
-QByteArray UploadRecord::digestIfUnchanged(const QString &filePath, qint64 size, const QDateTime &lastModified)
+QByteArray UploadRecord::digestIfUnchanged(const QString &filePath, qint64 size, const QDateTime &lastModified,
+                                           const std::atomic<bool> *stop)
 {
     const auto unchanged = [&] {
         const QFileInfo info(filePath);
@@ -162,7 +221,7 @@ QByteArray UploadRecord::digestIfUnchanged(const QString &filePath, qint64 size,
     };
     if (!unchanged())
         return QByteArray();
-    const QByteArray digest = contentHash(filePath);
+    const QByteArray digest = contentHash(filePath, stop);
     return unchanged() && digest.size() == DigestBytes ? digest : QByteArray();
 }
 

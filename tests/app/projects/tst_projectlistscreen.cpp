@@ -1,6 +1,7 @@
 // The project list screen's controller and models with the real project service on a projects
 // folder of the test's own.
 
+#include "projecterrormessages.h"
 #include "projectlistmodels.h"
 #include "projectlistscreencontroller.h"
 #include "projectstesting.h"
@@ -32,6 +33,7 @@ private slots:
     void openingAnotherProjectClosesTheFormer();
     void newerVersionOpensWithWarning();
     void laterRequestReplacesPending();
+    void unfinishedDownloadTakingTheNameGoesOnlyOnYes();
 
 private:
     int rowOf(CProjectListScreenController &controller, const QString &name) const;
@@ -50,6 +52,55 @@ void TestProjectListScreen::cleanup()
 {
     delete m_services;
     m_services = nullptr;
+}
+
+static QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The folder an interrupted cloud download leaves takes the name, though the list does not show it:
+// creating the project asks whether to remove it, and only Yes does (then the project is created).
+// Any other folder of that name stays an error.
+void TestProjectListScreen::unfinishedDownloadTakingTheNameGoesOnlyOnYes()
+{
+    const QString folder = m_services->root + QStringLiteral("Riverside/");
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("project.xml.download"), "<project><name>Riverside</name></project>"));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("Photos/inlet.jpg"), "photo"));
+    QVERIFY(GvTest::writeFile(m_services->root + QStringLiteral("Depot/notes.txt"), "notes"));
+    CProjectListScreenController controller;
+    QSignalSpy asked(&controller, &CProjectListScreenController::unfinishedDownloadTakesName);
+    QSignalSpy errors(&controller, &CProjectListScreenController::projectErrorOccurred);
+    QSignalSpy opened(&controller, &CProjectListScreenController::projectOpened);
+
+    controller.createProject(QStringLiteral("Depot"));
+    QVERIFY(errors.wait(5000));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(errors.first().first().toString(), projectErrorMessage(ProjectTypes::ProjectErrorCreateFolderExists));
+
+    // Its letters in another case: the same folder on the tablet's file system rules.
+    controller.createProject(QStringLiteral("riverside"));
+    QVERIFY(asked.wait(5000));
+    QCOMPARE(errors.count(), 1);
+    const QString question = asked.first().first().toString();
+    QVERIFY2(question.contains(QDir::toNativeSeparators(m_services->root + QStringLiteral("Riverside"))),
+             qPrintable(question));
+    QVERIFY2(question.endsWith(QStringLiteral("Remove the unfinished download and create the project?")),
+             qPrintable(question));
+    QVERIFY(!controller.processing());
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/inlet.jpg")), QByteArray("photo"));
+
+    controller.removeUnfinishedDownloadAndCreate();
+    QVERIFY(opened.wait(5000));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("Photos/inlet.jpg")));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("project.xml.download")));
+    QCOMPARE(m_services->runtimeData.currentProject()->name(), QStringLiteral("riverside"));
+    QVERIFY(QFileInfo::exists(m_services->runtimeData.currentProjectPath() + QStringLiteral("project.xml")));
+    QCOMPARE(contentOf(m_services->root + QStringLiteral("Depot/notes.txt")), QByteArray("notes"));
+    // Asked again with nothing to remove: nothing happens.
+    controller.removeUnfinishedDownloadAndCreate();
+    QCOMPARE(errors.count(), 1);
 }
 
 int TestProjectListScreen::rowOf(CProjectListScreenController &controller, const QString &name) const

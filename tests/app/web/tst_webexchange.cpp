@@ -127,6 +127,8 @@ private slots:
     void pauseOrCancelAsADocumentCompletes();
     void lostConnectionWaitsForTheUser_data();
     void lostConnectionWaitsForTheUser();
+    void anotherProjectsUnfinishedDownloadIsNeverContinued_data();
+    void anotherProjectsUnfinishedDownloadIsNeverContinued();
     void mediaLinkMustNameTheFileAskedFor();
     void mediaDownloadTakesOnlyItsOwnErrors();
 
@@ -959,6 +961,59 @@ void TstWebExchange::lostConnectionWaitsForTheUser()
     QCOMPARE(contentOf(folder + QStringLiteral("Photos/") + RemotePhoto), RemotePhotoBytes);
     QVERIFY(m_services->waitForList(1));
     QCOMPARE(m_services->projectService->projectList().first().folderPath(), folder);
+}
+
+void TstWebExchange::anotherProjectsUnfinishedDownloadIsNeverContinued_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("kept") << false;
+    QTest::newRow("removed") << true;
+}
+
+// A folder of the same name that another project's interrupted download left is not continued: its
+// files would go up with this project. The user is asked; it is removed only on Yes, and then the
+// download goes into a fresh folder.
+void TstWebExchange::anotherProjectsUnfinishedDownloadIsNeverContinued()
+{
+    QFETCH(bool, remove);
+    QVERIFY(m_services->logIn());
+    const QString folder = m_services->root + RemoteName + QLatin1Char('/');
+    const QString otherId = QStringLiteral("0d9c8b7a-6f5e-4d3c-2b1a-0f9e8d7c6b5a");
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("project.xml.download"),
+                              remoteSurveysDocument(RemoteName).replace(RemoteId, otherId).toUtf8()));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("Photos/another-project.jpg"), "another project's photo"));
+
+    CWebDownloadScreenController controller;
+    QSignalSpy asked(&controller, &CWebDownloadScreenController::unfinishedDownloadTakesName);
+    QSignalSpy finished(&controller, &CMediaIOScreenController::operationFinished);
+    QSignalSpy cancelled(&controller, &CMediaIOScreenController::operationCancelled);
+    QSignalSpy errors(&controller, &CMediaIOScreenController::operationErrorOccurred);
+    controller.startDownload(RemoteId, RemoteName);
+    QVERIFY(asked.wait(Wait));
+    const QString question = asked.first().first().toString();
+    QVERIFY2(question.contains(QDir::toNativeSeparators(m_services->root + RemoteName)), qPrintable(question));
+    QVERIFY2(question.endsWith(QStringLiteral("Remove the unfinished download and create the project?")),
+             qPrintable(question));
+    // Nothing is fetched into it, and nothing of it goes, while the user is asked.
+    QVERIFY(m_sim.requestsFor(QStringLiteral("surveysDocument")).isEmpty());
+    QVERIFY(controller.operationInProgress());
+    QCOMPARE(contentOf(folder + QStringLiteral("Photos/another-project.jpg")), QByteArray("another project's photo"));
+
+    controller.removeUnfinishedDownload(remove);
+    if (!remove) {
+        QCOMPARE(cancelled.count(), 1);
+        QVERIFY(!controller.operationInProgress());
+        QCOMPARE(contentOf(folder + QStringLiteral("Photos/another-project.jpg")), QByteArray("another project's photo"));
+        QVERIFY(QFile::exists(folder + QStringLiteral("project.xml.download")));
+        QVERIFY(m_sim.requestsFor(QStringLiteral("surveysDocument")).isEmpty());
+        return;
+    }
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(controller.projectDownloadHandler()->projectPath(), folder);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("Photos/another-project.jpg")));
+    QVERIFY(contentOf(folder + QStringLiteral("project.xml")).contains(RemoteId.toUtf8()));
+    QVERIFY(m_services->waitForList(1));
 }
 
 // A link that names another file than the one asked for is not followed: it would replace a file of

@@ -3,14 +3,17 @@
 // it (data documents and media links), a single photo, aborts and pauses midway with their resumption,
 // and the faults of the transfers: a failed "uploaded" step, an unreadable file, a failed file of a
 // download, keys that lead out of the folder, an abort that must spare what was there, paths that must
-// not be walked, links in a project, progress without a known length, answers that are no file, a
-// service that falls silent, and the GUI thread left free while the worker waits.
+// not be walked, links in a project, progress without a known length, answers that are no file or
+// shorter than announced, a service that falls silent, the GUI thread left free while the worker waits,
+// pauses and aborts that wait neither for a slow disk nor for a file being read, and the upload
+// record's times.
 #include "cloudsimulator.h"
 #include "simulatorknobs.h"
 #include "downloadpaths.h"
 #include "httpstub.h"
 #include "queltowebapi.h"
 #include "queltoweblibrary.h"
+#include "slowsync.h"
 #include "stallwatch.h"
 #include "testsupport.h"
 #include "uploadrecord.h"
@@ -21,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +159,7 @@ private Q_SLOTS:
     void pauseAndResumeDownload();
     void guiThreadRunsWhileTheWorkerWaits();
     void destroyingTheFacadeDuringATransfer();
+    void destroyingTheFacadeWhileAnAbortWaits();
 
     void failedUploadedStepIsNoFinish();
     void unreadableFileIsAFileError();
@@ -168,6 +174,13 @@ private Q_SLOTS:
     void answersThatAreNoFileAreNotWritten();
     void silentServiceEndsWithATimeOut_data();
     void silentServiceEndsWithATimeOut();
+    void shortBodiesAreNotKept_data();
+    void shortBodiesAreNotKept();
+    void pauseAndAbortDoNotWaitForSyncs_data();
+    void pauseAndAbortDoNotWaitForSyncs();
+    void uploadReadsOnlyWhatItsTimeDoesNotTell();
+    void uploadAnswersWhileItReadsAFile_data();
+    void uploadAnswersWhileItReadsAFile();
 
 private:
     void makeProject(const QString &folder);
@@ -213,6 +226,7 @@ void TstWebTransfers::init()
 
 void TstWebTransfers::cleanup()
 {
+    GvTest::setSyncDelayMs(0);
     qunsetenv(Quelto::Transfer::StallWatch::LimitVariable);
     m_api.reset();
     m_dir.reset();
@@ -721,6 +735,22 @@ void TstWebTransfers::destroyingTheFacadeDuringATransfer()
     QVERIFY(m_sim.requestsFor(QStringLiteral("uploadFinished")).isEmpty());
 }
 
+// The abort of an upload waits for the web host to take the cancel; the program may end meanwhile.
+void TstWebTransfers::destroyingTheFacadeWhileAnAbortWaits()
+{
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("putFile"), {{QStringLiteral("delayMs"), 3000}}));
+    QVERIFY(GvTest::routeFault(m_sim, QStringLiteral("uploadCancel"), {{QStringLiteral("delayMs"), 5000}}));
+    const uint id = upload(m_project);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("putFile")).isEmpty(), 20000);
+    m_api->abortUpload(id);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 20000);
+    // Returns without waiting for the answer, and nothing is left on a deleted upload.
+    QElapsedTimer clock;
+    clock.start();
+    m_api.reset();
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+}
+
 // The web host refused the "uploaded" step: the project is not on the web, so the upload is no finish.
 void TstWebTransfers::failedUploadedStepIsNoFinish()
 {
@@ -965,6 +995,277 @@ void TstWebTransfers::silentServiceEndsWithATimeOut()
     QCOMPARE(m_sim.requestsFor(route).size(), 1);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("fresh/project.xml"))));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("fresh/IMG_0001.jpg"))));
+}
+
+void TstWebTransfers::shortBodiesAreNotKept_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("project document") << QStringLiteral("projectDocument");
+    QTest::newRow("survey document") << QStringLiteral("surveysDocument");
+    QTest::newRow("manhole document") << QStringLiteral("manholesDocument");
+    QTest::newRow("media file behind a link") << QStringLiteral("mediaFile");
+    QTest::newRow("storage download") << QStringLiteral("webdavDownload");
+}
+
+// The answer ends cleanly, but short of the length it announced: nothing of it is kept, the file
+// that was there stays as it was, and the download fails.
+void TstWebTransfers::shortBodiesAreNotKept()
+{
+    QFETCH(QString, route);
+    const QByteArray document = "<project name=\"North Sewer\">" + QByteArray(3000, 'x') + "</project>\n";
+    QVERIFY(m_sim.putObject(Bucket, QStringLiteral("project.xml"), document));
+    QVERIFY(m_sim.putObject(Bucket, QStringLiteral("manholes.xml"), document));
+    QVERIFY(m_sim.putObject(Bucket, QStringLiteral("Picture/Sec/IMG_0001.jpg"), content(1, 30000)));
+    SingleMediaFileLinkData link;
+    if (route == QLatin1String("mediaFile")) {
+        QSignalSpy links(m_api.get(), &QueltoWebApi::singleFileDownloadLinkReceived);
+        m_api->startSingleProjectFileDownload(ProjectUuid, QStringLiteral("IMG_0001.jpg"));
+        QVERIFY(links.wait(10000));
+        link = links.first().first().value<SingleMediaFileLinkData>();
+    }
+    const QString folder = m_dir->filePath(QStringLiteral("short"));
+    const QString target = folder
+                           + (route == QLatin1String("webdavDownload") ? QStringLiteral("/Picture/Sec/IMG_0001.jpg")
+                                                                      : QStringLiteral("/file"));
+    QVERIFY(GvTest::writeFile(target, "what was there before"));
+    QVERIFY(GvTest::routeFault(m_sim, route, {{QStringLiteral("shortBodyBytes"), 100}}));
+
+    TransferWatch watch(m_api.get(), false);
+    if (route == QLatin1String("projectDocument"))
+        m_api->downloadPeerscopeProjectData(ProjectId, target);
+    else if (route == QLatin1String("surveysDocument"))
+        m_api->downloadPeerscopeSurveyData(ProjectId, target);
+    else if (route == QLatin1String("manholesDocument"))
+        m_api->downloadPeerscopeManholeData(ProjectId, target);
+    else if (route == QLatin1String("mediaFile"))
+        m_api->downloadSingleProjectFile(target, link.url);
+    else
+        m_api->downloadProject(ProjectId, Bucket, folder);
+    QVERIFY(GvTest::waitUntil([&] { return !watch.errors.isEmpty(); }, 30000));
+    QVERIFY(watch.firstError() != ErrorNone);
+    const QList<RequestRecord> served = m_sim.requestsFor(route);
+    QVERIFY(!served.isEmpty());
+    QCOMPARE(served.first().fault, QStringLiteral("shortBody"));
+    QCOMPARE(served.first().status, 200);
+    QTRY_VERIFY(!m_api->anyDownloadActive());
+    QCOMPARE(readFile(target), QByteArray("what was there before"));
+    QCOMPARE(filesBelow(folder), QStringList{QDir(folder).relativeFilePath(target)});
+}
+
+void TstWebTransfers::pauseAndAbortDoNotWaitForSyncs_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("pause") << false;
+    QTest::newRow("abort") << true;
+}
+
+// Files that came whole are synced on threads of their own. A pause or an abort that comes while the
+// disk is slow is answered at once; the files being synced finish on their own, counted after a
+// pause, taken away again after an abort.
+void TstWebTransfers::pauseAndAbortDoNotWaitForSyncs()
+{
+    QFETCH(bool, abort);
+    const int files = 30;
+    for (int i = 1; i <= files; ++i)
+        QVERIFY(m_sim.putObject(Bucket, QStringLiteral("Picture/Sec/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
+                                content(i, 5000 + i)));
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    TransferWatch watch(m_api.get(), false);
+    QSignalSpy completed(m_api.get(), &QueltoWebApi::completedDownloadFilesChanged);
+    QSignalSpy failed(m_api.get(), &QueltoWebApi::downloadFailed);
+    QSignalSpy aborted(m_api.get(), &QueltoWebApi::downloadAborted);
+    const int syncsBefore = GvTest::syncsStarted();
+    GvTest::setSyncDelayMs(3000);
+    const uint id = m_api->downloadProject(ProjectId, Bucket, target, 4);
+    QVERIFY(GvTest::waitUntil([&] { return GvTest::syncsStarted() > syncsBefore; }, 30000));
+
+    QElapsedTimer clock;
+    clock.start();
+    if (abort)
+        m_api->abortDownload(id);
+    else
+        m_api->pauseDownload(id);
+    // The worker takes its calls in order: the answer to a pause of an id never handed out comes
+    // only once the call before it has returned.
+    const uint never = id + 1000;
+    m_api->pauseDownload(never);
+    QVERIFY(GvTest::waitUntil([&] { return !failed.isEmpty(); }, 20000));
+    const qint64 answered = clock.elapsed();
+    GvTest::setSyncDelayMs(0);
+    QCOMPARE(failed.first().first().toUInt(), never);
+    QVERIFY2(answered < 1000, qPrintable(QString::number(answered)));
+
+    if (abort) {
+        QCOMPARE(aborted.count(), 1);
+        // What the syncs under way put in place goes once they are through, and the folder with it.
+        QVERIFY(GvTest::waitUntil([&] { return !QFileInfo::exists(target); }, 20000));
+        QVERIFY(!watch.finishedWith(id));
+        return;
+    }
+    // While paused, the files being synced take their names on their own; nothing half written stays.
+    const auto partials = [&] {
+        QStringList found;
+        for (const QString &file : filesBelow(target)) {
+            if (file.endsWith(QLatin1String(".download")))
+                found << file;
+        }
+        return found;
+    };
+    QVERIFY(GvTest::waitUntil([&] { return partials().isEmpty(); }, 20000));
+    QVERIFY(!filesBelow(target).isEmpty());
+    TransferWatch resumed(m_api.get(), false);
+    m_api->resumeDownload(id);
+    QVERIFY(resumed.wait(id));
+    QCOMPARE(int(resumed.firstError()), int(ErrorNone));
+    QCOMPARE(completed.last().at(1).toInt(), files);
+    QCOMPARE(filesBelow(target).size(), files);
+    for (int i = 1; i <= files; ++i)
+        QCOMPARE(readFile(target + QStringLiteral("/Picture/Sec/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))),
+                 content(i, 5000 + i));
+}
+
+// Changes the bytes of a file and gives it back the modification time it had.
+static bool rewriteKeepingTime(const QString &path, const QByteArray &bytes)
+{
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QFile file(path);
+    return GvTest::writeFile(path, bytes) && file.open(QIODevice::ReadWrite)
+           && file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+// The record as an earlier version wrote it: the same entries without their times.
+static bool dropRecordedTimes(const QString &recordPath)
+{
+    QJsonObject root = QJsonDocument::fromJson(readFile(recordPath)).object();
+    QJsonObject buckets = root.value(QStringLiteral("buckets")).toObject();
+    int dropped = 0;
+    for (auto bucket = buckets.begin(); bucket != buckets.end(); ++bucket) {
+        QJsonObject keys = bucket.value().toObject();
+        for (auto key = keys.begin(); key != keys.end(); ++key) {
+            QJsonObject fields = key.value().toObject();
+            if (fields.contains(QStringLiteral("mtime"))) {
+                fields.remove(QStringLiteral("mtime"));
+                ++dropped;
+            }
+            key.value() = fields;
+        }
+        bucket.value() = keys;
+    }
+    root.insert(QStringLiteral("buckets"), buckets);
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return dropped > 0 && !text.contains("mtime") && GvTest::writeFile(recordPath, text);
+}
+
+// A file of the recorded size and time is taken as sent without being read; one whose time differs,
+// or that a record of an earlier version (without times) names, is read and sent when its bytes
+// changed, and its time is noted for the next upload.
+void TstWebTransfers::uploadReadsOnlyWhatItsTimeDoesNotTell()
+{
+    const QString recordPath = m_project + QLatin1Char('/') + UploadRecord::FileName;
+    TransferWatch first(m_api.get(), true);
+    QVERIFY(first.wait(upload(m_project)));
+    QCOMPARE(int(first.firstError()), int(ErrorNone));
+    const auto everyEntryHasItsTime = [&] {
+        const UploadRecord::Buckets record = UploadRecord::parse(readFile(recordPath));
+        const auto entries = record.value(Bucket);
+        if (entries.size() != Photos + Videos + 2)
+            return false;
+        for (const UploadRecord::Entry &entry : entries) {
+            if (entry.modifiedMs < 0)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(everyEntryHasItsTime());
+
+    const auto photo = [&](int number) -> QString {
+        return m_project + QStringLiteral("/Photos/IMG_%1.jpg").arg(number, 4, 10, QLatin1Char('0'));
+    };
+    const auto sendAgain = [&](const QStringList &expectedKeys) {
+        m_sim.clearRequests();
+        TransferWatch again(m_api.get(), true);
+        QVERIFY(again.wait(upload(m_project)));
+        QCOMPARE(int(again.firstError()), int(ErrorNone));
+        QCOMPARE(sentKeys(m_sim), expectedKeys);
+    };
+    // Same size and time: taken as sent, unread. Same size at another time: read, and sent.
+    QVERIFY(rewriteKeepingTime(photo(5), content(-5, int(QFileInfo(photo(5)).size()))));
+    QVERIFY(GvTest::writeFile(photo(6), content(-6, int(QFileInfo(photo(6)).size()))));
+    {
+        QFile file(photo(6));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QFileInfo(photo(6)).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    sendAgain({QStringLiteral("Picture/Sec/IMG_0006.jpg"), QStringLiteral("project.xml")});
+    QVERIFY(everyEntryHasItsTime());
+
+    // A record without times: every file of the bucket's size is read once; the changed ones go.
+    QVERIFY(dropRecordedTimes(recordPath));
+    QVERIFY(rewriteKeepingTime(photo(7), content(-7, int(QFileInfo(photo(7)).size()))));
+    sendAgain({QStringLiteral("Picture/Nod/IMG_0007.jpg"), QStringLiteral("Picture/Sec/IMG_0005.jpg"),
+               QStringLiteral("project.xml")});
+    QVERIFY(everyEntryHasItsTime());
+    sendAgain({QStringLiteral("project.xml")});
+}
+
+void TstWebTransfers::uploadAnswersWhileItReadsAFile_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("pause") << false;
+    QTest::newRow("abort") << true;
+}
+
+// A file the record knows only by its size is read for its digest on a thread of its own: however
+// long that takes (here 16 GB), a pause is answered at once, and an abort reaches the web host at once.
+void TstWebTransfers::uploadAnswersWhileItReadsAFile()
+{
+    QFETCH(bool, abort);
+    const qint64 size = qint64(16) << 30;
+    const QString folder = m_dir->filePath(QStringLiteral("huge"));
+    QVERIFY(GvTest::writeFile(folder + QStringLiteral("/project.xml"), "<project/>\n"));
+    {
+        // Sparse on both sides: it costs no disk.
+        QFile video(folder + QStringLiteral("/Videos/huge.mp4"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Videos")));
+        QVERIFY(video.open(QIODevice::WriteOnly));
+        QVERIFY(video.resize(size));
+    }
+    QVERIFY(m_sim.putObjectOfZeros(Bucket, QStringLiteral("Video/Sec/huge.mp4"), size));
+    // As an earlier version records it: a size and a digest, no time.
+    QVERIFY(GvTest::writeFile(folder + QLatin1Char('/') + UploadRecord::FileName,
+                              QStringLiteral("{\"format\":1,\"buckets\":{\"%1\":{\"Video/Sec/huge.mp4\":{\"size\":%2,"
+                                             "\"sha1\":\"%3\"}}}}")
+                                  .arg(Bucket)
+                                  .arg(size)
+                                  .arg(QString(40, QLatin1Char('a')))
+                                  .toUtf8()));
+    QSignalSpy failed(m_api.get(), &QueltoWebApi::uploadFailed);
+    const uint id = upload(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("listFiles")).isEmpty(), 30000);
+    // The document, which always goes, is sent while the video is read.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("putFile")).isEmpty(), 10000);
+    QElapsedTimer clock;
+    clock.start();
+    if (abort) {
+        m_api->abortUpload(id);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim.requestsFor(QStringLiteral("uploadCancel")).isEmpty(), 20000);
+    } else {
+        m_api->pauseUpload(id);
+    }
+    const qint64 answered = clock.elapsed();
+    // The worker takes its calls in order: this one is answered once the call before it has returned
+    // (after an abort, once the web host has answered the cancel).
+    const uint never = id + 1000;
+    m_api->pauseUpload(never);
+    QVERIFY(GvTest::waitUntil([&] { return !failed.isEmpty(); }, 20000));
+    QCOMPARE(failed.first().first().toUInt(), never);
+    const qint64 probed = clock.elapsed();
+    QVERIFY2(answered < 1000 && probed < 1000, qPrintable(QStringLiteral("%1 %2").arg(answered).arg(probed)));
+    QVERIFY(m_sim.requestsFor(QStringLiteral("uploadFinished")).isEmpty());
+    // Gone with its reading: the facade's end does not wait for the rest of the file.
+    clock.restart();
+    m_api.reset();
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_MAIN(TstWebTransfers)

@@ -90,6 +90,30 @@ bool readContent(const QJsonObject &object, const QString &where, const QString 
     return true;
 }
 
+
+// The body without its last bytes, while Content-Length still announces all of it. It goes in chunked
+// framing, which ends the answer cleanly, so that nothing but the announced length shows it is short
+// (as behind a proxy that cut it).
+void shortenBody(HttpResponse *response, qint64 missingBytes)
+{
+    QByteArray body = response->body;
+    if (!response->bodyFile.isEmpty()) {
+        QFile file(response->bodyFile);
+        body = file.open(QIODevice::ReadOnly) ? file.read(response->bodyFileSize) : QByteArray();
+        response->bodyFile.clear();
+        response->bodyFileSize = 0;
+    }
+    const qint64 announced = body.size();
+    body.chop(int(qMin<qint64>(missingBytes, body.size())));
+    QByteArray chunked;
+    if (!body.isEmpty())
+        chunked += QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+    chunked += "0\r\n\r\n";
+    response->body = chunked;
+    response->setHeader("Content-Length", QByteArray::number(announced));
+    response->setHeader("Transfer-Encoding", "chunked");
+}
+
 } // namespace
 
 // --- RequestRecord ---------------------------------------------------------------------------------------------
@@ -389,7 +413,8 @@ bool CloudService::parseConfigLocked(const QJsonObject &patch, Config *config, Q
                     const QString where = QStringLiteral("routes.%1.%2").arg(route.key(), field.key());
                     qint64 number = 0;
                     if (field.key() == QLatin1String("status") || field.key() == QLatin1String("failFirst")
-                        || field.key() == QLatin1String("delayMs") || field.key() == QLatin1String("dropAfterBytes")) {
+                        || field.key() == QLatin1String("delayMs") || field.key() == QLatin1String("dropAfterBytes")
+                        || field.key() == QLatin1String("shortBodyBytes")) {
                         if (!readInt(field.value(), &number) || number < -1) {
                             *errorMessage = jsonTypeError(where, "an integer");
                             return false;
@@ -404,6 +429,8 @@ bool CloudService::parseConfigLocked(const QJsonObject &patch, Config *config, Q
                             fault.failFirst = int(number);
                         } else if (field.key() == QLatin1String("delayMs")) {
                             fault.delayMs = int(qMax<qint64>(0, number));
+                        } else if (field.key() == QLatin1String("shortBodyBytes")) {
+                            fault.shortBodyBytes = qMax<qint64>(0, number);
                         } else {
                             fault.dropAfterBytes = number;
                         }
@@ -591,6 +618,7 @@ QJsonObject CloudService::configJsonLocked() const
                           {QStringLiteral("delayMs"), fault.delayMs},
                           {QStringLiteral("drop"), fault.drop},
                           {QStringLiteral("dropAfterBytes"), double(fault.dropAfterBytes)},
+                          {QStringLiteral("shortBodyBytes"), double(fault.shortBodyBytes)},
                           {QStringLiteral("attempts"), fault.attempts},
                       });
     }
@@ -658,6 +686,20 @@ bool CloudService::putObject(const QString &bucket, const QString &key, const QB
         return false;
     out.close();
     return storeObjectLocked(lower, key, file, data.size());
+}
+
+bool CloudService::putObjectOfZeros(const QString &bucket, const QString &key, qint64 size)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString lower = bucket.toLower();
+    if (!m_buckets.contains(lower))
+        m_buckets.insert(lower, Bucket{bucket, serviceNow(), {}});
+    const QString file = newDataFile(QStringLiteral("tmp"));
+    QFile out(file);
+    if (size < 0 || !out.open(QIODevice::WriteOnly) || !out.resize(size))
+        return false;
+    out.close();
+    return storeObjectLocked(lower, key, file, size);
 }
 
 bool CloudService::storeObjectLocked(const QString &bucket, const QString &key, const QString &sourceFile, qint64 size)
@@ -841,6 +883,8 @@ bool CloudService::applyFault(Context &context, HttpResponse *response, bool *ha
     }
     if (fault.dropAfterBytes >= 0)
         kinds << QStringLiteral("dropAfterBytes");
+    if (fault.shortBodyBytes > 0)
+        kinds << QStringLiteral("shortBody");
     context.record.fault = kinds.join(QLatin1Char('+'));
     return true;
 }
@@ -871,6 +915,8 @@ HttpResponse CloudService::route(Context &context, const char *method, const cha
         const RouteFault &fault = m_config.routes.value(context.record.route);
         response.delayMs = fault.delayMs;
         response.dropAfterBytes = fault.dropAfterBytes;
+        if (fault.shortBodyBytes > 0)
+            shortenBody(&response, fault.shortBodyBytes);
     }
     return response;
 }

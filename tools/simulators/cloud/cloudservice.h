@@ -83,6 +83,8 @@ public:
 
     QString objectFilePath(const QString &bucket, const QString &key) const;
     bool putObject(const QString &bucket, const QString &key, const QByteArray &data);
+    // An object of size zero bytes, kept as a sparse file: a large one costs no disk.
+    bool putObjectOfZeros(const QString &bucket, const QString &key, qint64 size);
     QJsonObject stateJson() const;
 
     QString webBaseUrl() const;
@@ -112,6 +114,7 @@ private:
         int delayMs = 0;
         bool drop = false;
         qint64 dropAfterBytes = -1;
+        qint64 shortBodyBytes = 0;
         int attempts = 0;
     };
     struct MediaItem

@@ -93,6 +93,11 @@ bool CloudSimulator::putObject(const QString &bucket, const QString &key, const 
     return m_service && m_service->putObject(bucket, key, data);
 }
 
+bool CloudSimulator::putObjectOfZeros(const QString &bucket, const QString &key, qint64 size)
+{
+    return m_service && m_service->putObjectOfZeros(bucket, key, size);
+}
+
 QJsonObject CloudSimulator::state() const
 {
     return m_service ? m_service->stateJson() : QJsonObject();

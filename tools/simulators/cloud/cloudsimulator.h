@@ -59,6 +59,8 @@ public:
     QString objectFilePath(const QString &bucket, const QString &key) const;
     QByteArray object(const QString &bucket, const QString &key) const;
     bool putObject(const QString &bucket, const QString &key, const QByteArray &data);
+    // An object of size zero bytes, kept as a sparse file: a large one costs no disk.
+    bool putObjectOfZeros(const QString &bucket, const QString &key, qint64 size);
     QJsonObject state() const;
 };
 

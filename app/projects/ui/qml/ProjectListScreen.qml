@@ -35,6 +35,13 @@ StandardScreen {
             })
         }
         onProjectErrorOccurred: MessageBox.error(errorMessage, tr.txt("DialogCaption", "Manage Projects"))
+        onUnfinishedDownloadTakesName: {
+            // Removed only on Yes.
+            MessageBox.question(question, tr.txt("DialogCaption", "Manage Projects"), function(result) {
+                if (MessageBox.action(result) === MessageBox.Action.Yes)
+                    controller.removeUnfinishedDownloadAndCreate()
+            })
+        }
     }
 
     Translator {

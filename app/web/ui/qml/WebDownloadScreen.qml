@@ -66,6 +66,12 @@ WebProgressScreenForm {
                 // Closed without an answer: it stays paused; the close button asks again.
             })
         }
+        onUnfinishedDownloadTakesName: {
+            // Removed only on Yes; any other answer ends the download.
+            MessageBox.question(question, screen.messageCaption, function(result) {
+                controller.removeUnfinishedDownload(MessageBox.action(result) === MessageBox.Action.Yes)
+            })
+        }
         onOperationErrorOccurred: {
             // An error reported while the download goes on leaves the screen open behind the box.
             if (!controller.operationInProgress)
