@@ -37,8 +37,8 @@ void collectCritical(const gchar *domain, GLogLevelFlags level, const gchar *mes
     }
 }
 
-// A clip of frames 96x64 at 30 per second, recorded into path.
-bool recordClip(const QString &path, int frames)
+// A clip of frames 96x64 at 30 per second, recorded into path; false with the reason in error.
+bool recordClip(const QString &path, int frames, QString *error)
 {
     const QByteArray record = QStringLiteral("videotestsrc num-buffers=%2 ! video/x-raw,format=I420,width=96,"
                                              "height=64,framerate=30/1 ! x264enc ! mp4mux ! filesink location=%1")
@@ -46,7 +46,9 @@ bool recordClip(const QString &path, int frames)
                                   .arg(frames)
                                   .toUtf8();
     GvVideoTest::Pipeline recorder(record.constData());
-    return recorder.play() && recorder.waitForEndOfStream(10000);
+    const bool recorded = recorder.play() && recorder.waitForEndOfStream(10000);
+    *error = recorder.errorText();
+    return recorded;
 }
 
 // Takes the player's pipeline down on this thread: the player stops on its own thread, after
@@ -145,15 +147,8 @@ private slots:
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("clip.mp4"));
-        const QByteArray record = QStringLiteral("videotestsrc num-buffers=15 ! video/x-raw,format=I420,width=96,"
-                                                 "height=64,framerate=30/1 ! x264enc ! mp4mux ! filesink location=%1")
-                                      .arg(path)
-                                      .toUtf8();
-        {
-            GvVideoTest::Pipeline recorder(record.constData());
-            QVERIFY(recorder.play());
-            QVERIFY2(recorder.waitForEndOfStream(10000), qPrintable(recorder.errorText()));
-        }
+        QString error;
+        QVERIFY2(recordClip(path, 15, &error), qPrintable(error));
 
         GvVideoTest::RecordingSurface surface;
         auto *sink = new CGstVideoSurfaceSink;
@@ -165,14 +160,7 @@ private slots:
         gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
         gst_player_play(player);
         const bool presented = GvTest::waitUntil([&] { return surface.presents >= 5; }, 10000);
-        // The player stops on its own thread, after gst_player_stop has returned, and may not
-        // have when the last reference goes; the pipeline is taken down here, so that no
-        // streaming thread still calls into the sink deleted below.
-        gst_player_stop(player);
-        GstElement *pipeline = gst_player_get_pipeline(player);
-        const GstStateChangeReturn stopped = gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-        g_object_unref(player);
+        const GstStateChangeReturn stopped = stopPlayer(player);
         delete renderer;
         QCoreApplication::processEvents();
         delete sink;
@@ -192,7 +180,8 @@ private slots:
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("clip.mp4"));
-        QVERIFY(recordClip(path, 90));
+        QString error;
+        QVERIFY2(recordClip(path, 90, &error), qPrintable(error));
 
         GvVideoTest::RecordingSurface surface;
         auto *sink = new CGstVideoSurfaceSink;
