@@ -45,6 +45,19 @@ bool planeInside(const uchar *start, qint64 size, const uchar *bits, int stride,
     return begin >= 0 && end <= size;
 }
 
+// A sample of our own with the pulled one's buffer, caps and segment; releases the pulled one.
+// appsink hands out a reference to the one sample it fills again and again, and sets the caps of
+// a new stream (after every seek) on that sample in place: a frame kept on screen or waiting for the
+// GUI thread must not hold it, or the caps cannot be set (a GStreamer-CRITICAL) and later samples
+// carry stale caps.
+GstSample *detachedSample(GstSample *pulled)
+{
+    GstSample *own = gst_sample_new(gst_sample_get_buffer(pulled), gst_sample_get_caps(pulled),
+                                    gst_sample_get_segment(pulled), nullptr);
+    gst_sample_unref(pulled);
+    return own;
+}
+
 } // namespace
 
 CGstVideoSurfaceSink::CGstVideoSurfaceSink(QObject *parent)
@@ -244,9 +257,10 @@ GstFlowReturn CGstVideoSurfaceSink::newPreroll()
 
 GstFlowReturn CGstVideoSurfaceSink::newSample()
 {
-    GstSample *sample = gst_app_sink_pull_sample(appSinkElement());
-    if (!sample)
+    GstSample *pulled = gst_app_sink_pull_sample(appSinkElement());
+    if (!pulled)
         return GST_FLOW_OK;
+    GstSample *sample = detachedSample(pulled);
     GstSample *overtaken = nullptr;
     bool post = false;
     int segment = 0;

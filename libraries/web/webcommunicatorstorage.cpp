@@ -6,7 +6,6 @@
 #include "networkrequestbuilder.h"
 #include "webconstants.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -55,7 +54,8 @@ void WebCommunicator::synchronizeServerTime()
 BucketCreateRequestHandle *WebCommunicator::createBucket(const QString &name)
 {
     const QNetworkRequest request = signedServiceRequest(Route::BUCKET + QLatin1Char('/') + name.toLower(), RequestMethodPut);
-    qDebug() << "Create bucket:" << request.url().toString();
+    CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("QueltoWeb"), QStringLiteral("Create bucket:"),
+                        {request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)});
     const QByteArray body = NetworkRequestBodyBuilder()
                                 .startElement(Xml::BUCKET_REQUEST, Xml::NAMESPACE_SERVICE)
                                 .addElement(Xml::BUCKET_NAME, name.toUtf8())

@@ -95,7 +95,9 @@ const MessageEntry CommunicationErrors[] = {
      "Failed to get a video stream from the camera system.\nPlease try reconnecting to it."},
     {7, "MsgInternalCommunicatorError",
      "An internal communication error occurred which was not supposed to happen.\n"
-     "Please notify your service station about this error."},
+     "Please notify your service station about this error."},    {8, "MsgSystemNotAnsweringError",
+     "The camera system stopped answering, although its Wi-Fi connection is still up.\n"
+     "Please check that the camera system is switched on and working, then connect to it again."},
 };
 
 // translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper

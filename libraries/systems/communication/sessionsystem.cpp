@@ -197,6 +197,20 @@ void CAbstractSystemSession::fail(CommunicationTypes::CommunicationError error)
     emit errorOccurred(error);
 }
 
+CommunicationTypes::CommunicationError CAbstractSystemSession::missingPartError() const
+{
+    // Which part did not come up decides the error the user sees: the WLAN, the system (a first
+    // connection that never reached it, or a system that stopped answering while its WLAN stayed),
+    // or the stream.
+    if (m_networkManager->state() != Network::StateConnected)
+        return CommunicationTypes::CommunicationErrorNetworkManagerConnectionFailed;
+    if (connectionController()->state() != Controller::StateConnected)
+        return m_state == CommunicationTypes::ConnectionReestablishing
+                   ? CommunicationTypes::CommunicationErrorSystemNotAnswering
+                   : CommunicationTypes::CommunicationErrorCommunicatorConnection;
+    return CommunicationTypes::CommunicationErrorVideoStreamerConnection;
+}
+
 void CAbstractSystemSession::startRetryTimer()
 {
     m_retryTimer.start(m_timing.retryIntervalMs, this);
@@ -429,20 +443,17 @@ void CAbstractSystemSession::timerEvent(QTimerEvent *event)
         }
     } else if (id == m_giveUpTimer.timerId()) {
         m_giveUpTimer.stop();
+        // Read before the abort, which takes the controller down.
+        const CommunicationTypes::CommunicationError error = missingPartError();
+        logInfo(QStringLiteral("Re-establishing given up"), {logKey(error)});
         connectionController()->abort();
-        fail(CommunicationTypes::CommunicationErrorNetworkManagerConnectionFailed);
+        fail(error);
     } else if (id == m_establishTimer.timerId()) {
         m_establishTimer.stop();
         if (m_state != CommunicationTypes::ConnectionEstablishing)
             return;
         logInfo(QStringLiteral("Connection attempt timed out"), {logKey(connectionController()->state())});
-        // Which part did not come up decides the error the user sees.
-        if (m_networkManager->state() != Network::StateConnected)
-            fail(CommunicationTypes::CommunicationErrorNetworkManagerConnectionFailed);
-        else if (connectionController()->state() != Controller::StateConnected)
-            fail(CommunicationTypes::CommunicationErrorCommunicatorConnection);
-        else
-            fail(CommunicationTypes::CommunicationErrorVideoStreamerConnection);
+        fail(missingPartError());
     } else {
         QObject::timerEvent(event);
     }

@@ -119,6 +119,8 @@ private:
     void checkOffline();
     void checkOnline();
     void fail(CommunicationTypes::CommunicationError error);
+    // The error of a connection that did not come (back) up, after the part that is missing.
+    CommunicationTypes::CommunicationError missingPartError() const;
     void enterShuttingDown();
     void startRetryTimer();
     void configureVideoSource();

@@ -31,7 +31,9 @@ public:
         CommunicationErrorCommunicatorUnsupportedSystem = 4,
         CommunicationErrorCommunicatorControlAccessDenied = 5,
         CommunicationErrorVideoStreamerConnection = 6,
-        CommunicationErrorVideoStreamConfigFailed = 7
+        CommunicationErrorVideoStreamConfigFailed = 7,
+        // The system's WLAN is joined, but the system itself stopped answering and did not come back.
+        CommunicationErrorSystemNotAnswering = 8
     };
     Q_ENUM(CommunicationError)
 

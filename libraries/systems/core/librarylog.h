@@ -16,6 +16,13 @@ inline void logInfo(const QString &text, const QList<QVariant> &arguments = {})
                                          QStringLiteral("RynSystemsLibrary"), text, arguments);
 }
 
+// A warning line in the library's log category: something went wrong that the library handles.
+inline void logWarning(const QString &text, const QList<QVariant> &arguments = {})
+{
+    Quelto::Logging::CLogger::logMessage(Quelto::Logging::CLogger::LogLevelWarning,
+                                         QStringLiteral("RynSystemsLibrary"), text, arguments);
+}
+
 // An enumeration value for a log line: its key name, or its number when it has none.
 template<typename E>
 QVariant logKey(E value)

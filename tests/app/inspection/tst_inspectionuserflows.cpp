@@ -12,6 +12,8 @@
 
 #include "communication/peeraddress.h"
 #include "communication/sessionmanager.h"
+#include "families/vro/vroconnectioncontroller.h"
+#include "messages/messagetables.h"
 #include "controlboardsimulator.h"
 #include "peerscoperig.h"
 #include "encoderoverlay.h"
@@ -134,6 +136,7 @@ private slots:
     void resolutionChangeFromTheScreen();
     void linkLossLandsOnStartScreen_data();
     void linkLossLandsOnStartScreen();
+    void silentBoardIsNotOnline();
     void autoPause_data();
     void autoPause();
     void captureIsFiledOrExplained_data();
@@ -449,6 +452,43 @@ void tst_InspectionUserFlows::linkLossLandsOnStartScreen()
 
     QVERIFY(m_peers.board->listen(m_boardPort));
     QVERIFY(connectTo(Peerscope));
+}
+
+// A control board that stops answering while its WiFi stays up: the screen does not go on saying
+// "Online" for a dead system; the link is re-established, and when the board does not come back,
+// the user lands on the start screen with a message that names the system, not the WiFi.
+void tst_InspectionUserFlows::silentBoardIsNotOnline()
+{
+    using Ryn::Communication::CVROConnectionController;
+    // A fresh connection, whose controller takes the short answer limit.
+    QVERIFY(backToStartScreen());
+    if (sessions()->state() != CT::ConnectionOffline) {
+        sessions()->disconnectFromSystem(false);
+        QTRY_COMPARE_WITH_TIMEOUT(sessions()->state(), CT::ConnectionOffline, Wait);
+    }
+    const CVROConnectionController::Timing usual = CVROConnectionController::defaultTiming();
+    CVROConnectionController::Timing quick = usual;
+    quick.controlPollIntervalMs = 500;
+    quick.answerLimitMs = 1500;
+    CVROConnectionController::setDefaultTiming(quick);
+    const auto restore = qScopeGuard([&] {
+        CVROConnectionController::setDefaultTiming(usual);
+        m_peers.board->setPaused(false);
+    });
+    QVERIFY(connectTo(Peerscope));
+    QSignalSpy errors(CUiEngine::instance(), &CUiEngine::applicationErrorOccurred);
+
+    // The screen's state label and its controls follow controlOnline.
+    m_peers.board->setPaused(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!sessions()->controlOnline(), quick.answerLimitMs + 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(sessions()->state(), CT::ConnectionOffline, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!stackKeys().contains(screenKeyOf(Peerscope)), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, Wait);
+    QCOMPARE(boxText(), communicationErrorMessage(CT::CommunicationErrorSystemNotAnswering));
+    QVERIFY(boxText().endsWith(QStringLiteral("0x20008")));
+    saveInspectionScreenshot(QStringLiteral("board-stopped-answering"));
+    click(item(QStringLiteral("rightButton")));
+    QCOMPARE(stackKeys(), QStringList{"StartScreen"});
 }
 
 // The pause after a while without a touch: never with a delay of 0 (whatever restarts it), only

@@ -354,8 +354,8 @@ void tst_XWInspectionUserFlows::cameraLostLandsOnStartScreen()
     QTRY_VERIFY_WITH_TIMEOUT(!stackKeys().contains(Screen), 5000);
     QCOMPARE(stackKeys().join(QLatin1Char(' ')), QStringLiteral("StartScreen MessageBoxScreen"));
     QCOMPARE(errors.count(), 1);
-    QVERIFY2(boxText().startsWith(QStringLiteral("Could not connect to the Wi-Fi of the camera system.")),
-             qPrintable(boxText()));
+    // The simulated WiFi stays in range: it is the camera that is gone, and the box says so.
+    QVERIFY2(boxText().startsWith(QStringLiteral("The camera system stopped answering")), qPrintable(boxText()));
     saveInspectionScreenshot(QStringLiteral("XWInspectionScreen-camera-lost-") + how);
     close();
     QCOMPARE(stackKeys(), QStringList{QStringLiteral("StartScreen")});

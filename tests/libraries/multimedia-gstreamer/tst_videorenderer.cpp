@@ -7,6 +7,7 @@
 #include "videorenderer.h"
 #include "videotestsupport.h"
 
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -22,6 +23,45 @@ QStringList g_warnings;
 void collectWarning(const gchar *, GLogLevelFlags, const gchar *message, gpointer)
 {
     g_warnings << QString::fromUtf8(message);
+}
+
+// Criticals of any domain, from any thread (the player's and the streaming threads log them).
+QMutex g_criticalsMutex;
+QStringList g_criticals;
+
+void collectCritical(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
+{
+    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
+        QMutexLocker locker(&g_criticalsMutex);
+        g_criticals << QStringLiteral("%1: %2").arg(QString::fromUtf8(domain ? domain : ""), QString::fromUtf8(message));
+    }
+}
+
+// A clip of frames 96x64 at 30 per second, recorded into path; false with the reason in error.
+bool recordClip(const QString &path, int frames, QString *error)
+{
+    const QByteArray record = QStringLiteral("videotestsrc num-buffers=%2 ! video/x-raw,format=I420,width=96,"
+                                             "height=64,framerate=30/1 ! x264enc ! mp4mux ! filesink location=%1")
+                                  .arg(path)
+                                  .arg(frames)
+                                  .toUtf8();
+    GvVideoTest::Pipeline recorder(record.constData());
+    const bool recorded = recorder.play() && recorder.waitForEndOfStream(10000);
+    *error = recorder.errorText();
+    return recorded;
+}
+
+// Takes the player's pipeline down on this thread: the player stops on its own thread, after
+// gst_player_stop has returned, and may not have when the last reference goes, so no streaming
+// thread may still call into a sink deleted afterwards.
+GstStateChangeReturn stopPlayer(GstPlayer *player)
+{
+    gst_player_stop(player);
+    GstElement *pipeline = gst_player_get_pipeline(player);
+    const GstStateChangeReturn stopped = gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    g_object_unref(player);
+    return stopped;
 }
 
 } // namespace
@@ -107,15 +147,8 @@ private slots:
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("clip.mp4"));
-        const QByteArray record = QStringLiteral("videotestsrc num-buffers=15 ! video/x-raw,format=I420,width=96,"
-                                                 "height=64,framerate=30/1 ! x264enc ! mp4mux ! filesink location=%1")
-                                      .arg(path)
-                                      .toUtf8();
-        {
-            GvVideoTest::Pipeline recorder(record.constData());
-            QVERIFY(recorder.play());
-            QVERIFY2(recorder.waitForEndOfStream(10000), qPrintable(recorder.errorText()));
-        }
+        QString error;
+        QVERIFY2(recordClip(path, 15, &error), qPrintable(error));
 
         GvVideoTest::RecordingSurface surface;
         auto *sink = new CGstVideoSurfaceSink;
@@ -127,14 +160,7 @@ private slots:
         gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
         gst_player_play(player);
         const bool presented = GvTest::waitUntil([&] { return surface.presents >= 5; }, 10000);
-        // The player stops on its own thread, after gst_player_stop has returned, and may not
-        // have when the last reference goes; the pipeline is taken down here, so that no
-        // streaming thread still calls into the sink deleted below.
-        gst_player_stop(player);
-        GstElement *pipeline = gst_player_get_pipeline(player);
-        const GstStateChangeReturn stopped = gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-        g_object_unref(player);
+        const GstStateChangeReturn stopped = stopPlayer(player);
         delete renderer;
         QCoreApplication::processEvents();
         delete sink;
@@ -142,6 +168,63 @@ private slots:
         QVERIFY(presented);
         QCOMPARE(surface.lastStartFormat.frameSize(), QSize(96, 64));
         QVERIFY(!surface.wrongThread);
+    }
+
+    // Playing, seeking while playing and while paused, as the media view does, logs no critical:
+    // the frame the sink keeps on screen must not hold the sample appsink re-uses.
+    void playAndSeekLogNoCritical()
+    {
+        for (const char *factory : {"x264enc", "mp4mux", "avdec_h264"}) {
+            if (!gst_element_factory_find(factory))
+                QSKIP("an H.264 encoder, muxer or decoder is missing");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+        QString error;
+        QVERIFY2(recordClip(path, 90, &error), qPrintable(error));
+
+        GvVideoTest::RecordingSurface surface;
+        auto *sink = new CGstVideoSurfaceSink;
+        sink->setSyncToClock(true);
+        auto *renderer = new CVideoRenderer;
+        sink->setAppSinkElement(GST_APP_SINK(renderer->videoSink()));
+        sink->setVideoSurface(&surface);
+        g_criticals.clear();
+        const GLogFunc previous = g_log_set_default_handler(&collectCritical, nullptr);
+        GstPlayer *player = gst_player_new(renderer->renderer(), nullptr);
+        gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
+        gst_player_play(player);
+        bool presented = GvTest::waitUntil([&] { return surface.presents >= 3; }, 10000);
+        // Playing, a seek is done when a frame of the new place is shown; paused, when the player
+        // reports the new place.
+        const auto seekAndWait = [&](double seconds, bool playing) {
+            const int before = surface.presents;
+            const GstClockTime target = GstClockTime(seconds * GST_SECOND);
+            gst_player_seek(player, target);
+            return GvTest::waitUntil(
+                [&] {
+                    if (playing)
+                        return surface.presents > before;
+                    const GstClockTime position = gst_player_get_position(player);
+                    return GST_CLOCK_TIME_IS_VALID(position)
+                           && qAbs(qint64(position) - qint64(target)) < qint64(100 * GST_MSECOND);
+                },
+                10000);
+        };
+        presented = presented && seekAndWait(2.0, true) && seekAndWait(0.5, true);
+        gst_player_pause(player);
+        presented = presented && seekAndWait(1.5, false) && seekAndWait(0.2, false);
+        gst_player_play(player);
+        presented = presented && seekAndWait(1.0, true);
+        const GstStateChangeReturn stopped = stopPlayer(player);
+        delete renderer;
+        QCoreApplication::processEvents();
+        delete sink;
+        g_log_set_default_handler(previous, nullptr);
+        QCOMPARE(stopped, GST_STATE_CHANGE_SUCCESS);
+        QVERIFY(presented);
+        QMutexLocker locker(&g_criticalsMutex);
+        QVERIFY2(g_criticals.isEmpty(), qPrintable(g_criticals.join(QLatin1Char('\n'))));
     }
 };
 

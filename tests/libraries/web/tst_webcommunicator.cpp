@@ -552,11 +552,21 @@ void TstWebCommunicator::storageCalls()
     const UploadFileData data(QStringLiteral("Bucket-1"), localFile, QString(), QStringLiteral("Video/Sec/clip.mp4"), true);
     const QByteArray service = Xml::NAMESPACE_SERVICE;
 
+    // Nothing goes to the console on the way; the program's log is the place for what is worth noting.
+    static QStringList consoleLines;
+    consoleLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtDebugMsg || type == QtInfoMsg)
+                consoleLines << message;
+        });
     std::unique_ptr<QObject> created(communicator->createBucket(QStringLiteral("MyBucket")));
     std::unique_ptr<QObject> got(communicator->getBucket(QStringLiteral("MyBucket")));
     std::unique_ptr<QObject> listed(communicator->listFilesFromLocations(QStringLiteral("Bucket-1"), QString(), {}));
     std::unique_ptr<QObject> put(communicator->putFile(data));
     communicator->startTranscoding(data);
+    qInstallMessageHandler(previous);
+    QVERIFY2(consoleLines.isEmpty(), qPrintable(consoleLines.join(QLatin1Char('\n'))));
     QTRY_COMPARE(m_stub->requestCount(), 5);
 
     struct Expected {

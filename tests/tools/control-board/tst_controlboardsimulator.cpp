@@ -100,8 +100,10 @@ private slots:
     void faultShutdownWithoutAck();
     void faultReplyDelay();
     void faultLoseAnswers();
+    void faultPause();
     void strayBytesAreSkipped();
     void runsAsChildProcess();
+    void programPausesOnSignal();
 
 private:
     std::unique_ptr<ControlBoardSimulator> m_board;
@@ -397,6 +399,28 @@ void TestControlBoardSimulator::faultLoseAnswers()
     QVERIFY(m_board->receivedFrames().last().accepted);
 }
 
+void TestControlBoardSimulator::faultPause()
+{
+    // An answer on its way when the board hangs never arrives.
+    m_board->setReplyDelay(1000);
+    m_client->socket.write(frame(42, 1));
+    QVERIFY(GvTest::waitUntil([this] { return m_board->receivedFrames().size() == 1; }));
+    m_board->setPaused(true);
+    QVERIFY(m_board->paused());
+    QVERIFY(m_client->exchange(QByteArray(), 1, 1500).isEmpty());
+    // Frames are taken, nothing is answered, and the connection stays.
+    QVERIFY(m_client->exchange(frame(42, 1), 1, 300).isEmpty());
+    QVERIFY(m_client->exchange(frame(38, 0, hex("10")), 1, 300).isEmpty());
+    QCOMPARE(m_board->receivedFrames().size(), 3);
+    QVERIFY(!m_board->receivedFrames().last().accepted);
+    QCOMPARE(m_board->connectionCount(), 1);
+    QCOMPARE(m_client->socket.state(), QAbstractSocket::ConnectedState);
+
+    m_board->setPaused(false);
+    m_board->setReplyDelay(0);
+    QCOMPARE(m_client->query(42, 1), reply(42, hex("60")));
+}
+
 void TestControlBoardSimulator::strayBytesAreSkipped()
 {
     QCOMPARE(m_client->exchange(hex("AA55") + frame(42, 1), 8).size(), 8);
@@ -416,6 +440,22 @@ void TestControlBoardSimulator::runsAsChildProcess()
     QCOMPARE(client.query(254, 12), reply(254, QByteArray("YQA_4.0 V01\0", 12)));
     child.stop();
     QCOMPARE(child.process().state(), QProcess::NotRunning);
+}
+
+// The program's pause switch, for a person (kill -USR1, kill -USR2) or a test.
+void TestControlBoardSimulator::programPausesOnSignal()
+{
+    GvSim::ControlBoardProcess child;
+    QVERIFY(child.start({QStringLiteral("--static")}));
+    Client client;
+    QVERIFY(client.connectTo(child.port()));
+    QCOMPARE(client.query(42, 1).size(), 8);
+    QVERIFY(child.setPaused(true));
+    QVERIFY(client.exchange(frame(42, 1), 1, 500).isEmpty());
+    QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(child.setPaused(false));
+    QCOMPARE(client.query(42, 1).size(), 8);
+    QCOMPARE(child.process().state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestControlBoardSimulator)

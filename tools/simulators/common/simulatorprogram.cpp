@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 
@@ -17,36 +18,51 @@ namespace Simulators {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+QHash<int, std::function<void()>> signalHandlers;
 
-void onSignal(int)
+void onSignalArrived(int signalNumber)
 {
-    const char byte = 1;
+    const char byte = char(signalNumber);
     // Nothing else is safe inside a signal handler; the event loop reads the pipe.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-} // namespace
-
-bool quitOnTerminationSignals(QCoreApplication *application)
+bool openSignalPipe(QCoreApplication *application)
 {
     if (signalPipe[0] >= 0)
         return true;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    struct sigaction action = {};
-    action.sa_handler = &onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0)
-        return false;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, application);
-    QObject::connect(notifier, &QSocketNotifier::activated, application, [application] {
+    QObject::connect(notifier, &QSocketNotifier::activated, application, [] {
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) > 0) {
+            const std::function<void()> handler = signalHandlers.value(int(quint8(byte)));
+            if (handler)
+                handler();
         }
-        application->quit();
     });
     return true;
+}
+
+} // namespace
+
+bool onSignal(QCoreApplication *application, int signalNumber, const std::function<void()> &handler)
+{
+    if (signalNumber <= 0 || signalNumber > 255 || !openSignalPipe(application))
+        return false;
+    signalHandlers.insert(signalNumber, handler);
+    struct sigaction action = {};
+    action.sa_handler = &onSignalArrived;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(signalNumber, &action, nullptr) == 0;
+}
+
+bool quitOnTerminationSignals(QCoreApplication *application)
+{
+    const auto quit = [application] { application->quit(); };
+    return onSignal(application, SIGTERM, quit) && onSignal(application, SIGINT, quit);
 }
 
 void printLines(const QStringList &lines)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCoreApplication;
 
 namespace Gv {
@@ -15,6 +17,10 @@ namespace Simulators {
 // folder goes, its streams stop in order) instead of dying on the spot. Call once, after the
 // application object exists; false when the handlers cannot be installed.
 bool quitOnTerminationSignals(QCoreApplication *application);
+
+// Runs handler on the application's event loop each time the process gets signalNumber (SIGUSR1, say):
+// a switch a person or a test flips from outside with kill. False when it cannot be installed.
+bool onSignal(QCoreApplication *application, int signalNumber, const std::function<void()> &handler);
 
 // The start-up lines of a simulator program on standard output, flushed at once: a test that started
 // it as a child waits for them.

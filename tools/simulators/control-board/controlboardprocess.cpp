@@ -1,6 +1,9 @@
 #include "controlboardprocess.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <csignal>
 
 namespace GvSim {
 
@@ -29,6 +32,25 @@ bool ControlBoardProcess::start(const QStringList &arguments, int timeoutMs)
     if (!SimulatorChild::start(arguments, timeoutMs, onLine, nullptr)) {
         m_port = 0;
         return false;
+    }
+    return true;
+}
+
+bool ControlBoardProcess::setPaused(bool paused, int timeoutMs)
+{
+    const qint64 pid = processId();
+    if (pid <= 0)
+        return false;
+    const QByteArray said = paused ? QByteArrayLiteral("\npaused\n") : QByteArrayLiteral("\nanswering\n");
+    const int before = QByteArray('\n' + output()).count(said);
+    if (::kill(pid_t(pid), paused ? SIGUSR1 : SIGUSR2) != 0)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (QByteArray('\n' + output()).count(said) <= before) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        process().waitForReadyRead(50);
     }
     return true;
 }

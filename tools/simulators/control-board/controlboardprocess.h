@@ -19,6 +19,8 @@ public:
     bool start(const QStringList &arguments = {}, int timeoutMs = 10000);
     void stop();
     quint16 port() const { return m_port; }
+    // The program's pause switch (SIGUSR1, SIGUSR2); true once it has said it took it.
+    bool setPaused(bool paused, int timeoutMs = 5000);
     using SimulatorChild::process;
 
     static QString programPath();

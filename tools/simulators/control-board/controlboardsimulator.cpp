@@ -237,7 +237,7 @@ void ControlBoardSimulator::handleFrame(Connection *connection, const BoardFrame
         connection->socket->abort();
         return;
     }
-    if (m_noAck || m_silent) {
+    if (m_noAck || m_silent || m_paused) {
         record.accepted = false;
     } else if (m_shutdownWithoutAck && frame.id == 16 && frame.kind == 0 && frame.payload == QByteArray(1, 10)
                && applyControl(connection, frame)) {
@@ -535,7 +535,7 @@ void ControlBoardSimulator::reply(Connection *connection, const QByteArray &byte
 void ControlBoardSimulator::writeNow(int number, const QByteArray &bytes)
 {
     Connection *connection = m_connections.value(number);
-    if (connection && connection->socket) {
+    if (connection && connection->socket && !m_paused) {
         connection->socket->write(bytes);
         connection->socket->flush();
     }

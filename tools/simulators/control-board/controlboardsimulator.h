@@ -96,6 +96,10 @@ public:
     void setNoAck(bool on) { m_noAck = on; }               // take frames, answer nothing
     void setNakNext(int count) { m_nakCount = count; }     // answer the next frames with NAK
     void setStalled(bool on);                             // read nothing at all until released
+    // A board that hangs: the connection stays open and frames are taken, but nothing is answered,
+    // not even what was on its way back; once resumed it answers what comes next.
+    void setPaused(bool on) { m_paused = on; }
+    bool paused() const { return m_paused; }
     void setGarbleReplies(bool on) { m_garble = on; }      // a stray byte before each reply
     void setSplitReplies(bool on, int delayMs = 30);       // each reply in two halves
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
@@ -207,6 +211,7 @@ private:
     bool m_keepClaimAfterDrop = false;
     bool m_shutdownWithoutAck = false;
     bool m_silent = false;
+    bool m_paused = false;
     int m_loseEveryNth = 0;
     int m_answers = 0;
     int m_lostAnswers = 0;

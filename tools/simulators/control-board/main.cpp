@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -15,7 +17,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulates an inspection system's controller board (binary control protocol over TCP).\n"
-        "Point the application at it with GV_PEER_MAP=\"192.168.16.254:5000=127.0.0.1:<port>\"."));
+        "Point the application at it with GV_PEER_MAP=\"192.168.16.254:5000=127.0.0.1:<port>\".\n"
+        "kill -USR1 <pid> pauses the board (the connection stays open, nothing is answered), "
+        "kill -USR2 <pid> lets it answer again."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringList{QStringLiteral("p"), QStringLiteral("port")},
                                         QStringLiteral("TCP port on 127.0.0.1 (0: any free port)."),
@@ -71,6 +75,17 @@ int main(int argc, char *argv[])
     }
 
     QTextStream out(stdout);
+    const auto pauseSwitch = [&board, &out](bool paused) {
+        return [&board, &out, paused]() {
+            board.setPaused(paused);
+            out << (paused ? "paused" : "answering") << Qt::endl;
+        };
+    };
+    if (!Gv::Simulators::onSignal(&app, SIGUSR1, pauseSwitch(true))
+        || !Gv::Simulators::onSignal(&app, SIGUSR2, pauseSwitch(false))) {
+        err << "Cannot install the pause switch\n";
+        return 1;
+    }
     out << "control-board simulator listening on 127.0.0.1:" << board.port() << Qt::endl;
     if (parser.isSet(verboseOption)) {
         QObject::connect(&board, &GvSim::ControlBoardSimulator::frameReceived, &app,

@@ -113,6 +113,11 @@ void CAbstractVROCommunicator::abandonPending()
     m_resendCounter = 0;
 }
 
+qint64 CAbstractVROCommunicator::msSinceLastAnswer() const
+{
+    return m_state == StateConnected && m_lastAnswer.isValid() ? m_lastAnswer.elapsed() : -1;
+}
+
 void CAbstractVROCommunicator::setTickInterval(int ms)
 {
     m_tickIntervalMs = qMax(1, ms);
@@ -132,6 +137,7 @@ void CAbstractVROCommunicator::setState(State state)
         m_disconnectPending = false;
         clearAll();
     } else if (state == StateConnected) {
+        m_lastAnswer.start();
         m_tickTimer.start(m_tickIntervalMs, this);
     }
     emit stateChanged();
@@ -246,6 +252,8 @@ void CAbstractVROCommunicator::processReceivedBytes(const QByteArray &bytes)
     m_reader.append(bytes);
     CVROFrameReader::Event event;
     while (m_reader.next(event)) {
+        if (event.type != CVROFrameReader::EventDiscarded)
+            m_lastAnswer.start();
         switch (event.type) {
         case CVROFrameReader::EventAck:
             if (m_pending && m_pending->kind() == CVROMessage::KindQuery)

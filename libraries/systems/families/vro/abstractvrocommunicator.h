@@ -6,6 +6,7 @@
 #include "rynsystems_global.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -65,6 +66,10 @@ public:
     // Forgets the message on the wire: it is neither resent nor waited for any more.
     void abandonPending();
 
+    // Milliseconds since the peer last answered anything (an ACK, a NAK or a frame), or since the
+    // link came up; -1 while it is not up.
+    qint64 msSinceLastAnswer() const;
+
     // The tick drives sending and resending; tests shorten it.
     void setTickInterval(int ms);
     int tickInterval() const { return m_tickIntervalMs; }
@@ -107,6 +112,7 @@ private:
     std::optional<CVROMessage> m_pending;
     IVROMessageProcessor *m_processor = nullptr;
     CVROFrameReader m_reader;
+    QElapsedTimer m_lastAnswer;
     QBasicTimer m_tickTimer;
     int m_tickCounter = 0;
     int m_resendCounter = 0;

@@ -316,6 +316,7 @@ void CVROConnectionController::onAccessNegotiatorNegotiationCompleted()
     }
     m_heldControl = true;
     m_pollTimer.start(m_timing.controlPollIntervalMs, this);
+    m_answerWatch.start(m_timing.answerLimitMs, Qt::PreciseTimer, this);
     delete m_queryLogic;
     m_queryLogic = nullptr;
     switch (connectedSystemType()) {
@@ -382,6 +383,30 @@ void CVROConnectionController::onCommunicatorCommunicationErrorOccurred(CAbstrac
     emit errorOccurred(errorCode == CAbstractVROCommunicator::ErrorConnection ? ErrorConnection : ErrorInternal);
 }
 
+void CVROConnectionController::checkBoardAnswers()
+{
+    if (state() != StateConnecting && state() != StateConnected) {
+        m_answerWatch.stop();
+        return;
+    }
+    const qint64 silentMs = m_communicator->msSinceLastAnswer();
+    if (silentMs < 0) {
+        m_answerWatch.stop();
+        return;
+    }
+    if (silentMs < m_timing.answerLimitMs) {
+        // It answered since: look again when the silence could have reached the limit.
+        m_answerWatch.start(int(m_timing.answerLimitMs - silentMs), Qt::PreciseTimer, this);
+        return;
+    }
+    m_answerWatch.stop();
+    logWarning(QStringLiteral("The control board stopped answering; the link is cut"), {QVariant(silentMs)});
+    emit errorOccurred(ErrorConnection);
+    // A board that answers nothing takes no release either: the link goes at once, and the session
+    // re-establishes it as it does a link that dropped.
+    m_communicator->close(true);
+}
+
 void CVROConnectionController::tearDown()
 {
     delete m_queryLogic;
@@ -392,6 +417,7 @@ void CVROConnectionController::tearDown()
     m_systemReady = false;
     m_readyTicks = 0;
     m_pollTimer.stop();
+    m_answerWatch.stop();
     m_readyTimer.stop();
     setConnectedSystemType(CommunicationTypes::SystemTypeUnknown);
     // A new link starts as the first one did: unnumbered until the hardware id is known.
@@ -419,6 +445,10 @@ void CVROConnectionController::timerEvent(QTimerEvent *event)
     }
     if (event->timerId() == m_pollTimer.timerId()) {
         queue(createControlStatePollMessage());
+        return;
+    }
+    if (event->timerId() == m_answerWatch.timerId()) {
+        checkBoardAnswers();
         return;
     }
     CAbstractConnectionController::timerEvent(event);

@@ -65,6 +65,10 @@ struct CVROConnectionTiming
     // it is cut; a forced close, which abandons a link that is still coming up, waits less.
     int closeLimitMs = 3000;
     int forcedCloseLimitMs = 1000;
+    // A board that has answered nothing for this long while it is polled has stopped answering
+    // (powered off, hung) though its connection may stay open: the link is cut as if it had dropped.
+    // More than two control-state polls, so a board that answers slowly is not taken for one.
+    int answerLimitMs = 12000;
 };
 
 // The control link of the first and third families: opens the link to the controller board,
@@ -116,6 +120,7 @@ protected:
 private:
     void queue(CVROMessage message);
     void startNegotiationWhenIdentified();
+    void checkBoardAnswers();
     void tearDown();
 
     IStorageProvider *m_storages;
@@ -123,6 +128,8 @@ private:
     CVRONetworkCommunicator *m_communicator;
     CVROAccessNegotiator *m_negotiator;
     QBasicTimer m_pollTimer;
+    // Fires when the board's silence would reach the answer limit.
+    QBasicTimer m_answerWatch;
     QBasicTimer m_readyTimer;
     int m_readyTicks = 0;
     bool m_hardwareIdReceived = false;

@@ -106,6 +106,11 @@ void tst_MessageTables::texts_data()
         << int(Communication) << int(CommunicationTypes::CommunicationErrorVideoStreamConfigFailed)
         << QString(QStringLiteral("An internal communication error occurred which was not supposed to happen.\n"
                                   "Please notify your service station about this error.") + Suffix + QStringLiteral("20007"));
+    QTest::newRow("communication system not answering")
+        << int(Communication) << int(CommunicationTypes::CommunicationErrorSystemNotAnswering)
+        << QString(QStringLiteral("The camera system stopped answering, although its Wi-Fi connection is still up.\n"
+                                  "Please check that the camera system is switched on and working, then connect to "
+                                  "it again.") + Suffix + QStringLiteral("20008"));
     QTest::newRow("communication none") << int(Communication) << 0 << QString();
     QTest::newRow("logged pressure low") << int(Logged) << int(SystemTypes::LoggedErrorPressureLow)
                                          << QStringLiteral("Pressure Too Low");

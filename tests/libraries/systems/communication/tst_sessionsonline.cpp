@@ -38,6 +38,8 @@ const QString Kestro = QStringLiteral("Kestro-0815");
 const QString Rillcam = QStringLiteral("vexa+_SN54321");
 // Generous: the machine running the tests may be loaded.
 constexpr int Wait = 20000;
+// A control board silent this long has stopped answering.
+constexpr int AnswerLimitMs = 1500;
 
 QByteArray wlanScript(const QString &extraEvents)
 {
@@ -70,6 +72,8 @@ private slots:
     void readoutsFollowTheBoardAndSettersReachIt();
     void linkLossIsReestablished();
     void giveUpEndsASessionThatDoesNotRecover();
+    void silentBoardIsALostLink_data();
+    void silentBoardIsALostLink();
     void failedAttemptsEndWithAClearError_data();
     void failedAttemptsEndWithAClearError();
     void controlHeldByAnotherOperatorIsNotTaken();
@@ -112,6 +116,7 @@ void TestSessionsOnline::initTestCase()
     CVROConnectionTiming controllerTiming;
     controllerTiming.readyIntervalMs = 200;
     controllerTiming.controlPollIntervalMs = 500;
+    controllerTiming.answerLimitMs = AnswerLimitMs;
     CVROConnectionController::setDefaultTiming(controllerTiming);
     CSystemListMaintainer::setHideInterval(1500);
 }
@@ -305,7 +310,46 @@ void TestSessionsOnline::giveUpEndsASessionThatDoesNotRecover()
     m_board->dropConnections();
     QVERIFY(GvTest::waitUntil([&] { return manager()->state() == CT::ConnectionOffline; }, Wait));
     QVERIFY(GvTest::waitUntil([&] { return !errors().isEmpty(); }, Wait));
-    QCOMPARE(errors(), QList<int>{CT::CommunicationErrorNetworkManagerConnectionFailed});
+    // The WLAN is still there: it is the system that is gone.
+    QCOMPARE(errors(), QList<int>{CT::CommunicationErrorSystemNotAnswering});
+    QCOMPARE(CRynSystemsLibraryPrivate::instance()->videoStreamerLogic()->state(), MultimediaTypes::StreamingStopped);
+}
+
+// A control board that stops answering while its connection and its WLAN stay up is a lost link
+// within the answer limit: the session re-establishes it, and is online again when the board
+// answers again, or ends, naming the system, when it does not.
+void TestSessionsOnline::silentBoardIsALostLink_data()
+{
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("answers again") << true;
+    QTest::newRow("never again") << false;
+}
+
+void TestSessionsOnline::silentBoardIsALostLink()
+{
+    QFETCH(bool, comesBack);
+    startLibrary();
+    QVERIFY(connectAndWaitOnline(Peerscope));
+    QList<int> seen;
+    connect(manager(), &CSessionManager::stateChanged, this, [&] { seen.append(int(manager()->state())); });
+
+    QElapsedTimer clock;
+    clock.start();
+    m_board->setPaused(true);
+    QVERIFY(GvTest::waitUntil([&] { return seen.contains(CT::ConnectionReestablishing); }, Wait));
+    qInfo("re-establishing after %lld ms", clock.elapsed());
+    QVERIFY(clock.elapsed() < AnswerLimitMs + 1500);
+    QVERIFY(!manager()->controlOnline());
+    if (comesBack) {
+        m_board->setPaused(false);
+        QVERIFY(GvTest::waitUntil([&] { return manager()->state() == CT::ConnectionOnline; }, Wait));
+        QVERIFY(manager()->controlOnline());
+        QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+        QVERIFY(errors().isEmpty());
+        return;
+    }
+    QVERIFY(GvTest::waitUntil([&] { return manager()->state() == CT::ConnectionOffline; }, Wait));
+    QCOMPARE(errors(), QList<int>{CT::CommunicationErrorSystemNotAnswering});
     QCOMPARE(CRynSystemsLibraryPrivate::instance()->videoStreamerLogic()->state(), MultimediaTypes::StreamingStopped);
 }
 

@@ -105,6 +105,7 @@ private slots:
     void wlanFailureWhileReestablishingIsNoError();
     void wlanFailureAfterTheEndIsNotReported();
     void establishingTimesOut();
+    void giveUpEndsAReestablishThatDoesNotComeBack_data();
     void giveUpEndsAReestablishThatDoesNotComeBack();
     void wlanLossIsRejoined();
 
@@ -143,6 +144,8 @@ void TestSystemSession::initTestCase()
 
 void TestSystemSession::init()
 {
+    if (!m_rtsp->isServing())
+        QVERIFY(m_rtsp->resumeServing());
     auto backend = std::make_unique<SimulatedWlanBackend>();
     SimulatedWlanBackend::Interface adapter;
     adapter.id = QStringLiteral("sim0");
@@ -319,16 +322,36 @@ void TestSystemSession::establishingTimesOut()
     QCOMPARE(m_session->controller.disconnects.first(), Controller::DisconnectTypeForced);
 }
 
+// The error names the part that did not come back: the WLAN, the system behind a WLAN that is
+// still there, or its video stream.
+void TestSystemSession::giveUpEndsAReestablishThatDoesNotComeBack_data()
+{
+    QTest::addColumn<QString>("lost");
+    QTest::addColumn<int>("error");
+    QTest::newRow("WLAN") << QStringLiteral("wlan") << int(CT::CommunicationErrorNetworkManagerConnectionFailed);
+    QTest::newRow("system") << QStringLiteral("system") << int(CT::CommunicationErrorSystemNotAnswering);
+    QTest::newRow("stream") << QStringLiteral("stream") << int(CT::CommunicationErrorVideoStreamerConnection);
+}
+
 void TestSystemSession::giveUpEndsAReestablishThatDoesNotComeBack()
 {
+    QFETCH(QString, lost);
+    QFETCH(int, error);
     QVERIFY(goOnline());
-    m_session->controller.connectAtOnce = false;
-    m_wlanSim->removeNetwork(QStringLiteral("sim0"), Network.toUtf8());
-    m_wlanSim->loseLink(QStringLiteral("sim0"));
+    if (lost == QLatin1String("wlan")) {
+        m_session->controller.connectAtOnce = false;
+        m_wlanSim->removeNetwork(QStringLiteral("sim0"), Network.toUtf8());
+        m_wlanSim->loseLink(QStringLiteral("sim0"));
+    } else if (lost == QLatin1String("system")) {
+        m_session->controller.connectAtOnce = false;
+        m_session->controller.drop();
+    } else {
+        m_rtsp->stopServing();
+    }
     QVERIFY(waitState(CT::ConnectionReestablishing));
     QVERIFY(waitState(CT::ConnectionOffline));
     QCOMPARE(m_errors->size(), 1);
-    QCOMPARE(m_errors->first().at(0).toInt(), int(CT::CommunicationErrorNetworkManagerConnectionFailed));
+    QCOMPARE(m_errors->first().at(0).toInt(), error);
     QVERIFY(m_session->controller.aborts >= 1);
 }
 

@@ -306,7 +306,8 @@ void TestXWSystemSession::cameraThatGoesAwayEndsTheSession()
     QTRY_COMPARE_WITH_TIMEOUT(manager()->state(), CT::ConnectionOffline, Wait);
     qInfo("offline after %lld ms", clock.elapsed());
     QVERIFY(states.contains(CT::ConnectionReestablishing));
-    QCOMPARE(errors(), QList<int>{CT::CommunicationErrorNetworkManagerConnectionFailed});
+    // Its WLAN is still there: the message names the camera, not the WLAN.
+    QCOMPARE(errors(), QList<int>{CT::CommunicationErrorSystemNotAnswering});
     QVERIFY(!manager()->controlOnline());
     // At most a poll, its time-out, the logout's time-out, a retry and the give-up, with room for a
     // loaded machine.

@@ -23,6 +23,8 @@ using Controller = CAbstractConnectionController;
 
 namespace {
 constexpr int Wait = 15000;
+// The answer limit of this suite's controllers.
+constexpr int AnswerLimitMs = 1500;
 
 bool hasFrame(const ControlBoardSimulator &board, quint8 id, quint8 kind, const QByteArray &payload)
 {
@@ -57,6 +59,10 @@ private slots:
     void silentBoardCannotHoldADisconnect_data();
     void silentBoardCannotHoldADisconnect();
     void reconnectStartsUnnumbered();
+    void silentBoardIsALostLink_data();
+    void silentBoardIsALostLink();
+    void slowBoardIsKept();
+    void answerLimitIsAFewPollsAndAtMost15s();
 
 private:
     std::unique_ptr<GvTest::TemporaryHome> m_home;
@@ -69,6 +75,7 @@ void TestVROConnectionController::initTestCase()
     CVROConnectionTiming timing;
     timing.readyIntervalMs = 200;
     timing.controlPollIntervalMs = 300;
+    timing.answerLimitMs = AnswerLimitMs;
     CVROConnectionController::setDefaultTiming(timing);
     qRegisterMetaType<Controller::Error>("Ryn::Communication::CAbstractConnectionController::Error");
 }
@@ -433,6 +440,77 @@ void TestVROConnectionController::reconnectStartsUnnumbered()
         QVERIFY(firstNumbered >= 2);
         QCOMPARE(int(frames.at(firstNumbered).sequence), 0);
     }
+}
+
+// A board that stops answering while its connection stays open (hung, or out of power behind a
+// switch that keeps the network up) is a lost link once the answer limit has passed: the link is
+// cut, which the session re-establishes, and the log says why. Once it answers again, the controller
+// takes its own claim back.
+void TestVROConnectionController::silentBoardIsALostLink_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("paused: takes frames, answers nothing") << QStringLiteral("paused");
+    QTest::newRow("stalled: reads nothing") << QStringLiteral("stalled");
+}
+
+void TestVROConnectionController::silentBoardIsALostLink()
+{
+    QFETCH(QString, fault);
+    GvTest::LogCapture log;
+    QSignalSpy errors(m_controller.get(), &Controller::errorOccurred);
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+
+    QElapsedTimer clock;
+    clock.start();
+    if (fault == QLatin1String("paused"))
+        m_board->setPaused(true);
+    else
+        m_board->setStalled(true);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateDisconnected; }, Wait));
+    const qint64 took = clock.elapsed();
+    qInfo("lost after %lld ms", took);
+    // Not before the limit (less the time since the last answer before the fault), and not much later.
+    QVERIFY2(took >= AnswerLimitMs - 500 && took < AnswerLimitMs + 1000, qPrintable(QString::number(took)));
+    QVERIFY(!m_controller->controlOnline());
+    QVERIFY(!m_controller->queryLogic());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(0).value<Controller::Error>(), Controller::ErrorConnection);
+    QVERIFY(log.contains(QStringLiteral("The control board stopped answering")));
+    // The link is cut, not left open on a board that would never close it.
+    QVERIFY(GvTest::waitUntil([&] { return m_board->connectionCount() == 0; }, Wait));
+
+    m_board->setPaused(false);
+    m_board->setStalled(false);
+    m_controller->connectToSystem(Controller::ModeReestablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    QVERIFY(m_controller->controlOnline());
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+}
+
+// A board that answers slowly, but within the limit, is kept for as long as it answers.
+void TestVROConnectionController::slowBoardIsKept()
+{
+    QSignalSpy errors(m_controller.get(), &Controller::errorOccurred);
+    m_controller->connectToSystem(Controller::ModeEstablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    m_board->setReplyDelay(AnswerLimitMs * 6 / 10);
+    m_board->clearReceived();
+    QVERIFY(!GvTest::waitUntil([&] { return m_controller->state() != Controller::StateConnected; },
+                               4 * AnswerLimitMs));
+    QVERIFY(m_controller->controlOnline());
+    QCOMPARE(errors.count(), 0);
+    // It was asked, and answered, all along.
+    QVERIFY(m_board->framesWithId(253).size() >= 3);
+    QCOMPARE(m_board->connectionCount(), 1);
+}
+
+void TestVROConnectionController::answerLimitIsAFewPollsAndAtMost15s()
+{
+    const CVROConnectionTiming field;
+    QVERIFY(field.answerLimitMs >= 2 * field.controlPollIntervalMs);
+    QVERIFY(field.answerLimitMs <= 15000);
 }
 
 QTEST_GUILESS_MAIN(TestVROConnectionController)
