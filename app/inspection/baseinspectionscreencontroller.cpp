@@ -60,6 +60,8 @@ CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent
             &CBaseInspectionScreenController::onSurveyPhotoCreated);
     connect(m_services.projectService, &CProjectService::surveyVideoCreated, this,
             &CBaseInspectionScreenController::onSurveyVideoCreated);
+    // An unnamed survey is named in the language of the moment.
+    followLanguage(this, [this] { emit currentSurveyNameChanged(); });
 }
 
 CBaseInspectionScreenController::~CBaseInspectionScreenController()

@@ -2,6 +2,8 @@
 
 #include "projectlistmodels.h"
 
+#include "messages/errorcode.h"
+
 #include <QLocale>
 #include <QTimerEvent>
 
@@ -15,6 +17,8 @@ using Roles = CProjectItemRolesModel::Roles;
 CWebProjectListModel::CWebProjectListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    // Dates and sizes in the form of the new language.
+    followLanguage(this);
 }
 
 int CWebProjectListModel::rowCount(const QModelIndex &) const
