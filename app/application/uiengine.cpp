@@ -164,6 +164,7 @@ void CUiEngine::applyLocale()
     const QLocale locale(m_services.settings->localeName());
     QLocale::setDefault(locale);
     m_translator->setCurrentLocale(locale);
+    announceLanguageChange();
 }
 
 void CUiEngine::registerQmlTypes()

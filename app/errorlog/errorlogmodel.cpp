@@ -1,10 +1,12 @@
 #include "errorlogmodel.h"
 
+#include "messages/errorcode.h"
 #include "messages/messagetables.h"
 
 CErrorLogModel::CErrorLogModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    followLanguage(this);
 }
 
 void CErrorLogModel::setErrorRecords(const Ryn::SystemTypes::ErrorRecordList &records)

@@ -48,6 +48,10 @@ CMediaIOScreenController::CMediaIOScreenController(QObject *parent)
     : QObject(parent)
     , m_estimatedTimeText(estimatedTimeText(0))
 {
+    followLanguage(this, [this] {
+        m_estimatedTimeText = estimatedTimeText(m_estimatedSeconds);
+        emit estimatedTimeRemainingChanged();
+    });
 }
 
 CMediaIOScreenController::~CMediaIOScreenController()

@@ -3,6 +3,7 @@
 #include "mediadownloadhandler.h"
 
 #include "files/filesystemhelpers.h"
+#include "messages/errorcode.h"
 #include "runtime/appruntimedata.h"
 
 #include "frame/rynsystemslibrary.h"
@@ -31,6 +32,12 @@ CRemoteMediaStorage *cameraStorage()
 }
 
 } // namespace
+
+CGallerySurveyListModel::CGallerySurveyListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    followLanguage(this);
+}
 
 int CGallerySurveyListModel::rowCount(const QModelIndex &parent) const
 {

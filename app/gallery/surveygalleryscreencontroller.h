@@ -26,7 +26,8 @@ public:
         SurveyDateRole                 // 257
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    // The rows are shown afresh in a new language: the name of an unnamed survey and the dates.
+    explicit CGallerySurveyListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -80,6 +80,8 @@ CBaseInspectionScreenController::CBaseInspectionScreenController(QObject *parent
     m_projectAvailablePoll.setInterval(ProjectAvailablePollMs);
     connect(&m_projectAvailablePoll, &QTimer::timeout, this, &CBaseInspectionScreenController::updateProjectAvailable);
     updateProjectAvailable();
+    // An unnamed survey is named in the language of the moment.
+    followLanguage(this, [this] { emit currentSurveyNameChanged(); });
 }
 
 CBaseInspectionScreenController::~CBaseInspectionScreenController()

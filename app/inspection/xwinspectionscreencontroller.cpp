@@ -71,6 +71,7 @@ CXWInspectionScreenController::CXWInspectionScreenController(QObject *parent)
 
     updateCurrentRecordingTime();
     updateRemainingSpace();
+    followLanguage(this, [this] { updateRemainingSpace(); });
     // The first checks run once the screen that creates this controller is complete.
     QTimer::singleShot(0, this, &CXWInspectionScreenController::checkCameraTemperatureState);
     QTimer::singleShot(0, this, &CXWInspectionScreenController::checkMediaStorageState);

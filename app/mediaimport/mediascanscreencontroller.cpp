@@ -54,6 +54,7 @@ CMediaScanScreenController::CMediaScanScreenController(const CServiceRegistry &s
             &CMediaScanScreenController::selectionCountChanged);
     updateScanPossible();
     updateScanResultText(false);
+    followLanguage(this, [this] { updateScanResultText(m_duplicatesFound); });
 }
 
 CMediaScanScreenController::~CMediaScanScreenController()
@@ -129,6 +130,7 @@ void CMediaScanScreenController::updateScanPossible()
 
 void CMediaScanScreenController::updateScanResultText(bool duplicates)
 {
+    m_duplicatesFound = duplicates;
     QString text;
     if (duplicates)
         text = scanText(DuplicatesFound);

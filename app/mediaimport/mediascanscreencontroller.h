@@ -87,6 +87,8 @@ private:
     QString m_photoFolder;
     QString m_videoFolder;
     QString m_scanResultText;
+    // What the text says, to say it again in another language.
+    bool m_duplicatesFound = false;
     QStringList m_destFiles;
     QList<bool> m_foundFileStates;
     CFileListSelectionModel *m_model = nullptr;

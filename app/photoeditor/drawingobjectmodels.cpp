@@ -116,3 +116,12 @@ void CColorModel::setColors(const QVector<QColor> &colors, const QVector<QString
     m_names = names;
     endResetModel();
 }
+
+void CColorModel::setNames(const QVector<QString> &names)
+{
+    if (names == m_names)
+        return;
+    m_names = names;
+    if (!m_colors.isEmpty())
+        emit dataChanged(index(0), index(m_colors.size() - 1), {RoleName});
+}

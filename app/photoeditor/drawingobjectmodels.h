@@ -92,6 +92,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void setColors(const QVector<QColor> &colors, const QVector<QString> &names);
+    // The same colours named in another language.
+    void setNames(const QVector<QString> &names);
 
     QVector<QColor> colors() const { return m_colors; }
     QVector<QString> names() const { return m_names; }

@@ -4,6 +4,7 @@
 #include "drawingobjectmodels.h"
 #include "drawingtemplateerrormessages.h"
 #include "format/valueformatting.h"
+#include "messages/errorcode.h"
 #include "photoeditorcommands.h"
 #include "photoeditorservices.h"
 #include "projectservice.h"
@@ -85,6 +86,7 @@ CPhotoEditorScreenController::CPhotoEditorScreenController(QObject *parent)
     m_colorModel = new CColorModel;
 
     m_colorModel->setColors(photoEditorColors(), photoEditorColorNames());
+    followLanguage(this, [this] { m_colorModel->setNames(photoEditorColorNames()); });
 
     const CServiceRegistry &services = CServiceRegistry::current();
     m_templateService = services.drawingTemplateService;

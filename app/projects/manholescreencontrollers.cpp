@@ -1,6 +1,7 @@
 #include "manholescreencontrollers.h"
 
 #include "format/valueformatting.h"
+#include "messages/errorcode.h"
 #include "position/geopositionsourcemanager.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
@@ -26,6 +27,8 @@ enum ManholeRoles {
 CManholeDistanceModel::CManholeDistanceModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    // Distances in the number form of the new language.
+    followLanguage(this);
 }
 
 void CManholeDistanceModel::setManholeList(const ManholeListPtr &manholeList)

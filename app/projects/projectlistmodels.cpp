@@ -1,10 +1,14 @@
 #include "projectlistmodels.h"
 
+#include "messages/errorcode.h"
+
 #include <QLocale>
 
 CProjectListModel::CProjectListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    // Dates and sizes in the form of the new language.
+    followLanguage(this);
 }
 
 void CProjectListModel::setProjectList(const QVector<CProjectListEntry> &list)

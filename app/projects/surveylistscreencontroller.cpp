@@ -2,6 +2,7 @@
 
 #include "files/filesystemhelpers.h"
 #include "media/mediadirectories.h"
+#include "messages/errorcode.h"
 #include "projecterrormessages.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
@@ -12,6 +13,8 @@
 CSurveyListModel::CSurveyListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    // The name of an unnamed survey and the dates are shown in the new language.
+    followLanguage(this);
 }
 
 void CSurveyListModel::setSurveyList(const QVector<SurveyPtr> &surveys)

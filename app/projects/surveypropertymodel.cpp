@@ -1,8 +1,10 @@
 #include "surveypropertymodel.h"
 
+#include "messages/errorcode.h"
 #include "messages/messagetables.h"
 
 #include <QLocale>
+#include <QVector>
 
 #include <cmath>
 #include <limits>
@@ -32,6 +34,43 @@ enum Term {
 
 constexpr double LengthLimit = 99999.99;
 constexpr int LengthDecimals = 2;
+
+// The terms of each row, by CSurveyPropertyModel::Property: its caption and the choices it offers.
+struct RowTerms
+{
+    Term caption;
+    QVector<Term> choices;
+};
+
+const RowTerms &rowTerms(int property)
+{
+    static const QVector<RowTerms> table{
+        {TermSurveyType, {TermSection, TermLateral, TermManhole}},
+        {TermManholeName, {}},
+        {TermUpstreamManhole, {}},
+        {TermDownstreamManhole, {}},
+        {TermDirection, {TermInFlow, TermAgainstFlow, TermDirectionUnknown}},
+        {TermDirection, {TermUpwards, TermDownwards, TermDirectionUnknown}},
+        {TermOperator, {}},
+        {TermSurveyLength, {}},
+        {TermRemarks, {}},
+        {TermLeg, {}},
+    };
+    return table.at(property);
+}
+
+QString captionText(int property)
+{
+    return surveyTermText(rowTerms(property).caption);
+}
+
+QStringList choiceTexts(int property)
+{
+    QStringList texts;
+    for (const Term term : rowTerms(property).choices)
+        texts.append(surveyTermText(term));
+    return texts;
+}
 
 } // namespace
 
@@ -69,6 +108,15 @@ int CPropertyInputType::listIndexFromText(const QString &text) const
 QString CPropertyInputType::textFromListIndex(int index) const
 {
     return index >= 0 && index < m_textList.size() ? m_textList.at(index) : QString();
+}
+
+void CPropertyInputType::setTexts(const QString &description, const QStringList &textList)
+{
+    if (description == m_description && textList == m_textList)
+        return;
+    m_description = description;
+    m_textList = textList;
+    emit textsChanged();
 }
 
 QVariant CPropertyInputType::toDisplayValue(const QVariant &storedValue) const
@@ -117,6 +165,7 @@ CSurveyPropertyModel::CSurveyPropertyModel(QObject *parent)
     : QAbstractListModel(parent)
 {
     qRegisterMetaType<CSurveyPropertyModel::Property>();
+    followLanguage(this, [this] { retranslate(); });
 }
 
 CSurveyPropertyModel::~CSurveyPropertyModel()
@@ -166,30 +215,36 @@ void CSurveyPropertyModel::deleteRows()
 void CSurveyPropertyModel::buildRows()
 {
     using T = CPropertyInputType;
-    const QStringList types{surveyTermText(TermSection), surveyTermText(TermLateral), surveyTermText(TermManhole)};
     const QList<QVariant> typeValues{int(ProjectTypes::SurveyTypeSection), int(ProjectTypes::SurveyTypeLateral),
                                      int(ProjectTypes::SurveyTypeManhole)};
-    const QStringList pipeDirections{surveyTermText(TermInFlow), surveyTermText(TermAgainstFlow),
-                                     surveyTermText(TermDirectionUnknown)};
-    const QStringList manholeDirections{surveyTermText(TermUpwards), surveyTermText(TermDownwards),
-                                        surveyTermText(TermDirectionUnknown)};
     const QList<QVariant> directionValues{int(ProjectTypes::SurveyDirectionInFlow),
                                           int(ProjectTypes::SurveyDirectionAgainstFlow),
                                           int(ProjectTypes::SurveyDirectionUnknown)};
     m_rows = {
-        new T(T::TypeTextList, surveyTermText(TermSurveyType), types, typeValues),
-        new T(T::TypeManhole, surveyTermText(TermManholeName)),
-        new T(T::TypeManhole, surveyTermText(TermUpstreamManhole)),
-        new T(T::TypeManhole, surveyTermText(TermDownstreamManhole)),
-        new T(T::TypeTextList, surveyTermText(TermDirection), pipeDirections, directionValues),
-        new T(T::TypeTextList, surveyTermText(TermDirection), manholeDirections, directionValues),
-        new T(T::TypeText, surveyTermText(TermOperator)),
-        new T(T::TypeDouble, surveyTermText(TermSurveyLength), m_lengthUnit, -LengthLimit, LengthLimit,
+        new T(T::TypeTextList, captionText(PropertySurveyType), choiceTexts(PropertySurveyType), typeValues),
+        new T(T::TypeManhole, captionText(PropertyManholeName)),
+        new T(T::TypeManhole, captionText(PropertyUpstreamManhole)),
+        new T(T::TypeManhole, captionText(PropertyDownstreamManhole)),
+        new T(T::TypeTextList, captionText(PropertyDirection), choiceTexts(PropertyDirection), directionValues),
+        new T(T::TypeTextList, captionText(PropertyManholeDirection), choiceTexts(PropertyManholeDirection),
+              directionValues),
+        new T(T::TypeText, captionText(PropertyOperator)),
+        new T(T::TypeDouble, captionText(PropertySurveyLength), m_lengthUnit, -LengthLimit, LengthLimit,
               LengthDecimals),
-        new T(T::TypeText, surveyTermText(TermRemarks)),
+        new T(T::TypeText, captionText(PropertySurveyRemarks)),
     };
     if (m_legPropertyEnabled)
-        m_rows.append(new T(T::TypeText, surveyTermText(TermLeg)));
+        m_rows.append(new T(T::TypeText, captionText(PropertyLeg)));
+}
+
+// The rows stay (the screen's delegates keep them); their texts and the values shown are those of
+// the new language, numbers in its form.
+void CSurveyPropertyModel::retranslate()
+{
+    for (int row = 0; row < m_rows.size(); ++row)
+        m_rows.at(row)->setTexts(captionText(row), choiceTexts(row));
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(m_rows.size() - 1), {});
 }
 
 int CSurveyPropertyModel::rowCount(const QModelIndex &parent) const

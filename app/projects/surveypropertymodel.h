@@ -16,9 +16,9 @@ class CPropertyInputType : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(Type type READ type CONSTANT)
-    Q_PROPERTY(QString description READ description CONSTANT)
+    Q_PROPERTY(QString description READ description NOTIFY textsChanged)
     Q_PROPERTY(QString unit READ unit CONSTANT)
-    Q_PROPERTY(QStringList textList READ textList CONSTANT)
+    Q_PROPERTY(QStringList textList READ textList NOTIFY textsChanged)
     Q_PROPERTY(QVariant minimumValue READ minimumValue CONSTANT)
     Q_PROPERTY(QVariant maximumValue READ maximumValue CONSTANT)
     Q_PROPERTY(int decimals READ decimals CONSTANT)
@@ -54,6 +54,12 @@ public:
     QVariant toDisplayValue(const QVariant &storedValue) const;
     QVariant fromDisplayValue(const QVariant &displayValue) const;
 
+    // The caption and the choices in another language; the values stay.
+    void setTexts(const QString &description, const QStringList &textList);
+
+signals:
+    void textsChanged();
+
 private:
     QString m_description;
     QString m_unit;
@@ -65,7 +71,8 @@ private:
     Type m_type = TypeInvalid;
 };
 
-// The properties of one survey as rows, written straight into the survey.
+// The properties of one survey as rows, written straight into the survey. Captions, choices and
+// shown values follow the language.
 class CSurveyPropertyModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -112,6 +119,7 @@ signals:
 private:
     void buildRows();
     void deleteRows();
+    void retranslate();
     QVariant storedValue(int property) const;
 
     SurveyPtr m_survey;

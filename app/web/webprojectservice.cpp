@@ -3,6 +3,7 @@
 #include "projectlistmodels.h"
 
 #include "format/valueformatting.h"
+#include "messages/errorcode.h"
 
 #include <QLocale>
 #include <QTimerEvent>
@@ -17,6 +18,8 @@ using Roles = CProjectItemRolesModel::Roles;
 CWebProjectListModel::CWebProjectListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    // Dates and sizes in the form of the new language.
+    followLanguage(this);
 }
 
 int CWebProjectListModel::rowCount(const QModelIndex &) const

@@ -2,7 +2,9 @@
 
 #include "translator.h"
 
+#include <QAbstractItemModel>
 #include <QAtomicPointer>
+#include <QCoreApplication>
 
 using Quelto::Translation::CTranslator;
 
@@ -11,6 +13,28 @@ const QString TranslationHelperContext = QStringLiteral("Halvorstead.Peerscope.A
 namespace {
 QAtomicPointer<CTranslator> s_errorCodeTranslator;
 QAtomicPointer<CTranslator> s_messageTranslator;
+
+// Tells what follows the language that it changed; what follows may be made before the translator
+// is published (the services are).
+class LanguageRelay : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void languageChanged();
+};
+
+LanguageRelay *languageRelay()
+{
+    // Never deleted: models may be destroyed after the last translator, at any time.
+    static LanguageRelay *const relay = [] {
+        auto *made = new LanguageRelay;
+        if (QCoreApplication *application = QCoreApplication::instance())
+            made->moveToThread(application->thread());
+        return made;
+    }();
+    return relay;
+}
 } // namespace
 
 void setErrorCodeTranslator(CTranslator *translator)
@@ -31,6 +55,28 @@ CTranslator *errorCodeTranslator()
 CTranslator *messageTranslator()
 {
     return s_messageTranslator.loadAcquire();
+}
+
+void announceLanguageChange()
+{
+    emit languageRelay()->languageChanged();
+}
+
+QMetaObject::Connection followLanguage(QObject *receiver, const std::function<void()> &onChange)
+{
+    if (!receiver)
+        return QMetaObject::Connection();
+    return QObject::connect(languageRelay(), &LanguageRelay::languageChanged, receiver, onChange);
+}
+
+QMetaObject::Connection followLanguage(QAbstractItemModel *model)
+{
+    return followLanguage(model, [model] {
+        const int rows = model->rowCount();
+        const int columns = model->columnCount();
+        if (rows > 0 && columns > 0)
+            emit model->dataChanged(model->index(0, 0), model->index(rows - 1, columns - 1), {});
+    });
 }
 
 QString translatedErrorMessage(const QString &key, const QString &defaultText)
@@ -61,3 +107,5 @@ QString appendErrorCode(const QString &message, quint32 category, quint32 value)
         return message;
     return message + errorCodeText((category << 16) | value);
 }
+
+#include "errorcode.moc"

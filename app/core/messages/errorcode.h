@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
+
+class QAbstractItemModel;
+class QObject;
 
 namespace Quelto {
 namespace Translation {
@@ -32,6 +38,15 @@ void setErrorCodeTranslator(Quelto::Translation::CTranslator *translator);
 void setMessageTranslator(Quelto::Translation::CTranslator *translator);
 Quelto::Translation::CTranslator *errorCodeTranslator();
 Quelto::Translation::CTranslator *messageTranslator();
+
+// Said by the UI engine each time it has given the translators a locale (and QLocale its default):
+// texts built earlier are built again.
+void announceLanguageChange();
+// Texts built once and shown later follow the language: onChange runs in receiver's context at each
+// announceLanguageChange(), for as long as receiver lives.
+QMetaObject::Connection followLanguage(QObject *receiver, const std::function<void()> &onChange);
+// A model whose data() translates or formats: every row is shown afresh.
+QMetaObject::Connection followLanguage(QAbstractItemModel *model);
 
 // Message-kind text of the context for key, or defaultText without a published translator.
 QString translatedErrorMessage(const QString &key, const QString &defaultText);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using Quelto::Translation::CTranslator;
 
 class TestErrorCode : public QObject
@@ -74,6 +76,27 @@ private slots:
         setErrorCodeTranslator(nullptr);
         translator.setCurrentLocale(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(::appendErrorCode(QStringLiteral("E."), 7, 4), QStringLiteral("E.\n\nError Code: 0x70004"));
+    }
+
+    // What follows the language hears every change the UI engine announces, for as long as it lives.
+    void followLanguageHearsEveryAnnouncedChange()
+    {
+        int first = 0;
+        int second = 0;
+        auto receiver = std::make_unique<QObject>();
+        QObject other;
+        QVERIFY(followLanguage(receiver.get(), [&first] { ++first; }));
+        QVERIFY(followLanguage(&other, [&second] { ++second; }));
+        announceLanguageChange();
+        QCOMPARE(first, 1);
+        QCOMPARE(second, 1);
+        announceLanguageChange();
+        QCOMPARE(first, 2);
+        receiver.reset();
+        announceLanguageChange();
+        QCOMPARE(first, 2);
+        QCOMPARE(second, 3);
+        QVERIFY(!followLanguage(nullptr, [&first] { ++first; }));
     }
 };
 

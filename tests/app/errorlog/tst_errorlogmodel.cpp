@@ -8,7 +8,13 @@
 #include "frame/rynsystemslibraryprivate.h"
 #include "systemcontrol/systemdatastorage.h"
 
+#include "messages/errorcode.h"
+#include "testsupport.h"
+#include "translator.h"
+
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Ryn::SystemTypes;
@@ -64,6 +70,32 @@ private slots:
         QCOMPARE(names.value(256), QByteArray("modelData_ErrorTime"));
         QCOMPARE(names.value(257), QByteArray("modelData_ErrorCode"));
         QCOMPARE(names.value(258), QByteArray("modelData_ErrorMessage"));
+    }
+
+    // The alarms are read again in the language chosen while the screen shows them.
+    void rowsFollowTheLanguage()
+    {
+        QTemporaryDir dir;
+        const QString table = dir.filePath(QStringLiteral("translation.lng"));
+        QVERIFY(GvTest::writeFile(table, QStringLiteral("Keys\u2194ENG_USA\u2194DEU_D\n"
+                                                        "Halvorstead.Peerscope.App.TranslationHelper.Msg."
+                                                        "MsgLoggedErrorPressureLow\u2194Pressure Too Low\u2194Druck zu niedrig\n")
+                                             .toUtf8()));
+        Quelto::Translation::CTranslator translator;
+        QVERIFY(translator.loadTranslationsFromFile(table));
+        translator.setCurrentLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        setErrorCodeTranslator(&translator);
+        const auto withdraw = qScopeGuard([] { setErrorCodeTranslator(nullptr); });
+
+        CErrorLogModel model;
+        model.setErrorRecords({record(3, SystemTypes::LoggedErrorInvalid), record(120, SystemTypes::LoggedErrorPressureLow)});
+        QSignalSpy shownAgain(&model, &QAbstractItemModel::dataChanged);
+        translator.setCurrentLocale(QLocale(QLocale::German, QLocale::Germany));
+        announceLanguageChange();
+        QCOMPARE(shownAgain.count(), 1);
+        QCOMPARE(shownAgain.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(shownAgain.at(0).at(1).toModelIndex().row(), 1);
+        QCOMPARE(model.data(model.index(1), 258).toString(), QStringLiteral("Druck zu niedrig"));
     }
 
     // Every announced log replaces the rows, in the system's order, also when it is the same.

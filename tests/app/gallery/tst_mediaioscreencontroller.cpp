@@ -2,6 +2,12 @@
 
 #include "mediaioscreencontroller.h"
 
+#include "messages/errorcode.h"
+#include "testsupport.h"
+#include "translator.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -41,6 +47,7 @@ private slots:
     void text();
     void startsNotAvailable();
     void unchangedEstimateIsNotAnnounced();
+    void estimateFollowsTheLanguage();
     void cancelOnceWhileRunning();
 };
 
@@ -109,6 +116,31 @@ void tst_MediaIOScreenController::unchangedEstimateIsNotAnnounced()
     transfer.setEstimatedTimeRemaining(120);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(transfer.estimatedTimeRemaining(), QStringLiteral("2 minutes"));
+}
+
+// The estimate shown is said again in the language chosen while the transfer runs.
+void tst_MediaIOScreenController::estimateFollowsTheLanguage()
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("translation.lng"));
+    QVERIFY(GvTest::writeFile(table, QStringLiteral("Keys\u2194ENG_USA\u2194DEU_D\n"
+                                                    "Halvorstead.Peerscope.App.MediaIOScreenController.Txt."
+                                                    "MoreThanOneMinute\u2194{0} minutes\u2194{0} Minuten\n")
+                                         .toUtf8()));
+    Quelto::Translation::CTranslator translator;
+    QVERIFY(translator.loadTranslationsFromFile(table));
+    translator.setCurrentLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    setMessageTranslator(&translator);
+    const auto withdraw = qScopeGuard([] { setMessageTranslator(nullptr); });
+
+    ScriptedTransfer transfer;
+    transfer.setEstimatedTimeRemaining(120);
+    QCOMPARE(transfer.estimatedTimeRemaining(), QStringLiteral("2 minutes"));
+    QSignalSpy changed(&transfer, &CMediaIOScreenController::estimatedTimeRemainingChanged);
+    translator.setCurrentLocale(QLocale(QLocale::German, QLocale::Germany));
+    announceLanguageChange();
+    QCOMPARE(transfer.estimatedTimeRemaining(), QStringLiteral("2 Minuten"));
+    QCOMPARE(changed.count(), 1);
 }
 
 void tst_MediaIOScreenController::cancelOnceWhileRunning()

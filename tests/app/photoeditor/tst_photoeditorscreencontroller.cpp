@@ -7,6 +7,8 @@
 #include "photoeditorqml.h"
 #include "photoeditorscreencontroller.h"
 #include "photoeditorservices.h"
+#include "messages/errorcode.h"
+#include "translator.h"
 #include "services/serviceregistry.h"
 #include "photoeditortestsupport.h"
 #include "photoeditorsetup.h"
@@ -16,6 +18,7 @@
 #include <QFontMetrics>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -70,6 +73,7 @@ private slots:
     void fontSizeGrowsText();
     void dateAndTimeAreTakenOnce();
     void namesWithoutDataShowAStandIn();
+    void colourNamesFollowTheLanguage();
     void fieldDataFromQml();
     void computeResizedObjectRect_data();
     void computeResizedObjectRect();
@@ -345,6 +349,35 @@ void TestPhotoEditorScreenController::namesWithoutDataShowAStandIn()
 }
 
 // The screen that opens the editor hands the field texts over as a JavaScript object.
+// The palette's caption names its colours in the language chosen while the editor is open.
+void TestPhotoEditorScreenController::colourNamesFollowTheLanguage()
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("translation.lng"));
+    QVERIFY(writeFile(table, QStringLiteral("Keys\u2194ENG_USA\u2194DEU_D\n"
+                                            "Halvorstead.Peerscope.App.PhotoEditorScreen.Txt.ColorRed\u2194Red\u2194Rot\n")
+                                 .toUtf8()));
+    Quelto::Translation::CTranslator translator;
+    QVERIFY(translator.loadTranslationsFromFile(table));
+    translator.setCurrentLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    setMessageTranslator(&translator);
+    const auto withdraw = qScopeGuard([] { setMessageTranslator(nullptr); });
+
+    CPhotoEditorScreenController controller;
+    QAbstractListModel *colours = controller.colorModel();
+    const int nameRole = Qt::UserRole + 1;
+    QCOMPARE(colours->index(4).data(nameRole).toString(), QStringLiteral("Red"));
+    QSignalSpy renamed(colours, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(colours, &QAbstractItemModel::modelReset);
+    translator.setCurrentLocale(QLocale(QLocale::German, QLocale::Germany));
+    announceLanguageChange();
+    QCOMPARE(colours->index(4).data(nameRole).toString(), QStringLiteral("Rot"));
+    QCOMPARE(colours->index(1).data(nameRole).toString(), QStringLiteral("White"));
+    // The palette stays as it is: only the names are read again.
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(reset.count(), 0);
+}
+
 void TestPhotoEditorScreenController::fieldDataFromQml()
 {
     registerPhotoEditorQmlTypes();

@@ -10,6 +10,7 @@
 
 #include "httpserver.h"
 #include "manholescreencontrollers.h"
+#include "messages/errorcode.h"
 #include "position/geopositionsourcemanager.h"
 #include "projectlistscreencontroller.h"
 #include "projectservice.h"
@@ -17,6 +18,7 @@
 #include "settings/settings.h"
 #include "smallvolumes.h"
 #include "surveylistscreencontroller.h"
+#include "translator.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -150,6 +152,26 @@ void tst_ProjectScreens::projectScreens()
     QCOMPARE(item(QStringLiteral("mediaSummary"))->property("text").toString(), QStringLiteral("Photos: 0   Videos: 0"));
     VERIFY_SCREENSHOT(QStringLiteral("SurveyProperties-") + sizeName(size));
 
+    // Another language shows in the editor's captions and values at once, on the rows shown.
+    const auto term = [](const char *key, const char *english) {
+        return CUiEngine::instance()->translator()->txt(TranslationHelperContext, QString::fromLatin1(key),
+                                                        QString::fromLatin1(english));
+    };
+    const int surveyType = surveys->changeSet()->surveys().first()->type();
+    const char *typeKeys[] = {"SurveyTypeSection", "SurveyTypeLateral", "SurveyTypeManhole"};
+    QVERIFY(surveyType >= 1 && surveyType <= 3);
+    QVERIFY(setLanguage(QStringLiteral("pl_PL")));
+    const QString polishUpstream = term("PropertyUpstreamManhole", "Upstream Manhole");
+    QVERIFY(polishUpstream != QLatin1String("Upstream Manhole"));
+    QQuickItem *polishRow = item(QStringLiteral("property_") + polishUpstream);
+    QVERIFY2(polishRow, qPrintable(polishUpstream));
+    QCOMPARE(findItem(polishRow, QStringLiteral("caption"))->property("text").toString(), polishUpstream);
+    QQuickItem *typeRow = item(QStringLiteral("property_") + term("PropertySurveyType", "Survey type"));
+    QVERIFY(typeRow);
+    QCOMPARE(typeRow->property("value").toString(), term(typeKeys[surveyType - 1], ""));
+    QVERIFY(setLanguage(QStringLiteral("en_US")));
+    QVERIFY(item(QStringLiteral("property_Upstream Manhole")));
+
     QQuickItem *upstream = item(QStringLiteral("property_Upstream Manhole"));
     click(findItem(upstream, QStringLiteral("listButton")));
     QCOMPARE(topKey(), QStringLiteral("ManholeListScreen"));
@@ -235,6 +257,13 @@ void tst_ProjectScreens::settingsAndSetupScreens()
     VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Surveys-") + sizeName(size));
     QVERIFY(tap(QStringLiteral("tab_2")));
     VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Projects-") + sizeName(size));
+    // Every way of working is shown whole: the end of the text tells whether the cloud goes with it.
+    const int workType = topScreen()->property("workType").toInt();
+    for (int type = 0; type < 4; ++type) {
+        QVERIFY(topScreen()->setProperty("workType", type));
+        VERIFY_SCREENSHOT(QStringLiteral("SettingsScreen-Projects-WorkType%1-").arg(type) + sizeName(size));
+    }
+    QVERIFY(topScreen()->setProperty("workType", workType));
     // The way of working is chosen from the list of its four texts.
     QVERIFY(tap(QStringLiteral("workTypeSetting")) || (click(findItem(item(QStringLiteral("workTypeSetting")),
                                                                       QStringLiteral("valueButton"))), true));

@@ -6,6 +6,12 @@
 #include "surveylistscreencontroller.h"
 #include "surveypropertymodel.h"
 
+#include "messages/errorcode.h"
+#include "testsupport.h"
+#include "translator.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -28,6 +34,7 @@ private slots:
     void rowsShownByType_data();
     void rowsShownByType();
     void writingAValue();
+    void captionsFollowTheLanguage();
     void openWithoutCurrentSurvey();
     void createAndDelete();
     void editRefreshesOnlyItsRow();
@@ -171,6 +178,87 @@ void TestSurveyListScreen::writingAValue()
     QCOMPARE(data.last().at(1).toModelIndex().row(), model.rowCount() - 1);
     model.setSurvey(SurveyPtr());
     QVERIFY(!model.setData(length, QStringLiteral("3"), CSurveyPropertyModel::RolePropertyValue));
+}
+
+// The editor's captions, its choices and the values it shows are those of the language chosen
+// last, in the rows the screen already shows; so is the name of an unnamed survey in the list.
+void TestSurveyListScreen::captionsFollowTheLanguage()
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("translation.lng"));
+    const QString key = QStringLiteral("\nHalvorstead.Peerscope.App.TranslationHelper.Txt.");
+    QVERIFY(GvTest::writeFile(
+        table,
+        (QStringLiteral("Keys\u2194ENG_USA\u2194DEU_D\u2194POL_PL") + key
+         + QStringLiteral("PropertyUpstreamManhole\u2194Upstream Manhole\u2194Oberer Schacht\u2194Studzienka g\u00f3rna")
+         + key + QStringLiteral("PropertySurveyType\u2194Survey type\u2194Inspektionsart\u2194Rodzaj inspekcji") + key
+         + QStringLiteral("SurveyTypeSection\u2194Section (default)\u2194Haltung (Standard)\u2194Odcinek") + key
+         + QStringLiteral("SurveyTypeLateral\u2194Lateral\u2194Anschlussleitung\u2194Przy\u0142\u0105cze") + key
+         + QStringLiteral("SurveyTypeManhole\u2194Manhole\u2194Schacht\u2194Studzienka") + key
+         + QStringLiteral("UnspecifiedSurvey\u2194Unspecified Survey\u2194Unbestimmte Inspektion\u2194Inspekcja")
+         + QStringLiteral("\n"))
+            .toUtf8()));
+    Quelto::Translation::CTranslator translator;
+    QVERIFY(translator.loadTranslationsFromFile(table));
+    // As the UI engine switches: the numbers' form, the texts, then the word to what follows them.
+    const auto switchTo = [&translator](const QLocale &locale) {
+        QLocale::setDefault(locale);
+        translator.setCurrentLocale(locale);
+        announceLanguageChange();
+    };
+    switchTo(QLocale(QLocale::English, QLocale::UnitedStates));
+    setMessageTranslator(&translator);
+    const auto withdraw = qScopeGuard([] { setMessageTranslator(nullptr); });
+
+    CSurveyPropertyModel model;
+    model.setLengthUnit(QStringLiteral("m"));
+    SurveyPropertyFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    auto survey = std::make_shared<CSurvey>();
+    survey->setType(ProjectTypes::SurveyTypeLateral);
+    survey->setInspectedLength(12.5);
+    model.setSurvey(survey);
+    CSurveyListModel list;
+    list.setSurveyList({survey});
+    const auto typeOf = [&model](int row) {
+        return model.index(row).data(CSurveyPropertyModel::RoleInputType).value<CPropertyInputType *>();
+    };
+    const auto shown = [&model](int row) {
+        return model.index(row).data(CSurveyPropertyModel::RolePropertyValue).toString();
+    };
+    CPropertyInputType *upstream = typeOf(CSurveyPropertyModel::PropertyUpstreamManhole);
+    QVERIFY(upstream);
+    QCOMPARE(upstream->description(), QStringLiteral("Upstream Manhole"));
+    QCOMPARE(shown(CSurveyPropertyModel::PropertySurveyType), QStringLiteral("Lateral"));
+    QCOMPARE(list.index(0).data(Qt::UserRole).toString(), QStringLiteral("Unspecified Survey"));
+
+    QSignalSpy shownAgain(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy listShownAgain(&list, &QAbstractItemModel::dataChanged);
+    switchTo(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(typeOf(CSurveyPropertyModel::PropertyUpstreamManhole), upstream);
+    QCOMPARE(upstream->description(), QStringLiteral("Oberer Schacht"));
+    QCOMPARE(typeOf(CSurveyPropertyModel::PropertySurveyType)->description(), QStringLiteral("Inspektionsart"));
+    QCOMPARE(typeOf(CSurveyPropertyModel::PropertySurveyType)->textList(),
+             (QStringList{"Haltung (Standard)", "Anschlussleitung", "Schacht"}));
+    // Every row is read again, so the screen shows the values in the new language and number form.
+    QCOMPARE(shownAgain.count(), 1);
+    QCOMPARE(shownAgain.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(shownAgain.at(0).at(1).toModelIndex().row(), model.rowCount() - 1);
+    QCOMPARE(shown(CSurveyPropertyModel::PropertySurveyType), QStringLiteral("Anschlussleitung"));
+    QCOMPARE(shown(CSurveyPropertyModel::PropertySurveyLength), QStringLiteral("12,50"));
+    QCOMPARE(listShownAgain.count(), 1);
+    QCOMPARE(list.index(0).data(Qt::UserRole).toString(), QStringLiteral("Unbestimmte Inspektion"));
+
+    // A choice made in the new language is understood.
+    QVERIFY(model.setData(model.index(CSurveyPropertyModel::PropertySurveyType), QStringLiteral("Schacht"),
+                          CSurveyPropertyModel::RolePropertyValue));
+    QCOMPARE(survey->type(), int(ProjectTypes::SurveyTypeManhole));
+    QCOMPARE(proxy.rowCount(), 6);
+
+    switchTo(QLocale(QLocale::Polish, QLocale::Poland));
+    QCOMPARE(upstream->description(), QStringLiteral("Studzienka g\u00f3rna"));
+    QCOMPARE(shown(CSurveyPropertyModel::PropertySurveyType), QStringLiteral("Studzienka"));
+    QCOMPARE(list.index(0).data(Qt::UserRole).toString(), QStringLiteral("Inspekcja"));
 }
 
 void TestSurveyListScreen::openWithoutCurrentSurvey()

@@ -16,11 +16,16 @@ Item {
     signal editClicked()
     signal listClicked()
 
+    // A caption longer than its column, as some languages' are, takes a second line.
     Label {
         id: captionLabel
+        objectName: "caption"
         x: 0
         width: parent.width * 0.36
         height: parent.height
+        rightPadding: Design.px(16)
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
         text: row.caption
         color: Design.secondaryTextColor
     }

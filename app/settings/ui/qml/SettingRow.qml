@@ -52,13 +52,20 @@ Item {
             }
         }
         contentItem: Label {
+            id: valueLabel
             visible: !row.toggle
             leftPadding: Design.px(24)
             rightPadding: Design.px(64)
             wrapMode: Text.WordWrap
-            maximumLineCount: 2
+            // Two lines, or as many as a taller row holds: a long value (the way of working) keeps its end.
+            maximumLineCount: Math.max(2, Math.floor(height / valueMetrics.height))
             text: row.value
             color: valueButton.down ? Design.accentTextColor : Design.textColor
+
+            FontMetrics {
+                id: valueMetrics
+                font: valueLabel.font
+            }
         }
         Label {
             visible: !row.toggle

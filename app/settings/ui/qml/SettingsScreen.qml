@@ -364,7 +364,8 @@ StandardScreen {
                 objectName: "workTypeSetting"
                 visible: screen.currentTab === 2
                 width: parent.width
-                height: screen.rowsHeight(2)
+                // Three lines with room around them: the end says whether the cloud goes with it.
+                height: screen.rowsHeight(2.25)
                 caption: tr.txt("WorkType", "Way of working")
                 value: screen.workTypeTexts[screen.workType] || ""
                 onClicked: screen.choose(caption, screen.workTypeTexts, screen.workType,
