@@ -4,6 +4,7 @@
 
 #include "files/filesystemhelpers.h"
 #include "messages/errorcode.h"
+#include "projecterrormessages.h"
 #include "runtime/appruntimedata.h"
 
 #include "frame/rynsystemslibrary.h"
@@ -11,6 +12,7 @@
 #include "remotemedia/remotemediastorage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJSValue>
@@ -278,7 +280,13 @@ void CSurveyGalleryScreenController::downloadFile(const QString &fileName)
     const QString project = projectPath();
     if (project.isEmpty())
         return;
-    createMediaDirectories(project);
+    // Only into a project folder that is there: a pulled card's folder is never made on the tablet.
+    if (!createMediaSubdirectories(project)) {
+        const QString root = QFileInfo(QDir::cleanPath(project)).absolutePath();
+        emit errorOccurred(QFileInfo(root).isDir() ? projectErrorMessage(ProjectTypes::ProjectErrorWriteFileAccess)
+                                                  : projectsFolderUnavailableMessage(withTrailingSlash(root)));
+        return;
+    }
     const std::shared_ptr<Ryn::Multimedia::CAbstractMediaDownload> download = downloadHandler()->startDownload(
         fileName, QStringList(), QStringList(), photoDirectoryPath(project), videoDirectoryPath(project));
     if (!download)
