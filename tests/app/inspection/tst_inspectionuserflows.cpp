@@ -141,10 +141,8 @@ private slots:
     void autoPause();
     void captureIsFiledOrExplained_data();
     void captureIsFiledOrExplained();
-    void recordingOnAFullStorageSaysSo_data();
-    void recordingOnAFullStorageSaysSo();
-    void photoOnAFullStorageSaysSo_data();
-    void photoOnAFullStorageSaysSo();
+    void fullStorageSaysSo_data();
+    void fullStorageSaysSo();
     void projectOnAPulledCardIsShownAwayAndComesBack();
     void mediaBarPausesAndResumes();
     void screenshots_data();
@@ -590,22 +588,34 @@ void tst_InspectionUserFlows::captureIsFiledOrExplained()
     }
 }
 
-// While recording the media bar offers pause and resume, and the time shown stands still while paused.
-void tst_InspectionUserFlows::recordingOnAFullStorageSaysSo_data()
+void tst_InspectionUserFlows::fullStorageSaysSo_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("filledFirst"); // a photo fits into what a recording fills
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("English") << "en_US" << "the storage of the tablet is full" << "Error";
-    QTest::newRow("German") << "de_DE" << "der Speicher des Tablets voll ist" << "Fehler";
+    QTest::newRow("recording, English") << "recordButton" << false << "en_US" << "the storage of the tablet is full"
+                                        << "0x40004" << "Error";
+    QTest::newRow("recording, German") << "recordButton" << false << "de_DE" << "der Speicher des Tablets voll ist"
+                                       << "0x40004" << "Fehler";
+    QTest::newRow("photo, English") << "photoButton" << true << "en_US"
+                                    << "The photo was not saved because the storage of the tablet is full" << "0x10007"
+                                    << "Error";
+    QTest::newRow("photo, German") << "photoButton" << true << "de_DE" << "der Speicher des Tablets voll ist"
+                                   << "0x10007" << "Fehler";
 }
 
-// A recording that fills the storage says so, with a code of its own, and not that something
-// unknown went wrong.
-void tst_InspectionUserFlows::recordingOnAFullStorageSaysSo()
+// A recording or a photo that does not fit on the storage says that it is full, with a code of its own,
+// and neither that something unknown went wrong nor to try another file name; a photo leaves no file.
+void tst_InspectionUserFlows::fullStorageSaysSo()
 {
+    QFETCH(QString, button);
+    QFETCH(bool, filledFirst);
     QFETCH(QString, locale);
     QFETCH(QString, says);
+    QFETCH(QString, code);
     QFETCH(QString, caption);
     if (!g_privateMountsMissing.isEmpty())
         QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
@@ -617,75 +627,33 @@ void tst_InspectionUserFlows::recordingOnAFullStorageSaysSo()
         GvTest::unmountVolume(folder, nullptr);
         settings()->setLocaleName(QStringLiteral("en_US"));
     });
-    settings()->setLocaleName(locale);
-    settings()->setWorkType(CSettings::WorkWithCustomDirectories);
-    settings()->setCustomPhotoFolder(folder);
-    settings()->setCustomVideoFolder(folder);
-
-    click(item(QStringLiteral("recordButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
-    QVERIFY2(boxText().contains(says), qPrintable(boxText()));
-    QVERIFY2(boxText().endsWith(QStringLiteral("0x40004")), qPrintable(boxText()));
-    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), caption);
-    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped, Wait);
-    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
-        QVERIFY(resize(size));
-        settle();
-        saveInspectionScreenshot(QStringLiteral("StorageFull-%1-%2x%3").arg(locale).arg(size.width()).arg(size.height()));
+    if (filledFirst) {
+        // Filled up to the last block.
+        QFile filler(folder + QStringLiteral("filler.bin"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        for (int i = 0; i < 1000 && filler.write(block) == block.size() && filler.flush(); ++i) {
+        }
     }
-    click(item(QStringLiteral("rightButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
-}
-
-void tst_InspectionUserFlows::photoOnAFullStorageSaysSo_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("says");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("English") << "en_US" << "The photo was not saved because the storage of the tablet is full" << "Error";
-    QTest::newRow("German") << "de_DE" << "der Speicher des Tablets voll ist" << "Fehler";
-}
-
-// A photo that does not fit on the storage says that it is full, as a recording does, and not to try
-// another file name; it leaves no file behind.
-void tst_InspectionUserFlows::photoOnAFullStorageSaysSo()
-{
-    QFETCH(QString, locale);
-    QFETCH(QString, says);
-    QFETCH(QString, caption);
-    if (!g_privateMountsMissing.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
-    QVERIFY(connectTo(Peerscope));
-    const QString folder = QDir::homePath() + QStringLiteral("/Full photo storage/");
-    QString error;
-    QVERIFY2(GvTest::mountSmallVolume(folder, 192 * 1024, &error), qPrintable(error));
-    const auto unmount = qScopeGuard([&] {
-        GvTest::unmountVolume(folder, nullptr);
-        settings()->setLocaleName(QStringLiteral("en_US"));
-    });
-    // Filled up to the last block.
-    QFile filler(folder + QStringLiteral("filler.bin"));
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    for (int i = 0; i < 1000 && filler.write(block) == block.size() && filler.flush(); ++i) {
-    }
-    filler.close();
     const QStringList before = filesBelow(folder);
     settings()->setLocaleName(locale);
     settings()->setWorkType(CSettings::WorkWithCustomDirectories);
     settings()->setCustomPhotoFolder(folder);
     settings()->setCustomVideoFolder(folder);
 
-    click(item(QStringLiteral("photoButton")));
+    click(item(button));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
     QVERIFY2(boxText().contains(says), qPrintable(boxText()));
-    QVERIFY2(boxText().endsWith(QStringLiteral("0x10007")), qPrintable(boxText()));
+    QVERIFY2(boxText().endsWith(code), qPrintable(boxText()));
     QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), caption);
-    QCOMPARE(filesBelow(folder), before);
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped, Wait);
+    if (filledFirst)
+        QCOMPARE(filesBelow(folder), before);
     for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
         QVERIFY(resize(size));
         settle();
-        saveInspectionScreenshot(QStringLiteral("PhotoStorageFull-%1-%2x%3").arg(locale).arg(size.width()).arg(size.height()));
+        saveInspectionScreenshot(QStringLiteral("StorageFull-%1-%2-%3x%4")
+                                     .arg(button, locale).arg(size.width()).arg(size.height()));
     }
     click(item(QStringLiteral("rightButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("YQInspectionScreen"), Wait);
