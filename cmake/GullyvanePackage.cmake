@@ -42,9 +42,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/package-control/conffiles "/etc/gullyvane/config.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/package-control/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# lintian (scripts/package runs it) finds no error. Warnings it gives, and why they stay:
+# lintian (scripts/package runs it) finds no error. The one warning that stays, and why:
 # - no-manual-page: a full-screen touch program with no command-line options of its own.
-# - the private libraries in /usr/lib/gullyvane/lib carry no SONAME versioning policy and no shlibs file:
-#   nothing but this program links them.
 
 include(CPack)
