@@ -22,6 +22,11 @@ using Atoms = QVector<Atom>;
 constexpr qint64 kMaxTableBytes = 16 * 1024 * 1024;
 // A run of samples without per-sample fields; more than this is no recording of ours either.
 constexpr quint64 kMaxSamplesPerRun = 1u << 24;
+// The first fragment's samples are searched this far for the first index behind them.
+constexpr qint64 kMaxFirstFragmentBytes = 64 * 1024 * 1024;
+constexpr qint64 kScanChunk = 1024 * 1024;
+// The muxer's name for the first index while it completes the file.
+const QByteArray kHiddenIndex = QByteArrayLiteral("hoov");
 // Times beyond this (in any time scale) are no recording; sums of them cannot overflow.
 constexpr quint64 kMaxTime = quint64(1) << 62;
 
@@ -302,6 +307,68 @@ bool addTrackFragment(QFile &file, const Atom &moof, const Atom &traf, qint64 fi
     return true;
 }
 
+// Whether a whole first index (a "moov" with a fragment header, "mvex") begins at offset, under its
+// own name or the one the muxer hides it by while it completes the file.
+bool firstIndexAt(QFile &file, qint64 offset, qint64 fileSize)
+{
+    Atoms atoms;
+    if (!Patcher::findLeadingAtoms(file, offset, fileSize, atoms) ||
+        (atoms.first().name != "moov" && atoms.first().name != kHiddenIndex) || atoms.first().size == 0)
+        return false;
+    Atoms moovChildren;
+    return children(file, atoms.first(), fileSize, moovChildren) && child(moovChildren, "mvhd") &&
+           child(moovChildren, "mvex");
+}
+
+// The muxer completes a recording by making its first "mdat" span all that follows and writing the
+// whole index at the end. Cut off in between (the disk filled while it wrote that index), the file
+// has no index a player finds, although the first index and the fragments are still in place inside
+// that "mdat" (renamed "hoov" by then). Gives the "mdat" back its own length and the index its
+// name, so that the first index is found again.
+bool restoreFirstIndex(QFile &file, const Atoms &topLevel, qint64 fileSize)
+{
+    for (const Atom &atom : topLevel) {
+        if (atom.name != "ftyp" && atom.name != "free" && atom.name != "mdat")
+            return false;
+    }
+    // The first "mdat": the last whole atom, or the one after it that runs past the end of the file.
+    Atom mdat = topLevel.last();
+    if (mdat.name != "mdat") {
+        mdat.offset = Patcher::atomEnd(mdat, fileSize);
+        uchar header[8];
+        if (fileSize - mdat.offset < 8 || !file.seek(mdat.offset) ||
+            !Patcher::readFromFile(file, reinterpret_cast<char *>(header), 8) ||
+            QByteArray(reinterpret_cast<const char *>(header) + 4, 4) != "mdat")
+            return false;
+        mdat.size = qFromBigEndian<quint32>(header);
+        mdat.headerSize = 8;
+        if (mdat.size <= fileSize - mdat.offset)
+            return false;
+    }
+    // Only a 32-bit size can be given back in place; the first fragment is far smaller anyway.
+    if (mdat.headerSize != 8 || mdat.size < 8)
+        return false;
+    const qint64 scanEnd = qMin(fileSize, qMin(mdat.offset + mdat.size, contentStart(mdat) + kMaxFirstFragmentBytes));
+    QByteArray chunk;
+    for (qint64 position = contentStart(mdat); position < scanEnd; position += kScanChunk) {
+        // Overlapping by the name's length, so that no name is split between chunks.
+        const qint64 length = qMin<qint64>(kScanChunk + 3, scanEnd - position);
+        chunk.resize(int(length));
+        if (!file.seek(position) || !Patcher::readFromFile(file, chunk.data(), length))
+            return false;
+        for (int at = chunk.indexOf("oov", 1); at >= 0; at = chunk.indexOf("oov", at + 1)) {
+            const qint64 moovOffset = position + at - 5;
+            if (moovOffset < contentStart(mdat) || !firstIndexAt(file, moovOffset, fileSize))
+                continue;
+            uchar size[4];
+            qToBigEndian<quint32>(quint32(moovOffset - mdat.offset), size);
+            return file.seek(moovOffset + 4) && Patcher::writeToFile(file, "moov", 4) && file.seek(mdat.offset) &&
+                   Patcher::writeToFile(file, reinterpret_cast<const char *>(size), 4);
+        }
+    }
+    return false;
+}
+
 quint64 clampToField(quint64 value, const DurationField &field)
 {
     return field.width == 4 ? qMin<quint64>(value, 0xffffffffu) : value;
@@ -339,9 +406,17 @@ CMP4RecordingRepair::Result CMP4RecordingRepair::run()
     Atoms topLevel;
     if (!Patcher::findLeadingAtoms(m_file, 0, fileSize, topLevel) || topLevel.first().name != "ftyp")
         return NotRepairable;
-    const int moovIndex = Patcher::findAtomByName("moov", topLevel, 0);
-    if (moovIndex < 0)
-        return NotRepairable;
+    int moovIndex = Patcher::findAtomByName("moov", topLevel, 0);
+    bool written = false;
+    if (moovIndex < 0) {
+        if (!restoreFirstIndex(m_file, topLevel, fileSize) ||
+            !Patcher::findLeadingAtoms(m_file, 0, fileSize, topLevel))
+            return NotRepairable;
+        written = true;
+        moovIndex = Patcher::findAtomByName("moov", topLevel, 0);
+        if (moovIndex < 0)
+            return NotRepairable;
+    }
     const Atom moov = topLevel.at(moovIndex);
     const qint64 moovEnd = Patcher::atomEnd(moov, fileSize);
     Atoms moovChildren;
@@ -419,7 +494,6 @@ CMP4RecordingRepair::Result CMP4RecordingRepair::run()
         movieLength = qMax(movieLength, trackLength);
     }
 
-    bool written = false;
     for (const Track &track : qAsConst(tracks)) {
         const quint64 trackLength = gst_util_uint64_scale(track.end, movieTimescale, track.timescale);
         if (!writeField(m_file, track.mediaDuration, track.end, written) ||

@@ -17,8 +17,10 @@ namespace Multimedia {
 // track headers, media headers, single-entry edit lists and the fragment header ("mehd"). It needs
 // no free space. The length of a track is the end of its last whole fragment (its decode time plus
 // its sample durations); a fragment whose samples run past the end of the file ends the count.
-// Files without "mvex" (finished recordings, other MP4s) and files whose structure is not as
-// expected are left untouched.
+// A file cut off while the muxer completed it (its first "mdat" already made to span all that
+// follows, the whole index not written) gets that "mdat" its own length back first, so that the first
+// index is found again. Files without "mvex" (finished recordings, other MP4s) and files whose
+// structure is not as expected are left untouched.
 class RYNGSTMULTIMEDIA_EXPORT CMP4RecordingRepair
 {
 public:

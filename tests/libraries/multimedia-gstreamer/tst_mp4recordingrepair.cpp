@@ -2,8 +2,14 @@
 // fields it writes and to what, what counts as a whole fragment, and what it leaves alone.
 #include "mp4recordingrepair.h"
 #include "mp4videoorientationpatcher.h"
+#include "testsupport.h"
+
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -64,6 +70,15 @@ enum FragmentStyle {
     HeaderDefaults,
     // Durations and sizes from the track's defaults in "trex", no decode time.
     TrackDefaults,
+};
+
+// Where the muxer was in completing the file when it was cut off.
+enum Finalising {
+    NotFinalised,
+    // The first "mdat" spans up to the whole index, which is cut.
+    WholeIndexCut,
+    // The first "mdat" was made to span more than was written.
+    SamplesSpanPastTheEnd,
 };
 
 // Where each duration field sits in a built file.
@@ -170,6 +185,49 @@ Layout recording(int version, FragmentStyle style, const QVector<TrackSpec> &tra
     return layout;
 }
 
+// Records five seconds as the recorder's muxer does (one-second fragments, completed at the end);
+// true when the muxer completed the file, false when a write failed.
+bool recordWithMuxer(const QString &path)
+{
+    const QByteArray launch =
+        QStringLiteral("videotestsrc num-buffers=150 pattern=ball ! video/x-raw,format=I420,width=320,height=240,"
+                       "framerate=30/1 ! x264enc speed-preset=ultrafast key-int-max=30 threads=1 ! h264parse ! "
+                       "mp4mux fragment-duration=1000 fragment-mode=first-moov-then-finalise ! filesink location=\"%1\"")
+            .arg(path)
+            .toUtf8();
+    GstElement *pipeline = gst_parse_launch(launch.constData(), nullptr);
+    if (!pipeline)
+        return false;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *message =
+        gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool completed = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return completed;
+}
+
+// The length GStreamer's discoverer finds, in milliseconds; -1 when it cannot read the file.
+qint64 discoveredMs(const QString &path)
+{
+    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, nullptr);
+    if (!discoverer)
+        return -1;
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    GstDiscovererInfo *info = gst_discoverer_discover_uri(discoverer, uri.constData(), nullptr);
+    qint64 result = -1;
+    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK)
+        result = qint64(gst_discoverer_info_get_duration(info) / GST_MSECOND);
+    if (info)
+        gst_discoverer_info_unref(info);
+    g_object_unref(discoverer);
+    return result;
+}
+
 quint64 fieldAt(const QByteArray &bytes, qint64 offset, int version)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData()) + offset;
@@ -190,6 +248,8 @@ private slots:
     void leavesOtherFilesAlone_data();
     void leavesOtherFilesAlone();
     void leadingAtomsEndAtTheCut();
+    void diskFullWhileTheMuxerCompletes_data();
+    void diskFullWhileTheMuxerCompletes();
 
 private:
     QString write(const QByteArray &bytes)
@@ -215,16 +275,24 @@ void tst_MP4RecordingRepair::repairsDurations_data()
     QTest::addColumn<quint32>("movieTimescale");
     // Whole fragments that count, per track.
     QTest::addColumn<QVector<int>>("counted");
+    QTest::addColumn<int>("finalise");
 
     const QVector<TrackSpec> video{{1, 3000, 15, 100}};
     const QVector<TrackSpec> videoAndSound{{1, 90000, 15, 3000}, {2, 48000, 10, 1024}};
     // The recorder's own layout: the last fragment's header is cut, so it does not count.
-    QTest::newRow("cut in a fragment header") << 0 << int(RecorderStyle) << video << 5 << 40 << 3000u << QVector<int>{4};
+    QTest::newRow("cut in a fragment header") << 0 << int(RecorderStyle) << video << 5 << 40 << 3000u << QVector<int>{4}
+                                              << int(NotFinalised);
     QTest::newRow("cut in the samples of the next fragment") << 0 << int(RecorderStyle) << video << 4 << 0 << 3000u
-                                                             << QVector<int>{4};
+                                                             << QVector<int>{4} << int(NotFinalised);
     QTest::newRow("64-bit fields, sizes from the fragment header, two tracks")
-        << 1 << int(HeaderDefaults) << videoAndSound << 3 << 10 << 1000u << QVector<int>{3, 2};
-    QTest::newRow("sizes from the track defaults") << 0 << int(TrackDefaults) << video << 6 << 0 << 600u << QVector<int>{6};
+        << 1 << int(HeaderDefaults) << videoAndSound << 3 << 10 << 1000u << QVector<int>{3, 2} << int(NotFinalised);
+    QTest::newRow("sizes from the track defaults") << 0 << int(TrackDefaults) << video << 6 << 0 << 600u << QVector<int>{6}
+                                                   << int(NotFinalised);
+    // The muxer had begun to complete the file: its first "mdat" spans all, the whole index is cut.
+    QTest::newRow("completing cut in the whole index") << 0 << int(RecorderStyle) << video << 3 << 0 << 3000u
+                                                       << QVector<int>{3} << int(WholeIndexCut);
+    QTest::newRow("completing cut before the whole index") << 0 << int(RecorderStyle) << video << 3 << 0 << 3000u
+                                                           << QVector<int>{3} << int(SamplesSpanPastTheEnd);
 }
 
 void tst_MP4RecordingRepair::repairsDurations()
@@ -236,11 +304,24 @@ void tst_MP4RecordingRepair::repairsDurations()
     QFETCH(int, cutBytes);
     QFETCH(quint32, movieTimescale);
     QFETCH(QVector<int>, counted);
+    QFETCH(int, finalise);
 
     Layout layout = recording(version, FragmentStyle(style), tracks, fragments, movieTimescale);
     if (QByteArray(QTest::currentDataTag()).contains("next fragment"))
         layout.bytes += atom("free", QByteArray()) + atom("mdat", QByteArray(400, '\xab')).left(100);
-    const QByteArray before = layout.bytes.left(layout.bytes.size() - cutBytes);
+    QByteArray before = layout.bytes.left(layout.bytes.size() - cutBytes);
+    const int mdatAt = before.indexOf("mdat") - 4;
+    const QByteArray mdatSize = before.mid(mdatAt, 4);
+    const int moovAt = before.indexOf("moov") - 4;
+    // The muxer hides the first index while it completes the file.
+    if (finalise != NotFinalised)
+        before.replace(moovAt + 4, 4, "hoov");
+    if (finalise == WholeIndexCut) {
+        before.replace(mdatAt, 4, be32(quint32(before.size() - mdatAt)));
+        before += atom("moov", QByteArray(300, '\x05')).left(60);
+    } else if (finalise == SamplesSpanPastTheEnd) {
+        before.replace(mdatAt, 4, be32(quint32(before.size() - mdatAt + 500)));
+    }
     const QString path = write(before);
     QVERIFY(!path.isEmpty());
 
@@ -271,6 +352,11 @@ void tst_MP4RecordingRepair::repairsDurations()
     QCOMPARE(fieldAt(after, layout.fragmentDuration, version), movieLength);
     QCOMPARE(repair.durationMs(), qint64(movieLength * 1000 / movieTimescale));
     written << layout.movieDuration << layout.fragmentDuration;
+    // The first "mdat" has its own length again, the first index its name.
+    QCOMPARE(after.mid(mdatAt, 4), mdatSize);
+    QCOMPARE(after.mid(moovAt + 4, 4), QByteArray("moov"));
+    if (finalise != NotFinalised)
+        written << mdatAt << moovAt + 4;
 
     // Nothing but the duration fields changed.
     for (int i = 0; i < after.size(); ++i) {
@@ -305,6 +391,8 @@ void tst_MP4RecordingRepair::leavesOtherFilesAlone_data()
     QTest::newRow("only the first fragment") << recording(0, RecorderStyle, video, 0, 3000).bytes
                                              << int(CMP4RecordingRepair::NothingToRepair);
     QTest::newRow("cut before the index was written") << cut.left(moovAt + 100) << int(CMP4RecordingRepair::NotRepairable);
+    QTest::newRow("cut in the samples, no first index among them")
+        << QByteArray(ftyp + atom("mdat", QByteArray(1000, '\xab')).left(500)) << int(CMP4RecordingRepair::NotRepairable);
     QTest::newRow("not an MP4") << QByteArray("RIFF\0\0\0\0WAVEfmt ", 16) << int(CMP4RecordingRepair::NotRepairable);
     QTest::newRow("empty") << QByteArray() << int(CMP4RecordingRepair::NotRepairable);
     QByteArray zeroTimescale = cut;
@@ -348,6 +436,56 @@ void tst_MP4RecordingRepair::leadingAtomsEndAtTheCut()
     QCOMPARE(atoms.size(), 2);
     QCOMPARE(atoms.at(1).name, QByteArray("mdat"));
     QVERIFY(!CMP4VideoOrientationPatcher::findLeadingAtoms(file, 0, 4, atoms));
+}
+
+void tst_MP4RecordingRepair::diskFullWhileTheMuxerCompletes_data()
+{
+    QTest::addColumn<int>("cutIntoIndex");
+    QTest::newRow("in the whole index") << 200;
+    QTest::newRow("before the whole index") << -4;
+}
+
+// The disk fills while the muxer writes the whole index at the end: what it wrote before hid the
+// first index among the samples, so nothing plays. The repair finds the first index again.
+void tst_MP4RecordingRepair::diskFullWhileTheMuxerCompletes()
+{
+    QFETCH(int, cutIntoIndex);
+    gst_init(nullptr, nullptr);
+    for (const char *factory : {"videotestsrc", "x264enc", "h264parse", "mp4mux", "qtdemux"}) {
+        GstElementFactory *found = gst_element_factory_find(factory);
+        if (!found)
+            QSKIP(factory);
+        gst_object_unref(found);
+    }
+    // Where the whole index of the completed recording begins.
+    const QString completed = m_dir.filePath(QStringLiteral("completed.mp4"));
+    QVERIFY(recordWithMuxer(completed));
+    const qint64 fullMs = discoveredMs(completed);
+    QFile file(completed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVector<CMP4VideoOrientationPatcher::AtomInfo> atoms;
+    QVERIFY(CMP4VideoOrientationPatcher::findAtoms(file, 0, file.size(), atoms));
+    QCOMPARE(atoms.last().name, QByteArray("moov"));
+    const qint64 indexAt = atoms.last().offset;
+    file.close();
+
+    const QString path = m_dir.filePath(QStringLiteral("cut-%1.mp4").arg(cutIntoIndex));
+    {
+        GvTest::FileSizeLimit limit(rlim_t(indexAt + cutIntoIndex));
+        QVERIFY(limit.isActive());
+        QVERIFY(!recordWithMuxer(path));
+    }
+    QCOMPARE(QFileInfo(path).size(), indexAt + cutIntoIndex);
+    QCOMPARE(discoveredMs(path), qint64(-1));
+
+    QFile cut(path);
+    QVERIFY(cut.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    CMP4RecordingRepair repair(cut);
+    QCOMPARE(repair.run(), CMP4RecordingRepair::Repaired);
+    cut.close();
+    const qint64 repairedMs = discoveredMs(path);
+    QVERIFY2(repairedMs > fullMs - 1000 && repairedMs <= fullMs,
+             qPrintable(QStringLiteral("%1 ms of %2 ms").arg(repairedMs).arg(fullMs)));
 }
 
 QTEST_GUILESS_MAIN(tst_MP4RecordingRepair)
