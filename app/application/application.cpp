@@ -31,6 +31,7 @@
 #include "frame/rynsystemslibrary.h"
 #include "mediafacades/videostreamer.h"
 #include "multimedia/multimediatypes.h"
+#include "multimedia/unfinishedrecordings.h"
 #include "remotemedia/remotemediastorage.h"
 
 #include <QDir>
@@ -157,6 +158,9 @@ void CApplication::delayedInit()
         GvGStreamerDebugLog::install();
     Quelto::Web::QueltoWebLibrary::initialize();
     Ryn::CRynSystemsLibrary::initialize();
+    // Recordings the last run could not finish (killed, power lost) get their length before any
+    // screen shows them; only the marked files are read.
+    Ryn::Multimedia::CUnfinishedRecordings::repairMarkedRecordings();
 
     setUpWifiInterface();
     if (Ryn::Multimedia::CVideoStreamer *streamer = Ryn::CRynSystemsLibrary::videoStreamer())

@@ -97,11 +97,28 @@ bool CMP4VideoOrientationPatcher::readAtomHeader(QFile &file, qint64 offset, qin
 
 bool CMP4VideoOrientationPatcher::findAtoms(QFile &file, qint64 start, qint64 end, QVector<AtomInfo> &atoms)
 {
+    return walkAtoms(file, start, end, atoms, false);
+}
+
+bool CMP4VideoOrientationPatcher::findLeadingAtoms(QFile &file, qint64 start, qint64 end, QVector<AtomInfo> &atoms)
+{
+    return walkAtoms(file, start, end, atoms, true);
+}
+
+bool CMP4VideoOrientationPatcher::walkAtoms(QFile &file, qint64 start, qint64 end, QVector<AtomInfo> &atoms,
+                                            bool stopAtBroken)
+{
     atoms.clear();
     qint64 position = start;
     while (position < end) {
         AtomInfo atom;
-        if (!readAtomHeader(file, position, end, atom) || atoms.size() >= MaxAtomsPerLevel) {
+        if (atoms.size() >= MaxAtomsPerLevel) {
+            atoms.clear();
+            return false;
+        }
+        if (!readAtomHeader(file, position, end, atom)) {
+            if (stopAtBroken)
+                break;
             atoms.clear();
             return false;
         }

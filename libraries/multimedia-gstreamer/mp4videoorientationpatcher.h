@@ -36,6 +36,9 @@ public:
     // Lists the atoms that begin in [start, end) and lie wholly inside it. False when none is found
     // or an atom header cannot be read or does not fit.
     static bool findAtoms(QFile &file, qint64 start, qint64 end, QVector<AtomInfo> &atoms);
+    // As findAtoms, for a file whose writing was cut off: lists the whole atoms up to the first one
+    // that cannot be read or does not fit, and ignores the rest. False when none is found.
+    static bool findLeadingAtoms(QFile &file, qint64 start, qint64 end, QVector<AtomInfo> &atoms);
     // Index of the first atom at or after from named name, or -1.
     static int findAtomByName(const QByteArray &name, QVector<AtomInfo> atoms, int from);
     // Checks, and if needed rewrites, the matrix of the track header atom starting at offset.
@@ -46,9 +49,12 @@ public:
     // More atoms than this on one level is not a video file of ours; stop rather than fill memory.
     static constexpr int MaxAtomsPerLevel = 1 << 20;
 
+    // Where the atom ends: its size, or parentEnd for an atom that runs to the end.
+    static qint64 atomEnd(const AtomInfo &atom, qint64 parentEnd);
+
 private:
     static bool readAtomHeader(QFile &file, qint64 offset, qint64 end, AtomInfo &atom);
-    static qint64 atomEnd(const AtomInfo &atom, qint64 parentEnd);
+    static bool walkAtoms(QFile &file, qint64 start, qint64 end, QVector<AtomInfo> &atoms, bool stopAtBroken);
 
     QFile &m_file;
 };

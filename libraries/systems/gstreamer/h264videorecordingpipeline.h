@@ -54,6 +54,8 @@ public:
 
     // Whether any access unit went into the file.
     bool hasRecordedData() const { return m_recordedBuffers.load() > 0; }
+    // Whether the muxer completed the file: its end of stream reached the file sink.
+    bool reachedEndOfStream() const { return m_endOfStreamAtSink.load(); }
     // Ends a recording that holds no picture: the pipeline goes to NULL at once and the file it
     // had created is removed. Reports nothing.
     void discardRecording();

@@ -4,8 +4,10 @@
 #include "logger.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "multimedia/storagespace.h"
+#include "multimedia/unfinishedrecordings.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace Ryn {
 namespace Multimedia {
@@ -85,6 +87,7 @@ private:
 CRTSPVideoRecorderLogic::CRTSPVideoRecorderLogic(CRTSPVideoStreamerLogic* streamerLogic, QObject* parent)
     : QObject(parent)
     , m_streamerLogic(streamerLogic)
+    , m_markDirectory(CUnfinishedRecordings::defaultMarkDirectory())
     , m_stopwatch(new CRecordingStopwatch)
 {
     if (m_streamerLogic) {
@@ -101,6 +104,9 @@ CRTSPVideoRecorderLogic::~CRTSPVideoRecorderLogic()
             m_pipeline->finishRecordingAndWait(kFinishOnDestructionTimeout);
         else
             m_pipeline->discardRecording();
+        // A file still being written when the wait ran out keeps its mark for the next start.
+        if (!m_pipeline->hasRecordedData() || (m_pipeline->reachedEndOfStream() && !m_pipelineErrorReported))
+            CUnfinishedRecordings::removeMark(m_markPath);
         delete m_pipeline;
     }
 }
@@ -136,6 +142,10 @@ void CRTSPVideoRecorderLogic::start()
         m_pipeline = nullptr;
     }
 
+    // A mark still there belongs to a file that was never settled; it stays for the next start.
+    m_markPath = m_markDirectory.isEmpty() ? QString()
+                                           : CUnfinishedRecordings::writeMark(m_markDirectory, m_fileName);
+    m_fileSettled = false;
     m_pipeline = new GStreamer::CH264VideoRecordingPipeline(this);
     m_pipeline->setCaps(m_streamerLogic ? m_streamerLogic->h264Caps() : QByteArray());
     connect(m_pipeline, &GStreamer::CH264VideoRecordingPipeline::stateChanged, this,
@@ -206,6 +216,7 @@ void CRTSPVideoRecorderLogic::onVideoRecordingPipelineStateChanged(int pipelineS
         // Ended by an error before any picture: what the muxer wrote would not play.
         if (m_pipeline && !m_pipeline->hasRecordedData())
             m_pipeline->discardRecording();
+        settleRecordingFile();
         setState(MultimediaTypes::RecordingStopped);
         break;
     default:
@@ -228,6 +239,7 @@ void CRTSPVideoRecorderLogic::onVideoRecordingPipelineErrorOccurred(uint errorDo
     if (m_pipeline && m_pipeline->isAtNull() && m_state != MultimediaTypes::RecordingStopped) {
         detachFromStreamer();
         m_stopwatch->stop();
+        settleRecordingFile();
         setState(MultimediaTypes::RecordingStopped);
     }
 }
@@ -267,9 +279,27 @@ void CRTSPVideoRecorderLogic::discardEmptyRecording()
     m_pipeline->discardRecording();
     m_pipeline->deleteLater();
     m_pipeline = nullptr;
+    CUnfinishedRecordings::removeMark(m_markPath);
+    m_markPath.clear();
+    m_fileSettled = true;
     m_stopwatch->stop();
     emit errorOccurred(MultimediaTypes::RecordingErrorNothingRecorded);
     setState(MultimediaTypes::RecordingStopped);
+}
+
+void CRTSPVideoRecorderLogic::settleRecordingFile()
+{
+    if (!m_pipeline || m_fileSettled)
+        return;
+    m_fileSettled = true;
+    // A muxer stopped by an error, even one that had its end of stream, may have left the first
+    // fragment's index in place.
+    bool keepMark = false;
+    if (m_pipeline->hasRecordedData() && (!m_pipeline->reachedEndOfStream() || m_pipelineErrorReported))
+        keepMark = !CUnfinishedRecordings::repairUnfinishedRecording(m_pipeline->fileName());
+    if (!keepMark)
+        CUnfinishedRecordings::removeMark(m_markPath);
+    m_markPath.clear();
 }
 
 void CRTSPVideoRecorderLogic::detachFromStreamer()

@@ -24,6 +24,11 @@ class CRecordingStopwatch;
 //
 // A recording that ends before the stream's first key frame holds no picture: its file is removed
 // and RecordingErrorNothingRecorded reported, before the state goes back to Stopped.
+//
+// While a recording runs, a mark in the mark folder names its file (CUnfinishedRecordings). A file
+// the muxer could not finish (a write failed, the card went) gets its length repaired when the
+// recording ends, and the mark goes; a mark left by a program that died names the file to repair at
+// the next start.
 class RYNSYSTEMS_EXPORT CRTSPVideoRecorderLogic : public QObject
 {
     Q_OBJECT
@@ -46,6 +51,11 @@ public:
     // Milliseconds since the recording pipeline started playing; paused time included.
     int duration() const;
 
+    // Where marks of running recordings are kept; CUnfinishedRecordings::defaultMarkDirectory at
+    // first, none when empty. Takes effect with the next recording.
+    QString markDirectory() const { return m_markDirectory; }
+    void setMarkDirectory(const QString& directory) { m_markDirectory = directory; }
+
 signals:
     void stateChanged();
     void fileNameChanged();
@@ -61,12 +71,19 @@ private:
     void endRecording();
     void discardEmptyRecording();
     void detachFromStreamer();
+    // Once the recording's pipeline is at NULL: a file the muxer did not finish is repaired, and
+    // the mark goes unless the repair could not reach the file.
+    void settleRecordingFile();
 
     QPointer<CRTSPVideoStreamerLogic> m_streamerLogic;
     QString m_fileName;
     // The pipeline's first error of a recording is the one reported: what fails after it (the
     // muxer finishing a file on a full disk) follows from it.
     bool m_pipelineErrorReported = false;
+    QString m_markDirectory;
+    // The running recording's mark; empty when none could be written or the file is settled.
+    QString m_markPath;
+    bool m_fileSettled = true;
     GStreamer::CH264VideoRecordingPipeline* m_pipeline = nullptr;
     std::unique_ptr<CRecordingStopwatch> m_stopwatch;
     MultimediaTypes::RecordingState m_state = MultimediaTypes::RecordingStopped;

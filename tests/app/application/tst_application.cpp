@@ -15,6 +15,8 @@
 #include "files/filesystemhelpers.h"
 #include "simulatedpowerbackend.h"
 #include "logger.h"
+#include "mp4recordingrepair.h"
+#include "multimedia/unfinishedrecordings.h"
 #include "power/powermanager.h"
 #include "projectservice.h"
 #include "queltowebapi.h"
@@ -26,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -37,6 +40,11 @@
 namespace {
 
 using namespace GvTest::AppWindow;
+
+QString unfinishedRecordingPath()
+{
+    return homePath() + QStringLiteral("recordings/cut.mp4");
+}
 
 QString resourcePathOf(const QString &url)
 {
@@ -80,6 +88,7 @@ private slots:
     void sleepFollowsTheSession();
     void sleepWaitsForThePlayingVideo();
     void thumbnailsOfStampedPhotosAreDropped();
+    void unfinishedRecordingIsRepairedAtStartUp();
     void terminateSavesOnlyWhenAsked();
     void noWarnings();
 
@@ -364,6 +373,22 @@ void tst_Application::thumbnailsOfStampedPhotosAreDropped()
     QVERIFY(!thumbnails->isCached(secondUrl));
 }
 
+// A recording the last run left unfinished (the program was killed) is repaired at start-up: its
+// mark is gone and its index tells the length its fragments hold.
+void tst_Application::unfinishedRecordingIsRepairedAtStartUp()
+{
+    using Ryn::Multimedia::CMP4RecordingRepair;
+    const QDir marks(Ryn::Multimedia::CUnfinishedRecordings::defaultMarkDirectory());
+    QVERIFY(marks.exists());
+    QVERIFY(marks.entryList({QStringLiteral("*.mark")}, QDir::Files).isEmpty());
+    QFile recording(unfinishedRecordingPath());
+    QVERIFY(recording.open(QIODevice::ReadWrite));
+    CMP4RecordingRepair check(recording);
+    QCOMPARE(check.run(), CMP4RecordingRepair::NothingToRepair);
+    // The index's fragment and the two whole ones after it, half a second each.
+    QCOMPARE(check.durationMs(), qint64(1500));
+}
+
 void tst_Application::terminateSavesOnlyWhenAsked()
 {
     QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
@@ -401,6 +426,14 @@ int main(int argc, char *argv[])
     GvTest::writeFile(previous + QStringLiteral("/from-previous-edition.txt"), "project");
 
     CApplication application(argc, argv);
+    // A recording the last run could not finish, cut in its last fragment, and the mark it left.
+    QDir().mkpath(QFileInfo(unfinishedRecordingPath()).absolutePath());
+    if (!QFile::copy(QStringLiteral(GV_CUT_RECORDING), unfinishedRecordingPath()) ||
+        !QFile::setPermissions(unfinishedRecordingPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        Ryn::Multimedia::CUnfinishedRecordings::writeMark(Ryn::Multimedia::CUnfinishedRecordings::defaultMarkDirectory(),
+                                                          unfinishedRecordingPath())
+            .isEmpty())
+        qFatal("No unfinished recording");
     application.delayedInit();
 
     // Screens the root window shows whose features are not built yet are stood in for, so that it

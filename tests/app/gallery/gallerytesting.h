@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -141,6 +142,52 @@ inline bool writeVideo(const QString &path, int width, int height, int frames, c
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return done && QFileInfo(path).size() > 0;
+}
+
+// A recording cut off as a killed recorder or a full disk leaves it: the recorder's muxer settings
+// (an index for the first fragment, then one-second fragments), frames at 30 per second with a key
+// frame every second, and the muxer never told the end, so the index says one second. Of the
+// frames given, those of the last, unfinished fragment are not in the file. GStreamer must be
+// initialised.
+inline bool writeCutRecording(const QString &path, int frames)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray launch = QStringLiteral("videotestsrc num-buffers=%1 pattern=ball ! video/x-raw,format=I420,width=320,"
+                                             "height=240,framerate=30/1 ! x264enc speed-preset=ultrafast key-int-max=30 ! "
+                                             "h264parse name=parse ! mp4mux fragment-duration=1000 "
+                                             "fragment-mode=first-moov-then-finalise ! filesink buffer-mode=unbuffered location=\"%2\"")
+                                  .arg(frames)
+                                  .arg(path)
+                                  .toUtf8();
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(launch.constData(), &error);
+    g_clear_error(&error);
+    if (!pipeline)
+        return false;
+    // The end of stream never reaches the muxer, so it never completes the file.
+    GstElement *parse = gst_bin_get_by_name(GST_BIN(pipeline), "parse");
+    GstPad *parsed = gst_element_get_static_pad(parse, "src");
+    gst_pad_add_probe(
+        parsed, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad *, GstPadProbeInfo *info, gpointer) {
+            return GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(parsed);
+    gst_object_unref(parse);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    // Every whole fragment is in the file once the one before the last is.
+    const QByteArray fragment("moof");
+    const int wholeFragments = (frames - 1) / 30 - 1;
+    const bool written = GvTest::waitUntil(
+        [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) && file.readAll().count(fragment) >= wholeFragments;
+        },
+        60000);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return written;
 }
 
 } // namespace GalleryTesting

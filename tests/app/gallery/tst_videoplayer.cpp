@@ -4,9 +4,11 @@
 
 #include "camerasimulator.h"
 #include "gallerytesting.h"
+#include "thumbnailworkers.h"
 #include "videoplayer.h"
 
 #include "communication/peeraddress.h"
+#include "multimedia/unfinishedrecordings.h"
 
 #include "gstmultimedialibrary.h"
 #include "gstvideosurfacesink.h"
@@ -88,6 +90,7 @@ private slots:
     void unwritableCaptureIsReported();
     void afterAStopTheSinkHasNoFrame();
     void playsACameraFileFromTheCamera();
+    void cutRecordingIsRepairedAtTheNextStart();
 
 private:
     bool startPlaying();
@@ -403,6 +406,40 @@ void tst_VideoPlayer::playsACameraFileFromTheCamera()
     for (const auto &request : camera.requestLog())
         fetched = fetched || request.path == camera.files().first().path;
     QVERIFY(fetched);
+}
+
+// A recording cut off by a killed program says it is a second long. The mark it left gets it
+// repaired at the next start; the media view's player then tells its whole length and seeks into
+// it, and the gallery makes its thumbnail (taken at 5 s).
+void tst_VideoPlayer::cutRecordingIsRepairedAtTheNextStart()
+{
+    const QString path = m_dir.filePath(QStringLiteral("cut-recording.mp4"));
+    // Seven seconds given; the last second's fragment was never written.
+    QVERIFY(writeCutRecording(path, 210));
+    const qlonglong writtenMs = 6000;
+    QTemporaryDir marks;
+    QVERIFY(!Ryn::Multimedia::CUnfinishedRecordings::writeMark(marks.path(), path).isEmpty());
+    QCOMPARE(Ryn::Multimedia::CUnfinishedRecordings::repairMarkedRecordings(marks.path()), 1);
+    QVERIFY(QDir(marks.path()).isEmpty());
+
+    QSignalSpy positions(m_player, &CVideoPlayer::positionChanged);
+    m_player->setSourceUrl(QUrl::fromLocalFile(path));
+    m_player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->duration() > 0 && m_surface->frames > 0, 20000);
+    // Within one fragment of the frames written.
+    QVERIFY2(qAbs(m_player->duration() - writtenMs) < 1000, qPrintable(QString::number(m_player->duration())));
+    m_player->pause();
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->state(), MultimediaTypes::PlaybackPaused, 10000);
+    m_player->seek(4500);
+    m_player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && positions.last().at(0).toLongLong() > 4500, 10000);
+    QVERIFY(positions.last().at(0).toLongLong() <= m_player->duration());
+    m_player->stop();
+
+    CVideoThumbnailWorker thumbnails(160, 90);
+    QSignalSpy ready(&thumbnails, &CThumbnailWorker::thumbnailReady);
+    thumbnails.generateThumbnail(QUrl::fromLocalFile(path).toString());
+    QCOMPARE(ready.count(), 1);
 }
 
 QTEST_MAIN(tst_VideoPlayer)

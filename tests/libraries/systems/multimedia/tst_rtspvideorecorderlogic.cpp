@@ -73,6 +73,7 @@ class TestRtspVideoRecorderLogic : public QObject
         {
             streamer.setRestartInterval(150);
             streamer.videoSurfaceSink()->setVideoSurface(&surface);
+            recorder.setMarkDirectory(marks.path());
             QObject::connect(&recorder, &CRTSPVideoRecorderLogic::stateChanged, &recorder,
                              [this] { states << recorder.state(); });
         }
@@ -83,6 +84,13 @@ class TestRtspVideoRecorderLogic : public QObject
             return GvTest::waitUntil([&] { return recorder.state() == state; }, timeoutMs);
         }
 
+        // Marks of unfinished recordings: one while a recording runs, none once it is finished.
+        int markCount() const
+        {
+            return QDir(marks.path()).entryList({QStringLiteral("*.mark")}, QDir::Files).size();
+        }
+
+        QTemporaryDir marks;
         CountingSurface surface;
         CRTSPVideoStreamerLogic streamer;
         CRTSPVideoRecorderLogic recorder;
@@ -143,10 +151,12 @@ private slots:
         rig.recorder.start();
         QVERIFY(rig.waitFor(MultimediaTypes::RecordingRunning));
         QVERIFY(GvTest::waitUntil([&] { return rig.recorder.duration() >= 2000; }, 5000));
+        QCOMPARE(rig.markCount(), 1);
         rig.recorder.stop();
         const int recorded = rig.recorder.duration();
         QCOMPARE(rig.recorder.state(), MultimediaTypes::RecordingEnding);
         QVERIFY(rig.waitFor(MultimediaTypes::RecordingStopped));
+        QCOMPARE(rig.markCount(), 0);
         QCOMPARE(rig.recorder.duration(), 0);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(rig.states, (QList<int>{MultimediaTypes::RecordingStarting, MultimediaTypes::RecordingRunning,
@@ -313,6 +323,7 @@ private slots:
         QCOMPARE(rig.states, (QList<int>{MultimediaTypes::RecordingStarting, MultimediaTypes::RecordingEnding,
                                           MultimediaTypes::RecordingStopped}));
         QVERIFY(!QFile::exists(fileName));
+        QCOMPARE(rig.markCount(), 0);
         QCOMPARE(rig.recorder.duration(), 0);
         // Nothing more arrives from the dropped recording.
         QCoreApplication::processEvents();
@@ -386,8 +397,10 @@ private slots:
     {
         QFETCH(int, state);
         const QString fileName = m_dir.filePath(QStringLiteral("teardown-%1.mp4").arg(state));
+        QTemporaryDir marks;
         {
             auto rig = std::make_unique<Rig>();
+            rig->recorder.setMarkDirectory(marks.path());
             startStream(*rig);
             rig->recorder.setFileName(fileName);
             rig->recorder.start();
@@ -402,6 +415,8 @@ private slots:
         const RecordedFileInfo info = discover(fileName);
         QVERIFY(info.readable);
         QVERIFY(info.durationMs >= 500);
+        // Completed, so nothing is left for the next start to repair.
+        QVERIFY(QDir(marks.path()).entryList({QStringLiteral("*.mark")}, QDir::Files).isEmpty());
     }
 };
 
