@@ -476,7 +476,12 @@ void tst_MP4RecordingRepair::diskFullWhileTheMuxerCompletes()
         QVERIFY(!recordWithMuxer(path));
     }
     QCOMPARE(QFileInfo(path).size(), indexAt + cutIntoIndex);
-    QCOMPARE(discoveredMs(path), qint64(-1));
+    // Cut in the whole index, nothing plays. Cut just before it, the failed write races with the
+    // muxer's completion: the first index is hidden (nothing plays) or not yet (only the first
+    // fragment plays); the repair must give the whole length back either way.
+    const qint64 cutMs = discoveredMs(path);
+    QVERIFY2(cutMs == -1 || (cutIntoIndex < 0 && cutMs <= fullMs - 1000),
+             qPrintable(QStringLiteral("%1 ms of %2 ms before the repair").arg(cutMs).arg(fullMs)));
 
     QFile cut(path);
     QVERIFY(cut.open(QIODevice::ReadWrite | QIODevice::Unbuffered));

@@ -134,7 +134,11 @@ void tst_MessageTables::texts_data()
                               << QString(QStringLiteral("Your software is up-to-date, there is no update available at this "
                                                         "time.") + Suffix + QStringLiteral("30004"));
     QTest::newRow("update 0") << int(SoftwareUpdate) << 0 << QString();
-    QTest::newRow("update 7") << int(SoftwareUpdate) << 7 << QString();
+    QTest::newRow("update 7, no installer") << int(SoftwareUpdate) << 7
+                                            << QString(QStringLiteral("No program to install the update package was found on "
+                                                                      "this device.\nThe package was saved as:\n{0}")
+                                                       + Suffix + QStringLiteral("30007"));
+    QTest::newRow("update 8") << int(SoftwareUpdate) << 8 << QString();
     QTest::newRow("term 0") << int(SurveyTerm) << 0 << QStringLiteral("Unspecified Survey");
     QTest::newRow("term 4") << int(SurveyTerm) << 4 << QStringLiteral("Downstream");
     QTest::newRow("term 17") << int(SurveyTerm) << 17 << QStringLiteral("Remarks");
