@@ -219,6 +219,8 @@ void tst_UpdateScreen::noInstallerSaysWhereThePackageIs()
 
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Perform Update"));
     clickWhenReady(item(QStringLiteral("actionButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    screenshots(QStringLiteral("UpdateScreen-no-installer"));
     const QString message = takeMessage();
     launcher->setResult(true);
     const QString saved = QDir::toNativeSeparators(QDir(downloadFolder()).filePath(PackageName));
