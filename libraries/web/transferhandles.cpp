@@ -22,8 +22,8 @@ DownloadFileHandle::DownloadFileHandle(const QString &localFilePath, const QStri
     : RequestHandle(parent)
     , m_remoteFilePath(remoteFilePath)
     , m_localFilePath(localFilePath)
-    , m_totalBytes(totalBytes)
     , m_commits(new Transfer::CommitQueue(this))
+    , m_totalBytes(totalBytes)
 {
     const QString folder = QFileInfo(localFilePath).absolutePath();
     if (!QDir().mkpath(folder)) {
