@@ -1,6 +1,7 @@
 // The length repair of cut-off fragmented MP4 recordings, on files built atom by atom: which
 // fields it writes and to what, what counts as a whole fragment, and what it leaves alone.
 #include "mp4recordingrepair.h"
+#include "mp4atoms.h"
 #include "mp4videoorientationpatcher.h"
 #include "testsupport.h"
 
@@ -19,24 +20,9 @@ using Ryn::Multimedia::CMP4VideoOrientationPatcher;
 
 namespace {
 
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray be64(quint64 value)
-{
-    QByteArray bytes(8, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray atom(const char *type, const QByteArray &payload)
-{
-    return be32(quint32(8 + payload.size())) + QByteArray(type, 4) + payload;
-}
+using GvTest::atom;
+using GvTest::be32;
+using GvTest::be64;
 
 QByteArray fullAtom(const char *type, int version, quint32 flags, const QByteArray &payload)
 {

@@ -2,6 +2,7 @@
 #include <gst/pbutils/pbutils.h>
 
 #include "mp4videoorientationpatcher.h"
+#include "mp4atoms.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -15,24 +16,9 @@ using Ryn::Multimedia::CMP4VideoOrientationPatcher;
 
 namespace {
 
-QByteArray be32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray be64(quint64 value)
-{
-    QByteArray bytes(8, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray atom(const char *type, const QByteArray &payload)
-{
-    return be32(quint32(8 + payload.size())) + QByteArray(type, 4) + payload;
-}
+using GvTest::atom;
+using GvTest::be32;
+using GvTest::be64;
 
 QByteArray atom64(const char *type, const QByteArray &payload)
 {
