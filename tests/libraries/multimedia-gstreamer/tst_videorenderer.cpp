@@ -64,6 +64,35 @@ GstStateChangeReturn stopPlayer(GstPlayer *player)
     return stopped;
 }
 
+// A recorded clip played as the media view plays it: the player's playbin renders through the
+// renderer's appsink into the surface sink.
+struct ClipPlayer
+{
+    GvVideoTest::RecordingSurface surface;
+    CGstVideoSurfaceSink *sink = new CGstVideoSurfaceSink;
+    CVideoRenderer *renderer = new CVideoRenderer;
+    GstPlayer *player = nullptr;
+
+    explicit ClipPlayer(const QString &path)
+    {
+        sink->setSyncToClock(true);
+        sink->setAppSinkElement(GST_APP_SINK(renderer->videoSink()));
+        sink->setVideoSurface(&surface);
+        player = gst_player_new(renderer->renderer(), nullptr);
+        gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
+    }
+
+    // The player first, then the renderer, the queued frames, and the sink last.
+    GstStateChangeReturn stop()
+    {
+        const GstStateChangeReturn stopped = stopPlayer(player);
+        delete renderer;
+        QCoreApplication::processEvents();
+        delete sink;
+        return stopped;
+    }
+};
+
 } // namespace
 
 class TestVideoRenderer : public QObject
@@ -150,24 +179,13 @@ private slots:
         QString error;
         QVERIFY2(recordClip(path, 15, &error), qPrintable(error));
 
-        GvVideoTest::RecordingSurface surface;
-        auto *sink = new CGstVideoSurfaceSink;
-        sink->setSyncToClock(true);
-        auto *renderer = new CVideoRenderer;
-        sink->setAppSinkElement(GST_APP_SINK(renderer->videoSink()));
-        sink->setVideoSurface(&surface);
-        GstPlayer *player = gst_player_new(renderer->renderer(), nullptr);
-        gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
-        gst_player_play(player);
-        const bool presented = GvTest::waitUntil([&] { return surface.presents >= 5; }, 10000);
-        const GstStateChangeReturn stopped = stopPlayer(player);
-        delete renderer;
-        QCoreApplication::processEvents();
-        delete sink;
-        QCOMPARE(stopped, GST_STATE_CHANGE_SUCCESS);
+        ClipPlayer clip(path);
+        gst_player_play(clip.player);
+        const bool presented = GvTest::waitUntil([&] { return clip.surface.presents >= 5; }, 10000);
+        QCOMPARE(clip.stop(), GST_STATE_CHANGE_SUCCESS);
         QVERIFY(presented);
-        QCOMPARE(surface.lastStartFormat.frameSize(), QSize(96, 64));
-        QVERIFY(!surface.wrongThread);
+        QCOMPARE(clip.surface.lastStartFormat.frameSize(), QSize(96, 64));
+        QVERIFY(!clip.surface.wrongThread);
     }
 
     // Playing, seeking while playing and while paused, as the media view does, logs no critical:
@@ -183,16 +201,11 @@ private slots:
         QString error;
         QVERIFY2(recordClip(path, 90, &error), qPrintable(error));
 
-        GvVideoTest::RecordingSurface surface;
-        auto *sink = new CGstVideoSurfaceSink;
-        sink->setSyncToClock(true);
-        auto *renderer = new CVideoRenderer;
-        sink->setAppSinkElement(GST_APP_SINK(renderer->videoSink()));
-        sink->setVideoSurface(&surface);
         g_criticals.clear();
         const GLogFunc previous = g_log_set_default_handler(&collectCritical, nullptr);
-        GstPlayer *player = gst_player_new(renderer->renderer(), nullptr);
-        gst_player_set_uri(player, QUrl::fromLocalFile(path).toEncoded().constData());
+        ClipPlayer clip(path);
+        GvVideoTest::RecordingSurface &surface = clip.surface;
+        GstPlayer *player = clip.player;
         gst_player_play(player);
         bool presented = GvTest::waitUntil([&] { return surface.presents >= 3; }, 10000);
         // Playing, a seek is done when a frame of the new place is shown; paused, when the player
@@ -216,10 +229,7 @@ private slots:
         presented = presented && seekAndWait(1.5, false) && seekAndWait(0.2, false);
         gst_player_play(player);
         presented = presented && seekAndWait(1.0, true);
-        const GstStateChangeReturn stopped = stopPlayer(player);
-        delete renderer;
-        QCoreApplication::processEvents();
-        delete sink;
+        const GstStateChangeReturn stopped = clip.stop();
         g_log_set_default_handler(previous, nullptr);
         QCOMPARE(stopped, GST_STATE_CHANGE_SUCCESS);
         QVERIFY(presented);
