@@ -9,7 +9,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Quelto)
 set(CPACK_PACKAGE_CONTACT "Quelto <support@quelto.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "field application for sewer-inspection camera systems")
-set(CPACK_PACKAGE_DESCRIPTION "Finds the inspection systems in WiFi range, shows and records their live video,
+set(CPACK_PACKAGE_DESCRIPTION "Finds the inspection systems in Wi-Fi range, shows and records their live video,
 drives the camera and its accessories, and files photos and videos into the
 surveys of projects, which it exchanges with the cloud service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
