@@ -484,6 +484,16 @@ ProjectTypes::ProjectError CProjectServiceWorker::missingFolderError(const QStri
     return ProjectTypes::ProjectErrorProjectsFolderUnavailable;
 }
 
+ProjectTypes::ProjectError CProjectServiceWorker::mediaFilingError(const COpenProjectRegistry::Entry &entry,
+                                                               const SurveyPtr &survey, const QString &path)
+{
+    if (entry.folderPath.isEmpty() || !survey || !isProjectMediaPath(path))
+        return ProjectTypes::ProjectErrorInternal;
+    if (entry.readOnly)
+        return ProjectTypes::ProjectErrorWriteVersionTooNew;
+    return missingFolderError(entry.folderPath);
+}
+
 bool CProjectServiceWorker::isProjectFolderOfRoot(const QString &projectPath) const
 {
     // Only a direct sub-folder of the current projects root is ever removed or renamed.
@@ -653,16 +663,8 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
 {
     const COpenProjectRegistry::Entry entry = m_registry->lookup(project);
     const QString path = QStringLiteral("Photos/") + fileName;
-    if (entry.folderPath.isEmpty() || !survey || !isProjectMediaPath(path)) {
-        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorInternal);
-        return;
-    }
-    if (entry.readOnly) {
-        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
-        return;
-    }
-    if (const ProjectTypes::ProjectError missing = missingFolderError(entry.folderPath)) {
-        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), missing);
+    if (const ProjectTypes::ProjectError refused = mediaFilingError(entry, survey, path)) {
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), refused);
         return;
     }
     // A survey lists a path once: a camera whose counter started again names its new file like
@@ -686,16 +688,8 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
 {
     const COpenProjectRegistry::Entry entry = m_registry->lookup(project);
     const QString path = QStringLiteral("Videos/") + fileName;
-    if (entry.folderPath.isEmpty() || !survey || !isProjectMediaPath(path)) {
-        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorInternal);
-        return;
-    }
-    if (entry.readOnly) {
-        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorWriteVersionTooNew);
-        return;
-    }
-    if (const ProjectTypes::ProjectError missing = missingFolderError(entry.folderPath)) {
-        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), missing);
+    if (const ProjectTypes::ProjectError refused = mediaFilingError(entry, survey, path)) {
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), refused);
         return;
     }
     if (findSurveyVideoByPath(survey, path)) {

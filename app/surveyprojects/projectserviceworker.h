@@ -164,6 +164,9 @@ private:
     bool isProjectFolderOfRoot(const QString &projectPath) const;
     // None while the project folder is there; else why nothing may be written into it.
     ProjectTypes::ProjectError missingFolderError(const QString &folderPath);
+    // Why a photo or video at path cannot be filed into survey of the entry's project; none when it can.
+    ProjectTypes::ProjectError mediaFilingError(const COpenProjectRegistry::Entry &entry, const SurveyPtr &survey,
+                                                const QString &path);
     void deleteMediaFiles(const QString &folderPath, const QStringList &relativePaths,
                           const SurveyProjectPtr &project) const;
     static QStringList listSubfolders(const QString &rootPath);
