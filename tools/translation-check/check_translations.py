@@ -258,14 +258,19 @@ def edge_breaks(text):
     return (len(text) - len(text.lstrip("\n")), len(text) - len(text.rstrip("\n")))
 
 
-def check_translations(locales, rows, problems):
-    """Every language has a text for every key, with the English text's placeholders and edge breaks."""
+def english_rows(locales, rows):
+    """Each key in order with its row and English text; keys without an English text are left out."""
     english = locales.index(ENGLISH)
     for key in sorted(rows):
         row = rows[key]
-        if english >= len(row):
-            continue
-        source = table_text(row[english])
+        if english < len(row):
+            yield key, row, table_text(row[english])
+
+
+def check_translations(locales, rows, problems):
+    """Every language has a text for every key, with the English text's placeholders and edge breaks."""
+    english = locales.index(ENGLISH)
+    for key, row, source in english_rows(locales, rows):
         wanted = sorted(PLACEHOLDER.findall(source))
         for index, locale in enumerate(locales):
             if index == english or index >= len(row):
@@ -303,12 +308,7 @@ def one_form_keys(key):
 
 
 def check_counts(locales, rows, problems):
-    english = locales.index(ENGLISH)
-    for key in sorted(rows):
-        row = rows[key]
-        if english >= len(row):
-            continue
-        source = table_text(row[english])
+    for key, _, source in english_rows(locales, rows):
         if key.endswith(ONE_SUFFIX):
             many = key[:-len(ONE_SUFFIX)]
             if many not in rows:
@@ -343,12 +343,8 @@ def sentences(text):
 
 
 def check_button_names(locales, rows, problems):
-    english = locales.index(ENGLISH)
-    for key in sorted(rows):
-        row = rows[key]
-        if english >= len(row):
-            continue
-        parts = sentences(table_text(row[english]))
+    for key, _, source in english_rows(locales, rows):
+        parts = sentences(source)
         if len(parts) < 2 and not any(BUTTON_WITH_VERB.match(p) for p, _ in parts):
             continue  # the button's own caption, or a text that asks nothing
         for part, asked in parts:
