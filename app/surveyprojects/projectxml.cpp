@@ -517,6 +517,11 @@ SurveyVideoPtr CProjectXmlReader::readVideo()
 
 bool replaceFileContent(const QString &filePath, const QByteArray &content)
 {
+    return replaceFileContent(filePath, QVector<QByteArray>{content});
+}
+
+bool replaceFileContent(const QString &filePath, const QVector<QByteArray> &content)
+{
     if (!writeFileReplacing(filePath, content)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write %1"), {filePath});
         return false;
@@ -541,8 +546,10 @@ QVector<QByteArray> CProjectFileState::documentParts(const SurveyProjectPtr &pro
         return {};
     const QVector<SurveyPtr> surveys = project->surveys();
     // Without surveys there is nothing to keep: the surveys element is written empty.
-    if (surveys.isEmpty())
-        return {writer.toByteArray(project)};
+    if (surveys.isEmpty()) {
+        const QByteArray whole = writer.toByteArray(project);
+        return whole.isEmpty() ? QVector<QByteArray>() : QVector<QByteArray>{whole};
+    }
     QVector<QByteArray> parts;
     parts.reserve(surveys.size() + 2);
     parts << writer.headerPart(project);
@@ -615,18 +622,6 @@ bool linkAsBackup(const QString &filePath, const QString &backupPath)
     return renamed;
 }
 
-QByteArray joined(const QVector<QByteArray> &parts)
-{
-    int size = 0;
-    for (const QByteArray &part : parts)
-        size += part.size();
-    QByteArray data;
-    data.reserve(size);
-    for (const QByteArray &part : parts)
-        data.append(part);
-    return data;
-}
-
 } // namespace
 
 ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &project, const QString &folderPath,
@@ -637,7 +632,9 @@ ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &pro
     const QString filePath = folderPath + ProjectFileName;
     const QString backupPath = folderPath + ProjectBackupFileName;
 
-    const QByteArray content = joined(state.documentParts(project));
+    // Written part by part: joining a document of tens of megabytes into one fresh buffer cost more
+    // than writing it, and by how much depended on where the allocator placed that buffer.
+    const QVector<QByteArray> content = state.documentParts(project);
     if (content.isEmpty())
         return ProjectTypes::ProjectErrorWriteFileAccess;
 

@@ -126,3 +126,4 @@ ProjectTypes::ProjectError saveProjectFileWithBackup(const SurveyProjectPtr &pro
 
 // Replaces a file atomically with the given bytes; false (and the file unchanged) on failure.
 bool replaceFileContent(const QString &filePath, const QByteArray &content);
+bool replaceFileContent(const QString &filePath, const QVector<QByteArray> &content);

@@ -1,10 +1,10 @@
-// Times the project store on generated projects of 1,000, 10,000 and 50,000 photos and videos:
+// Times the project store on generated projects of 1,000 to 100,000 photos and videos:
 // registering one more photo (what a photo tap costs the project worker, saving included) beside one
 // plain write of the same project.xml (open, write, close) and one durable write (the same, flushed
 // to disk), measured in alternating pairs; and loading the project beside a bare QXmlStreamReader
 // pass over its file.
 //
-//   bench_project_store [--rounds N] [--sizes 1000,10000,50000]
+//   bench_project_store [--rounds N] [--sizes 1000,10000,50000,100000]
 #include "benchpairs.h"
 #include "projectserviceworker.h"
 #include "projectxml.h"
@@ -212,7 +212,8 @@ int measure(int media, int rounds)
     line("load project:", load);
     std::printf("  add one photo / plain write:   %s (wall; goal at most 2 at 50,000)\n",
                 qPrintable(ratioText(addPhoto.wall, plain.wall)));
-    std::printf("  add one photo / durable write: %s (wall)\n", qPrintable(ratioText(addPhoto.wall, durable.wall)));
+    std::printf("  add one photo / durable write: %s (wall; goal at most 2 up to 100,000)\n",
+                qPrintable(ratioText(addPhoto.wall, durable.wall)));
     std::printf("  load / bare parse:             %s (CPU)\n", qPrintable(ratioText(load.cpu, bareParse.cpu)));
     std::printf("  %s\n", qPrintable(GvBench::loadAverageText()));
     std::fflush(stdout);
@@ -230,8 +231,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds per size (11)."),
                                           QStringLiteral("n"), QStringLiteral("11"));
     const QCommandLineOption sizesOption(QStringLiteral("sizes"),
-                                         QStringLiteral("Photos and videos per project (1000,10000,50000)."),
-                                         QStringLiteral("list"), QStringLiteral("1000,10000,50000"));
+                                         QStringLiteral("Photos and videos per project (1000,10000,50000,100000)."),
+                                         QStringLiteral("list"), QStringLiteral("1000,10000,50000,100000"));
     parser.addOptions({roundsOption, sizesOption});
     parser.process(app);
     const int rounds = qMax(1, parser.value(roundsOption).toInt());

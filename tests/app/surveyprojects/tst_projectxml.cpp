@@ -54,6 +54,7 @@ private slots:
     void partsJoinToTheDocument();
     void keptStateWritesTheWholeDocument_data();
     void keptStateWritesTheWholeDocument();
+    void manyPartsWrittenWholeOrNotAtAll();
     void backupThroughKeptState_data();
     void backupThroughKeptState();
     void photoPositionsReadBackExactly_data();
@@ -474,6 +475,38 @@ void TestProjectXml::keptStateWritesTheWholeDocument()
     QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
     QCOMPARE(fileContent(folder + ProjectFileName), expected);
     QCOMPARE(fileContent(folder + ProjectBackupFileName), previous);
+}
+
+// A project of more surveys than one system call takes in parts: the file is the whole document,
+// and a disk that fills in the middle of it leaves the previous file and nothing beside it.
+void TestProjectXml::manyPartsWrittenWholeOrNotAtAll()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const SurveyProjectPtr project = mainStreetProject();
+    QVector<SurveyPtr> surveys = project->surveys();
+    while (surveys.size() < 3000)
+        surveys << escapedSection();
+    project->setSurveys(surveys);
+    CProjectFileState state;
+    QVERIFY(state.documentParts(project).size() > 3000);
+    QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
+    const QByteArray saved = fileContent(folder + ProjectFileName);
+    QCOMPARE(saved, CProjectXmlWriter().toByteArray(project));
+
+    surveys.last()->addPhoto(std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/last.jpg"), QString(), 1, 2, 3));
+    state.invalidateSurvey(surveys.last().get());
+    {
+        GvTest::LogCapture log;
+        GvTest::FileSizeLimit limit(saved.size() * 2 / 3);
+        QVERIFY(limit.isActive());
+        QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorWriteFileAccess);
+    }
+    QCOMPARE(fileContent(folder + ProjectFileName), saved);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{ProjectFileName, ProjectBackupFileName}));
+    QCOMPARE(saveProjectFileWithBackup(project, folder, state), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(fileContent(folder + ProjectFileName), CProjectXmlWriter().toByteArray(project));
 }
 
 void TestProjectXml::backupThroughKeptState_data()
