@@ -8,11 +8,14 @@
 // Each screen size gets an X server of its own (Xvfb), and at each size two cases: no system in
 // range (a simulated WiFi adapter that sees only a foreign network) and a system in range (the same
 // adapter also sees a Peerscope system; GV_WLAN_SIM). No connection is made, so no peer is needed.
+// With a system in range the idle screen is read later: the first scan ends after some seconds, and
+// the video plug-ins load after it.
 // Every child starts with a fresh HOME and cache folder (a warm shader or QML cache would lower both
 // sides); the GStreamer plug-in registry is one file for the whole run, made by a start before the
 // pairs that is not counted, as on a tablet after its first start.
 //
-//   bench_startup [--pairs N] [--idle-seconds S] [--sizes 2560x1600,1280x800]    (5 pairs, 5 s, both sizes)
+//   bench_startup [--pairs N] [--idle-seconds S] [--in-range-seconds S] [--sizes 2560x1600,1280x800]
+//                 (5 pairs, idle after 5 s, after 15 s with a system in range, both sizes)
 //   bench_startup --sizes here      (on the display it is given instead, e.g. under xvfb-run)
 
 #ifndef GV_BASELINE_ONLY
@@ -348,6 +351,7 @@ int main(int argc, char *argv[])
     sinceStart().start();
     QString side;
     int idleSeconds = 5;
+    int inRangeSeconds = 15;
     int pairs = GvBench::DefaultPairs;
     QStringList sizes = {QStringLiteral("2560x1600"), QStringLiteral("1280x800")};
     for (int i = 1; i + 1 < argc; ++i) {
@@ -355,6 +359,8 @@ int main(int argc, char *argv[])
             side = QString::fromLocal8Bit(argv[i + 1]);
         else if (qstrcmp(argv[i], "--idle-seconds") == 0)
             idleSeconds = qMax(1, atoi(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--in-range-seconds") == 0)
+            inRangeSeconds = qMax(1, atoi(argv[i + 1]));
         else if (qstrcmp(argv[i], "--pairs") == 0)
             pairs = qMax(1, atoi(argv[i + 1]));
         else if (qstrcmp(argv[i], "--sizes") == 0)
@@ -394,9 +400,9 @@ int main(int argc, char *argv[])
 
     QCoreApplication application(argc, argv);
     std::printf("start-up memory, application against a minimal full-screen QML window; %d pairs, each side in a "
-                "process of its own, the first side alternating; idle after %d s; MB = 10^6 bytes, ratio = median "
-                "[min-max] of the per-pair ratios; %s\n",
-                pairs, idleSeconds, qPrintable(GvBench::loadAverageText()));
+                "process of its own, the first side alternating; idle after %d s (%d s with a system in range); "
+                "MB = 10^6 bytes, ratio = median [min-max] of the per-pair ratios; %s\n",
+                pairs, idleSeconds, inRangeSeconds, qPrintable(GvBench::loadAverageText()));
     QTemporaryDir runFolder;
     Run run;
     run.registry = runFolder.filePath(QStringLiteral("gst-registry.bin"));
@@ -433,7 +439,7 @@ int main(int argc, char *argv[])
             CaseResult result;
             const QString name = (size == QLatin1String("here") ? QStringLiteral("this display") : size)
                                  + (inRange ? QStringLiteral(", a system in range") : QStringLiteral(", no system in range"));
-            if (!runCase(run, name, pairs, idleSeconds, &result)) {
+            if (!runCase(run, name, pairs, inRange ? inRangeSeconds : idleSeconds, &result)) {
                 std::fprintf(stderr, "bench_startup: a run failed\n");
                 return 1;
             }
