@@ -35,7 +35,6 @@
 #include "remotemedia/remotemediastorage.h"
 
 #include <QDir>
-#include <QSslSocket>
 #include <QTimer>
 
 using Quelto::Logging::CLogger;
@@ -150,7 +149,6 @@ void CApplication::delayedInit()
     m_services.mediaDirectories = new CMediaDirectories(m_services.settings, m_services.appRuntimeData);
 
     setUpGStreamerDebugLog();
-    logSslSupport();
 
     if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&m_argc, &m_argv))
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
@@ -198,15 +196,6 @@ void CApplication::setUpGStreamerDebugLog()
         return;
     qputenv("GST_DEBUG", "*:6");
     qputenv("GST_DEBUG_FILE", (projectRootPath() + QStringLiteral("GStreamer.log")).toUtf8());
-}
-
-void CApplication::logSslSupport()
-{
-    if (QSslSocket::supportsSsl())
-        return;
-    logInformation(QStringLiteral("SSL support is not enabled"));
-    logInformation(QStringLiteral("Application built with ") + QSslSocket::sslLibraryBuildVersionString());
-    logInformation(QStringLiteral("Application is running with ") + QSslSocket::sslLibraryVersionString());
 }
 
 void CApplication::setUpWifiInterface()

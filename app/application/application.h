@@ -68,7 +68,6 @@ private:
     void createAppDirectories();
     void setUpLogging();
     void setUpGStreamerDebugLog();
-    void logSslSupport();
     void setUpWifiInterface();
     void createServices();
     void connectSignals();

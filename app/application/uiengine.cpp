@@ -116,8 +116,8 @@ CUiEngine::CUiEngine(const CServiceRegistry &services)
     gvInitPhotoEditorQmlResources();
     gvInitGalleryQmlResources();
     gvInitMediaImportQmlResources();
-    m_thumbnailManager->setMissingPhotoImage(QImage(QStringLiteral(":/graphics/missing_photo.png")));
-    m_thumbnailManager->setMissingVideoImage(QImage(QStringLiteral(":/graphics/missing_video.png")));
+    m_thumbnailManager->setMissingPhotoImageFile(QStringLiteral(":/graphics/missing_photo.png"));
+    m_thumbnailManager->setMissingVideoImageFile(QStringLiteral(":/graphics/missing_video.png"));
     gvInitUpdateQmlResources();
     gvInitErrorLogQmlResources();
     gvInitLicenseQmlResources();

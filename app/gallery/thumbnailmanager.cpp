@@ -284,6 +284,15 @@ void CThumbnailManager::onThumbnailReady(QString fileUrl, QImage image)
     deliver(fileUrl, fitted);
 }
 
+const QImage &CThumbnailManager::Placeholder::get()
+{
+    if (!read && !fileName.isEmpty()) {
+        read = true;
+        image.load(fileName);
+    }
+    return image;
+}
+
 void CThumbnailManager::onThumbnailCreationFailed(QString fileUrl)
 {
     finished(fileUrl);
@@ -291,10 +300,10 @@ void CThumbnailManager::onThumbnailCreationFailed(QString fileUrl)
     switch (mediaFileType(fileUrl)) {
     case MediaFileTypePng:
     case MediaFileTypeJpeg:
-        placeholder = m_missingPhotoImage;
+        placeholder = m_missingPhoto.get();
         break;
     case MediaFileTypeMp4:
-        placeholder = m_missingVideoImage;
+        placeholder = m_missingVideo.get();
         break;
     default:
         break;

@@ -101,8 +101,10 @@ public:
     static int defaultPhotoWorkerCount();
     static int defaultVideoWorkerCount();
 
-    void setMissingPhotoImage(const QImage &image) { m_missingPhotoImage = image; }
-    void setMissingVideoImage(const QImage &image) { m_missingVideoImage = image; }
+    // The pictures shown for a photo or video without a thumbnail, read when first shown: decoded,
+    // each takes about a megabyte that a start without the gallery does not need.
+    void setMissingPhotoImageFile(const QString &fileName) { m_missingPhoto.fileName = fileName; }
+    void setMissingVideoImageFile(const QString &fileName) { m_missingVideo.fileName = fileName; }
 
     // Drops the cached thumbnails of files on the camera; those of local files stay.
     void removeRemoteThumbnails();
@@ -155,8 +157,16 @@ private:
     void startPool(Pool &pool, int count, bool videos);
     void stopPool(Pool &pool);
 
-    QImage m_missingPhotoImage;
-    QImage m_missingVideoImage;
+    struct Placeholder
+    {
+        QString fileName;
+        QImage image;
+        bool read = false;
+
+        const QImage &get();
+    };
+    Placeholder m_missingPhoto;
+    Placeholder m_missingVideo;
     QMultiHash<QString, CImageResponse *> m_waiting;
     QCache<QString, QImage> m_cache;
     int m_viewers = 0;

@@ -138,28 +138,39 @@ CVideoPlayer::CVideoPlayer()
 
     m_sink = new CGstVideoSurfaceSink;
     m_sink->setSyncToClock(true);
-    m_renderer = new CVideoRenderer;
-    m_sink->setAppSinkElement(m_renderer->videoSink() ? GST_APP_SINK(m_renderer->videoSink()) : nullptr);
 
     m_link = new Link;
     m_link->player = this;
     m_link->sink = m_sink;
 
-    // No dispatcher: the player signals on its own thread, and the handlers only post.
-    m_player = gst_player_new(m_renderer->renderer(), nullptr);
-    if (m_player) {
-        gst_player_set_audio_track_enabled(m_player, FALSE);
-        gst_player_set_subtitle_track_enabled(m_player, FALSE);
-        g_signal_connect(m_player, "state-changed", G_CALLBACK(&Link::onStateChanged), m_link);
-        g_signal_connect(m_player, "position-updated", G_CALLBACK(&Link::onPositionUpdated), m_link);
-        g_signal_connect(m_player, "duration-changed", G_CALLBACK(&Link::onDurationChanged), m_link);
-        g_signal_connect(m_player, "seek-done", G_CALLBACK(&Link::onSeekDone), m_link);
-        g_signal_connect(m_player, "error", G_CALLBACK(&Link::onError), m_link);
-    }
     m_startTimer.setSingleShot(true);
     connect(&m_startTimer, &QTimer::timeout, this, &CVideoPlayer::onStartTimedOut);
     connect(m_sink, &CGstVideoSurfaceSink::imageCaptured, this, &CVideoPlayer::onImageCaptured);
     connect(m_sink, &CGstVideoSurfaceSink::imageCaptureFailed, this, &CVideoPlayer::onImageCaptureFailed);
+}
+
+bool CVideoPlayer::createPlayer()
+{
+    // Made with the first source: the player's thread, its pipeline and the playback plug-ins are of
+    // no use to a program that never plays a video.
+    if (m_player || m_playerFailed)
+        return m_player != nullptr;
+    m_renderer = new CVideoRenderer;
+    m_sink->setAppSinkElement(m_renderer->videoSink() ? GST_APP_SINK(m_renderer->videoSink()) : nullptr);
+    // No dispatcher: the player signals on its own thread, and the handlers only post.
+    m_player = gst_player_new(m_renderer->renderer(), nullptr);
+    if (!m_player) {
+        m_playerFailed = true;
+        return false;
+    }
+    gst_player_set_audio_track_enabled(m_player, FALSE);
+    gst_player_set_subtitle_track_enabled(m_player, FALSE);
+    g_signal_connect(m_player, "state-changed", G_CALLBACK(&Link::onStateChanged), m_link);
+    g_signal_connect(m_player, "position-updated", G_CALLBACK(&Link::onPositionUpdated), m_link);
+    g_signal_connect(m_player, "duration-changed", G_CALLBACK(&Link::onDurationChanged), m_link);
+    g_signal_connect(m_player, "seek-done", G_CALLBACK(&Link::onSeekDone), m_link);
+    g_signal_connect(m_player, "error", G_CALLBACK(&Link::onError), m_link);
+    return true;
 }
 
 CVideoPlayer::~CVideoPlayer()
@@ -208,7 +219,7 @@ void CVideoPlayer::setSourceUrl(const QUrl &url)
         m_duration = 0;
         emit durationChanged();
     }
-    if (!m_player)
+    if (!m_player && (url.isEmpty() || !createPlayer()))
         return;
     // A camera's file is fetched from the address the peer map gives for the camera's.
     const QUrl fetched = url.isEmpty() || url.isLocalFile() ? url : Ryn::Communication::CPeerAddress::resolveUrl(url);

@@ -89,6 +89,9 @@ private slots:
 private:
     struct Link;
 
+    // The player with its renderer, once; false when GStreamer cannot make one.
+    bool createPlayer();
+
     QUrl m_sourceUrl;
     QString m_pendingCaptureFileName;
     GstPlayer *m_player = nullptr;
@@ -97,6 +100,8 @@ private:
     Link *m_link = nullptr;
     qlonglong m_duration = 0;
     qlonglong m_position = 0;
+    // gst_player_new gave nothing: not tried again.
+    bool m_playerFailed = false;
     // Set by the first failure after a start, so one start is told once.
     bool m_failureReported = false;
     // From play() until the player plays or pauses: a start that never gets there is a failure.

@@ -2,6 +2,7 @@
 
 #include "installerlauncher.h"
 #include "logger.h"
+#include "sslsupport.h"
 #include "updateinfoparser.h"
 
 #include <QAuthenticator>
@@ -134,6 +135,8 @@ QNetworkReply *SoftwareUpdater::get(const QString &path)
         tls.addCaCertificates(m_configuration.extraAuthorities);
         request.setSslConfiguration(tls);
     }
+    if (url.scheme() == QLatin1String("https"))
+        Quelto::Transfer::logSslSupportOnce();
     return m_networkAccessManager->get(request);
 }
 

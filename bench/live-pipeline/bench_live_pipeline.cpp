@@ -534,7 +534,7 @@ int runProjectClient(const ClientOptions &options, Meter &meter, Waiter &waiter)
     CRTSPVideoRecorderLogic recorder(&streamer);
     streamer.videoSurfaceSink()->setVideoSurface(&surface);
     // What the session manager does once the system is in range, before the user connects.
-    Ryn::GStreamer::CH264StreamingPipeline::preloadPlugins();
+    Ryn::GStreamer::CH264StreamingPipeline::preloadPlugins(Ryn::preferSoftwareDecoder(kSystemType));
     auto stateIs = [&](MultimediaTypes::StreamingState state) { return streamer.state() == state; };
     QObject::connect(&streamer, &CRTSPVideoStreamerLogic::stateChanged, &streamer, [&] { waiter.wakeHere(); });
     QObject::connect(&recorder, &CRTSPVideoRecorderLogic::stateChanged, &recorder, [&] { waiter.wakeHere(); });

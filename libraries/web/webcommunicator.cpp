@@ -5,6 +5,7 @@
 #include "directhttpreply.h"
 #include "networkrequestbodybuilder.h"
 #include "networkrequestbuilder.h"
+#include "sslsupport.h"
 #include "stallwatch.h"
 #include "webconstants.h"
 
@@ -57,6 +58,8 @@ public:
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &original, QIODevice *data) override
     {
+        if (original.url().scheme() == QLatin1String("https"))
+            Transfer::logSslSupportOnce();
         QNetworkRequest request = original;
         if (!m_testAuthorities.isEmpty()) {
             QSslConfiguration tls = request.sslConfiguration();

@@ -52,12 +52,19 @@ CSessionManagerPrivate::CSessionManagerPrivate(CSessionManager *owner, CAbstract
     // The video plug-ins load once a system is in range, not at start-up: until then their memory
     // is of no use, and a connection is still seconds away.
     connect(maintainer, &CSystemListMaintainer::availableSystemsChanged, this, [this] {
-        if (!maintainer->systems().isEmpty())
-            GStreamer::CH264StreamingPipeline::preloadPlugins();
+        for (const QString &networkName : maintainer->systems())
+            preloadPluginsFor(networkName);
     });
     if (permissions)
         connect(permissions, &CAbstractPermissionChecker::allFilesAccessRestrictedChanged, q,
                 &CSessionManager::allFilesAccessRestrictedChanged);
+}
+
+void CSessionManagerPrivate::preloadPluginsFor(const QString &networkName)
+{
+    // Only the decoder its stream will get: the other decoders would bring libraries of their own.
+    for (bool preferSoftwareDecoder : softwareDecoderPreferences(systemFamilyFromNetworkName(networkName)))
+        GStreamer::CH264StreamingPipeline::preloadPlugins(preferSoftwareDecoder);
 }
 
 CSessionManagerPrivate::~CSessionManagerPrivate()
@@ -261,7 +268,7 @@ void CSessionManager::connectToSystem(const QString &networkName, bool spectator
     if (d->session)
         return;
     // A system out of the scan's sight (or a first scan still running) is connected as well.
-    GStreamer::CH264StreamingPipeline::preloadPlugins();
+    d->preloadPluginsFor(networkName);
     if (!d->createSession(networkName))
         return;
     d->session->connectToSystem(networkName, spectatorMode);

@@ -37,6 +37,8 @@ public:
     bool createSession(const QString &networkName);
     // Ends a session that is still there when the manager goes away.
     void endSessionNow();
+    // Starts loading the video plug-ins the stream of a system of this network will need.
+    void preloadPluginsFor(const QString &networkName);
 
 public slots:
     void onSessionStateChanged();

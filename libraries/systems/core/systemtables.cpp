@@ -89,19 +89,25 @@ QList<SystemFamilyInfo> buildFamilyTable()
 {
     const SystemFamilyDisplayNames names = currentDisplayNames();
     const AccessSettings &access = accessSettings();
+    // The encoder-board session takes its type from the hardware id the board reports.
+    const QList<CommunicationTypes::SystemType> boardTypes = {
+        CommunicationTypes::SystemTypeYQB2, CommunicationTypes::SystemTypeBurrowhelm, CommunicationTypes::SystemTypeYQB,
+        CommunicationTypes::SystemTypeYQA};
     // One row per family, in the order names are matched; each names the session factory of
     // its folder under families/.
     return {
         {CommunicationTypes::SystemFamilyPeerscope, QStringLiteral("Peerscope"), access.peerscopeWifiKey,
          names.peerscope, &isPeerscopeNetworkName, &lastFiveCharacters, true,
-         &Communication::CVROSystemSession::create},
+         &Communication::CVROSystemSession::create, boardTypes},
         {CommunicationTypes::SystemFamilyRillcam, QStringLiteral("Rillcam"), access.rillcamWifiKey, names.rillcam,
-         &isRillcamNetworkName, &lastFiveCharacters, false, &Communication::CXWSystemSession::create},
+         &isRillcamNetworkName, &lastFiveCharacters, false, &Communication::CXWSystemSession::create,
+         {CommunicationTypes::SystemTypeRillcam}},
         {CommunicationTypes::SystemFamilyBurrowhelm, QStringLiteral("Burrow Helm"), access.burrowhelmWifiKey,
          names.burrowhelm, &isBurrowhelmNetworkName, &lastFiveCharacters, true,
-         &Communication::CVROSystemSession::create},
+         &Communication::CVROSystemSession::create, boardTypes},
         {CommunicationTypes::SystemFamilyKestro, QStringLiteral("Kestro"), QString(), names.kestro,
-         &isKestroNetworkName, &lastFourCharacters, true, &Communication::CKestroSystemSession::create},
+         &isKestroNetworkName, &lastFourCharacters, true, &Communication::CKestroSystemSession::create,
+         {CommunicationTypes::SystemTypeKestro}},
     };
 }
 
@@ -267,6 +273,19 @@ bool preferSoftwareDecoder(CommunicationTypes::SystemType type)
 {
     const SystemTypeInfo *row = systemTypeInfo(type);
     return row && row->preferSoftwareDecoder;
+}
+
+QList<bool> softwareDecoderPreferences(CommunicationTypes::SystemFamily family)
+{
+    QList<bool> preferences;
+    const SystemFamilyInfo *row = systemFamilyInfo(family);
+    if (!row)
+        return preferences;
+    for (CommunicationTypes::SystemType type : row->systemTypes) {
+        if (!preferences.contains(preferSoftwareDecoder(type)))
+            preferences << preferSoftwareDecoder(type);
+    }
+    return preferences;
 }
 
 bool rtspOverTcp(CommunicationTypes::SystemType type)

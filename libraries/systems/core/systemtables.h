@@ -33,6 +33,8 @@ struct SystemFamilyInfo
     bool supportsSpectatorMode;
     // The family's session; null while the family has none, and no session is created then.
     SystemSessionFactory createSession;
+    // The types its session may report once connected, so what their streams need is known before.
+    QList<CommunicationTypes::SystemType> systemTypes;
 };
 
 // What the hardware id reported over the control link says about a system.
@@ -89,6 +91,9 @@ RYNSYSTEMS_EXPORT QByteArray streamCaps(CommunicationTypes::SystemType type);
 RYNSYSTEMS_EXPORT int streamLatency(CommunicationTypes::SystemType type);
 RYNSYSTEMS_EXPORT bool usesMessageSequence(CommunicationTypes::SystemType type);
 RYNSYSTEMS_EXPORT bool preferSoftwareDecoder(CommunicationTypes::SystemType type);
+// preferSoftwareDecoder() of the types a family's systems may report, each value once; empty for
+// an unknown family.
+RYNSYSTEMS_EXPORT QList<bool> softwareDecoderPreferences(CommunicationTypes::SystemFamily family);
 RYNSYSTEMS_EXPORT bool rtspOverTcp(CommunicationTypes::SystemType type);
 RYNSYSTEMS_EXPORT bool pauseByStopping(CommunicationTypes::SystemType type);
 

@@ -141,21 +141,23 @@ QByteArray CH264StreamingPipeline::depayloaderCaps(const QByteArray& streamCaps)
     return result;
 }
 
-GstElement* CH264StreamingPipeline::createDecoder(bool preferSoftwareDecoder)
+QList<QByteArray> CH264StreamingPipeline::decoderCandidates(bool preferSoftwareDecoder)
 {
     GList* factories = h264DecoderFactories();
-    if (preferSoftwareDecoder) {
-        for (GList* item = factories; item; item = item->next) {
-            if (g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(item->data)), kSoftwareDecoder) == 0) {
-                factories = g_list_remove_link(factories, item);
-                factories = g_list_concat(item, factories);
-                break;
-            }
-        }
-    }
-    GstElement* decoder = nullptr;
-    for (GList* item = factories; item && !decoder; item = item->next) {
-        GstElement* candidate = gst_element_factory_create(GST_ELEMENT_FACTORY(item->data), "decoder0");
+    QList<QByteArray> names;
+    for (GList* item = factories; item; item = item->next)
+        names << QByteArray(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(item->data)));
+    gst_plugin_feature_list_free(factories);
+    if (preferSoftwareDecoder && names.removeOne(QByteArray(kSoftwareDecoder)))
+        names.prepend(QByteArray(kSoftwareDecoder));
+    return names;
+}
+
+GstElement* CH264StreamingPipeline::createDecoder(bool preferSoftwareDecoder)
+{
+    // Created one at a time: a factory's plug-in is loaded only when its turn comes.
+    for (const QByteArray& name : decoderCandidates(preferSoftwareDecoder)) {
+        GstElement* candidate = gst_element_factory_make(name.constData(), "decoder0");
         if (!candidate)
             continue;
         // A hardware decoder without its device fails here; the next one in rank takes over.
@@ -165,29 +167,29 @@ GstElement* CH264StreamingPipeline::createDecoder(bool preferSoftwareDecoder)
             continue;
         }
         gst_element_set_state(candidate, GST_STATE_NULL);
-        decoder = candidate;
+        return candidate;
     }
-    gst_plugin_feature_list_free(factories);
-    return decoder;
+    return nullptr;
 }
 
-void CH264StreamingPipeline::preloadPlugins()
+void CH264StreamingPipeline::preloadPlugins(bool preferSoftwareDecoder)
 {
     // Without GStreamer set up there is nothing to load yet; the first build loads what it needs.
-    static std::atomic_bool started{false};
-    if (!gst_is_initialized() || started.exchange(true))
+    static std::atomic_bool startedFor[2] = {{false}, {false}};
+    if (!gst_is_initialized() || startedFor[preferSoftwareDecoder ? 1 : 0].exchange(true))
         return;
-    QThreadPool::globalInstance()->start([] {
-        GList* factories = h264DecoderFactories();
+    QThreadPool::globalInstance()->start([preferSoftwareDecoder] {
         for (const char* name : {"rtspsrc", "rtph264depay", "h264parse", "tee", "queue", "videoconvert", "appsink"}) {
-            if (GstElementFactory* factory = gst_element_factory_find(name))
-                factories = g_list_append(factories, factory);
-        }
-        for (GList* item = factories; item; item = item->next) {
-            if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(item->data)))
+            GstElementFactory* factory = gst_element_factory_find(name);
+            if (!factory)
+                continue;
+            if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
                 gst_object_unref(loaded);
+            gst_object_unref(factory);
         }
-        gst_plugin_feature_list_free(factories);
+        // The decoder as the build will choose it, so that the ones it would pass over stay unloaded.
+        if (GstElement* decoder = createDecoder(preferSoftwareDecoder))
+            gst_object_unref(gst_object_ref_sink(decoder));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "gstreamer/abstractpipeline.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -56,14 +57,19 @@ public:
 
     // The caps the depayloader is asked for: the stream's own, with whole pictures for a byte stream.
     static QByteArray depayloaderCaps(const QByteArray& streamCaps);
-    // The H.264 decoder factory the display branch gets: the best-ranked one that opens, or the
-    // software decoder first when it is preferred. Null when there is none.
+    // The H.264 decoder factories in the order the display branch tries them: best rank first, with
+    // the software decoder first when it is preferred. Read from the registry; nothing is loaded.
+    static QList<QByteArray> decoderCandidates(bool preferSoftwareDecoder);
+    // The H.264 decoder the display branch gets: the first of the candidates that opens. Only the
+    // candidates tried are loaded. Null when there is none.
     static GstElement* createDecoder(bool preferSoftwareDecoder);
     // Loads the plug-ins a pipeline needs on a thread of the global pool, so that the first build,
     // which runs on the caller's thread, does not wait for them (the software decoder alone takes
-    // about a tenth of a second). Once per process; called when a system comes in range or a
-    // connection begins, as the plug-ins' memory is of no use before.
-    static void preloadPlugins();
+    // about a tenth of a second): the fixed elements and the decoder createDecoder() would choose
+    // with this preference, not the other decoders, each of which may bring a tree of libraries.
+    // Once per process and preference; called when a system comes in range or a connection begins,
+    // as the plug-ins' memory is of no use before.
+    static void preloadPlugins(bool preferSoftwareDecoder);
 
 signals:
     // The first H.264 sample after a request for PLAYING: data from the system is flowing.

@@ -75,6 +75,7 @@ public:
 private slots:
     void initTestCase();
     void startUpCreatesServicesOnce();
+    void startUpLeavesWhatLaterScreensNeed();
     void registryHoldsTheServices();
     void previousProjectsFolderIsTakenOver();
     void logGoesToProjectsRoot();
@@ -127,6 +128,19 @@ void tst_Application::startUpCreatesServicesOnce()
     QCOMPARE(m_app->webApi(), webApi);
 
     QTRY_VERIFY(pageStack());
+}
+
+// What only a later screen or the first secure request needs stays out of the start: OpenSSL, the
+// video player's playback plug-in, and the image format plug-ins (with Qt's SVG and widgets) that
+// decoding the thumbnails' placeholder pictures brought.
+void tst_Application::startUpLeavesWhatLaterScreensNeed()
+{
+    QTRY_VERIFY(pageStack());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"/libssl.so", "/libcrypto.so", "/gstreamer-1.0/libgstplayback.so", "/imageformats/"})
+        QVERIFY2(!mapped.contains(library), library);
 }
 
 // Every part of the program finds the application's own services in the registry.

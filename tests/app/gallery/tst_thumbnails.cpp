@@ -100,12 +100,16 @@ void tst_Thumbnails::initTestCase()
     }
     // One worker each: the order of work is the order of requests.
     m_manager = new CThumbnailManager(1, 1);
+    // The placeholders are read when first needed: their files may come after the manager learns
+    // their names.
+    m_manager->setMissingPhotoImageFile(file(QStringLiteral("missing-photo.png")));
+    m_manager->setMissingVideoImageFile(file(QStringLiteral("missing-video.png")));
     QImage missingPhoto(64, 36, QImage::Format_RGB32);
     missingPhoto.fill(qRgb(255, 0, 0));
+    QVERIFY(missingPhoto.save(file(QStringLiteral("missing-photo.png"))));
     QImage missingVideo(64, 36, QImage::Format_RGB32);
     missingVideo.fill(qRgb(0, 255, 0));
-    m_manager->setMissingPhotoImage(missingPhoto);
-    m_manager->setMissingVideoImage(missingVideo);
+    QVERIFY(missingVideo.save(file(QStringLiteral("missing-video.png"))));
     m_provider = new CThumbnailImageProvider(m_manager);
 }
 

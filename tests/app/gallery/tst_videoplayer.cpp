@@ -14,6 +14,7 @@
 #include "gstvideosurfacesink.h"
 
 #include <QAbstractVideoSurface>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QVideoSurfaceFormat>
 #include <QtTest>
@@ -62,6 +63,11 @@ QVector<int> quantizationValues(const QByteArray &jpeg)
     return values;
 }
 
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 } // namespace
 
 class tst_VideoPlayer : public QObject
@@ -73,6 +79,7 @@ private slots:
     void init();
     void cleanup();
 
+    void playerThreadWaitsForASource();
     void times_data();
     void times();
     void states_data();
@@ -131,6 +138,24 @@ bool tst_VideoPlayer::startPlaying()
     m_player->play();
     return GvTest::waitUntil([this] { return m_player->state() == MultimediaTypes::PlaybackRunning && m_surface->frames > 0; },
                              20000);
+}
+
+// The player's thread and pipeline come with the first source: a program that shows no video has
+// neither.
+void tst_VideoPlayer::playerThreadWaitsForASource()
+{
+    const int before = threadCount();
+    {
+        CVideoPlayer player;
+        QCOMPARE(threadCount(), before);
+        player.setSourceUrl(QUrl());
+        QCOMPARE(threadCount(), before);
+        player.setSourceUrl(QUrl::fromLocalFile(m_clip));
+        QVERIFY(threadCount() > before);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 5000);
+    // Made late, it plays as before.
+    QVERIFY(startPlaying());
 }
 
 void tst_VideoPlayer::times_data()

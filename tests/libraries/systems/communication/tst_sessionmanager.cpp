@@ -13,11 +13,13 @@
 #include "wlansimulatedbackend.h"
 
 #include <QProcess>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <gst/gst.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Ryn;
@@ -73,6 +75,8 @@ private slots:
     void listsTheSystemsItsWlanManagerSees();
     void videoPluginsWaitForASystem_data();
     void videoPluginsWaitForASystem();
+    void onlyTheStreamsDecoderLoads_data();
+    void onlyTheStreamsDecoderLoads();
 
 private:
     std::unique_ptr<CWlanNetworkManager> m_wlan;
@@ -168,7 +172,122 @@ void TestSessionManager::videoPluginsWaitForASystem()
     QCOMPARE(child.exitCode(), 0);
 }
 
+void TestSessionManager::onlyTheStreamsDecoderLoads_data()
+{
+    QTest::addColumn<QString>("networkName");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("otherDecoderFirst");
+    QTest::addColumn<QString>("loaded");
+    // avdec_h264 is the software decoder; openh264dec stands for any other, ranked above or below it.
+    QTest::newRow("encoder board in range, software decoder ranked first")
+        << QStringLiteral("Peerscope_SN12345") << QStringLiteral("in-range") << false << QStringLiteral("avdec_h264");
+    QTest::newRow("encoder board in range, other decoder ranked first")
+        << QStringLiteral("Peerscope_SN12345") << QStringLiteral("in-range") << true << QStringLiteral("openh264dec");
+    QTest::newRow("Burrowhelm in range, other decoder ranked first")
+        << QStringLiteral("Burrowhelm_SN00042") << QStringLiteral("in-range") << true << QStringLiteral("openh264dec");
+    QTest::newRow("camera in range, other decoder ranked first (it prefers software)")
+        << QStringLiteral("vexa+_SN54321") << QStringLiteral("in-range") << true << QStringLiteral("avdec_h264");
+    QTest::newRow("connecting to an encoder board, other decoder ranked first")
+        << QStringLiteral("Peerscope_SN12345") << QStringLiteral("connect") << true << QStringLiteral("openh264dec");
+    QTest::newRow("connecting to a camera, other decoder ranked first")
+        << QStringLiteral("vexa+_SN54321") << QStringLiteral("connect") << true << QStringLiteral("avdec_h264");
+}
+
+// The decoder the system's stream will get is loaded before the connection; the others, each with
+// the libraries it brings, stay unloaded.
+void TestSessionManager::onlyTheStreamsDecoderLoads()
+{
+    QFETCH(QString, networkName);
+    QFETCH(QString, trigger);
+    QFETCH(bool, otherDecoderFirst);
+    QFETCH(QString, loaded);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--decoder-child"), networkName, trigger, otherDecoderFirst ? QStringLiteral("1") : QStringLiteral("0")});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    if (child.exitCode() == PluginMissing)
+        QSKIP("avdec_h264 (gstreamer1.0-libav) or openh264dec (gstreamer1.0-plugins-bad) is not installed");
+    QCOMPARE(child.exitCode(), 0);
+    // The H.264 decoders whose plug-ins are loaded, once the preload has finished.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), loaded);
+}
+
 namespace {
+
+// Every H.264 decoder the registry knows, read without loading any.
+QList<GstPluginFeature *> h264Decoders()
+{
+    QList<GstPluginFeature *> result;
+    GList *decoders = gst_element_factory_list_get_elements(
+        GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_NONE);
+    GstCaps *h264 = gst_caps_new_empty_simple("video/x-h264");
+    GList *takingH264 = gst_element_factory_list_filter(decoders, h264, GST_PAD_SINK, FALSE);
+    for (GList *item = takingH264; item; item = item->next)
+        result << GST_PLUGIN_FEATURE(gst_object_ref(item->data));
+    gst_plugin_feature_list_free(takingH264);
+    gst_plugin_feature_list_free(decoders);
+    gst_caps_unref(h264);
+    return result;
+}
+
+int decoderChild(const QString &networkName, const QString &trigger, bool otherDecoderFirst)
+{
+    int argc = 0;
+    if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&argc, nullptr))
+        return 1;
+    const QList<GstPluginFeature *> decoders = h264Decoders();
+    bool software = false;
+    bool other = false;
+    for (GstPluginFeature *decoder : decoders) {
+        const QByteArray name(gst_plugin_feature_get_name(decoder));
+        software = software || name == "avdec_h264";
+        other = other || name == "openh264dec";
+    }
+    if (!software || !other || !gst_registry_check_feature_version(gst_registry_get(), "rtph264depay", 1, 0, 0))
+        return PluginMissing;
+    // Two decoders in a known order; any further one (a hardware decoder of this machine) is out.
+    for (GstPluginFeature *decoder : decoders) {
+        const QByteArray name(gst_plugin_feature_get_name(decoder));
+        guint rank = GST_RANK_NONE;
+        if (name == "avdec_h264")
+            rank = GST_RANK_PRIMARY;
+        else if (name == "openh264dec")
+            rank = otherDecoderFirst ? GST_RANK_PRIMARY + 1 : GST_RANK_MARGINAL;
+        gst_plugin_feature_set_rank(decoder, rank);
+    }
+    auto backend = std::make_unique<SimulatedWlanBackend>();
+    SimulatedWlanBackend::Interface adapter;
+    adapter.id = QStringLiteral("sim0");
+    adapter.description = QStringLiteral("Adapter");
+    adapter.networks = {network(networkName)};
+    backend->addInterface(adapter);
+    CWlanNetworkManagerTiming timing;
+    timing.scanIntervalMs = 50;
+    CWlanNetworkManager wlan(std::move(backend), timing);
+    CLinuxPermissionChecker permissions;
+    RecordingHost host;
+    CSessionManager manager(&wlan, &permissions, &host);
+    if (trigger == QLatin1String("connect"))
+        manager.connectToSystem(networkName, false);
+    else
+        wlan.setNetworkScanEnabled(true);
+    if (!QTest::qWaitFor([] { return GvTest::elementPluginLoaded("rtph264depay"); }, 20000))
+        return 3;
+    // The preload runs on the global pool; what it loads is loaded once the pool is done.
+    if (!QThreadPool::globalInstance()->waitForDone(20000))
+        return 5;
+    QStringList loaded;
+    for (GstPluginFeature *decoder : decoders) {
+        if (GvTest::elementPluginLoaded(gst_plugin_feature_get_name(decoder)))
+            loaded << QString::fromUtf8(gst_plugin_feature_get_name(decoder));
+        gst_object_unref(decoder);
+    }
+    loaded.sort();
+    std::printf("%s\n", qPrintable(loaded.join(QLatin1Char(' '))));
+    return 0;
+}
 
 int pluginsChild(const QString &trigger)
 {
@@ -209,6 +328,8 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--plugins-child")
         return pluginsChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && QByteArray(argv[1]) == "--decoder-child")
+        return decoderChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]) == "1");
     TestSessionManager test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

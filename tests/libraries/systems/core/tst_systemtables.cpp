@@ -23,6 +23,8 @@ private slots:
     void systemTypes_data();
     void systemTypes();
     void tableOrder();
+    void decoderPreferencesOfAFamily_data();
+    void decoderPreferencesOfAFamily();
 };
 
 void TestSystemTables::enumerations()
@@ -205,6 +207,31 @@ void TestSystemTables::tableOrder()
         types.append(row.type);
     QCOMPARE(types, (QList<int>{CT::SystemTypeYQB2, CT::SystemTypeRillcam, CT::SystemTypeBurrowhelm,
                                 CT::SystemTypeYQB, CT::SystemTypeYQA, CT::SystemTypeKestro}));
+}
+
+void TestSystemTables::decoderPreferencesOfAFamily_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QList<bool>>("preferences");
+    QTest::newRow("Peerscope") << int(CT::SystemFamilyPeerscope) << QList<bool>{false};
+    QTest::newRow("Rillcam") << int(CT::SystemFamilyRillcam) << QList<bool>{true};
+    QTest::newRow("Burrowhelm") << int(CT::SystemFamilyBurrowhelm) << QList<bool>{false};
+    QTest::newRow("Kestro") << int(CT::SystemFamilyKestro) << QList<bool>{false};
+    QTest::newRow("unknown") << int(CT::SystemFamilyUnknown) << QList<bool>{};
+}
+
+// What a system in range will need is known from its network name: every type belongs to a family,
+// and a family's preferences are those of its types.
+void TestSystemTables::decoderPreferencesOfAFamily()
+{
+    QFETCH(int, family);
+    QTEST(softwareDecoderPreferences(CT::SystemFamily(family)), "preferences");
+    for (const SystemTypeInfo &type : systemTypeTable()) {
+        bool listed = false;
+        for (const SystemFamilyInfo &row : systemFamilyTable())
+            listed = listed || row.systemTypes.contains(type.type);
+        QVERIFY2(listed, qPrintable(QString::number(type.type)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSystemTables)
