@@ -29,15 +29,15 @@ bool linkIfUnlinked(GstPad* pad, GstElement* target)
     return linked;
 }
 
-// Links a new source pad of the tee to the queue; the tee pad, without a reference of the caller's
-// (the tee keeps it), or null.
-GstPad* linkTeeBranch(GstElement* tee, GstElement* queue)
+// Links a new source pad of the tee to the branch's first element; the tee pad, without a reference
+// of the caller's (the tee keeps it), or null.
+GstPad* linkTeeBranch(GstElement* tee, GstElement* first)
 {
     GstPad* teePad = gst_element_request_pad_simple(tee, "src_%u");
-    GstPad* queuePad = gst_element_get_static_pad(queue, "sink");
-    const bool ok = teePad && queuePad && gst_pad_link(teePad, queuePad) == GST_PAD_LINK_OK;
-    if (queuePad)
-        gst_object_unref(queuePad);
+    GstPad* branchPad = gst_element_get_static_pad(first, "sink");
+    const bool ok = teePad && branchPad && gst_pad_link(teePad, branchPad) == GST_PAD_LINK_OK;
+    if (branchPad)
+        gst_object_unref(branchPad);
     if (teePad)
         gst_object_unref(teePad);
     return ok ? teePad : nullptr;
@@ -199,7 +199,7 @@ void CH264StreamingPipeline::detachSinks()
         m_videoSink->setAppSinkElement(nullptr);
     if (m_distributionSink)
         m_distributionSink->setAppSinkElement(nullptr);
-    m_rtspSource = m_depayloader = m_parser = m_tee = m_displayQueue = m_decoder = nullptr;
+    m_rtspSource = m_depayloader = m_parser = m_tee = m_decoder = nullptr;
     m_converter = m_videoOutputSink = m_recordingQueue = m_recordingSink = nullptr;
 }
 
@@ -214,7 +214,6 @@ void CH264StreamingPipeline::build()
         gst_element_factory_make("rtph264depay", "rtph264depay0"),
         gst_element_factory_make("h264parse", "h264parse0"),
         gst_element_factory_make("tee", "tee0"),
-        gst_element_factory_make("queue", "queue0"),
         createDecoder(m_preferSoftwareDecoder),
         gst_element_factory_make("videoconvert", "videoconvert0"),
         gst_element_factory_make("appsink", "videooutputsink"),
@@ -240,12 +239,11 @@ void CH264StreamingPipeline::build()
     m_depayloader = elements[1];
     m_parser = elements[2];
     m_tee = elements[3];
-    m_displayQueue = elements[4];
-    m_decoder = elements[5];
-    m_converter = elements[6];
-    m_videoOutputSink = elements[7];
-    m_recordingQueue = elements[8];
-    m_recordingSink = elements[9];
+    m_decoder = elements[4];
+    m_converter = elements[5];
+    m_videoOutputSink = elements[6];
+    m_recordingQueue = elements[7];
+    m_recordingSink = elements[8];
 
     g_object_set(m_rtspSource, "latency", static_cast<guint>(qMax(0, m_latency)), nullptr);
     if (m_tcpTransport)
@@ -265,9 +263,9 @@ void CH264StreamingPipeline::build()
     GstPad* recordingBranch = nullptr;
     const bool linked = linkFiltered(m_depayloader, m_parser, depayloaded.constData())
         && linkFiltered(m_parser, m_tee, kRecordingCaps)
-        && gst_element_link_many(m_displayQueue, m_decoder, m_converter, m_videoOutputSink, nullptr)
+        && gst_element_link_many(m_decoder, m_converter, m_videoOutputSink, nullptr)
         && gst_element_link(m_recordingQueue, m_recordingSink)
-        && linkTeeBranch(m_tee, m_displayQueue)
+        && linkTeeBranch(m_tee, m_decoder)
         && (recordingBranch = linkTeeBranch(m_tee, m_recordingQueue)) != nullptr;
     if (!linked) {
         detachSinks();

@@ -16,8 +16,12 @@ class CGstBufferDistributionSink;
 
 // Receives the system's RTSP/H.264 stream. One parser serves both branches: the display branch
 // decodes, the recording branch hands the undecoded access units to the distribution sink:
-//   rtspsrc ! rtph264depay ! <caps, au> ! h264parse ! <byte-stream, au> ! tee ! queue ! decoder ! videoconvert ! appsink
+//   rtspsrc ! rtph264depay ! <caps, au> ! h264parse ! <byte-stream, au> ! tee ! decoder ! videoconvert ! appsink
 //                                                                         tee ! queue ! appsink
+// The display branch decodes on the thread that feeds the tee, as a plain decoding pipeline does: a
+// queue there would cost a thread wake-up per picture. Its appsink does not wait for the GUI thread
+// (it drops the oldest waiting frame), and the recording branch has its own queue and thread, so
+// neither branch holds up the other.
 // The depayloader hands on whole pictures: with NAL units the parser would hold each picture until
 // the next one begins, a frame of latency. The decoder is chosen when the pipeline is built, so
 // nothing is loaded once data arrives. The recording branch carries data only while it is open;
@@ -90,7 +94,6 @@ private:
     GstElement* m_depayloader = nullptr;
     GstElement* m_parser = nullptr;
     GstElement* m_tee = nullptr;
-    GstElement* m_displayQueue = nullptr;
     GstElement* m_decoder = nullptr;
     GstElement* m_converter = nullptr;
     GstElement* m_videoOutputSink = nullptr;

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <gst/gst.h>
@@ -621,6 +622,63 @@ private slots:
         const int arrived = buffers;
         QTest::qWait(300);
         QCOMPARE(buffers.load(), arrived);
+    }
+
+    // The display branch decodes on the thread that feeds the tee, as a plain decoding pipeline
+    // does: no hand-over to a thread of its own, with the wake-up that costs, for every picture. A
+    // recorder that takes its time holds up neither the pictures nor their thread, as the
+    // recording branch has a queue and thread of its own.
+    void displayDecodesOnTheStreamingThreadAndASlowRecorderHoldsNothingUp()
+    {
+        Rig rig;
+        startRunning(rig);
+        struct Threads
+        {
+            std::atomic<GThread*> feeding{nullptr};
+            std::atomic<int> sameThread{0};
+            std::atomic<int> otherThread{0};
+        } threads;
+        GstElement* pipeline = rig.streamer.pipeline()->gstPipeline();
+        auto probe = [&](const char* element, GstPadProbeCallback callback) {
+            GstElement* found = gst_bin_get_by_name(GST_BIN(pipeline), element);
+            QVERIFY2(found, element);
+            GstPad* pad = gst_element_get_static_pad(found, "sink");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, callback, &threads, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(found);
+        };
+        probe("tee0", [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            static_cast<Threads*>(data)->feeding = g_thread_self();
+            return GST_PAD_PROBE_OK;
+        });
+        probe("decoder0", [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            auto* self = static_cast<Threads*>(data);
+            ++(self->feeding.load() == g_thread_self() ? self->sameThread : self->otherThread);
+            return GST_PAD_PROBE_OK;
+        });
+        QVERIFY(GvTest::waitUntil([&] { return threads.sameThread + threads.otherThread >= 10; }, 5000));
+        QCOMPARE(threads.otherThread.load(), 0);
+
+        struct SlowProcessor : GStreamer::IGstBufferProcessor
+        {
+            void processBuffer(GstBuffer* buffer) override
+            {
+                QThread::msleep(100);
+                ++count;
+                gst_buffer_unref(buffer);
+            }
+            std::atomic<int> count{0};
+        } processor;
+        rig.streamer.setBufferProcessor(&processor);
+        QVERIFY(GvTest::waitUntil([&] { return processor.count >= 1; }, 5000));
+        const int framesBefore = rig.surface.frames;
+        const int processedBefore = processor.count;
+        QVERIFY(GvTest::waitUntil([&] { return processor.count >= processedBefore + 5; }, 5000));
+        const int frames = rig.surface.frames - framesBefore;
+        const int processed = processor.count - processedBefore;
+        rig.streamer.setBufferProcessor(nullptr);
+        // A stream of 30 pictures a second against a recorder taking ten: the pictures keep their pace.
+        QVERIFY2(frames >= 2 * processed, qPrintable(QStringLiteral("%1 pictures shown while %2 were recorded").arg(frames).arg(processed)));
     }
 
     // The display branch's decoder is chosen by rank when the pipeline is built, as decodebin
