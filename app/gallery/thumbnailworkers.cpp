@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QThread>
 #include <QUrl>
 
 #include <cstring>
@@ -15,8 +16,6 @@ namespace {
 // playbin's "flags": video only. Recorded clips carry no sound worth a sink, and text overlays
 // would only cost time.
 const guint PlayFlagVideo = 0x1;
-// avdec_h264's "thread-type" flag for slice threads.
-const guint ThreadTypeSlice = 0x2;
 
 } // namespace
 
@@ -129,6 +128,11 @@ GstPadProbeReturn CVideoThumbnailWorker::onDecoderInput(GstPad *, GstPadProbeInf
     return GST_PAD_PROBE_OK;
 }
 
+int CVideoThumbnailWorker::decoderThreads()
+{
+    return qMax(1, QThread::idealThreadCount());
+}
+
 void CVideoThumbnailWorker::buildDirect()
 {
     GstElement *pipeline = gst_pipeline_new(nullptr);
@@ -149,7 +153,7 @@ void CVideoThumbnailWorker::buildDirect()
     }
     // Slices, never frames, in parallel: frame threads hold back the first picture until each of
     // them has a frame, so one thumbnail would decode as many frames as there are cores.
-    g_object_set(decoder, "thread-type", ThreadTypeSlice, nullptr);
+    g_object_set(decoder, "thread-type", DecoderThreadType, "max-threads", decoderThreads(), nullptr);
     GstPad *decoderInput = gst_element_get_static_pad(decoder, "sink");
     gst_pad_add_probe(decoderInput, GST_PAD_PROBE_TYPE_BUFFER, &CVideoThumbnailWorker::onDecoderInput, this, nullptr);
     gst_object_unref(decoderInput);

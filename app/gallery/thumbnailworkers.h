@@ -82,6 +82,11 @@ public:
     // buffer cannot be mapped or the caps give no video size.
     static QImage imageFromSample(GstSample *sample);
 
+    // What the direct pipeline's avdec_h264 is set to: slice threads only ("thread-type") and
+    // this many of them ("max-threads"). The bench gives its bare decoder the same.
+    static constexpr guint DecoderThreadType = 0x2;
+    static int decoderThreads();
+
     // How long one file may hold the pipeline in each wait, in nanoseconds.
     static constexpr GstClockTime StateTimeout = 5 * GST_SECOND;
     static constexpr gint64 FramePosition = 5 * GST_SECOND;
