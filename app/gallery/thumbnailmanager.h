@@ -137,16 +137,24 @@ private:
         CThumbnailWorker *worker = nullptr;
         int pending = 0;
     };
+    struct Queued
+    {
+        QString key;
+        // When it was asked for, counted over both pools.
+        quint64 order;
+    };
     struct Pool
     {
         QVector<Worker> workers;
         // Files waiting for a free worker, oldest first.
-        QQueue<QString> queue;
+        QQueue<Queued> queue;
     };
 
     void handleRequest(CImageResponse *response);
     void makeThumbnail(const QString &key);
     void dispatch(Pool &pool);
+    // Both pools, the one with the older request waiting first.
+    void dispatchAll();
     // The picture for every response waiting under the key; the key leaves the table first.
     void deliver(const QString &key, const QImage &image);
     // True when nobody but cancelled responses waits for the key.
@@ -166,5 +174,6 @@ private:
     // The pool and worker each file was handed to.
     QHash<QString, QPair<Pool *, int>> m_assigned;
     int m_thumbnailsRequested = 0;
+    quint64 m_requestOrder = 0;
     bool m_shutDown = false;
 };

@@ -3,12 +3,16 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QMutex>
+#include <QVector>
 #include <QThread>
 #include <QUrl>
 
 #include <cstring>
+#include <sys/mman.h>
 #include <initializer_list>
 
 namespace {
@@ -24,6 +28,103 @@ QImage fitThumbnail(const QImage &image, int maxWidth, int maxHeight)
     if (image.width() > maxWidth || image.height() > maxHeight)
         return image.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio, Qt::FastTransformation);
     return image;
+}
+
+QImage::Format keptThumbnailFormat(const QImage &image)
+{
+    if (image.hasAlphaChannel() || image.format() == QImage::Format_Grayscale8
+        || image.format() == QImage::Format_Grayscale16)
+        return image.format();
+    return QImage::Format_RGB888;
+}
+
+namespace {
+
+struct Pages
+{
+    void *address;
+    size_t length;
+};
+
+// Blocks of pages a thumbnail let go of, for the next one of the same length: a full cache trades
+// one thumbnail for another with every new one, and fresh pages would each cost a fault.
+const int SparePageBlocks = 6;
+QMutex sparePagesLock;
+QVector<Pages> sparePages;
+
+Pages takePages(size_t length)
+{
+    {
+        QMutexLocker locker(&sparePagesLock);
+        for (int i = 0; i < sparePages.size(); ++i) {
+            if (sparePages.at(i).length == length)
+                return sparePages.takeAt(i);
+        }
+    }
+    void *address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return Pages{address == MAP_FAILED ? nullptr : address, length};
+}
+
+void givePages(const Pages &pages)
+{
+    {
+        QMutexLocker locker(&sparePagesLock);
+        if (sparePages.size() < SparePageBlocks) {
+            sparePages.append(pages);
+            return;
+        }
+    }
+    munmap(pages.address, pages.length);
+}
+
+void releasePages(void *info)
+{
+    auto *pages = static_cast<Pages *>(info);
+    givePages(*pages);
+    delete pages;
+}
+
+} // namespace
+
+void releaseSpareThumbnailPages()
+{
+    QVector<Pages> spare;
+    {
+        QMutexLocker locker(&sparePagesLock);
+        spare.swap(sparePages);
+    }
+    for (const Pages &pages : qAsConst(spare))
+        munmap(pages.address, pages.length);
+}
+
+QImage keptThumbnail(const QImage &image)
+{
+    if (image.isNull())
+        return QImage();
+    const QImage source =
+        image.format() == keptThumbnailFormat(image) ? image : image.convertToFormat(keptThumbnailFormat(image));
+    const int rowBytes = (source.width() * source.depth() + 7) / 8;
+    // QImage's own alignment of rows.
+    const int stride = (rowBytes + 3) & ~3;
+    const Pages pages = takePages(size_t(stride) * size_t(source.height()));
+    // Never a view of the caller's buffer, which may go with the call.
+    if (!pages.address)
+        return source.copy();
+    auto *owned = new Pages(pages);
+    QImage kept(static_cast<uchar *>(pages.address), source.width(), source.height(), stride, source.format(),
+                &releasePages, owned);
+    if (kept.isNull()) {
+        releasePages(owned);
+        return source.copy();
+    }
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(static_cast<uchar *>(pages.address) + size_t(y) * size_t(stride), source.constScanLine(y),
+                    size_t(rowBytes));
+    kept.setColorTable(source.colorTable());
+    kept.setDotsPerMeterX(source.dotsPerMeterX());
+    kept.setDotsPerMeterY(source.dotsPerMeterY());
+    kept.setColorSpace(source.colorSpace());
+    return kept;
 }
 
 CThumbnailWorker::CThumbnailWorker(int maxWidth, int maxHeight)
@@ -44,7 +145,7 @@ QImage CPhotoThumbnailWorker::readThumbnail(const QString &path, int maxWidth, i
     if (image.isNull())
         return QImage();
     // A reader that could not tell the size beforehand delivered the whole picture.
-    return fitThumbnail(image, maxWidth, maxHeight);
+    return keptThumbnail(fitThumbnail(image, maxWidth, maxHeight));
 }
 
 void CPhotoThumbnailWorker::generateThumbnail(const QString &fileUrl)
@@ -191,7 +292,7 @@ void CVideoThumbnailWorker::init()
         buildPlaybin();
 }
 
-QImage CVideoThumbnailWorker::imageFromSample(GstSample *sample)
+QImage CVideoThumbnailWorker::thumbnailFromSample(GstSample *sample, int maxWidth, int maxHeight)
 {
     GstBuffer *buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
     GstCaps *caps = sample ? gst_sample_get_caps(sample) : nullptr;
@@ -207,17 +308,15 @@ QImage CVideoThumbnailWorker::imageFromSample(GstSample *sample)
     const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
     const gsize offset = GST_VIDEO_INFO_PLANE_OFFSET(&info, 0);
     const int rowBytes = width * 3;
-    QImage image;
+    QImage thumbnail;
     // The buffer must hold every row the caps promise.
     if (stride >= rowBytes && map.size >= offset + gsize(stride) * gsize(height - 1) + gsize(rowBytes)) {
-        image = QImage(width, height, QImage::Format_RGB888);
-        if (!image.isNull()) {
-            for (int y = 0; y < height; ++y)
-                std::memcpy(image.scanLine(y), map.data + offset + gsize(y) * gsize(stride), size_t(rowBytes));
-        }
+        // Read where it lies: only the fitted picture is copied, once, into what is kept.
+        const QImage frame(static_cast<const uchar *>(map.data) + offset, width, height, stride, QImage::Format_RGB888);
+        thumbnail = keptThumbnail(fitThumbnail(frame, maxWidth, maxHeight));
     }
     gst_buffer_unmap(buffer, &map);
-    return image;
+    return thumbnail;
 }
 
 QImage CVideoThumbnailWorker::grabFrame(Pipeline &pipeline)
@@ -234,9 +333,9 @@ QImage CVideoThumbnailWorker::grabFrame(Pipeline &pipeline)
     GstSample *sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(pipeline.appSink), StateTimeout);
     if (!sample)
         return QImage();
-    const QImage image = imageFromSample(sample);
+    const QImage thumbnail = thumbnailFromSample(sample, maxWidth(), maxHeight());
     gst_sample_unref(sample);
-    return image;
+    return thumbnail;
 }
 
 void CVideoThumbnailWorker::generateThumbnail(const QString &fileUrl)
@@ -275,5 +374,5 @@ void CVideoThumbnailWorker::generateThumbnail(const QString &fileUrl)
     if (frame.isNull())
         emit thumbnailCreationFailed(fileUrl);
     else
-        emit thumbnailReady(fileUrl, fitThumbnail(frame, maxWidth(), maxHeight()));
+        emit thumbnailReady(fileUrl, frame);
 }
