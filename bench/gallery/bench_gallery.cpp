@@ -13,7 +13,8 @@
 // of its own: one opens the whole survey as the first thing it does (the first opening, plug-ins
 // and all), another opens a quarter of the survey and then the whole one (a later opening). The
 // side that goes first alternates from pair to pair, and each figure is the median [min-max] of
-// the per-pair ratios.
+// the per-pair ratios. The service's cache holds what the bare passes throw away: each peak is
+// also given less the cache bound.
 //
 // Usage: bench_gallery [--pairs N] [photos] [videos] [folder]   (defaults 5, 2000, 200 and a
 // temporary folder; a given folder keeps the generated files for the next run)
@@ -483,7 +484,10 @@ int main(int argc, char *argv[])
           << " pairs, each side in a process of its own, the first side alternating; " << GvBench::loadAverageText()
           << Qt::endl;
 
-    GvBench::PairedFigure freshFirst, freshAll, freshPeak, first, all, peak, taken;
+    // What a full cache of opaque thumbnails holds: the service keeps them, the bare passes do not.
+    const double cacheMiB = double(CThumbnailManager::CacheSize) * ((CThumbnailManager::MaxWidth * 3 + 3) / 4 * 4)
+                            * CThumbnailManager::MaxHeight / (1024 * 1024);
+    GvBench::PairedFigure freshFirst, freshAll, freshPeak, freshPeakLessCache, first, all, peak, peakLessCache, taken;
     QVector<double> serviceAfter, bareAfter, serviceQuarterAfter, bareQuarterAfter, stalls;
     int failed = 0;
     const auto mib = [](double kib) { return kib / 1024.0; };
@@ -505,9 +509,11 @@ int main(int argc, char *argv[])
         freshFirst.add(freshService.value("first"), freshBare.value("first"));
         freshAll.add(freshService.value("all"), freshBare.value("all"));
         freshPeak.add(mib(freshService.value("peak")), mib(freshBare.value("peak")));
+        freshPeakLessCache.add(mib(freshService.value("peak")) - cacheMiB, mib(freshBare.value("peak")));
         first.add(service.value("first"), bare.value("first"));
         all.add(service.value("all"), bare.value("all"));
         peak.add(mib(service.value("peak")), mib(bare.value("peak")));
+        peakLessCache.add(mib(service.value("peak")) - cacheMiB, mib(bare.value("peak")));
         taken.add(mib(service.value("peak") - service.value("start")), mib(bare.value("peak") - bare.value("start")));
         serviceAfter << mib(service.value("after") - service.value("start"));
         bareAfter << mib(bare.value("after") - bare.value("start"));
@@ -537,8 +543,6 @@ int main(int argc, char *argv[])
               << Qt::endl;
     }
 
-    const double cacheMiB = double(CThumbnailManager::CacheSize) * CThumbnailManager::MaxWidth
-                            * CThumbnailManager::MaxHeight * 4 / (1024 * 1024);
     const auto row = [](const QString &name, const GvBench::PairedFigure &figure) {
         out() << name.leftJustified(50) << QString::number(figure.medianMeasured(), 'f', 0).rightJustified(10)
               << QString::number(figure.medianBare(), 'f', 0).rightJustified(10) << "   " << figure.ratioText()
@@ -559,9 +563,11 @@ int main(int argc, char *argv[])
     row(QStringLiteral("first opening, fresh process: first screen (ms)"), freshFirst);
     row(QStringLiteral("first opening, fresh process: all (ms)"), freshAll);
     row(QStringLiteral("first opening, fresh process: peak (MiB)"), freshPeak);
+    row(QStringLiteral("  the same less the cache bound"), freshPeakLessCache);
     row(QStringLiteral("after a quarter survey: first screen (ms)"), first);
     row(QStringLiteral("after a quarter survey: all (ms)"), all);
     row(QStringLiteral("after a quarter survey: peak (MiB)"), peak);
+    row(QStringLiteral("  the same less the cache bound"), peakLessCache);
     row(QStringLiteral("after a quarter survey: taken (MiB)"), taken);
     out() << QStringLiteral("left after the quarter survey, screen closed (MiB): service %1, bare %2\n")
                  .arg(spread(serviceQuarterAfter), spread(bareQuarterAfter));
@@ -570,6 +576,6 @@ int main(int argc, char *argv[])
     out() << QStringLiteral("longest GUI stall (ms): %1; failed: %2\n").arg(spread(stalls)).arg(failed);
     out() << "cache bound: " << QString::number(cacheMiB, 'f', 0) << " MiB (" << CThumbnailManager::CacheSize
           << " thumbnails of at most " << CThumbnailManager::MaxWidth << " x " << CThumbnailManager::MaxHeight
-          << "); " << GvBench::loadAverageText() << Qt::endl;
+          << " at three bytes a pixel); " << GvBench::loadAverageText() << Qt::endl;
     return failed == 0 ? 0 : 1;
 }
