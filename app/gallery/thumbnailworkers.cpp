@@ -47,18 +47,29 @@ struct Pages
 };
 
 // Blocks of pages a thumbnail let go of, for the next one of the same length: a full cache trades
-// one thumbnail for another with every new one, and fresh pages would each cost a fault.
+// one thumbnail for another with every new one, and fresh pages would each cost a fault. Never
+// destroyed: a thumbnail may go after the statics have.
 const int SparePageBlocks = 6;
-QMutex sparePagesLock;
-QVector<Pages> sparePages;
+struct SparePages
+{
+    QMutex lock;
+    QVector<Pages> blocks;
+};
+
+SparePages &spare()
+{
+    static auto *pages = new SparePages;
+    return *pages;
+}
 
 Pages takePages(size_t length)
 {
     {
-        QMutexLocker locker(&sparePagesLock);
-        for (int i = 0; i < sparePages.size(); ++i) {
-            if (sparePages.at(i).length == length)
-                return sparePages.takeAt(i);
+        QMutexLocker locker(&spare().lock);
+        QVector<Pages> &blocks = spare().blocks;
+        for (int i = 0; i < blocks.size(); ++i) {
+            if (blocks.at(i).length == length)
+                return blocks.takeAt(i);
         }
     }
     void *address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -68,9 +79,9 @@ Pages takePages(size_t length)
 void givePages(const Pages &pages)
 {
     {
-        QMutexLocker locker(&sparePagesLock);
-        if (sparePages.size() < SparePageBlocks) {
-            sparePages.append(pages);
+        QMutexLocker locker(&spare().lock);
+        if (spare().blocks.size() < SparePageBlocks) {
+            spare().blocks.append(pages);
             return;
         }
     }
@@ -88,12 +99,12 @@ void releasePages(void *info)
 
 void releaseSpareThumbnailPages()
 {
-    QVector<Pages> spare;
+    QVector<Pages> blocks;
     {
-        QMutexLocker locker(&sparePagesLock);
-        spare.swap(sparePages);
+        QMutexLocker locker(&spare().lock);
+        blocks.swap(spare().blocks);
     }
-    for (const Pages &pages : qAsConst(spare))
+    for (const Pages &pages : qAsConst(blocks))
         munmap(pages.address, pages.length);
 }
 
