@@ -231,18 +231,15 @@ void CThumbnailManager::dispatch(Pool &pool)
     const Pool &other = &pool == &m_photos ? m_videos : m_photos;
     while (!pool.queue.isEmpty()) {
         int chosen = -1;
-        int inWork = 0;
         for (int i = 0; i < pool.workers.size(); ++i) {
             const int pending = pool.workers.at(i).pending;
-            inWork += pending;
             if (pending < WorkerDepth && (chosen < 0 || pending < pool.workers.at(chosen).pending))
                 chosen = i;
         }
         if (chosen < 0)
             return;
-        // While something asked for earlier waits for the other pool, this one makes a single
-        // thumbnail at a time: the first screen gets the machine, and the rest still moves.
-        if (inWork > 0 && !other.queue.isEmpty() && other.queue.head().order < pool.queue.head().order)
+        // Nothing starts before what was asked for earlier: the first screen gets the machine.
+        if (!other.queue.isEmpty() && other.queue.head().order < pool.queue.head().order)
             return;
         const QString key = pool.queue.dequeue().key;
         if (onlyCancelledWaiting(key)) {

@@ -84,7 +84,9 @@ private:
 // The thumbnails of photos and videos for every gallery: the most recently used ones cached on
 // the GUI thread, missing ones made by a pool of worker threads (photos and videos apart) or
 // fetched from the camera, a placeholder where none can be made. Requests for one file while its
-// thumbnail is under way wait together for one result. The GUI thread never decodes a file.
+// thumbnail is under way wait together for one result. Requests start in the order they came,
+// over both pools: a pool whose next request came after one still waiting for the other pool waits
+// until that one is under way. The GUI thread never decodes a file.
 class CThumbnailManager : public QObject
 {
     Q_OBJECT

@@ -75,7 +75,7 @@ private slots:
     void requestedSizes();
     void cacheKeepsThreeBytesAPixel_data();
     void cacheKeepsThreeBytesAPixel();
-    void laterPhotosLeaveTheMachineToEarlierVideos();
+    void laterPhotosWaitForEarlierVideosToStart();
     void placeholdersAreNotCached();
     void cameraThumbnailsGoWhenOffline();
     void removedThumbnailIsMadeAgain();
@@ -475,10 +475,10 @@ void tst_Thumbnails::cacheKeepsThreeBytesAPixel()
     QVERIFY(image == plain.convertToFormat(QImage::Format(kept)));
 }
 
-// Requests start in the order they came: while videos asked for first still wait for their
-// worker, the photos asked for after them take one photo worker, not all of them. Everything is
-// answered in the end.
-void tst_Thumbnails::laterPhotosLeaveTheMachineToEarlierVideos()
+// Requests start in the order they came over both pools: while videos asked for first still wait
+// for their worker, the photos asked for after them wait as well, idle photo workers or not.
+// Everything is answered in the end.
+void tst_Thumbnails::laterPhotosWaitForEarlierVideosToStart()
 {
     if (!m_videos)
         QSKIP("no H.264 encoder or decoder");
@@ -502,8 +502,8 @@ void tst_Thumbnails::laterPhotosLeaveTheMachineToEarlierVideos()
         connect(responses.back().get(), &QQuickImageResponse::finished, this, [&finished] { ++finished; });
     }
     QCoreApplication::sendPostedEvents(&manager, CImageRequestEvent::EventType);
-    // The video worker holds two; one photo is under way beside them.
-    QCOMPARE(manager.thumbnailsRequested(), 2 + 1);
+    // The video worker holds two, three more videos wait: no photo is under way yet.
+    QCOMPARE(manager.thumbnailsRequested(), 2);
     QVERIFY(GvTest::waitUntil([&finished, &urls] { return finished == urls.size(); }, 60000));
     QCOMPARE(manager.thumbnailsRequested(), urls.size());
     for (const auto &response : responses)
