@@ -97,6 +97,7 @@ CThumbnailManager::CThumbnailManager(int photoWorkers, int videoWorkers)
         if (m_viewers != 0)
             return;
         m_cache.clear();
+        releaseSpareThumbnailPages();
         // The workers' threads freed what they decoded, but the allocator keeps it for them.
         malloc_trim(0);
     });
@@ -212,8 +213,8 @@ void CThumbnailManager::makeThumbnail(const QString &key)
         QMetaObject::invokeMethod(this, "onThumbnailCreationFailed", Qt::QueuedConnection, Q_ARG(QString, key));
         return;
     }
-    pool->queue.enqueue(key);
-    dispatch(*pool);
+    pool->queue.enqueue(Queued{key, ++m_requestOrder});
+    dispatchAll();
 }
 
 bool CThumbnailManager::onlyCancelledWaiting(const QString &key) const
@@ -227,6 +228,7 @@ bool CThumbnailManager::onlyCancelledWaiting(const QString &key) const
 
 void CThumbnailManager::dispatch(Pool &pool)
 {
+    const Pool &other = &pool == &m_photos ? m_videos : m_photos;
     while (!pool.queue.isEmpty()) {
         int chosen = -1;
         for (int i = 0; i < pool.workers.size(); ++i) {
@@ -236,7 +238,10 @@ void CThumbnailManager::dispatch(Pool &pool)
         }
         if (chosen < 0)
             return;
-        const QString key = pool.queue.dequeue();
+        // Nothing starts before what was asked for earlier: the first screen gets the machine.
+        if (!other.queue.isEmpty() && other.queue.head().order < pool.queue.head().order)
+            return;
+        const QString key = pool.queue.dequeue().key;
         if (onlyCancelledWaiting(key)) {
             // The items went away before their turn: answered without any work.
             deliver(key, QImage());
@@ -250,6 +255,14 @@ void CThumbnailManager::dispatch(Pool &pool)
     }
 }
 
+void CThumbnailManager::dispatchAll()
+{
+    const bool photosFirst = !m_photos.queue.isEmpty()
+                             && (m_videos.queue.isEmpty() || m_photos.queue.head().order < m_videos.queue.head().order);
+    dispatch(photosFirst ? m_photos : m_videos);
+    dispatch(photosFirst ? m_videos : m_photos);
+}
+
 void CThumbnailManager::finished(const QString &key)
 {
     const auto it = m_assigned.find(key);
@@ -260,7 +273,7 @@ void CThumbnailManager::finished(const QString &key)
     m_assigned.erase(it);
     if (index < pool->workers.size())
         --pool->workers[index].pending;
-    dispatch(*pool);
+    dispatchAll();
 }
 
 void CThumbnailManager::deliver(const QString &key, const QImage &image)
@@ -279,7 +292,10 @@ void CThumbnailManager::onThumbnailReady(QString fileUrl, QImage image)
         onThumbnailCreationFailed(fileUrl);
         return;
     }
-    const QImage fitted = fitThumbnail(image, MaxWidth, MaxHeight);
+    QImage fitted = fitThumbnail(image, MaxWidth, MaxHeight);
+    // The workers' thumbnails come kept already; the camera's are made so here.
+    if (fitted.format() != keptThumbnailFormat(fitted))
+        fitted = keptThumbnail(fitted);
     m_cache.insert(fileUrl, new QImage(fitted), 1);
     deliver(fileUrl, fitted);
 }

@@ -84,7 +84,9 @@ private:
 // The thumbnails of photos and videos for every gallery: the most recently used ones cached on
 // the GUI thread, missing ones made by a pool of worker threads (photos and videos apart) or
 // fetched from the camera, a placeholder where none can be made. Requests for one file while its
-// thumbnail is under way wait together for one result. The GUI thread never decodes a file.
+// thumbnail is under way wait together for one result. Requests start in the order they came,
+// over both pools: a pool whose next request came after one still waiting for the other pool waits
+// until that one is under way. The GUI thread never decodes a file.
 class CThumbnailManager : public QObject
 {
     Q_OBJECT
@@ -139,16 +141,24 @@ private:
         CThumbnailWorker *worker = nullptr;
         int pending = 0;
     };
+    struct Queued
+    {
+        QString key;
+        // When it was asked for, counted over both pools.
+        quint64 order;
+    };
     struct Pool
     {
         QVector<Worker> workers;
         // Files waiting for a free worker, oldest first.
-        QQueue<QString> queue;
+        QQueue<Queued> queue;
     };
 
     void handleRequest(CImageResponse *response);
     void makeThumbnail(const QString &key);
     void dispatch(Pool &pool);
+    // Both pools, the one with the older request waiting first.
+    void dispatchAll();
     // The picture for every response waiting under the key; the key leaves the table first.
     void deliver(const QString &key, const QImage &image);
     // True when nobody but cancelled responses waits for the key.
@@ -176,5 +186,6 @@ private:
     // The pool and worker each file was handed to.
     QHash<QString, QPair<Pool *, int>> m_assigned;
     int m_thumbnailsRequested = 0;
+    quint64 m_requestOrder = 0;
     bool m_shutDown = false;
 };

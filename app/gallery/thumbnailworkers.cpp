@@ -3,11 +3,16 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QMutex>
+#include <QVector>
+#include <QThread>
 #include <QUrl>
 
 #include <cstring>
+#include <sys/mman.h>
 #include <initializer_list>
 
 namespace {
@@ -15,8 +20,6 @@ namespace {
 // playbin's "flags": video only. Recorded clips carry no sound worth a sink, and text overlays
 // would only cost time.
 const guint PlayFlagVideo = 0x1;
-// avdec_h264's "thread-type" flag for slice threads.
-const guint ThreadTypeSlice = 0x2;
 
 } // namespace
 
@@ -25,6 +28,114 @@ QImage fitThumbnail(const QImage &image, int maxWidth, int maxHeight)
     if (image.width() > maxWidth || image.height() > maxHeight)
         return image.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio, Qt::FastTransformation);
     return image;
+}
+
+QImage::Format keptThumbnailFormat(const QImage &image)
+{
+    if (image.hasAlphaChannel() || image.format() == QImage::Format_Grayscale8
+        || image.format() == QImage::Format_Grayscale16)
+        return image.format();
+    return QImage::Format_RGB888;
+}
+
+namespace {
+
+struct Pages
+{
+    void *address;
+    size_t length;
+};
+
+// Blocks of pages a thumbnail let go of, for the next one of the same length: a full cache trades
+// one thumbnail for another with every new one, and fresh pages would each cost a fault. Never
+// destroyed: a thumbnail may go after the statics have.
+const int SparePageBlocks = 6;
+struct SparePages
+{
+    QMutex lock;
+    QVector<Pages> blocks;
+};
+
+SparePages &spare()
+{
+    static auto *pages = new SparePages;
+    return *pages;
+}
+
+Pages takePages(size_t length)
+{
+    {
+        QMutexLocker locker(&spare().lock);
+        QVector<Pages> &blocks = spare().blocks;
+        for (int i = 0; i < blocks.size(); ++i) {
+            if (blocks.at(i).length == length)
+                return blocks.takeAt(i);
+        }
+    }
+    void *address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return Pages{address == MAP_FAILED ? nullptr : address, length};
+}
+
+void givePages(const Pages &pages)
+{
+    {
+        QMutexLocker locker(&spare().lock);
+        if (spare().blocks.size() < SparePageBlocks) {
+            spare().blocks.append(pages);
+            return;
+        }
+    }
+    munmap(pages.address, pages.length);
+}
+
+void releasePages(void *info)
+{
+    auto *pages = static_cast<Pages *>(info);
+    givePages(*pages);
+    delete pages;
+}
+
+} // namespace
+
+void releaseSpareThumbnailPages()
+{
+    QVector<Pages> blocks;
+    {
+        QMutexLocker locker(&spare().lock);
+        blocks.swap(spare().blocks);
+    }
+    for (const Pages &pages : qAsConst(blocks))
+        munmap(pages.address, pages.length);
+}
+
+QImage keptThumbnail(const QImage &image)
+{
+    if (image.isNull())
+        return QImage();
+    const QImage source =
+        image.format() == keptThumbnailFormat(image) ? image : image.convertToFormat(keptThumbnailFormat(image));
+    const int rowBytes = (source.width() * source.depth() + 7) / 8;
+    // QImage's own alignment of rows.
+    const int stride = (rowBytes + 3) & ~3;
+    const Pages pages = takePages(size_t(stride) * size_t(source.height()));
+    // Never a view of the caller's buffer, which may go with the call.
+    if (!pages.address)
+        return source.copy();
+    auto *owned = new Pages(pages);
+    QImage kept(static_cast<uchar *>(pages.address), source.width(), source.height(), stride, source.format(),
+                &releasePages, owned);
+    if (kept.isNull()) {
+        releasePages(owned);
+        return source.copy();
+    }
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(static_cast<uchar *>(pages.address) + size_t(y) * size_t(stride), source.constScanLine(y),
+                    size_t(rowBytes));
+    kept.setColorTable(source.colorTable());
+    kept.setDotsPerMeterX(source.dotsPerMeterX());
+    kept.setDotsPerMeterY(source.dotsPerMeterY());
+    kept.setColorSpace(source.colorSpace());
+    return kept;
 }
 
 CThumbnailWorker::CThumbnailWorker(int maxWidth, int maxHeight)
@@ -45,7 +156,7 @@ QImage CPhotoThumbnailWorker::readThumbnail(const QString &path, int maxWidth, i
     if (image.isNull())
         return QImage();
     // A reader that could not tell the size beforehand delivered the whole picture.
-    return fitThumbnail(image, maxWidth, maxHeight);
+    return keptThumbnail(fitThumbnail(image, maxWidth, maxHeight));
 }
 
 void CPhotoThumbnailWorker::generateThumbnail(const QString &fileUrl)
@@ -129,6 +240,11 @@ GstPadProbeReturn CVideoThumbnailWorker::onDecoderInput(GstPad *, GstPadProbeInf
     return GST_PAD_PROBE_OK;
 }
 
+int CVideoThumbnailWorker::decoderThreads()
+{
+    return qMax(1, QThread::idealThreadCount());
+}
+
 void CVideoThumbnailWorker::buildDirect()
 {
     GstElement *pipeline = gst_pipeline_new(nullptr);
@@ -149,7 +265,7 @@ void CVideoThumbnailWorker::buildDirect()
     }
     // Slices, never frames, in parallel: frame threads hold back the first picture until each of
     // them has a frame, so one thumbnail would decode as many frames as there are cores.
-    g_object_set(decoder, "thread-type", ThreadTypeSlice, nullptr);
+    g_object_set(decoder, "thread-type", DecoderThreadType, "max-threads", decoderThreads(), nullptr);
     GstPad *decoderInput = gst_element_get_static_pad(decoder, "sink");
     gst_pad_add_probe(decoderInput, GST_PAD_PROBE_TYPE_BUFFER, &CVideoThumbnailWorker::onDecoderInput, this, nullptr);
     gst_object_unref(decoderInput);
@@ -187,7 +303,7 @@ void CVideoThumbnailWorker::init()
         buildPlaybin();
 }
 
-QImage CVideoThumbnailWorker::imageFromSample(GstSample *sample)
+QImage CVideoThumbnailWorker::thumbnailFromSample(GstSample *sample, int maxWidth, int maxHeight)
 {
     GstBuffer *buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
     GstCaps *caps = sample ? gst_sample_get_caps(sample) : nullptr;
@@ -203,17 +319,15 @@ QImage CVideoThumbnailWorker::imageFromSample(GstSample *sample)
     const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
     const gsize offset = GST_VIDEO_INFO_PLANE_OFFSET(&info, 0);
     const int rowBytes = width * 3;
-    QImage image;
+    QImage thumbnail;
     // The buffer must hold every row the caps promise.
     if (stride >= rowBytes && map.size >= offset + gsize(stride) * gsize(height - 1) + gsize(rowBytes)) {
-        image = QImage(width, height, QImage::Format_RGB888);
-        if (!image.isNull()) {
-            for (int y = 0; y < height; ++y)
-                std::memcpy(image.scanLine(y), map.data + offset + gsize(y) * gsize(stride), size_t(rowBytes));
-        }
+        // Read where it lies: only the fitted picture is copied, once, into what is kept.
+        const QImage frame(static_cast<const uchar *>(map.data) + offset, width, height, stride, QImage::Format_RGB888);
+        thumbnail = keptThumbnail(fitThumbnail(frame, maxWidth, maxHeight));
     }
     gst_buffer_unmap(buffer, &map);
-    return image;
+    return thumbnail;
 }
 
 QImage CVideoThumbnailWorker::grabFrame(Pipeline &pipeline)
@@ -230,9 +344,9 @@ QImage CVideoThumbnailWorker::grabFrame(Pipeline &pipeline)
     GstSample *sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(pipeline.appSink), StateTimeout);
     if (!sample)
         return QImage();
-    const QImage image = imageFromSample(sample);
+    const QImage thumbnail = thumbnailFromSample(sample, maxWidth(), maxHeight());
     gst_sample_unref(sample);
-    return image;
+    return thumbnail;
 }
 
 void CVideoThumbnailWorker::generateThumbnail(const QString &fileUrl)
@@ -271,5 +385,5 @@ void CVideoThumbnailWorker::generateThumbnail(const QString &fileUrl)
     if (frame.isNull())
         emit thumbnailCreationFailed(fileUrl);
     else
-        emit thumbnailReady(fileUrl, fitThumbnail(frame, maxWidth(), maxHeight()));
+        emit thumbnailReady(fileUrl, frame);
 }

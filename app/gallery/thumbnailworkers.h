@@ -11,6 +11,17 @@
 // (fast transformation); a smaller one unchanged.
 QImage fitThumbnail(const QImage &image, int maxWidth, int maxHeight);
 
+// The format a thumbnail is kept in: three bytes a pixel, unless the picture has an alpha channel
+// or is grey, which keep their own.
+QImage::Format keptThumbnailFormat(const QImage &image);
+// The same picture in that format, in memory pages of its own that go back to the system with its
+// last copy (a few blocks wait for the next thumbnails first). A thumbnail outlives the decoding
+// buffers around it by far: in the allocator's heap it would pin their freed memory. Null for a
+// null picture. Thread-safe.
+QImage keptThumbnail(const QImage &image);
+// Gives the blocks waiting for the next thumbnails back to the system.
+void releaseSpareThumbnailPages();
+
 // Makes thumbnails on its own thread, one request at a time in arrival order. Every
 // generateThumbnail is answered by exactly one of the two signals, with the URL as received.
 class CThumbnailWorker : public QObject
@@ -41,7 +52,7 @@ private:
 };
 
 // Photos: read already shrunk where the format can (a JPEG decodes at a fraction of its size),
-// then fitted.
+// then fitted and kept.
 class CPhotoThumbnailWorker : public CThumbnailWorker
 {
     Q_OBJECT
@@ -78,9 +89,14 @@ public:
     // Frames the direct pipeline's decoder was fed for the last file: what one thumbnail cost.
     int framesDecoded() const { return m_framesDecoded.loadAcquire(); }
 
-    // The frame of a prerolled RGB sample, copied row by row at the sample's stride; null when the
-    // buffer cannot be mapped or the caps give no video size.
-    static QImage imageFromSample(GstSample *sample);
+    // The thumbnail of a prerolled RGB sample: the frame read in place at the sample's stride,
+    // fitted and kept; null when the buffer cannot be mapped or the caps give no video size.
+    static QImage thumbnailFromSample(GstSample *sample, int maxWidth, int maxHeight);
+
+    // What the direct pipeline's avdec_h264 is set to: slice threads only ("thread-type") and
+    // this many of them ("max-threads"). The bench gives its bare decoder the same.
+    static constexpr guint DecoderThreadType = 0x2;
+    static int decoderThreads();
 
     // How long one file may hold the pipeline in each wait, in nanoseconds.
     static constexpr GstClockTime StateTimeout = 5 * GST_SECOND;
@@ -99,6 +115,7 @@ private:
     static GstPadProbeReturn onDecoderInput(GstPad *pad, GstPadProbeInfo *info, gpointer worker);
     void buildDirect();
     void buildPlaybin();
+    // The fitted, kept thumbnail of the frame nearest five seconds.
     QImage grabFrame(Pipeline &pipeline);
     static void release(Pipeline &pipeline);
 

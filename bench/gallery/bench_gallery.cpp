@@ -7,16 +7,21 @@
 // the same number of threads:
 //  - photos: QImageReader with a scaled size (the fitted 640 x 360) on a thread pool;
 //  - videos: a bare frame grab per file, filesrc ! qtdemux ! h264parse ! avdec_h264 !
-//    videoconvert ! appsink, prerolled after a key-unit seek to five seconds.
-// Both bare passes run at once, as the service's two pools do. Each side runs in a child process
-// of its own (a quarter of the survey, then the whole one); the side that goes first alternates
-// from pair to pair, and each figure is the median [min-max] of the per-pair ratios.
+//    videoconvert ! appsink, prerolled after a key-unit seek to five seconds, the decoder set as
+//    the service sets its own (slice threads, as many of them).
+// Both bare passes run at once, as the service's two pools do. Each side runs in child processes
+// of its own: one opens the whole survey as the first thing it does (the first opening, plug-ins
+// and all), another opens a quarter of the survey and then the whole one (a later opening). The
+// side that goes first alternates from pair to pair, and each figure is the median [min-max] of
+// the per-pair ratios. The service's cache holds what the bare passes throw away: each peak is
+// also given less the cache bound.
 //
 // Usage: bench_gallery [--pairs N] [photos] [videos] [folder]   (defaults 5, 2000, 200 and a
 // temporary folder; a given folder keeps the generated files for the next run)
 
 #include "gstmultimedialibrary.h"
 #include "thumbnailmanager.h"
+#include "thumbnailworkers.h"
 
 #include "benchpairs.h"
 
@@ -182,12 +187,14 @@ void warmUp(const QStringList &files)
 }
 
 // One frame at five seconds of one file, through a pipeline made for it, copied out and fitted
-// as plainly as Qt allows.
+// as plainly as Qt allows. The decoder threads as the service's do.
 QImage bareFrameGrab(const QString &path)
 {
-    const QString launch = QStringLiteral("filesrc location=\"%1\" ! qtdemux ! h264parse ! avdec_h264 ! videoconvert ! "
-                                          "appsink name=sink caps=video/x-raw,format=RGB")
-                               .arg(path);
+    const QString launch = QStringLiteral("filesrc location=\"%1\" ! qtdemux ! h264parse ! avdec_h264 thread-type=%2 "
+                                          "max-threads=%3 ! videoconvert ! appsink name=sink caps=video/x-raw,format=RGB")
+                               .arg(path)
+                               .arg(CVideoThumbnailWorker::DecoderThreadType)
+                               .arg(CVideoThumbnailWorker::decoderThreads());
     GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(launch.toUtf8().constData(), &error);
     g_clear_error(&error);
@@ -375,35 +382,40 @@ Figures serviceRun(CThumbnailManager *manager, const QStringList &photos, const 
     return figures;
 }
 
-// One side in a process of its own: the plug-ins loaded as the app would have them, a survey a
-// quarter the size first (the memory a pass leaves must not grow with the survey), then the whole
-// survey. The last line of the output carries the figures.
-int runSide(bool service, const QString &folder, int photoCount, int videoCount)
+// One side in a process of its own, with the plug-ins loaded as the app would have them. A fresh
+// one opens the whole survey as the first thing it does; otherwise a survey a quarter the size
+// comes first (the memory a pass leaves must not grow with the survey), then the whole survey. The
+// last line of the output carries the figures.
+int runSide(bool service, bool fresh, const QString &folder, int photoCount, int videoCount)
 {
     QStringList photos;
     QStringList videos;
     if (!prepareFiles(folder, photoCount, videoCount, &photos, &videos))
         return 1;
-    // GStreamer loads its plug-ins with the first pipeline: not part of either pass.
-    bareFrameGrab(videos.value(0));
     const int photoThreads = CThumbnailManager::defaultPhotoWorkerCount();
     const int videoThreads = CThumbnailManager::defaultVideoWorkerCount();
-    const QStringList quarterPhotos = photos.mid(0, photos.size() / 4);
-    const QStringList quarterVideos = videos.mid(0, videos.size() / 4);
     std::unique_ptr<CThumbnailManager> manager;
     if (service)
         manager = std::make_unique<CThumbnailManager>();
-    const Figures quarter = service ? serviceRun(manager.get(), quarterPhotos, quarterVideos)
-                                    : bareRun(quarterPhotos, quarterVideos, photoThreads, videoThreads);
-    const Figures whole = service ? serviceRun(manager.get(), photos, videos)
-                                  : bareRun(photos, videos, photoThreads, videoThreads);
+    const auto pass = [&](const QStringList &passPhotos, const QStringList &passVideos) {
+        return service ? serviceRun(manager.get(), passPhotos, passVideos)
+                       : bareRun(passPhotos, passVideos, photoThreads, videoThreads);
+    };
+    Figures quarter;
+    if (!fresh) {
+        // GStreamer loads its plug-ins with the first pipeline: not part of either later pass.
+        bareFrameGrab(videos.value(0));
+        quarter = pass(photos.mid(0, photos.size() / 4), videos.mid(0, videos.size() / 4));
+    }
+    const Figures whole = pass(photos, videos);
+    const Figures &before = fresh ? whole : quarter;
     out() << QStringLiteral("first=%1 all=%2 peak=%3 start=%4 quarter_after=%5 after=%6 stall=%7 failed=%8 "
                             "quarter_all=%9")
                  .arg(whole.firstScreenMs)
                  .arg(whole.allMs)
                  .arg(peakMemoryKiB())
-                 .arg(quarter.startKiB)
-                 .arg(quarter.afterKiB)
+                 .arg(before.startKiB)
+                 .arg(before.afterKiB)
                  .arg(whole.afterKiB)
                  .arg(whole.longestStallMs)
                  .arg(quarter.failed + whole.failed)
@@ -456,7 +468,8 @@ int main(int argc, char *argv[])
     QTemporaryDir temporary;
     const QString folder = arguments.size() > 3 ? arguments.at(3) : temporary.path();
     if (!side.isEmpty())
-        return runSide(side == QLatin1String("service"), folder, photoCount, videoCount);
+        return runSide(side.startsWith(QLatin1String("service")), side.endsWith(QLatin1String("-fresh")), folder,
+                       photoCount, videoCount);
 
     QStringList photos;
     QStringList videos;
@@ -471,36 +484,53 @@ int main(int argc, char *argv[])
           << " pairs, each side in a process of its own, the first side alternating; " << GvBench::loadAverageText()
           << Qt::endl;
 
-    GvBench::PairedFigure first, all, peak, taken;
+    // What a full cache of opaque thumbnails holds: the service keeps them, the bare passes do not.
+    const double cacheMiB = double(CThumbnailManager::CacheSize) * ((CThumbnailManager::MaxWidth * 3 + 3) / 4 * 4)
+                            * CThumbnailManager::MaxHeight / (1024 * 1024);
+    GvBench::PairedFigure freshFirst, freshAll, freshPeak, freshPeakLessCache, first, all, peak, peakLessCache, taken;
     QVector<double> serviceAfter, bareAfter, serviceQuarterAfter, bareQuarterAfter, stalls;
     int failed = 0;
     const auto mib = [](double kib) { return kib / 1024.0; };
     for (int pair = 0; pair < pairs; ++pair) {
-        Fields service;
-        Fields bare;
+        Fields freshService, freshBare, service, bare;
         const bool serviceFirst = GvBench::measuredFirst(pair);
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool isService = (turn == 0) == serviceFirst;
-            if (!runChild(isService ? QStringLiteral("service") : QStringLiteral("bare"), folder, photoCount,
-                          videoCount, isService ? &service : &bare)) {
-                out() << "A run failed" << Qt::endl;
-                return 1;
+        for (const bool fresh : {true, false}) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isService = (turn == 0) == serviceFirst;
+                const QString name = QString::fromLatin1(isService ? "service" : "bare")
+                                     + QLatin1String(fresh ? "-fresh" : "");
+                Fields *fields = fresh ? (isService ? &freshService : &freshBare) : (isService ? &service : &bare);
+                if (!runChild(name, folder, photoCount, videoCount, fields)) {
+                    out() << "A run failed" << Qt::endl;
+                    return 1;
+                }
             }
         }
+        freshFirst.add(freshService.value("first"), freshBare.value("first"));
+        freshAll.add(freshService.value("all"), freshBare.value("all"));
+        freshPeak.add(mib(freshService.value("peak")), mib(freshBare.value("peak")));
+        freshPeakLessCache.add(mib(freshService.value("peak")) - cacheMiB, mib(freshBare.value("peak")));
         first.add(service.value("first"), bare.value("first"));
         all.add(service.value("all"), bare.value("all"));
         peak.add(mib(service.value("peak")), mib(bare.value("peak")));
+        peakLessCache.add(mib(service.value("peak")) - cacheMiB, mib(bare.value("peak")));
         taken.add(mib(service.value("peak") - service.value("start")), mib(bare.value("peak") - bare.value("start")));
         serviceAfter << mib(service.value("after") - service.value("start"));
         bareAfter << mib(bare.value("after") - bare.value("start"));
         serviceQuarterAfter << mib(service.value("quarter_after") - service.value("start"));
         bareQuarterAfter << mib(bare.value("quarter_after") - bare.value("start"));
-        stalls << service.value("stall");
-        failed += int(service.value("failed") + bare.value("failed"));
-        out() << QStringLiteral("pair %1 (%2 first): first screen %3 / %4 ms, all %5 / %6 ms, peak %7 / %8 MiB, "
-                                "after closing %9 / %10 MiB above the start; %11")
+        stalls << freshService.value("stall") << service.value("stall");
+        failed += int(freshService.value("failed") + freshBare.value("failed") + service.value("failed")
+                      + bare.value("failed"));
+        out() << QStringLiteral("pair %1 (%2 first): fresh process: first screen %3 / %4 ms, peak %5 / %6 MiB; "
+                                "after a quarter: first screen %7 / %8 ms, all %9 / %10 ms, peak %11 / %12 MiB, "
+                                "after closing %13 / %14 MiB above the start; %15")
                      .arg(pair + 1)
                      .arg(serviceFirst ? QStringLiteral("service") : QStringLiteral("bare"))
+                     .arg(freshService.value("first"), 0, 'f', 0)
+                     .arg(freshBare.value("first"), 0, 'f', 0)
+                     .arg(mib(freshService.value("peak")), 0, 'f', 0)
+                     .arg(mib(freshBare.value("peak")), 0, 'f', 0)
                      .arg(service.value("first"), 0, 'f', 0)
                      .arg(bare.value("first"), 0, 'f', 0)
                      .arg(service.value("all"), 0, 'f', 0)
@@ -513,10 +543,8 @@ int main(int argc, char *argv[])
               << Qt::endl;
     }
 
-    const double cacheMiB = double(CThumbnailManager::CacheSize) * CThumbnailManager::MaxWidth
-                            * CThumbnailManager::MaxHeight * 4 / (1024 * 1024);
     const auto row = [](const QString &name, const GvBench::PairedFigure &figure) {
-        out() << name.leftJustified(30) << QString::number(figure.medianMeasured(), 'f', 0).rightJustified(10)
+        out() << name.leftJustified(50) << QString::number(figure.medianMeasured(), 'f', 0).rightJustified(10)
               << QString::number(figure.medianBare(), 'f', 0).rightJustified(10) << "   " << figure.ratioText()
               << "\n";
     };
@@ -530,12 +558,17 @@ int main(int argc, char *argv[])
             .arg(*minmax.second, 0, 'f', 0);
     };
     out() << "\nmedians of " << first.pairs() << " pairs; ratio = median [min-max] of the per-pair ratios\n";
-    out() << QString().leftJustified(30) << QStringLiteral("service").rightJustified(10)
+    out() << QString().leftJustified(50) << QStringLiteral("service").rightJustified(10)
           << QStringLiteral("bare").rightJustified(10) << "   ratio\n";
-    row(QStringLiteral("first screen (ms)"), first);
-    row(QStringLiteral("all thumbnails (ms)"), all);
-    row(QStringLiteral("peak memory (MiB)"), peak);
-    row(QStringLiteral("taken by the passes (MiB)"), taken);
+    row(QStringLiteral("first opening, fresh process: first screen (ms)"), freshFirst);
+    row(QStringLiteral("first opening, fresh process: all (ms)"), freshAll);
+    row(QStringLiteral("first opening, fresh process: peak (MiB)"), freshPeak);
+    row(QStringLiteral("  the same less the cache bound"), freshPeakLessCache);
+    row(QStringLiteral("after a quarter survey: first screen (ms)"), first);
+    row(QStringLiteral("after a quarter survey: all (ms)"), all);
+    row(QStringLiteral("after a quarter survey: peak (MiB)"), peak);
+    row(QStringLiteral("  the same less the cache bound"), peakLessCache);
+    row(QStringLiteral("after a quarter survey: taken (MiB)"), taken);
     out() << QStringLiteral("left after the quarter survey, screen closed (MiB): service %1, bare %2\n")
                  .arg(spread(serviceQuarterAfter), spread(bareQuarterAfter));
     out() << QStringLiteral("left after the whole survey, screen closed (MiB):   service %1, bare %2\n")
@@ -543,6 +576,6 @@ int main(int argc, char *argv[])
     out() << QStringLiteral("longest GUI stall (ms): %1; failed: %2\n").arg(spread(stalls)).arg(failed);
     out() << "cache bound: " << QString::number(cacheMiB, 'f', 0) << " MiB (" << CThumbnailManager::CacheSize
           << " thumbnails of at most " << CThumbnailManager::MaxWidth << " x " << CThumbnailManager::MaxHeight
-          << "); " << GvBench::loadAverageText() << Qt::endl;
+          << " at three bytes a pixel); " << GvBench::loadAverageText() << Qt::endl;
     return failed == 0 ? 0 : 1;
 }

@@ -9,9 +9,13 @@
 #include "gstplugins.h"
 #include "workerthread.h"
 
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -69,6 +73,9 @@ private slots:
     void leastRecentlyUsedLeavesTheCache();
     void requestedSizes_data();
     void requestedSizes();
+    void cacheKeepsThreeBytesAPixel_data();
+    void cacheKeepsThreeBytesAPixel();
+    void laterPhotosWaitForEarlierVideosToStart();
     void placeholdersAreNotCached();
     void cameraThumbnailsGoWhenOffline();
     void removedThumbnailIsMadeAgain();
@@ -417,6 +424,94 @@ void tst_Thumbnails::requestedSizes()
     // Qt Quick owns the factory it is given.
     const QScopedPointer<QQuickTextureFactory> factory(response->textureFactory());
     QCOMPARE(factory != nullptr, !result.isEmpty());
+}
+
+void tst_Thumbnails::cacheKeepsThreeBytesAPixel_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("camera photo") << QStringLiteral("kept.jpg") << QSize(1920, 1080) << false << int(QImage::Format_RGB888);
+    QTest::newRow("opaque png") << QStringLiteral("kept.png") << QSize(1280, 720) << false << int(QImage::Format_RGB888);
+    QTest::newRow("odd row length") << QStringLiteral("kept-odd.png") << QSize(642, 200) << false
+                                    << int(QImage::Format_RGB888);
+    QTest::newRow("png with alpha") << QStringLiteral("kept-alpha.png") << QSize(800, 600) << true
+                                    << int(QImage::Format_ARGB32);
+    QTest::newRow("video") << QStringLiteral("long.mp4") << QSize() << false << int(QImage::Format_RGB888);
+}
+
+// The cache holds the fitted picture at three bytes a pixel, four only where it has an alpha
+// channel, with the very pixels of the file read plainly.
+void tst_Thumbnails::cacheKeepsThreeBytesAPixel()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(bool, alpha);
+    QFETCH(int, kept);
+    const QString path = file(name);
+    if (size.isValid()) {
+        QImage image = picture(size.width(), size.height());
+        if (alpha) {
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height() / 2; ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, qRgba(x % 256, y % 256, 90, (x + y) % 256));
+            }
+        }
+        QVERIFY(image.save(path));
+    } else if (!m_videos) {
+        QSKIP("no H.264 encoder or decoder");
+    }
+    // No requested size: the response carries the cached picture itself.
+    CImageResponse *response = request(urlOf(path));
+    QVERIFY(waitFinished(response));
+    QVERIFY(m_manager->isCached(urlOf(path)));
+    const QImage image = response->image();
+    QCOMPARE(int(image.format()), kept);
+    QCOMPARE(image.sizeInBytes(), qsizetype((image.width() * image.depth() / 8 + 3) & ~3) * image.height());
+    if (!size.isValid())
+        return;
+    QImageReader reader(path);
+    reader.setScaledSize(size.scaled(CThumbnailManager::MaxWidth, CThumbnailManager::MaxHeight, Qt::KeepAspectRatio));
+    const QImage plain = reader.read();
+    QCOMPARE(image.size(), plain.size());
+    QVERIFY(image == plain.convertToFormat(QImage::Format(kept)));
+}
+
+// Requests start in the order they came over both pools: while videos asked for first still wait
+// for their worker, the photos asked for after them wait as well, idle photo workers or not.
+// Everything is answered in the end.
+void tst_Thumbnails::laterPhotosWaitForEarlierVideosToStart()
+{
+    if (!m_videos)
+        QSKIP("no H.264 encoder or decoder");
+    CThumbnailManager manager(3, 1);
+    CThumbnailImageProvider provider(&manager);
+    QStringList urls;
+    for (int i = 0; i < 5; ++i) {
+        const QString path = file(QStringLiteral("order-%1.mp4").arg(i));
+        QVERIFY(QFile::exists(path) || QFile::copy(file(QStringLiteral("short.mp4")), path));
+        urls << urlOf(path);
+    }
+    for (int i = 0; i < 6; ++i) {
+        const QString path = file(QStringLiteral("order-%1.jpg").arg(i));
+        QVERIFY(writePicture(path, 800, 600));
+        urls << urlOf(path);
+    }
+    std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+    int finished = 0;
+    for (const QString &url : qAsConst(urls)) {
+        responses.emplace_back(provider.requestImageResponse(url, QSize(-1, -1)));
+        connect(responses.back().get(), &QQuickImageResponse::finished, this, [&finished] { ++finished; });
+    }
+    QCoreApplication::sendPostedEvents(&manager, CImageRequestEvent::EventType);
+    // The video worker holds two, three more videos wait: no photo is under way yet.
+    QCOMPARE(manager.thumbnailsRequested(), 2);
+    QVERIFY(GvTest::waitUntil([&finished, &urls] { return finished == urls.size(); }, 60000));
+    QCOMPARE(manager.thumbnailsRequested(), urls.size());
+    for (const auto &response : responses)
+        QVERIFY(!static_cast<CImageResponse *>(response.get())->image().isNull());
 }
 
 void tst_Thumbnails::placeholdersAreNotCached()
