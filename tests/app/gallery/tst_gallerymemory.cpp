@@ -31,7 +31,8 @@
 #endif
 #endif
 #ifdef GV_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count (its header does not come with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
