@@ -5,9 +5,9 @@
 // hold no more than a little above what it held on the survey list before, twice over. Libraries
 // that the first video thumbnail loads stay loaded and are not counted.
 //
-// Without sanitizers the measure is the resident memory (/proc/self/smaps). AddressSanitizer keeps
-// what is freed in a quarantine of its own, which makes resident memory say nothing: there the
-// measure is the memory the program holds allocated, as the sanitizer counts it.
+// Without sanitizers the measure is the resident memory that is no file's pages (/proc/self/status).
+// AddressSanitizer keeps what is freed in a quarantine of its own, which makes resident memory say
+// nothing: there the measure is the memory the program holds allocated, as the sanitizer counts it.
 
 #include "applicationwindow.h"
 #include "gallerytesting.h"
@@ -130,8 +130,6 @@ private:
     bool openAndScrollGallery();
     bool closeGallery();
     bool visibleThumbnailsReady(QQuickItem *grid);
-
-    QString m_projectPath;
 };
 
 void tst_GalleryMemory::initTestCase()
@@ -142,36 +140,36 @@ void tst_GalleryMemory::initTestCase()
 
     // One survey: the clips, then the photos, as a long inspection files them. A few distinct
     // files, copied to every name.
-    m_projectPath = projectRootPath() + ProjectName + QLatin1Char('/');
+    const QString projectPath = projectRootPath() + ProjectName + QLatin1Char('/');
     QStringList photos;
     QStringList clips;
     const QStringList patterns = {QStringLiteral("smpte"), QStringLiteral("ball"), QStringLiteral("pinwheel"),
                                   QStringLiteral("colors")};
     for (int i = 0; i < ClipCount; ++i) {
         clips << QStringLiteral("2024-05-06_10-%1_0001.mp4").arg(i, 3, 10, QLatin1Char('0'));
-        const QString path = m_projectPath + QStringLiteral("Videos/") + clips.last();
+        const QString path = projectPath + QStringLiteral("Videos/") + clips.last();
         if (i < patterns.size())
             QVERIFY(GalleryTesting::writeVideo(path, 1280, 720, 240, patterns.at(i)));
         else
-            QVERIFY(QFile::copy(m_projectPath + QStringLiteral("Videos/") + clips.at(i % patterns.size()), path));
+            QVERIFY(QFile::copy(projectPath + QStringLiteral("Videos/") + clips.at(i % patterns.size()), path));
     }
-    QVERIFY(QDir().mkpath(m_projectPath + QStringLiteral("Photos")));
+    QVERIFY(QDir().mkpath(projectPath + QStringLiteral("Photos")));
     const int distinctPhotos = 12;
     for (int i = 0; i < PhotoCount; ++i) {
         photos << QStringLiteral("2024-05-06_11-%1_0001.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        const QString path = m_projectPath + QStringLiteral("Photos/") + photos.last();
+        const QString path = projectPath + QStringLiteral("Photos/") + photos.last();
         if (i < distinctPhotos)
             QVERIFY(pipePhoto(i).save(path, "JPG", 90));
         else
-            QVERIFY(QFile::copy(m_projectPath + QStringLiteral("Photos/") + photos.at(i % distinctPhotos), path));
+            QVERIFY(QFile::copy(projectPath + QStringLiteral("Photos/") + photos.at(i % distinctPhotos), path));
     }
     const SurveyProjectPtr project = GalleryTesting::project(
         ProjectName, {GalleryTesting::survey(QStringLiteral("MH40"), photos, clips, QStringLiteral("J. Doe"),
                                              QDateTime(QDate(2024, 5, 6), QTime(10, 0)))});
-    QVERIFY(CProjectXmlWriter().write(project, m_projectPath + QStringLiteral("project.xml")));
+    QVERIFY(CProjectXmlWriter().write(project, projectPath + QStringLiteral("project.xml")));
     CProjectService *projects = CApplication::instance()->projectService();
     QTRY_VERIFY_WITH_TIMEOUT(projects->isProjectListReady(), Wait);
-    projects->addProjectAtPathToTheProjectList(m_projectPath);
+    projects->addProjectAtPathToTheProjectList(projectPath);
 }
 
 // Manage Projects, the project, its survey list with the survey chosen.
@@ -268,7 +266,7 @@ void tst_GalleryMemory::closedGalleryGivesItsMemoryBack()
         const qint64 open = heldKiB();
         QVERIFY(closeGallery());
         QTRY_COMPARE_WITH_TIMEOUT(thumbnails->cachedCount(), 0, 10000);
-        // A few seconds, as a user looks at the survey list again; the memory comes back within them.
+        // The memory comes back within a few seconds, as the user looks at the survey list again.
         QElapsedTimer closed;
         closed.start();
         qint64 after = heldKiB();
