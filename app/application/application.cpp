@@ -59,7 +59,8 @@ void logInformation(const QString &text)
 // thread's arena keep twice that at its top, where malloc_trim() does not reach. Once a gallery had
 // decoded photos and video frames on its worker threads, each of their arenas kept several MiB for
 // good. With glibc's initial thresholds kept, pictures and frames (128 KiB and more) are mapped on
-// their own and unmapped when freed, and arena tops are given back as they free up.
+// their own and unmapped when freed, and arena tops are given back as they free up. The live
+// stream's buffers are pooled, so showing it costs nothing more.
 void keepAllocatorThresholds()
 {
 #ifdef __GLIBC__

@@ -27,6 +27,8 @@ const int WorkerDepth = 2;
 // A thumbnail as a texture of its own, which goes when its item goes. Qt Quick would put a picture
 // this small into its shared texture atlas: one texture as large as the window rounded up to powers
 // of two (32 MiB at 2560 x 1600), made for the first such picture and kept as long as the window.
+// Apart, the thumbnails are drawn one by one rather than in one batch: a screen of them does not
+// feel it.
 class CStandaloneTextureFactory : public QQuickTextureFactory
 {
 public:
