@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QQuickWindow>
 #include <QThread>
 #include <QUrl>
 
@@ -23,6 +24,33 @@ namespace {
 // manager, where requests Qt Quick has given up on are dropped before any work is done.
 const int WorkerDepth = 2;
 
+// A thumbnail as a texture of its own, which goes when its item goes. Qt Quick would put a picture
+// this small into its shared texture atlas: one texture as large as the window rounded up to powers
+// of two (32 MiB at 2560 x 1600), made for the first such picture and kept as long as the window.
+// Apart, the thumbnails are drawn one by one rather than in one batch: a screen of them does not
+// feel it.
+class CStandaloneTextureFactory : public QQuickTextureFactory
+{
+public:
+    explicit CStandaloneTextureFactory(const QImage &image)
+        : m_image(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied
+                      ? image
+                      : image.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+    {
+    }
+
+    QSGTexture *createTexture(QQuickWindow *window) const override
+    {
+        return window->createTextureFromImage(m_image, QQuickWindow::CreateTextureOptions());
+    }
+    QSize textureSize() const override { return m_image.size(); }
+    int textureByteCount() const override { return int(m_image.sizeInBytes()); }
+    QImage image() const override { return m_image; }
+
+private:
+    const QImage m_image;
+};
+
 } // namespace
 
 CImageResponse::CImageResponse(const QString &id, const QSize &requestedSize)
@@ -33,7 +61,7 @@ CImageResponse::CImageResponse(const QString &id, const QSize &requestedSize)
 
 QQuickTextureFactory *CImageResponse::textureFactory() const
 {
-    return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
+    return m_image.isNull() ? nullptr : new CStandaloneTextureFactory(m_image);
 }
 
 void CImageResponse::cancel()
