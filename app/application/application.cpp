@@ -20,6 +20,7 @@
 #include "videoplayer.h"
 #include "webloginservice.h"
 #include "webprojectservice.h"
+#include "runtime/allocator.h"
 #include "runtime/appruntimedata.h"
 #include "installerlauncher.h"
 #include "settings/settings.h"
@@ -37,10 +38,6 @@
 #include <QDir>
 #include <QTimer>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 using Quelto::Logging::CLogger;
 
 namespace {
@@ -54,29 +51,20 @@ void logInformation(const QString &text)
     CLogger::logMessage(CLogger::LogLevelInformation, kCategory, text, {});
 }
 
-// glibc raises its mmap threshold to the largest block freed so far (up to 32 MiB) and lets every
-// thread's arena keep twice that at its top, where malloc_trim() does not reach. Once a gallery had
-// decoded photos and video frames on its worker threads, each of their arenas kept several MiB for
-// good. With glibc's initial thresholds kept, pictures and frames (128 KiB and more) are mapped on
-// their own and unmapped when freed, and arena tops are given back as they free up. The live
-// stream's buffers are pooled, so showing it costs nothing more.
-void keepAllocatorThresholds()
+// Before QGuiApplication starts its first threads, which would take heaps of their own.
+int &afterAllocatorSetUp(int &argc)
 {
-#ifdef __GLIBC__
-    const int threshold = 128 * 1024;
-    mallopt(M_MMAP_THRESHOLD, threshold);
-    mallopt(M_TRIM_THRESHOLD, threshold);
-#endif
+    useOneAllocatorHeap();
+    return argc;
 }
 
 } // namespace
 
 CApplication::CApplication(int &argc, char **argv)
-    : QGuiApplication(argc, argv)
+    : QGuiApplication(afterAllocatorSetUp(argc), argv)
     , m_argc(argc)
     , m_argv(argv)
 {
-    keepAllocatorThresholds();
     qRegisterMetaType<ApplicationTypes::ApplicationError>("ApplicationTypes::ApplicationError");
     setApplicationVersion(QStringLiteral("v%1").arg(QLatin1String(VersionNumber)));
     QTimer::singleShot(0, this, &CApplication::delayedInit);

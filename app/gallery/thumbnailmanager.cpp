@@ -126,7 +126,8 @@ CThumbnailManager::CThumbnailManager(int photoWorkers, int videoWorkers)
             return;
         m_cache.clear();
         releaseSpareThumbnailPages();
-        // The workers' threads freed what they decoded, but the allocator keeps it for them.
+        // What the workers decoded is freed; in the one heap the program allocates from, this gives
+        // its pages back to the system.
         malloc_trim(0);
     });
     startPool(m_photos, photoWorkers > 0 ? photoWorkers : defaultPhotoWorkerCount(), false);

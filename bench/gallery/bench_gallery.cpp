@@ -20,6 +20,7 @@
 // temporary folder; a given folder keeps the generated files for the next run)
 
 #include "gstmultimedialibrary.h"
+#include "runtime/allocator.h"
 #include "thumbnailmanager.h"
 #include "thumbnailworkers.h"
 
@@ -448,6 +449,9 @@ bool runChild(const QString &side, const QString &folder, int photoCount, int vi
 
 int main(int argc, char *argv[])
 {
+    // The service's side allocates as the program does.
+    if (argc > 2 && qstrcmp(argv[1], "--side") == 0 && qstrncmp(argv[2], "service", 7) == 0)
+        useOneAllocatorHeap();
     QGuiApplication application(argc, argv);
     int gstArgc = 0;
     if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&gstArgc, nullptr))

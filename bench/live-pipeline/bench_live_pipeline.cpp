@@ -25,6 +25,7 @@
 #include "benchpairs.h"
 #include "core/systemtables.h"
 #include "gstmultimedialibrary.h"
+#include "runtime/allocator.h"
 #include "gstreamer/h264streamingpipeline.h"
 #include "gstsamplebuffer.h"
 #include "gstvideosurfacesink.h"
@@ -873,6 +874,9 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
 
 int main(int argc, char **argv)
 {
+    // The project's side allocates as the program does.
+    if (argc > 2 && qstrcmp(argv[1], "--client") == 0 && qstrcmp(argv[2], "project") == 0)
+        useOneAllocatorHeap();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The streamer logic's live path against bare GStreamer."));
