@@ -61,6 +61,21 @@ SimulatedWlanBackend::Network network(const QString &ssid)
     return result;
 }
 
+// A WLAN manager over a simulated adapter that sees these networks, scanning often.
+std::unique_ptr<CWlanNetworkManager> wlanSeeing(const QStringList &ssids)
+{
+    auto backend = std::make_unique<SimulatedWlanBackend>();
+    SimulatedWlanBackend::Interface adapter;
+    adapter.id = QStringLiteral("sim0");
+    adapter.description = QStringLiteral("Adapter");
+    for (const QString &ssid : ssids)
+        adapter.networks << network(ssid);
+    backend->addInterface(adapter);
+    CWlanNetworkManagerTiming timing;
+    timing.scanIntervalMs = 50;
+    return std::make_unique<CWlanNetworkManager>(std::move(backend), timing);
+}
+
 } // namespace
 
 class TestSessionManager : public QObject
@@ -87,16 +102,8 @@ private:
 
 void TestSessionManager::init()
 {
-    auto backend = std::make_unique<SimulatedWlanBackend>();
-    SimulatedWlanBackend::Interface adapter;
-    adapter.id = QStringLiteral("sim0");
-    adapter.description = QStringLiteral("Adapter");
-    adapter.networks = {network(QStringLiteral("Peerscope_SN12345")), network(QStringLiteral("Neighbours WiFi")),
-                        network(QStringLiteral("Kestro-0815"))};
-    backend->addInterface(adapter);
-    CWlanNetworkManagerTiming timing;
-    timing.scanIntervalMs = 50;
-    m_wlan = std::make_unique<CWlanNetworkManager>(std::move(backend), timing);
+    m_wlan = wlanSeeing({QStringLiteral("Peerscope_SN12345"), QStringLiteral("Neighbours WiFi"),
+                         QStringLiteral("Kestro-0815")});
     m_permissions = std::make_unique<CLinuxPermissionChecker>();
     m_host = std::make_unique<RecordingHost>();
     m_manager = std::make_unique<CSessionManager>(m_wlan.get(), m_permissions.get(), m_host.get());
@@ -257,22 +264,14 @@ int decoderChild(const QString &networkName, const QString &trigger, bool otherD
             rank = otherDecoderFirst ? GST_RANK_PRIMARY + 1 : GST_RANK_MARGINAL;
         gst_plugin_feature_set_rank(decoder, rank);
     }
-    auto backend = std::make_unique<SimulatedWlanBackend>();
-    SimulatedWlanBackend::Interface adapter;
-    adapter.id = QStringLiteral("sim0");
-    adapter.description = QStringLiteral("Adapter");
-    adapter.networks = {network(networkName)};
-    backend->addInterface(adapter);
-    CWlanNetworkManagerTiming timing;
-    timing.scanIntervalMs = 50;
-    CWlanNetworkManager wlan(std::move(backend), timing);
+    const std::unique_ptr<CWlanNetworkManager> wlan = wlanSeeing({networkName});
     CLinuxPermissionChecker permissions;
     RecordingHost host;
-    CSessionManager manager(&wlan, &permissions, &host);
+    CSessionManager manager(wlan.get(), &permissions, &host);
     if (trigger == QLatin1String("connect"))
         manager.connectToSystem(networkName, false);
     else
-        wlan.setNetworkScanEnabled(true);
+        wlan->setNetworkScanEnabled(true);
     if (!QTest::qWaitFor([] { return GvTest::elementPluginLoaded("rtph264depay"); }, 20000))
         return 3;
     // The preload runs on the global pool; what it loads is loaded once the pool is done.
@@ -298,18 +297,10 @@ int pluginsChild(const QString &trigger)
     if (!depayloader)
         return PluginMissing; // nothing that could be preloaded: no pass
     gst_object_unref(depayloader);
-    auto backend = std::make_unique<SimulatedWlanBackend>();
-    SimulatedWlanBackend::Interface adapter;
-    adapter.id = QStringLiteral("sim0");
-    adapter.description = QStringLiteral("Adapter");
-    adapter.networks = {network(QStringLiteral("Peerscope_SN12345"))};
-    backend->addInterface(adapter);
-    CWlanNetworkManagerTiming timing;
-    timing.scanIntervalMs = 50;
-    CWlanNetworkManager wlan(std::move(backend), timing);
+    const std::unique_ptr<CWlanNetworkManager> wlan = wlanSeeing({QStringLiteral("Peerscope_SN12345")});
     CLinuxPermissionChecker permissions;
     RecordingHost host;
-    CSessionManager manager(&wlan, &permissions, &host);
+    CSessionManager manager(wlan.get(), &permissions, &host);
     // Started and idle, nothing in range: the plug-ins stay unloaded.
     QTest::qWait(300);
     if (GvTest::elementPluginLoaded("rtph264depay"))
@@ -317,7 +308,7 @@ int pluginsChild(const QString &trigger)
     if (trigger == QLatin1String("connect"))
         manager.connectToSystem(QStringLiteral("Peerscope_SN12345"), false);
     else
-        wlan.setNetworkScanEnabled(true);
+        wlan->setNetworkScanEnabled(true);
     return QTest::qWaitFor([] { return GvTest::elementPluginLoaded("rtph264depay"); }, 20000) ? 0 : 3;
 }
 
