@@ -558,7 +558,8 @@ void tst_ProjectScreens::projectNameStopsWhereItsFolderNameWould()
 
     QVERIFY(tap(QStringLiteral("okButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
-    const QString folder = projectRootPath() + longest + QLatin1Char('/');
+    const QString folder = runtimeData()->currentProjectPath();
+    QCOMPARE(QDir(folder).dirName(), longest);
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("project.xml")));
     QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ProjectListScreen"), Wait);
