@@ -10,6 +10,8 @@
 #include "frame/rynsystemslibrary.h"
 #include "remotemedia/remotemediastorage.h"
 #include "media/mediadirectories.h"
+#include "messages/messagetables.h"
+#include "multimedia/storagespace.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 #include "surveyproject.h"
@@ -47,7 +49,7 @@ CMediaViewScreenController::CMediaViewScreenController(const CServiceRegistry &s
             // are those of a frame capture.
             const QString message = videoPlaybackErrorMessage(error);
             if (message.isEmpty())
-                onVideoPlayerErrorOccurred();
+                onVideoPlayerErrorOccurred(error);
             else if (!videoUrl().isEmpty() && player->sourceUrl() == videoUrl())
                 emit errorOccurred(message);
         });
@@ -168,27 +170,45 @@ void CMediaViewScreenController::setupMediaDirectories()
         m_services.mediaDirectories->update();
 }
 
-void CMediaViewScreenController::takePhoto(const QString &fileName)
+void CMediaViewScreenController::takePhoto()
 {
+    const QString fileName = createPhotoFileName();
+    if (fileName.isEmpty()) {
+        // No name could be reserved: where the folder's storage is full, that is why.
+        const QString folder = photoFolder();
+        emit photoCaptureFailed(!folder.isEmpty() && Ryn::Multimedia::storageIsFull(folder) ? storageFullMessage()
+                                                                                            : QString());
+        return;
+    }
     if (m_services.videoPlayer)
         m_services.videoPlayer->captureImage(fileName);
 }
 
-QString CMediaViewScreenController::createPhotoFileName()
+QString CMediaViewScreenController::storageFullMessage()
+{
+    return streamingErrorMessage(Ryn::MultimediaTypes::StreamingErrorImageCaptureStorageFull);
+}
+
+QString CMediaViewScreenController::photoFolder()
 {
     CAppRuntimeData *runtime = m_services.appRuntimeData;
     CSettings *settings = m_services.settings;
-    QString folder;
     const bool customFolders = settings && settings->workType() == CSettings::WorkWithCustomDirectories;
     if (runtime && (runtime->projectSelected() || customFolders)) {
         setupMediaDirectories();
-        folder = runtime->photoDirectory();
-    } else {
-        if (runtime && QFileInfo(runtime->lastPhotoFolder()).isDir())
-            folder = withTrailingSlash(runtime->lastPhotoFolder());
-        else if (m_fileUrl.isLocalFile())
-            folder = withTrailingSlash(QFileInfo(m_fileUrl.toLocalFile()).absolutePath());
+        return runtime->photoDirectory();
     }
+    if (runtime && QFileInfo(runtime->lastPhotoFolder()).isDir())
+        return withTrailingSlash(runtime->lastPhotoFolder());
+    if (m_fileUrl.isLocalFile())
+        return withTrailingSlash(QFileInfo(m_fileUrl.toLocalFile()).absolutePath());
+    return QString();
+}
+
+QString CMediaViewScreenController::createPhotoFileName()
+{
+    CSettings *settings = m_services.settings;
+    const QString folder = photoFolder();
     if (folder.isEmpty())
         return QString();
     const int format = settings && settings->photoFileFormat() == CSettings::PhotoFileFormatJPEG ? MediaFileTypeJpeg
@@ -198,12 +218,18 @@ QString CMediaViewScreenController::createPhotoFileName()
     return name;
 }
 
-void CMediaViewScreenController::onVideoPlayerErrorOccurred()
+void CMediaViewScreenController::onVideoPlayerErrorOccurred(int error)
 {
-    // A reserved name the player could not fill is no photo.
-    if (!m_reservedPhotoFileName.isEmpty() && QFileInfo(m_reservedPhotoFileName).size() == 0)
-        QFile::remove(m_reservedPhotoFileName);
+    const QString reserved = m_reservedPhotoFileName;
     m_reservedPhotoFileName.clear();
+    // Only a capture of this screen's is told here.
+    if (reserved.isEmpty())
+        return;
+    // A reserved name the player could not fill is no photo.
+    if (QFileInfo(reserved).size() == 0)
+        QFile::remove(reserved);
+    emit photoCaptureFailed(error == Ryn::MultimediaTypes::PlaybackErrorImageCaptureStorageFull ? storageFullMessage()
+                                                                                                 : QString());
 }
 
 void CMediaViewScreenController::onVideoPlayerImageCaptured(QString fileName)

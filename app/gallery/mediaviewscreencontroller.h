@@ -68,8 +68,9 @@ public:
     // "mm:ss" of a time in milliseconds, the minutes not bounded; rounded to whole seconds first.
     static QString timeText(qlonglong milliseconds);
 
-    // Saves the frame the player shows under that name.
-    Q_INVOKABLE void takePhoto(const QString &fileName);
+    // Saves the frame the player shows as a photo under a name of createPhotoFileName: photoCreated
+    // or photoCaptureFailed follow (either may come before this returns).
+    Q_INVOKABLE void takePhoto();
     // A new, reserved name for a frame saved from the shown video: in the project's photo folder
     // while a project is open, in the custom photo folder when the work type names one, else in
     // the last photo folder or beside the video. Empty when no name can be made.
@@ -95,6 +96,9 @@ signals:
     void videoPositionTextChanged();
     void videoDurationTextChanged();
     void photoCreated(QString fileName);
+    // Take Photo saved nothing. The message says so when the storage is full, as the live Photo's
+    // does; otherwise it is empty and the screen tells the failure in its own words.
+    void photoCaptureFailed(QString message);
     void downloadStarted();
     void errorOccurred(QString errorMessage);
     // Something the user should know that did not stop the action (a file left on the camera).
@@ -105,12 +109,17 @@ signals:
 
 public slots:
     void onVideoPlayerImageCaptured(QString fileName);
-    void onVideoPlayerErrorOccurred();
+    // A Ryn::MultimediaTypes::PlaybackError of a frame capture.
+    void onVideoPlayerErrorOccurred(int error);
     void updateVideoPositionText(qlonglong position);
     void updateVideoDurationText();
 
 private:
     bool isOutsideProject(const QUrl &url) const;
+    // The folder a frame saved from the video goes to (see createPhotoFileName); empty when none.
+    QString photoFolder();
+    // The live Photo's message for a photo its full storage had no room for.
+    static QString storageFullMessage();
     QString currentProjectPath() const;
 
     const CServiceRegistry m_services;

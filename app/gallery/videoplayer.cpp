@@ -5,6 +5,7 @@
 
 #include "communication/peeraddress.h"
 #include "logger.h"
+#include "multimedia/photofile.h"
 #include "messages/errorcode.h"
 
 #include <gst/player/player.h>
@@ -15,6 +16,7 @@
 using Ryn::GStreamer::CGstVideoSurfaceSink;
 using Ryn::GStreamer::CVideoRenderer;
 using Ryn::MultimediaTypes;
+using Ryn::Multimedia::writePhotoFile;
 using Quelto::Logging::CLogger;
 
 namespace {
@@ -333,14 +335,16 @@ void CVideoPlayer::onImageCaptured(QImage image)
     const QString fileName = m_pendingCaptureFileName;
     if (fileName.isEmpty())
         return;
-    const int quality = m_imageOutputFormat == MultimediaTypes::ImageOutputFormatJPEG ? 100 : -1;
-    if (image.save(fileName, nullptr, quality)) {
-        m_pendingCaptureFileName.clear();
+    // Written as the live Photo writes: whole or not at all, a full storage told apart.
+    const MultimediaTypes::StreamingError written =
+        writePhotoFile(image, fileName, m_imageOutputFormat == MultimediaTypes::ImageOutputFormatJPEG);
+    m_pendingCaptureFileName.clear();
+    if (written == MultimediaTypes::StreamingErrorNone)
         emit imageCaptured(fileName);
-    } else {
-        emit errorOccurred(MultimediaTypes::PlaybackErrorImageCaptureFileAccess);
-        m_pendingCaptureFileName.clear();
-    }
+    else
+        emit errorOccurred(written == MultimediaTypes::StreamingErrorImageCaptureStorageFull
+                               ? MultimediaTypes::PlaybackErrorImageCaptureStorageFull
+                               : MultimediaTypes::PlaybackErrorImageCaptureFileAccess);
 }
 
 void CVideoPlayer::onImageCaptureFailed()

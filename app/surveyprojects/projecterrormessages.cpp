@@ -67,6 +67,8 @@ const MessageRow Messages[] = {
      "The project could not be deleted because it is open.\n\nPlease close the project first."},
     // Told by projectsFolderUnavailableMessage, which names the folder.
     {nullptr, nullptr},
+    {"ProjectErrorNameTooLong",
+     "The project name is too long for a folder name.\n\nPlease use a shorter name for the project."},
 };
 
 constexpr unsigned int MessageCount = sizeof(Messages) / sizeof(Messages[0]);

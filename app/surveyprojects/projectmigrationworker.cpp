@@ -130,7 +130,8 @@ bool CProjectMigrationWorker::moveFolder(const QString &source, const QString &d
     if (target.exists() || !QFileInfo(source).isDir())
         return false;
     // Hidden, so that the project list never shows the half-copied folder.
-    const QString staging = target.absolutePath() + QStringLiteral("/.gv-moving-") + target.fileName();
+    const QString staging =
+        target.absolutePath() + QLatin1Char('/') + FileSystemConstants::MovingFolderPrefix + target.fileName();
     QDir(staging).removeRecursively();
     if (!copyFolder(source, staging, sync) || !QDir().rename(staging, destination)) {
         QDir(staging).removeRecursively();

@@ -244,6 +244,8 @@ CProjectServiceWorker::PreparedFolder CProjectServiceWorker::prepareProjectFolde
     const QString folderName = visibleFolderName(sanitizeDirectoryName(name));
     if (folderName.isEmpty() || isUnusableProjectName(name))
         return {ProjectTypes::ProjectErrorCreateInvalidProjectName, QString()};
+    if (!fitsProjectFolderName(folderName))
+        return {ProjectTypes::ProjectErrorNameTooLong, QString()};
     // Never in a projects folder that is away: a folder made in its place would hide under the card
     // once it is back.
     if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir())
@@ -551,6 +553,8 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString &projectPat
     const QString folderName = visibleFolderName(sanitizeFileName(newName));
     if (folderName.isEmpty() || isUnusableProjectName(newName))
         return fail(ProjectTypes::ProjectErrorRenameInvalidProjectName);
+    if (!fitsProjectFolderName(folderName))
+        return fail(ProjectTypes::ProjectErrorNameTooLong);
     if (readError == ProjectTypes::ProjectErrorLoadVersionTooNew) {
         // Rewriting the file would drop what this version cannot read.
         CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,

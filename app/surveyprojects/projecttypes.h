@@ -55,6 +55,8 @@ enum ProjectError : unsigned int {
     // The project's folder is not there because its projects folder is away (a card pulled, a drive
     // not connected): nothing is written, so that no folder is made in its place.
     ProjectErrorProjectsFolderUnavailable = 20,
+    // Create or rename: the name gives a folder name longer than a file system holds.
+    ProjectErrorNameTooLong = 21,
 };
 Q_ENUM_NS(ProjectError)
 

@@ -14,7 +14,8 @@
 // and all), another opens a quarter of the survey and then the whole one (a later opening). The
 // side that goes first alternates from pair to pair, and each figure is the median [min-max] of
 // the per-pair ratios. The service's cache holds what the bare passes throw away: each peak is
-// also given less the cache bound.
+// also given less the cache bound. Both sides allocate as the program does (one heap) and hand
+// the freed memory back alike once a pass is closed, so that neither figure is the allocator's.
 //
 // Usage: bench_gallery [--pairs N] [photos] [videos] [folder]   (defaults 5, 2000, 200 and a
 // temporary folder; a given folder keeps the generated files for the next run)
@@ -48,9 +49,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib> // defines __GLIBC__ where it applies
 #include <functional>
 #include <memory>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -322,6 +328,10 @@ Figures bareRun(const QStringList &photos, const QStringList &videos, int photoT
     }
     figures.allMs = timer.nsecsElapsed() / 1e6;
     figures.failed = failed;
+    // Closed: what was freed goes back as the manager hands it back once its cache went.
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     figures.afterKiB = residentMemoryKiB();
     return figures;
 }
@@ -449,9 +459,9 @@ bool runChild(const QString &side, const QString &folder, int photoCount, int vi
 
 int main(int argc, char *argv[])
 {
-    // The service's side allocates as the program does.
-    if (argc > 2 && qstrcmp(argv[1], "--side") == 0 && qstrncmp(argv[2], "service", 7) == 0)
-        useOneAllocatorHeap();
+    // Every side allocates as the program does, before the first threads start: with glibc's
+    // per-thread heaps the bare side's peak and what it keeps after closing would be the allocator's.
+    useOneAllocatorHeap();
     QGuiApplication application(argc, argv);
     int gstArgc = 0;
     if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&gstArgc, nullptr))
@@ -578,8 +588,19 @@ int main(int argc, char *argv[])
     out() << QStringLiteral("left after the whole survey, screen closed (MiB):   service %1, bare %2\n")
                  .arg(spread(serviceAfter), spread(bareAfter));
     out() << QStringLiteral("longest GUI stall (ms): %1; failed: %2\n").arg(spread(stalls)).arg(failed);
-    out() << "cache bound: " << QString::number(cacheMiB, 'f', 0) << " MiB (" << CThumbnailManager::CacheSize
-          << " thumbnails of at most " << CThumbnailManager::MaxWidth << " x " << CThumbnailManager::MaxHeight
-          << " at three bytes a pixel); " << GvBench::loadAverageText() << Qt::endl;
+    // The closing note: the peak of a later opening beside the cache bound, both sides on one heap.
+    out() << QStringLiteral("after a quarter survey, both sides on one heap: peak %1 MiB, bare %2 MiB, ratio %3; "
+                            "less the cache bound of %4 MiB (%5 thumbnails of at most %6 x %7 at three bytes a "
+                            "pixel): %8 MiB, ratio %9; ")
+                 .arg(peak.medianMeasured(), 0, 'f', 0)
+                 .arg(peak.medianBare(), 0, 'f', 0)
+                 .arg(peak.ratioText())
+                 .arg(cacheMiB, 0, 'f', 0)
+                 .arg(CThumbnailManager::CacheSize)
+                 .arg(CThumbnailManager::MaxWidth)
+                 .arg(CThumbnailManager::MaxHeight)
+                 .arg(peakLessCache.medianMeasured(), 0, 'f', 0)
+                 .arg(peakLessCache.ratioText())
+          << GvBench::loadAverageText() << Qt::endl;
     return failed == 0 ? 0 : 1;
 }

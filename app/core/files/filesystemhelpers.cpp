@@ -12,6 +12,11 @@
 #include <QUrl>
 #include <QUuid>
 
+namespace {
+constexpr char MovingPrefix[] = ".gv-moving-";
+constexpr int NameMaximumBytes = 255;
+} // namespace
+
 namespace FileSystemConstants {
 const QString ProjectsFolderName = QStringLiteral("Gullyvane-Projects/");
 const QString TemplatesFolderName = QStringLiteral("DrawingTemplates/");
@@ -26,6 +31,8 @@ const QString SuffixJpg = QStringLiteral("jpg");
 const QString SuffixJpeg = QStringLiteral("jpeg");
 const QString SuffixMp4 = QStringLiteral("mp4");
 const QString NameFilterPrefix = QStringLiteral("*.");
+const QString MovingFolderPrefix = QString::fromLatin1(MovingPrefix);
+const int MaximumProjectFolderNameBytes = NameMaximumBytes - int(sizeof(MovingPrefix) - 1);
 } // namespace FileSystemConstants
 
 using namespace FileSystemConstants;
@@ -247,6 +254,12 @@ QString sanitizeFileName(const QString &name)
 QString sanitizeDirectoryName(const QString &name)
 {
     return withTrailingSlash(sanitizeFileName(name.trimmed()));
+}
+
+bool fitsProjectFolderName(const QString &name)
+{
+    const QStringRef folder = name.endsWith(QLatin1Char('/')) ? name.leftRef(name.size() - 1) : name.leftRef(-1);
+    return folder.toUtf8().size() <= MaximumProjectFolderNameBytes;
 }
 
 QString createUniqueFileName(const QString &directory, const QString &suffix, bool includePath)

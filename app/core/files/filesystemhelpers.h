@@ -22,6 +22,12 @@ extern const QString SuffixJpg;             // "jpg"
 extern const QString SuffixJpeg;            // "jpeg"
 extern const QString SuffixMp4;             // "mp4"
 extern const QString NameFilterPrefix;      // "*."
+extern const QString MovingFolderPrefix;    // ".gv-moving-"
+// The longest name of a project folder, in UTF-8 bytes: a file or folder name holds 255 bytes on the
+// tablet's file systems (ext4 counts UTF-8 bytes; FAT and exFAT cards count UTF-16 units, which are
+// never more than the bytes), less MovingFolderPrefix, under which a project moved to another drive is
+// copied first.
+extern const int MaximumProjectFolderNameBytes;
 } // namespace FileSystemConstants
 
 // Standard folders.
@@ -51,6 +57,10 @@ QString relativePathFromUrl(const QString &url, const QString &basePath);
 // separators and control characters become "_", and so does a name made only of dots.
 QString sanitizeFileName(const QString &name);
 QString sanitizeDirectoryName(const QString &name);
+// Whether a project folder of that name (a "/" at the end aside) can be made: at most
+// MaximumProjectFolderNameBytes in UTF-8. A project name fits when it does: the sanitizers never make
+// a name longer.
+bool fitsProjectFolderName(const QString &name);
 
 // A name "yyyy-MM-dd_HH-mm_NNNN.suffix" that no file in the folder has yet; empty after
 // 9,998 taken names. With includePath the name is reserved: an empty file of that name is

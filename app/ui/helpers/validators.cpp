@@ -1,5 +1,7 @@
 #include "helpers/validators.h"
 
+#include "files/filesystemhelpers.h"
+
 CDoubleValidator::CDoubleValidator(QObject *parent)
     : QDoubleValidator(parent)
 {
@@ -28,7 +30,16 @@ void InputValueProxyValidator::setValidationType(ValidationType type)
 QValidator::State InputValueProxyValidator::validate(QString &input, int &pos) const
 {
     const State state = QRegExpValidator::validate(input, pos);
-    if (state == Invalid)
+    if (state == Invalid) {
         emit validationFailed();
+        return state;
+    }
+    // The sanitized name is the folder's (trimmed when created): what is typed here always fits. A
+    // name that is too long already (given as the default) can still be shortened: the field refuses
+    // only an edit from a valid text to an invalid one.
+    if (m_validationType == ProjectNameValidation && !fitsProjectFolderName(sanitizeFileName(input))) {
+        emit nameTooLong();
+        return Invalid;
+    }
     return state;
 }

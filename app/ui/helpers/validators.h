@@ -14,7 +14,8 @@ public:
     State validate(QString &input, int &pos) const override;
 };
 
-// Validates value input by type; project names must not hold "&", "<" or ">".
+// Validates value input by type; project names must not hold "&", "<" or ">", and must fit a folder
+// name, which is bounded in bytes (UTF-8), not in characters.
 class InputValueProxyValidator : public QRegExpValidator
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
 signals:
     void validationTypeChanged();
     void validationFailed() const;
+    // A project name refused because its folder's name would be too long.
+    void nameTooLong() const;
 
 private:
     ValidationType m_validationType = NoValidation;

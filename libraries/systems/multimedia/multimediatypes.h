@@ -27,7 +27,9 @@ public:
         PlaybackErrorNone = 0,
         PlaybackErrorInternal = 1,
         PlaybackErrorImageCaptureFileAccess = 2,
-        PlaybackErrorImageCaptureInternal = 3
+        PlaybackErrorImageCaptureInternal = 3,
+        // The frame was not saved: its storage has no room for it.
+        PlaybackErrorImageCaptureStorageFull = 4
     };
     Q_ENUM(PlaybackError)
 

@@ -19,14 +19,18 @@
 #include "projectservice.h"
 #include "projectxml.h"
 #include "runtime/appruntimedata.h"
+#include "media/mediadirectories.h"
 #include "settings/settings.h"
+#include "smallvolumes.h"
 #include "surveygalleryscreencontroller.h"
 #include "thumbnailmanager.h"
 #include "videoplayer.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QPainter>
 #include <QQmlApplicationEngine>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace GvTest::AppWindow;
@@ -59,6 +63,19 @@ QImage pipePhoto(int number)
     return image;
 }
 
+// Empty when the suite runs in a mount namespace of its own, else why not.
+QString g_privateMountsMissing;
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()) + QLatin1Char(':') + QString::number(it.fileInfo().size()));
+    files.sort();
+    return files;
+}
+
 QByteArray fileHash(const QString &path)
 {
     QFile file(path);
@@ -84,6 +101,8 @@ private slots:
     void mediaViewOfAPlayingVideo_data();
     void mediaViewOfAPlayingVideo();
     void frameFromTheVideoIsFiledIntoTheSurvey();
+    void frameOnAFullStorageSaysSo_data();
+    void frameOnAFullStorageSaysSo();
     void seekWhilePausedStaysWhereItWasSought();
     void damagedVideoIsTold_data();
     void damagedVideoIsTold();
@@ -434,6 +453,76 @@ void tst_GalleryScreens::frameFromTheVideoIsFiledIntoTheSurvey()
     closeTop();
 }
 
+void tst_GalleryScreens::frameOnAFullStorageSaysSo_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("English") << "en_US" << "The photo was not saved because the storage of the tablet is full" << "Error";
+    QTest::newRow("German") << "de_DE" << "der Speicher des Tablets voll ist" << "Fehler";
+}
+
+// Take Photo on a full storage says that it is full, as the live Photo does (its text and code), and
+// leaves no file; the button can be used again.
+void tst_GalleryScreens::frameOnAFullStorageSaysSo()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, says);
+    QFETCH(QString, caption);
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
+    CApplication *app = CApplication::instance();
+    const QString folder = QDir::homePath() + QStringLiteral("/Full storage/");
+    QString error;
+    QVERIFY2(GvTest::mountSmallVolume(folder, 192 * 1024, &error), qPrintable(error));
+    const auto restore = qScopeGuard([&] {
+        GvTest::unmountVolume(folder, nullptr);
+        app->settings()->setLocaleName(QStringLiteral("en_US"));
+        app->settings()->setWorkType(CSettings::WorkWithProjects);
+        app->mediaDirectories()->reset();
+    });
+    {
+        // Filled up to the last block.
+        QFile filler(folder + QStringLiteral("filler.bin"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        for (int i = 0; i < 1000 && filler.write(block) == block.size() && filler.flush(); ++i) {
+        }
+    }
+    const QStringList before = filesBelow(folder);
+    app->settings()->setLocaleName(locale);
+    app->settings()->setWorkType(CSettings::WorkWithCustomDirectories);
+    app->settings()->setCustomPhotoFolder(folder);
+    app->settings()->setCustomVideoFolder(folder);
+
+    QVERIFY(resize(QSize(2560, 1600)));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 1));
+    click(gridItem(1));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    CVideoPlayer *player = app->videoPlayer();
+    QTRY_VERIFY_WITH_TIMEOUT(player->state() == Ryn::MultimediaTypes::PlaybackRunning && player->position() > 500, 20000);
+    // Paused, so that the clip does not end beneath the box.
+    click(item(QStringLiteral("videoOutput")));
+    QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackPaused);
+    click(item(QStringLiteral("captureButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), 10000);
+    const QString text = topScreen()->property("text").toString();
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("0x10007")), qPrintable(text));
+    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), caption);
+    QCOMPARE(filesBelow(folder), before);
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-storage-full-") + locale);
+    }
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    QTRY_VERIFY(item(QStringLiteral("captureButton"))->isEnabled());
+    closeTop();
+    closeTop();
+}
+
 // Paused, a tap on the slider moves the video there: the slider and the time stay at the new place
 // (they do not snap back to where the video was paused), and playing goes on from there.
 void tst_GalleryScreens::seekWhilePausedStaysWhereItWasSought()
@@ -729,7 +818,12 @@ void tst_GalleryScreens::cleanupTestCase()
 int main(int argc, char *argv[])
 {
     GvTest::recordWarnings();
-    return GvTest::runApplicationSuite(argc, argv, [](int count, char **values) {
+    const auto prepare = [](const QString &) {
+        // Before any thread exists: a full storage is a small volume of the suite's own.
+        GvTest::enterPrivateMountNamespace(&g_privateMountsMissing);
+        return true;
+    };
+    return GvTest::runApplicationSuite(argc, argv, prepare, [](int count, char **values) {
         tst_GalleryScreens test;
         return QTest::qExec(&test, count, values);
     });

@@ -8,6 +8,8 @@
 #include "surveygallerymodeldataprovider.h"
 
 #include "media/mediadirectories.h"
+#include "messages/messagetables.h"
+#include "multimedia/multimediatypes.h"
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 
@@ -40,6 +42,8 @@ private slots:
     void downloadFolders();
     void savedFrameIsFiledIntoTheSurvey();
     void reservedFrameNameGoesWhenTheSaveFails();
+    void failedFrameSaveIsTold_data();
+    void failedFrameSaveIsTold();
 
 private:
     QString projectPath() const { return m_dir->path() + QStringLiteral("/Elm Road/"); }
@@ -363,7 +367,7 @@ void tst_MediaView::reservedFrameNameGoesWhenTheSaveFails()
     QVERIFY(name.startsWith(projectPath() + QStringLiteral("Photos/")));
     QVERIFY(name.endsWith(QLatin1String(".png")));
     QVERIFY(QFile::exists(name));
-    controller.onVideoPlayerErrorOccurred();
+    controller.onVideoPlayerErrorOccurred(Ryn::MultimediaTypes::PlaybackErrorImageCaptureFileAccess);
     QVERIFY(!QFile::exists(name));
 
     // Without a project and without a last photo folder, beside the video.
@@ -376,6 +380,46 @@ void tst_MediaView::reservedFrameNameGoesWhenTheSaveFails()
     const QString beside = controller.createPhotoFileName();
     QVERIFY2(beside.startsWith(m_dir->path() + QStringLiteral("/clips/")), qPrintable(beside));
     QVERIFY(beside.endsWith(QLatin1String(".jpg")));
+}
+
+void tst_MediaView::failedFrameSaveIsTold_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("storageFull");
+    QTest::newRow("not written") << int(Ryn::MultimediaTypes::PlaybackErrorImageCaptureFileAccess) << false;
+    QTest::newRow("no frame") << int(Ryn::MultimediaTypes::PlaybackErrorImageCaptureInternal) << false;
+    QTest::newRow("storage full") << int(Ryn::MultimediaTypes::PlaybackErrorImageCaptureStorageFull) << true;
+}
+
+// A frame that was not saved is told once, a full storage in the live Photo's words and code; the
+// screen tells any other failure in its own.
+void tst_MediaView::failedFrameSaveIsTold()
+{
+    QFETCH(int, error);
+    QFETCH(bool, storageFull);
+    CMediaViewScreenController controller(services());
+    controller.setFileUrl(QUrl::fromLocalFile(projectPath() + QStringLiteral("Videos/v.mp4")));
+    QSignalSpy failed(&controller, &CMediaViewScreenController::photoCaptureFailed);
+    // Without a player the name stays reserved, as while a capture runs.
+    controller.takePhoto();
+    QCOMPARE(failed.count(), 0);
+    const QStringList reserved = QDir(projectPath() + QStringLiteral("Photos")).entryList({QStringLiteral("*.png")});
+    QCOMPARE(reserved.size(), 1);
+    controller.onVideoPlayerErrorOccurred(error);
+    QCOMPARE(failed.count(), 1);
+    const QString message = failed.first().first().toString();
+    if (storageFull) {
+        QCOMPARE(message, streamingErrorMessage(Ryn::MultimediaTypes::StreamingErrorImageCaptureStorageFull));
+        QVERIFY2(message.startsWith(QStringLiteral("The photo was not saved because the storage of the tablet is full")),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("0x10007")), qPrintable(message));
+    } else {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    }
+    QVERIFY(!QFile::exists(projectPath() + QStringLiteral("Photos/") + reserved.first()));
+    // A capture error without a capture of this screen's is not its to tell.
+    controller.onVideoPlayerErrorOccurred(error);
+    QCOMPARE(failed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_MediaView)

@@ -79,6 +79,7 @@ private slots:
     void projectsFolderChangeMovesProjects();
     void projectsFolderMoveFailureSaysWhy_data();
     void projectsFolderMoveFailureSaysWhy();
+    void projectNameStopsWhereItsFolderNameWould();
 
 private:
 
@@ -524,6 +525,48 @@ void tst_ProjectScreens::projectsFolderMoveFailureSaysWhy()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), video);
     QCOMPARE(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Create Project typed key by key in two-byte letters: the field stops at the longest name a
+// folder can hold (counted in bytes, not letters) and says why; that name makes its project.
+void tst_ProjectScreens::projectNameStopsWhereItsFolderNameWould()
+{
+    QVERIFY(backToStart());
+    QVERIFY(tap(QStringLiteral("manageProjectsButton")));
+    QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
+    QVERIFY(tap(QStringLiteral("createProjectButton")));
+    QCOMPARE(topKey(), QStringLiteral("ValueInputScreen"));
+    QQuickItem *input = item(QStringLiteral("valueInput"));
+    QTRY_VERIFY(input->hasActiveFocus());
+    const QChar umlaut(0x00E4);
+    for (int i = 0; i < 130; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QString(umlaut));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Adiaeresis, Qt::NoModifier, QString(umlaut));
+        QCoreApplication::sendEvent(window(), &press);
+        QCoreApplication::sendEvent(window(), &release);
+    }
+    const QString longest(122, umlaut);
+    QCOMPARE(input->property("text").toString(), longest);
+    QQuickItem *warning = item(QStringLiteral("projectNameWarning"));
+    QVERIFY(warning->isVisible());
+    QCOMPARE(warning->property("text").toString(),
+             QStringLiteral("The project name cannot be any longer: it is also the name of the project's folder."));
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        VERIFY_SCREENSHOT(QStringLiteral("ValueInputScreen-ProjectNameTooLong-") + sizeName(size));
+    }
+
+    QVERIFY(tap(QStringLiteral("okButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
+    const QString folder = runtimeData()->currentProjectPath();
+    QCOMPARE(QDir(folder).dirName(), longest);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("project.xml")));
+    QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ProjectListScreen"), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!runtimeData()->projectSelected(), Wait);
+    projectService()->deleteProject(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), Wait);
+    QVERIFY(backToStart());
 }
 
 // What the suite needs before the application starts, in its temporary home.

@@ -26,7 +26,7 @@ void TestProjectErrorMessages::defaultTexts_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("code");
     QTest::newRow("none") << 0u << QString() << QString();
-    QTest::newRow("beyond the table") << 21u << QString() << QString();
+    QTest::newRow("beyond the table") << 22u << QString() << QString();
     QTest::newRow("internal") << 1u << "An internal error related to the project occurred" << "0x60001";
     QTest::newRow("rename of open project") << 11u << "An internal error related to the project occurred"
                                             << "0x6000B";
@@ -37,6 +37,8 @@ void TestProjectErrorMessages::defaultTexts_data()
                                             << "0x60012";
     QTest::newRow("delete of open project") << 19u << "The project could not be deleted because it is open"
                                             << "0x60013";
+    QTest::newRow("name too long for its folder")
+        << 21u << "The project name is too long for a folder name.\n\nPlease use a shorter name" << "0x60015";
     QTest::newRow("folder exists") << 9u << "The project could not be created because a folder with the name" << "0x60009";
 }
 

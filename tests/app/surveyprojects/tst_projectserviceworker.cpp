@@ -181,6 +181,18 @@ void TestProjectServiceWorker::createErrors_data()
     // A leading dot would hide the folder from the list of the next start.
     QTest::newRow("no hidden folder") << "../x" << 0 << "___x/";
     QTest::newRow("leading dot") << ".profile" << 0 << "_profile/";
+    // The folder's name is bounded in bytes (UTF-8), with room for the prefix a move to another
+    // drive copies it under; a name beyond is told as such, not as a folder that cannot be written.
+    const QString umlaut(QChar(0x00E4));
+    QTest::newRow("too long: 304 characters") << QString(304, QLatin1Char('a')) << 21 << "";
+    QTest::newRow("too long: 150 two-byte characters") << umlaut.repeated(150) << 21 << "";
+    QTest::newRow("too long: 123 two-byte characters") << umlaut.repeated(123) << 21 << "";
+    QTest::newRow("too long: 82 three-byte characters") << QString(QChar(0x6F22)).repeated(82) << 21 << "";
+    QTest::newRow("longest: 244 bytes") << QString(244, QLatin1Char('a')) << 0 << QString(244, QLatin1Char('a')) + '/';
+    QTest::newRow("longest: 122 two-byte characters") << umlaut.repeated(122) << 0 << umlaut.repeated(122) + '/';
+    // Blanks at the ends are no part of a new project's folder name.
+    QTest::newRow("longest with blanks around") << "  " + QString(244, QLatin1Char('a')) + "  " << 0
+                                                << QString(244, QLatin1Char('a')) + '/';
 }
 
 void TestProjectServiceWorker::createErrors()
@@ -509,6 +521,10 @@ void TestProjectServiceWorker::renameErrors_data()
     QTest::newRow("empty") << "" << false << 13;
     QTest::newRow("dot dot") << ".." << false << 13;
     QTest::newRow("dot") << "." << false << 13;
+    QTest::newRow("too long: 304 characters") << QString(304, QLatin1Char('a')) << false << 21;
+    QTest::newRow("too long: 123 two-byte characters") << QString(QChar(0x00E4)).repeated(123) << false << 21;
+    // Kept whole when renamed: a blank at the end makes it one byte too long.
+    QTest::newRow("too long: 244 bytes and a blank") << QString(244, QLatin1Char('a')) + ' ' << false << 21;
 }
 
 void TestProjectServiceWorker::renameErrors()

@@ -60,6 +60,11 @@ FullScreen {
             if (controller.videoUrl.toString() !== screen._shownVideo)
                 screen.startVideo()
         }
+        onPhotoCaptureFailed: {
+            screen._capturing = false
+            // A full storage is told as the live Photo tells it.
+            MessageBox.error(message !== "" ? message : tr.msg("PhotoCaptureFailed", "The photo could not be saved."), "")
+        }
         onDownloadStarted: screenManager.show("MediaDownloadScreen", {})
         onErrorOccurred: MessageBox.error(errorMessage, "")
         onNoticeOccurred: MessageBox.info(message, tr.txt("NoticeCaption", "Camera files"))
@@ -73,17 +78,6 @@ FullScreen {
     Translator {
         id: tr
         translationClassName: "Halvorstead.Peerscope.App.MediaViewScreen"
-    }
-
-    Connections {
-        target: screen.hasPlayer ? videoPlayer : null
-        function onErrorOccurred(errorCode) {
-            // A video that does not play is told by the controller.
-            if (!screen._capturing || errorCode === MultimediaTypes.PlaybackErrorInternal)
-                return
-            screen._capturing = false
-            MessageBox.error(tr.msg("PhotoCaptureFailed", "The photo could not be saved."), "")
-        }
     }
 
     // --- Video ------------------------------------------------------------------------------------
@@ -128,14 +122,10 @@ FullScreen {
             startVideo()
     }
 
+    // Its answer (photoCreated or photoCaptureFailed) may come before the call returns.
     function takePhoto() {
-        var name = controller.createPhotoFileName()
-        if (name === "") {
-            MessageBox.error(tr.msg("PhotoCaptureFailed", "The photo could not be saved."), "")
-            return
-        }
         _capturing = true
-        controller.takePhoto(name)
+        controller.takePhoto()
     }
 
     // --- Deleting and editing -------------------------------------------------------------------

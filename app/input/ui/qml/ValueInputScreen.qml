@@ -13,9 +13,11 @@ StandardScreen {
     property var minimumValue
     property var maximumValue
     property int decimals: 2
-    // 0: any text; 1: a project name, which must not hold "&", "<" or ">".
+    // 0: any text; 1: a project name, which must not hold "&", "<" or ">" and must fit a folder name.
     property int validationType: 0
     property bool projectNameWarningVisible: false
+    // Why the last edit of a project name was refused: a character, or the length.
+    property bool _projectNameTooLong: false
 
     readonly property bool numeric: typeof minimumValue === "number" || typeof maximumValue === "number"
     readonly property bool acceptable: input.acceptableInput
@@ -34,11 +36,19 @@ StandardScreen {
         screenManager.close()
     }
 
-    // Refuses the characters a project name must not hold, and says so.
+    // Refuses the characters a project name must not hold, and a name too long for its folder, and
+    // says so.
     InputValueProxyValidator {
         id: textValidator
         validationType: screen.validationType
-        onValidationFailed: screen.projectNameWarningVisible = true
+        onValidationFailed: {
+            screen._projectNameTooLong = false
+            screen.projectNameWarningVisible = true
+        }
+        onNameTooLong: {
+            screen._projectNameTooLong = true
+            screen.projectNameWarningVisible = true
+        }
     }
 
     DoubleValidator {
@@ -92,7 +102,9 @@ StandardScreen {
         visible: screen.projectNameWarningVisible
         color: Design.warningColor
         wrapMode: Text.WordWrap
-        text: tr.txt("InvalidProjectNameCharacters", "A project name must not contain the characters &, < and >.")
+        text: screen._projectNameTooLong
+              ? tr.txt("ProjectNameTooLong", "The project name cannot be any longer: it is also the name of the project's folder.")
+              : tr.txt("InvalidProjectNameCharacters", "A project name must not contain the characters &, < and >.")
     }
 
     Button {

@@ -152,6 +152,48 @@ private slots:
         QCOMPARE(type.count(), 3);
     }
 
+    // A project name is also its folder's name, which a file system bounds in bytes (UTF-8), not in
+    // characters: a name of few characters of several bytes each is refused as well.
+    void projectNameFitsItsFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fits");
+        const QString a = QStringLiteral("a");
+        const QString umlaut = QString(QChar(0x00E4));                 // two bytes
+        const QString han = QString(QChar(0x6F22));                    // three bytes
+        const QString pipe = QString::fromUcs4(U"\U0001F6B0");         // four bytes, two UTF-16 units
+        QTest::newRow("304 characters, as one was typed") << a.repeated(304) << false;
+        QTest::newRow("244 bytes") << a.repeated(244) << true;
+        QTest::newRow("245 bytes") << a.repeated(245) << false;
+        QTest::newRow("122 two-byte characters") << umlaut.repeated(122) << true;
+        QTest::newRow("123 two-byte characters, 246 bytes") << umlaut.repeated(123) << false;
+        QTest::newRow("81 three-byte characters") << han.repeated(81) << true;
+        QTest::newRow("82 three-byte characters, 246 bytes") << han.repeated(82) << false;
+        QTest::newRow("61 four-byte characters") << pipe.repeated(61) << true;
+        QTest::newRow("62 four-byte characters, 248 bytes") << pipe.repeated(62) << false;
+        QTest::newRow("mixed, 244 bytes") << (QStringLiteral("Élan Avenue ") + han.repeated(77)) << true;
+        // Blanks at the ends count: a rename keeps them in the folder's name.
+        QTest::newRow("244 bytes and a blank") << (a.repeated(244) + QLatin1Char(' ')) << false;
+    }
+
+    void projectNameFitsItsFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fits);
+        InputValueProxyValidator names;
+        names.setValidationType(InputValueProxyValidator::ProjectNameValidation);
+        QSignalSpy tooLong(&names, &InputValueProxyValidator::nameTooLong);
+        QSignalSpy failed(&names, &InputValueProxyValidator::validationFailed);
+        int pos = name.size();
+        QString input = name;
+        QCOMPARE(names.validate(input, pos), fits ? QValidator::Acceptable : QValidator::Invalid);
+        QCOMPARE(tooLong.count(), fits ? 0 : 1);
+        QCOMPARE(failed.count(), 0);
+        // Any text may be as long as it is without the project name's validation.
+        InputValueProxyValidator any;
+        QCOMPARE(any.validate(input, pos), QValidator::Acceptable);
+    }
+
     void modelDataAccessor()
     {
         QStringListModel model({QStringLiteral("a"), QStringLiteral("b")});

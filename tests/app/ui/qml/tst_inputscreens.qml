@@ -113,6 +113,72 @@ Item {
             compare(answers, ["ABC"])
         }
 
+        // A project name is also its folder's name, bounded in bytes (UTF-8): the field takes what
+        // fits and says why it takes no more, whatever the characters' size.
+        function test_valueInputProjectNameFitsItsFolder_data() {
+            return [
+                { tag: "one byte each", character: "a", fitting: 244 },
+                { tag: "two bytes each", character: "\u00e4", fitting: 122 },
+                { tag: "three bytes each", character: "\u6f22", fitting: 81 },
+                { tag: "four bytes each", character: "\ud83d\udeb0", fitting: 61 }
+            ]
+        }
+
+        function test_valueInputProjectNameFitsItsFolder(data) {
+            var almost = data.character.repeat(data.fitting - 1)
+            var screen = screenManager.show("ValueInputScreen", { validationType: 1, defaultValue: almost,
+                                                                  screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            var warning = findChild(screen, "projectNameWarning")
+            var full = almost + data.character
+            input.insert(input.length, data.character)
+            compare(input.text, full)
+            verify(!warning.visible)
+            input.insert(input.length, data.character)
+            compare(input.text, full)
+            verify(warning.visible)
+            compare(warning.text, "The project name cannot be any longer: it is also the name of the project's folder.")
+            verify(findChild(screen, "okButton").enabled)
+            // A refused character is told as such again.
+            input.insert(0, "<")
+            compare(warning.text, "A project name must not contain the characters &, < and >.")
+            keyClick(Qt.Key_Return)
+            compare(answers, [full])
+        }
+
+        // Typed key by key, the field stops at the last byte that fits.
+        function test_valueInputProjectNameTypedToItsEnd() {
+            var screen = screenManager.show("ValueInputScreen", { validationType: 1, defaultValue: "a".repeat(242),
+                                                                  screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            input.cursorPosition = input.length
+            for (var i = 0; i < 5; ++i)
+                keyClick("b")
+            compare(input.text, "a".repeat(242) + "bb")
+            verify(findChild(screen, "projectNameWarning").visible)
+        }
+
+        // A name too long already (from Quelto Web, or written before) can be shortened until it fits.
+        function test_valueInputProjectNameTooLongIsShortened() {
+            var screen = screenManager.show("ValueInputScreen", { validationType: 1, defaultValue: "a".repeat(304),
+                                                                  screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            var ok = findChild(screen, "okButton")
+            compare(input.text.length, 304)
+            verify(!ok.enabled)
+            verify(findChild(screen, "projectNameWarning").visible)
+            input.cursorPosition = input.length
+            for (var i = 0; i < 59; ++i)
+                keyClick(Qt.Key_Backspace)
+            compare(input.text.length, 245)
+            verify(!ok.enabled)
+            keyClick(Qt.Key_Backspace)
+            compare(input.text.length, 244)
+            verify(ok.enabled)
+            mouseClick(ok)
+            compare(answers, ["a".repeat(244)])
+        }
+
         function test_valueInputAnyTextByDefault() {
             var screen = screenManager.show("ValueInputScreen", { screenCallback: record })
             keyClick("<")
