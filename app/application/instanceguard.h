@@ -37,7 +37,7 @@ public:
     Claim claim();
     // For a start that found another running: asks it to come to the front. True once it said it
     // did, false when it did not answer in time (still starting, or ending).
-    bool askRunningToShow(int timeoutMs = 5000);
+    bool askRunningToShow(int timeoutMs = 10000);
     // The lock stays until the process has ended, past this object: a program that is still
     // finishing its files keeps a new start out.
     void keepLockUntilExit() { m_keepLock = true; }
