@@ -37,6 +37,7 @@
 
 #include <QDir>
 #include <QTimer>
+#include <QWindow>
 
 using Quelto::Logging::CLogger;
 
@@ -242,6 +243,10 @@ void CApplication::createServices()
     m_services.webLoginService = webLoginService;
     m_services.webProjectService = webProjectService;
     m_services.projectService = new CProjectService(m_services.settings);
+    // A recording cut while its card was away is repaired as soon as the card is back, before its
+    // project is listed, opened, uploaded or moved.
+    m_services.projectService->setRootFoundHandler(
+        [] { Ryn::Multimedia::CUnfinishedRecordings::repairMarkedRecordings(); });
     m_services.drawingTemplateService = new CDrawingTemplateService;
     setUpDrawingTemplateService(m_services.drawingTemplateService, m_services.settings);
     m_services.mediaImportService = new CMediaImportService;
@@ -315,4 +320,17 @@ void CApplication::requestCurrentProjectSizeUpdate()
     CAppRuntimeData *runtimeData = m_services.appRuntimeData;
     if (runtimeData && m_services.projectService && runtimeData->currentProject())
         m_services.projectService->updateProjectSizeOnClose(runtimeData->currentProject());
+}
+
+void CApplication::bringToFront()
+{
+    logInformation(QStringLiteral("Another start of the program brings this one to the front."));
+    const QWindowList windows = topLevelWindows();
+    for (QWindow *window : windows) {
+        if (!window->isVisible())
+            continue;
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->raise();
+        window->requestActivate();
+    }
 }

@@ -60,6 +60,8 @@ public slots:
     void onApplicationSettingsUseSoftwareDecodingChanged();
     void onApplicationSettingsPhotoFileFormatChanged();
     void requestCurrentProjectSizeUpdate();
+    // Another start of the program asked for it: its window comes to the front, out of the task bar.
+    void bringToFront();
 
 private slots:
     void updateSleepPermission();

@@ -332,6 +332,12 @@ void CProjectService::recheckProjectRoot()
     QMetaObject::invokeMethod(worker, [worker] { worker->checkRoot(); });
 }
 
+void CProjectService::setRootFoundHandler(const std::function<void()> &handler)
+{
+    CProjectServiceWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, handler] { worker->setRootFoundHandler(handler); });
+}
+
 void CProjectService::onProjectCreated(uint taskId, QString projectPath, SurveyProjectPtr project,
                                        ProjectTypes::ProjectError error)
 {

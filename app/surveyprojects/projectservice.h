@@ -71,6 +71,8 @@ public:
     static constexpr int RootPollInterval = 2000;
     // Has the worker look at once whether the projects root went away or came back.
     Q_INVOKABLE void recheckProjectRoot();
+    // CProjectServiceWorker::setRootFoundHandler, from the next look at the root on.
+    void setRootFoundHandler(const std::function<void()> &handler);
 
     bool migrationInProgress() const { return m_migrationInProgress; }
     Q_INVOKABLE bool migrationRequired() const { return m_migrationRequired; }

@@ -273,6 +273,8 @@ void CProjectServiceWorker::init(const QString &rootProjectPath)
         m_watcher.removePaths(watched);
     m_rootPath = root;
     const bool available = !root.isEmpty() && QFileInfo(root).isDir();
+    if (available && m_rootFoundHandler)
+        m_rootFoundHandler();
     if (available)
         m_watcher.addPath(root);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
@@ -718,4 +720,9 @@ void CProjectServiceWorker::loadManholeList(uint taskId, const SurveyProjectPtr 
     CManholeXmlReader reader;
     const ManholeListPtr list = reader.read(folder + ManholeFileName);
     emit manholeListLoaded(taskId, list, reader.error());
+}
+
+void CProjectServiceWorker::setRootFoundHandler(const std::function<void()> &handler)
+{
+    m_rootFoundHandler = handler;
 }

@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 // One row of the project list.
@@ -142,6 +143,10 @@ public:
     Q_INVOKABLE void createSurveyVideo(uint taskId, const SurveyProjectPtr &project, const SurveyPtr &survey,
                                        const QString &fileName, const QString &comment);
     Q_INVOKABLE void loadManholeList(uint taskId, const SurveyProjectPtr &project);
+    // Runs on this thread each time the projects root is found there (at init, and when it is back),
+    // before anything learns of it: what must be mended in its folders before a project is opened,
+    // uploaded or moved.
+    void setRootFoundHandler(const std::function<void()> &handler);
 
     // Reads a project file, falling back to project.xml_bak when project.xml is missing or damaged.
     static SurveyProjectPtr readProjectFile(const QString &folderPath, bool headerOnly,
@@ -180,4 +185,5 @@ private:
     mutable QMutex m_listMutex;
     COpenProjectRegistry *m_registry;
     QString m_rootPath;
+    std::function<void()> m_rootFoundHandler;
 };

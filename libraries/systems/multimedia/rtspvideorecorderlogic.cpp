@@ -107,6 +107,8 @@ CRTSPVideoRecorderLogic::~CRTSPVideoRecorderLogic()
         // A file still being written when the wait ran out keeps its mark for the next start.
         if (!m_pipeline->hasRecordedData() || (m_pipeline->reachedEndOfStream() && !m_pipelineErrorReported))
             CUnfinishedRecordings::removeMark(m_markPath);
+        else
+            CUnfinishedRecordings::releaseMark(m_markPath);
         delete m_pipeline;
     }
 }
@@ -142,9 +144,10 @@ void CRTSPVideoRecorderLogic::start()
         m_pipeline = nullptr;
     }
 
-    // A mark still there belongs to a file that was never settled; it stays for the next start.
+    // A mark still there belongs to a file that was never settled; it stays for a repair.
+    CUnfinishedRecordings::releaseMark(m_markPath);
     m_markPath = m_markDirectory.isEmpty() ? QString()
-                                           : CUnfinishedRecordings::writeMark(m_markDirectory, m_fileName);
+                                           : CUnfinishedRecordings::holdMark(m_markDirectory, m_fileName);
     m_fileSettled = false;
     m_pipeline = new GStreamer::CH264VideoRecordingPipeline(this);
     m_pipeline->setCaps(m_streamerLogic ? m_streamerLogic->h264Caps() : QByteArray());
@@ -297,7 +300,9 @@ void CRTSPVideoRecorderLogic::settleRecordingFile()
     bool keepMark = false;
     if (m_pipeline->hasRecordedData() && (!m_pipeline->reachedEndOfStream() || m_pipelineErrorReported))
         keepMark = !CUnfinishedRecordings::repairUnfinishedRecording(m_pipeline->fileName());
-    if (!keepMark)
+    if (keepMark)
+        CUnfinishedRecordings::releaseMark(m_markPath);
+    else
         CUnfinishedRecordings::removeMark(m_markPath);
     m_markPath.clear();
 }

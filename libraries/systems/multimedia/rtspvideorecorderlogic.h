@@ -25,10 +25,11 @@ class CRecordingStopwatch;
 // A recording that ends before the stream's first key frame holds no picture: its file is removed
 // and RecordingErrorNothingRecorded reported, before the state goes back to Stopped.
 //
-// While a recording runs, a mark in the mark folder names its file (CUnfinishedRecordings). A file
-// the muxer could not finish (a write failed, the card went) gets its length repaired when the
-// recording ends, and the mark goes; a mark left by a program that died names the file to repair at
-// the next start.
+// While a recording runs, a mark in the mark folder names its file (CUnfinishedRecordings), held by
+// this recorder so that no repair touches the file it writes. A file the muxer could not finish (a
+// write failed) gets its length repaired when the recording ends, and the mark goes; a mark kept
+// (the card went with the file) or left by a program that died names the file to repair at the
+// next start, or as soon as its card is back.
 class RYNSYSTEMS_EXPORT CRTSPVideoRecorderLogic : public QObject
 {
     Q_OBJECT

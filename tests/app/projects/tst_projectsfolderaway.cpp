@@ -11,6 +11,9 @@
 #include "projectservice.h"
 #include "settings/settings.h"
 
+#include "mp4recordingrepair.h"
+#include "multimedia/unfinishedrecordings.h"
+
 #include <QSettings>
 #include <QtTest>
 
@@ -37,6 +40,24 @@ QString cardProjectsFolder()
     return cardPath() + QStringLiteral("/Projects/");
 }
 
+// A recording cut off when the program was killed while it wrote to the card.
+QString cutRecordingOnCard(const QString &card)
+{
+    return card + QStringLiteral("/Projects/Harbour Road/Videos/cut.mp4");
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList unfinishedRecordingMarks()
+{
+    return QDir(Ryn::Multimedia::CUnfinishedRecordings::defaultMarkDirectory())
+        .entryList({QStringLiteral("*.mark")}, QDir::Files);
+}
+
 QString sizeName(const QSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
@@ -55,11 +76,16 @@ private slots:
     void settingIsKeptAndSavedAgain();
     void projectsScreenSaysTheFolderIsAway_data();
     void projectsScreenSaysTheFolderIsAway();
+    void recordingCutWhileAwayIsRepairedOnceBack();
     void projectsShowOnceTheCardIsBack();
 };
 
 void tst_ProjectsFolderAway::initTestCase()
 {
+    // The mark the killed program left, in the folder that the application's name gives.
+    QVERIFY(!Ryn::Multimedia::CUnfinishedRecordings::writeMark(
+                 Ryn::Multimedia::CUnfinishedRecordings::defaultMarkDirectory(), cutRecordingOnCard(cardPath()))
+                 .isEmpty());
     QVERIFY(startScreenOnly());
     QVERIFY(settings()->projectMode());
     QTRY_VERIFY_WITH_TIMEOUT(projectService()->isProjectListReady(), Wait);
@@ -120,6 +146,41 @@ void tst_ProjectsFolderAway::projectsScreenSaysTheFolderIsAway()
     QVERIFY(backToStart());
 }
 
+// The program was killed while it recorded to the card, and started without it: the start-up keeps
+// the recording's mark. Put back while the program runs, the recording is repaired before anything
+// learns that the card's projects are there, so none of them is opened, uploaded or moved with it
+// cut; nothing was made in its place while the card was away.
+void tst_ProjectsFolderAway::recordingCutWhileAwayIsRepairedOnceBack()
+{
+    QCOMPARE(unfinishedRecordingMarks().size(), 1);
+    const QString recording = cutRecordingOnCard(cardPath());
+    QVERIFY(!QFileInfo::exists(cardPath()));
+    const QByteArray cut = contentOf(cutRecordingOnCard(pulledCardPath()));
+    QVERIFY(!cut.isEmpty());
+
+    QByteArray whenSeen;
+    const QMetaObject::Connection seen =
+        connect(projectService(), &CProjectService::projectRootAvailableChanged, this, [&] {
+            if (projectService()->projectRootAvailable() && whenSeen.isEmpty())
+                whenSeen = contentOf(recording);
+        });
+    QVERIFY(QDir().rename(pulledCardPath(), cardPath()));
+    QTRY_VERIFY_WITH_TIMEOUT(projectService()->projectRootAvailable(), Wait);
+    disconnect(seen);
+    QVERIFY(!whenSeen.isEmpty());
+    QVERIFY(whenSeen != cut);
+    QVERIFY(unfinishedRecordingMarks().isEmpty());
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    Ryn::Multimedia::CMP4RecordingRepair check(file);
+    QCOMPARE(check.run(), Ryn::Multimedia::CMP4RecordingRepair::NothingToRepair);
+    QCOMPARE(check.durationMs(), qint64(1500));
+    file.close();
+
+    QVERIFY(QDir().rename(cardPath(), pulledCardPath()));
+    QTRY_VERIFY_WITH_TIMEOUT(!projectService()->projectRootAvailable(), Wait);
+}
+
 // The card is put back while the screen is open, then pulled and put back while it is closed.
 void tst_ProjectsFolderAway::projectsShowOnceTheCardIsBack()
 {
@@ -150,8 +211,8 @@ void tst_ProjectsFolderAway::projectsShowOnceTheCardIsBack()
     QVERIFY(backToStart());
 }
 
-// The card's projects are made, and the card pulled, before the application starts; the settings
-// name its projects folder.
+// The card's projects are made, with a recording the last run could not finish, and the card
+// pulled, before the application starts; the settings name its projects folder.
 static bool prepareSuite(const QString &home)
 {
     using namespace ProjectFixtures;
@@ -159,7 +220,11 @@ static bool prepareSuite(const QString &home)
     const QString projects = card + QStringLiteral("/Projects/");
     if (!writeProject(projects, QStringLiteral("Harbour Road"), {section(QStringLiteral("H1"), QStringLiteral("H2"), 12)},
                       {}, 2)
-        || !writeProject(projects, QStringLiteral("Station Square"), {}, {}, 0)
+        || !writeProject(projects, QStringLiteral("Station Square"), {}, {}, 0))
+        return false;
+    const QString recording = cutRecordingOnCard(card);
+    if (!QFile::copy(QStringLiteral(GV_CUT_RECORDING), recording)
+        || !QFile::setPermissions(recording, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || !QDir().rename(card, home + QStringLiteral("/Card (pulled)")))
         return false;
     QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));

@@ -118,6 +118,9 @@ private slots:
             },
             20000);
         QVERIFY2(reached && helper.recordedMs >= killAfterMs, helper.output.constData());
+        // A repair while the recording runs (another program's start-up) leaves it to its writer.
+        QCOMPARE(CUnfinishedRecordings::repairMarkedRecordings(marks), 0);
+        QCOMPARE(marksIn(marks).size(), 1);
         ::kill(pid_t(helper.process.processId()), SIGKILL);
         QVERIFY(helper.process.waitForFinished(5000));
         QCOMPARE(helper.process.exitStatus(), QProcess::CrashExit);
