@@ -35,7 +35,7 @@ Texts that read wrongly in use:
     begins with a bare button name ("No removes the project.") reads as a negation in most languages;
     so does a button name followed by a verb ("Cancel stops the download."). Name the button in
     quotes ("Choose \"No\" to remove...").
-  * buttons shown side by side (the photo editor's Undo, Redo, Cancel and Save) carry different words
+  * buttons shown side by side (the photo editor's Undo, Redo, Templates, Cancel and Save) carry different words
     in every language, and Undo and Redo share no word stem with Cancel ("Annuler" twice, "Отменить"
     beside "Отмена").
 
@@ -362,7 +362,8 @@ def check_button_names(locales, rows, problems):
 
 PHOTO_EDITOR = "Halvorstead.Peerscope.App.PhotoEditorScreen.Txt."
 # Buttons shown side by side: (the buttons, the ones that must not look like the last of them).
-SIDE_BY_SIDE = [((PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo", PHOTO_EDITOR + "Cancel", PHOTO_EDITOR + "Save"),
+SIDE_BY_SIDE = [((PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo", PHOTO_EDITOR + "Templates", PHOTO_EDITOR + "Cancel",
+                  PHOTO_EDITOR + "Save"),
                  (PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo"), PHOTO_EDITOR + "Cancel")]
 STEM = 3
 
