@@ -375,10 +375,11 @@ def stem(text):
 
 def check_side_by_side(locales, rows, problems):
     for buttons, apart, cancel in SIDE_BY_SIDE:
-        if not all(k in rows for k in buttons):
+        present = [k for k in buttons if k in rows]
+        if len(present) < 2:
             continue
         for index, locale in enumerate(locales):
-            texts = {k: table_text(rows[k][index]).strip() for k in buttons if index < len(rows[k])}
+            texts = {k: table_text(rows[k][index]).strip() for k in present if index < len(rows[k])}
             seen = {}
             for k, text in texts.items():
                 if text.casefold() in seen:

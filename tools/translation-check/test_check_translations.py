@@ -215,6 +215,8 @@ class CheckTest(unittest.TestCase):
             ("Save equals Redo", rows("Défaire", "Refaire", "Annuler", "Refaire"), "the same FRA_F text"),
             ("Undo looks like Cancel", rows("Отменить", "Повторить", "Отмена"), "look alike"),
             ("Redo looks like Cancel", rows("Visszavonás", "Mégis", "Mégse"), "look alike"),
+            ("Templates equals Cancel", rows("Annuler", "Rétablir", "Modèles") +
+             [(editor + "Templates", "Templates", "Modèles")], "the same FRA_F text 'Modèles'"),
         ]
         for name, table, problem in cases:
             with self.subTest(name):
