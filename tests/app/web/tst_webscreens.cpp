@@ -320,8 +320,15 @@ void tst_WebScreens::webExchangeEndToEnd()
     QMetaObject::invokeMethod(m_opener.data(), "surveyGallery", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, 0));
     QVERIFY(opened.toBool());
     QVERIFY(waitForTop(QStringLiteral("SurveyGalleryScreen")));
+    // The question is one sentence with the file's name where each language puts it.
+    app->settings()->setLocaleName(QStringLiteral("de_DE"));
+    const auto english = qScopeGuard([app] { app->settings()->setLocaleName(QStringLiteral("en_US")); });
     click(row(QStringLiteral("mediaItem_0")));
-    QVERIFY(answer(QStringLiteral("leftButton")).startsWith(QStringLiteral("Do you want to download")));
+    QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
+    QCOMPARE(item(QStringLiteral("messageText"))->property("text").toString(),
+             QStringLiteral("Möchten Sie die Datei %1 herunterladen?").arg(RemotePhoto));
+    app->settings()->setLocaleName(QStringLiteral("en_US"));
+    QVERIFY(!answer(QStringLiteral("leftButton")).isEmpty());
     QVERIFY(waitForTop(QStringLiteral("WebDownloadScreen")));
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Download finished."));
     QCOMPARE(GvTest::waitUntil([&] { return QFile::exists(downloaded + QStringLiteral("Photos/") + RemotePhoto); }), true);
