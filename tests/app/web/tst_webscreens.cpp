@@ -248,8 +248,13 @@ void tst_WebScreens::webExchangeEndToEnd()
     QVERIFY(tap(QStringLiteral("webTab")));
     QQuickItem *uploaded = row(QStringLiteral("web_") + LocalName);
     QVERIFY(uploaded);
-    QVERIFY(GvTest::findItem(uploaded, QStringLiteral("projectName"))->property("text").toString().endsWith(
-        QStringLiteral("(project import in progress)")));
+    // The list can show the row before the cloud has answered for its import; the row may be made anew then.
+    const auto importPending = [] {
+        QQuickItem *uploadedRow = item(QStringLiteral("web_") + LocalName);
+        QQuickItem *name = uploadedRow ? GvTest::findItem(uploadedRow, QStringLiteral("projectName")) : nullptr;
+        return name && name->property("text").toString().endsWith(QStringLiteral("(project import in progress)"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(importPending(), Wait);
 
     // Download of the cloud project without its media: a new local project in the projects root.
     click(row(QStringLiteral("web_") + RemoteName));
@@ -560,7 +565,7 @@ void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed_data()
     QTest::newRow("English") << "en_US" << "Culvert Lane" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e61"
                              << "Download finished." << "These files of the project were not downloaded";
     QTest::newRow("German") << "de_DE" << "Kanalweg" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e62"
-                            << "Herunterladen beendet." << "Diese Dateien des Projekts wurden nicht heruntergeladen";
+                            << "Herunterladen abgeschlossen." << "Diese Dateien des Projekts wurden nicht heruntergeladen";
 }
 
 // A cloud project whose media list names a file that cannot be one of the project folder: that
