@@ -43,7 +43,7 @@ const MessageEntry MediaDownloadErrors[] = {
      "Please remove the file manually and try again."},
     {MediaDownloadErrorTransmissionFailed, "MediaDownloadErrorTransmissionFailed",
      "Failed to download the file {0} from the camera.\n\n"
-     "Please check the Wifi connectivity to the camera and try again."},
+     "Please check the Wi-Fi connectivity to the camera and try again."},
     {MediaDownloadErrorFileWriteFailed, "MediaDownloadErrorFileWriteFailed",
      "Failed to save the file {0} to your tablet.\n\n"
      "Please verify that the file download folder is not write-protected and try again."},

@@ -146,9 +146,9 @@ QString unfinishedDownloadQuestion(const QString &folderName, const Quelto::Tran
 {
     const QString key = QStringLiteral("MsgUnfinishedDownloadTakesName");
     const QString defaultText =
-        QStringLiteral("The project could not be created because a download from Quelto Web that did not "
-                       "finish takes its name: the folder \"{0}\" holds what arrived of it.\n\nRemove the "
-                       "unfinished download and create the project?");
+        QStringLiteral("The project could not be created because an unfinished download from Quelto Web "
+                       "already uses its name. The folder \"{0}\" contains the part downloaded so far.\n\n"
+                       "Remove the unfinished download and create the project?");
     const QVariantList parameters{folderName};
     if (translator)
         return translator->msg(TranslationHelperContext, key, defaultText, parameters);

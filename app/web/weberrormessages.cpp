@@ -20,7 +20,8 @@ QString webErrorMessage(int error)
         break;
     case 13:
         text = translatedErrorMessage(QStringLiteral("MsgWebEmptyMutimediaDownloadLink"),
-                                      QStringLiteral("Multimedia download file failed - please make sure that given multimedia file and project exists in your QueltoWeb account."));
+                                      QStringLiteral("The media file could not be downloaded. Please make sure that the file and its project "
+                                                     "still exist in your Quelto Web account."));
         break;
     case 2:
     case 4:

@@ -35,9 +35,16 @@ Texts that read wrongly in use:
     begins with a bare button name ("No removes the project.") reads as a negation in most languages;
     so does a button name followed by a verb ("Cancel stops the download."). Name the button in
     quotes ("Choose \"No\" to remove...").
-  * buttons shown side by side (the photo editor's Undo, Redo, Cancel and Save) carry different words
+  * buttons shown side by side (the photo editor's Undo, Redo, Templates, Cancel and Save) carry different words
     in every language, and Undo and Redo share no word stem with Cancel ("Annuler" twice, "Отменить"
     beside "Отмена").
+
+Typography of each column:
+  * quotation marks: each column quotes with its own marks (DEU „…“, POL „…”, SLV »…«, FRA «…», ...,
+    straight quotes where the column has always used them), opened and closed in pairs; markup such as
+    <font color='#D3DF3E'> is not text and may hold any quotes;
+  * French sets a non-breaking space (U+00A0) before ? : ! ; and inside « », so that the sign never
+    starts a line of its own (not in markup, addresses or times such as 12:30).
 """
 
 import argparse
@@ -355,7 +362,8 @@ def check_button_names(locales, rows, problems):
 
 PHOTO_EDITOR = "Halvorstead.Peerscope.App.PhotoEditorScreen.Txt."
 # Buttons shown side by side: (the buttons, the ones that must not look like the last of them).
-SIDE_BY_SIDE = [((PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo", PHOTO_EDITOR + "Cancel", PHOTO_EDITOR + "Save"),
+SIDE_BY_SIDE = [((PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo", PHOTO_EDITOR + "Templates", PHOTO_EDITOR + "Cancel",
+                  PHOTO_EDITOR + "Save"),
                  (PHOTO_EDITOR + "Undo", PHOTO_EDITOR + "Redo"), PHOTO_EDITOR + "Cancel")]
 STEM = 3
 
@@ -367,10 +375,11 @@ def stem(text):
 
 def check_side_by_side(locales, rows, problems):
     for buttons, apart, cancel in SIDE_BY_SIDE:
-        if not all(k in rows for k in buttons):
+        present = [k for k in buttons if k in rows]
+        if len(present) < 2:
             continue
         for index, locale in enumerate(locales):
-            texts = {k: table_text(rows[k][index]).strip() for k in buttons if index < len(rows[k])}
+            texts = {k: table_text(rows[k][index]).strip() for k in present if index < len(rows[k])}
             seen = {}
             for k, text in texts.items():
                 if text.casefold() in seen:
@@ -382,6 +391,83 @@ def check_side_by_side(locales, rows, problems):
                         and stem(texts[k]) == stem(texts[cancel]):
                     problems.append("%s and %s: the %s texts %r and %r look alike on buttons side by side"
                                     % (k, cancel, locale, texts[k], texts[cancel]))
+
+
+# Typography of each column ---------------------------------------------------------------------
+
+# The quotation marks of each column, opening and closing. A column not listed is not checked.
+QUOTES = {
+    "ENG_USA": ('"', '"'), "DEU_D": ("\u201e", "\u201c"), "CES_CZ": ("\u201e", "\u201c"),
+    "SLK_SK": ("\u201e", "\u201c"), "POL_PL": ("\u201e", "\u201d"), "HRV_HR": ("\u201e", "\u201d"),
+    "HUN_H": ("\u201e", "\u201d"), "SLV_SLO": ("\u00bb", "\u00ab"), "SPA_E": ("\u00ab", "\u00bb"),
+    "RUS_RUS": ("\u00ab", "\u00bb"), "FRA_F": ("\u00ab", "\u00bb"), "ITA_I": ('"', '"'),
+    "NLD_NL": ('"', '"'), "DAN_DK": ('"', '"'), "TUR_TR": ('"', '"'),
+}
+QUOTE_MARKS = '"\u201e\u201c\u201d\u00ab\u00bb'
+MARKUP = re.compile(r"<[^<>]*>")
+NBSP = "\u00a0"
+# Signs that take a non-breaking space before them, and marks that take one inside, per column.
+SPACED_BEFORE = {"FRA_F": "?:!;"}
+SPACED_INSIDE = {"FRA_F": ("\u00ab", "\u00bb")}
+# Not running text: markup, addresses and times ("12:30", "{0}:{1}").
+NOT_PROSE = re.compile(r"<[^<>]*>|\b\w+://\S*|(?:\d|\{\d+\}):(?=\d|\{\d+\})")
+
+
+def excerpt(text, pos):
+    return text[max(0, pos - 20):pos + 12]
+
+
+def check_quotes(locale, key, text, problems):
+    opening, closing = QUOTES[locale]
+    own = opening + closing
+    depth = 0
+    for m in re.finditer("[" + QUOTE_MARKS + "]", MARKUP.sub("", text)):
+        mark = m.group(0)
+        if mark not in own:
+            problems.append("%s: the %s text quotes with %r; the column writes %s...%s: %r"
+                            % (key, locale, mark, opening, closing, excerpt(m.string, m.start())))
+            return
+        if opening == closing:
+            depth = 1 - depth
+        elif mark == opening:
+            depth += 1
+        else:
+            depth -= 1
+            if depth < 0:
+                break
+        if depth > 1:
+            break
+    if depth != 0:
+        problems.append("%s: the %s text does not open and close its quotation marks %s...%s in pairs"
+                        % (key, locale, opening, closing))
+
+
+def check_spacing(locale, key, text, problems):
+    prose = NOT_PROSE.sub(lambda m: "x" * len(m.group(0)), text)
+    before = SPACED_BEFORE.get(locale, "")
+    opening, closing = SPACED_INSIDE.get(locale, ("", ""))
+    for i, c in enumerate(prose):
+        if c in before and i > 0 and prose[i - 1] not in NBSP + before:
+            problems.append("%s: the %s text needs a non-breaking space (U+00A0) before %r: %r"
+                            % (key, locale, c, excerpt(text, i)))
+        elif c == opening and prose[i + 1:i + 2] != NBSP:
+            problems.append("%s: the %s text needs a non-breaking space (U+00A0) after %r: %r"
+                            % (key, locale, c, excerpt(text, i)))
+        elif c == closing and prose[i - 1:i] != NBSP:
+            problems.append("%s: the %s text needs a non-breaking space (U+00A0) before %r: %r"
+                            % (key, locale, c, excerpt(text, i)))
+
+
+def check_typography(locales, rows, problems):
+    for key, row, _ in english_rows(locales, rows):
+        for index, locale in enumerate(locales):
+            if index >= len(row):
+                continue
+            text = table_text(row[index])
+            if locale in QUOTES:
+                check_quotes(locale, key, text, problems)
+            if locale in SPACED_BEFORE or locale in SPACED_INSIDE:
+                check_spacing(locale, key, text, problems)
 
 
 def table_text(value):
@@ -436,6 +522,7 @@ def check(root, table_path, verbose=False, out=sys.stdout):
     check_counts(locales, rows, problems)
     check_button_names(locales, rows, problems)
     check_side_by_side(locales, rows, problems)
+    check_typography(locales, rows, problems)
 
     for p in problems:
         print(p, file=out)

@@ -215,6 +215,8 @@ class CheckTest(unittest.TestCase):
             ("Save equals Redo", rows("Défaire", "Refaire", "Annuler", "Refaire"), "the same FRA_F text"),
             ("Undo looks like Cancel", rows("Отменить", "Повторить", "Отмена"), "look alike"),
             ("Redo looks like Cancel", rows("Visszavonás", "Mégis", "Mégse"), "look alike"),
+            ("Templates equals Cancel", rows("Annuler", "Rétablir", "Modèles") +
+             [(editor + "Templates", "Templates", "Modèles")], "the same FRA_F text 'Modèles'"),
         ]
         for name, table, problem in cases:
             with self.subTest(name):
@@ -223,6 +225,60 @@ class CheckTest(unittest.TestCase):
                     self.assertEqual(out, "")
                 else:
                     self.assertIn(problem, out)
+
+    def test_each_column_quotes_with_its_own_marks(self):
+        header = ("Keys", "ENG_USA", "DEU_D", "SLV_SLO", "ITA_I")
+        english = "The project \"{0}\" is open."
+        ok = ("Das Projekt \u201e{0}\u201c ist offen.", "Projekt \u00bb{0}\u00ab je odprt.",
+              "Il progetto \"{0}\" \u00e8 aperto.")
+        cases = [
+            ("own marks", ok, None),
+            ("straight quotes in German", ("Das Projekt \"{0}\" ist offen.",) + ok[1:],
+             "the DEU_D text quotes with '\"'"),
+            ("English closing mark in German", ("Das Projekt \u201e{0}\u201d ist offen.",) + ok[1:],
+             "the DEU_D text quotes with '\u201d'"),
+            ("Slovenian marks turned round", (ok[0], "Projekt \u00ab{0}\u00bb je odprt.", ok[2]),
+             "SLV_SLO text does not open and close"),
+            ("German mark left open", ("Das Projekt \u201e{0} ist offen.",) + ok[1:],
+             "DEU_D text does not open and close"),
+            ("a second style in a straight-quote column", ok[:2] + ("Il progetto \u00ab{0}\u00bb \u00e8 aperto.",),
+             "the ITA_I text quotes with '\u00ab'"),
+        ]
+        for name, texts, problem in cases:
+            with self.subTest(name):
+                out = self.check_rows([("Ctx.Txt.Open", english) + texts], header=header)
+                if problem is None:
+                    self.assertEqual(out, "")
+                else:
+                    self.assertIn(problem, out)
+
+    def test_markup_may_use_straight_quotes(self):
+        english = "Use <font color='#D3DF3E'><b>Quelto Web</b></font> and <a href=\"x\">this</a>"
+        german = "Nutzen Sie <font color=\"#D3DF3E\"><b>Quelto Web</b></font> und <a href=\"x\">dies</a>"
+        self.assertEqual(self.check_rows([("Ctx.Txt.Markup", english, german)]), "")
+
+    def test_french_non_breaking_spaces(self):
+        header = ("Keys", "ENG_USA", "FRA_F")
+        nb = "\u00a0"
+        cases = [
+            ("all in place", "Supprimer le mod\u00e8le \u00ab" + nb + "{0}" + nb + "\u00bb" + nb + "?", None),
+            ("plain space before ?", "Continuer le t\u00e9l\u00e9chargement ?", "before '?'"),
+            ("no space before :", "Fichiers sur la carte: {0}", "before ':'"),
+            ("plain space before !", "Termin\u00e9 !", "before '!'"),
+            ("plain space before ;", "Un" + nb + "; deux ; trois", "before ';'"),
+            ("plain space after \u00ab", "Le projet \u00ab {0}" + nb + "\u00bb", "after '\u00ab'"),
+            ("plain space before \u00bb", "Le projet \u00ab" + nb + "{0} \u00bb", "before '\u00bb'"),
+            ("times, addresses and markup", "\u00c0 12:30, {0}:{1}, https://web.example <font color='#D3DF3E'>x</font>", None),
+            ("doubled sign", "Vraiment" + nb + "?!", None),
+        ]
+        for name, french, problem in cases:
+            with self.subTest(name):
+                out = self.check_rows([("Ctx.Txt.Fr", "x {0} {1}" if "{1}" in french else
+                                        ("x {0}" if "{0}" in french else "x"), french)], header=header)
+                if problem is None:
+                    self.assertEqual(out, "")
+                else:
+                    self.assertIn("FRA_F text needs a non-breaking space (U+00A0) " + problem, out)
 
     def test_repository_table_is_consistent(self):
         here = os.path.dirname(os.path.abspath(__file__))

@@ -26,7 +26,7 @@ const MessageEntry StreamingErrors[] = {
      "drive is actually writable, and maybe try again with another filename."},
     {5, "MsgMultimediaCorruptedStreamDataError",
      "The video stream received from the camera contains erroneous data.\n"
-     "Please check if there is any possible interference with the WiFi."},
+     "Please check if there is any possible interference with the Wi-Fi."},
     {6, "MsgMultimediaImageCaptureInternalError",
      "An internal error has occurred when trying to capture an image.\n"
      "Please notify your service station about this error."},
@@ -60,7 +60,7 @@ const MessageEntry CameraCaptureErrors[] = {
      "Please check the camera and its SD card, and try again."},
     {2, "MsgCameraCaptureConnectionError",
      "The camera did not answer, so the photo or the video recording may be missing.\n"
-     "Please check if there is any possible interference with the WiFi, and try again."},
+     "Please check if there is any possible interference with the Wi-Fi, and try again."},
     {3, "MsgCameraCaptureFileNameUnknown",
      "The camera took the photo or the video, but did not tell its file name, so it could not be added to the "
      "survey.\nThe file stays on the camera's SD card; you find it in the Camera Gallery."},
@@ -85,7 +85,7 @@ const MessageEntry CommunicationErrors[] = {
      "An internal communication error occurred which was not supposed to happen.\n"
      "Please notify your service station about this error."},
     {3, "MsgCommunicatorConnectionError",
-     "Could not connect to the camera system.\nPlease check if there is any possible interference with the WiFi."},
+     "Could not connect to the camera system.\nPlease check if there is any possible interference with the Wi-Fi."},
     {4, "MsgUnsupportedSystemError",
      "The connected camera system is not supported by this software.\n"
      "Please check if there is a newer version of this software available."},

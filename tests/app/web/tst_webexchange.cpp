@@ -177,8 +177,8 @@ void TstWebExchange::errorMessages_data()
                                  << QStringLiteral("Upload to the Web failed - could not read one of the files you selected for upload.\n"
                                                    "Please check whether the files you selected for upload are still present and readable.");
     QTest::newRow("empty link") << 13
-                                << QStringLiteral("Multimedia download file failed - please make sure that given multimedia file and "
-                                                  "project exists in your QueltoWeb account.");
+                                << QStringLiteral("The media file could not be downloaded. Please make sure that the file and "
+                                                  "its project still exist in your Quelto Web account.");
     QTest::newRow("connection lost") << 15
                                      << QStringLiteral("The connection to the Quelto Web server was lost before the transfer "
                                                        "was complete.\nPlease check your Internet connection.");

@@ -248,8 +248,13 @@ void tst_WebScreens::webExchangeEndToEnd()
     QVERIFY(tap(QStringLiteral("webTab")));
     QQuickItem *uploaded = row(QStringLiteral("web_") + LocalName);
     QVERIFY(uploaded);
-    QVERIFY(GvTest::findItem(uploaded, QStringLiteral("projectName"))->property("text").toString().endsWith(
-        QStringLiteral("(project import in progress)")));
+    // The list can show the row before the cloud has answered for its import; the row may be made anew then.
+    const auto importPending = [] {
+        QQuickItem *uploadedRow = item(QStringLiteral("web_") + LocalName);
+        QQuickItem *name = uploadedRow ? GvTest::findItem(uploadedRow, QStringLiteral("projectName")) : nullptr;
+        return name && name->property("text").toString().endsWith(QStringLiteral("(project import in progress)"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(importPending(), Wait);
 
     // Download of the cloud project without its media: a new local project in the projects root.
     click(row(QStringLiteral("web_") + RemoteName));
@@ -320,8 +325,15 @@ void tst_WebScreens::webExchangeEndToEnd()
     QMetaObject::invokeMethod(m_opener.data(), "surveyGallery", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, 0));
     QVERIFY(opened.toBool());
     QVERIFY(waitForTop(QStringLiteral("SurveyGalleryScreen")));
+    // The question is one sentence with the file's name where each language puts it.
+    app->settings()->setLocaleName(QStringLiteral("de_DE"));
+    const auto english = qScopeGuard([app] { app->settings()->setLocaleName(QStringLiteral("en_US")); });
     click(row(QStringLiteral("mediaItem_0")));
-    QVERIFY(answer(QStringLiteral("leftButton")).startsWith(QStringLiteral("Do you want to download")));
+    QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
+    QCOMPARE(item(QStringLiteral("messageText"))->property("text").toString(),
+             QStringLiteral("Möchten Sie die Datei %1 herunterladen?").arg(RemotePhoto));
+    app->settings()->setLocaleName(QStringLiteral("en_US"));
+    QVERIFY(!answer(QStringLiteral("leftButton")).isEmpty());
     QVERIFY(waitForTop(QStringLiteral("WebDownloadScreen")));
     QCOMPARE(answer(QStringLiteral("rightButton")), QStringLiteral("Download finished."));
     QCOMPARE(GvTest::waitUntil([&] { return QFile::exists(downloaded + QStringLiteral("Photos/") + RemotePhoto); }), true);
@@ -553,7 +565,7 @@ void tst_WebScreens::unusableMediaNamesAreLeftOutAndNamed_data()
     QTest::newRow("English") << "en_US" << "Culvert Lane" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e61"
                              << "Download finished." << "These files of the project were not downloaded";
     QTest::newRow("German") << "de_DE" << "Kanalweg" << "3c1d7e2a-0b7f-4f55-9c1e-1a2b3c4d5e62"
-                            << "Herunterladen beendet." << "Diese Dateien des Projekts wurden nicht heruntergeladen";
+                            << "Herunterladen abgeschlossen." << "Diese Dateien des Projekts wurden nicht heruntergeladen";
 }
 
 // A cloud project whose media list names a file that cannot be one of the project folder: that

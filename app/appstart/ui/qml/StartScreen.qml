@@ -542,7 +542,7 @@ StandardScreen {
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
         text: controller.wifiAccessRestricted
-              ? tr.txt("LabelWifiAccessRestricted", "Cannot access Wifi networks because Location Services are disabled.\nPlease enable them to connect to a camera.")
+              ? tr.txt("LabelWifiAccessRestricted", "Cannot access Wi-Fi networks because Location Services are disabled.\nPlease enable them to connect to a camera.")
               : tr.txt("TxtLabelNoNetworksFound", "No camera systems found.")
     }
 

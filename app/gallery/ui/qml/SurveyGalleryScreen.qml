@@ -177,7 +177,7 @@ FullScreen {
                 screenCallback: screen.onMediaViewClosed
             })
         } else if (state === GalleryTypes.FileStateNotAvailable && cloudDownloadAvailable()) {
-            MessageBox.question(tr.msg("DownloadConfirmQuestion", "Do you want to download") + " " + name + "?", "",
+            MessageBox.question(tr.msg("DownloadConfirmQuestion", "Do you want to download {0}?", [name]), "",
                                 function(result) {
                                     if (MessageBox.action(result) === MessageBox.Action.Yes)
                                         screen.downloadFromCloud(name)

@@ -127,9 +127,9 @@ StandardScreen {
         Repeater {
             model: [
                 { simple: true, title: tr.txt("ButtonChooseSimpleMode", "Simple Mode"),
-                  details: tr.txt("TextSimpleModeDetails", "- Recommended for <font color='#D3DF3E'><b>Rillcam</b></font> and <font color='#D3DF3E'><b>Burrow Helm</b></font><br>- Manage photos and videos on the tablet yourself<br>- Try this mode to get to know the app for the first time<br>- Extend SimpleMode saving settings via <font color='#D3DF3E'><b>Settings->Projects&Directories</b></font>") },
+                  details: tr.txt("TextSimpleModeDetails", "- Recommended for <font color='#D3DF3E'><b>Rillcam</b></font> and <font color='#D3DF3E'><b>Burrow Helm</b></font><br>- Manage photos and videos on the tablet yourself<br>- Try this mode to get to know the app for the first time<br>- Extend Simple Mode saving settings via <font color='#D3DF3E'><b>Settings->Projects&Directories</b></font>") },
                 { simple: false, title: tr.txt("ButtonChooseAdvancedMode", "Advanced Mode"),
-                  details: tr.txt("TextAdvancedModeDetails", "- Recommended for <font color='#D3DF3E'><b>Peerscope</b></font><br>- Use projects to organize your photos and videos<br>- Upload your projects to <font color='#D3DF3E'><b>Quelto Web</b></font><br>- Extend AdvanceMode saving settings via <font color='#D3DF3E'><b>Settings->Projects & Directories</b></font>") }
+                  details: tr.txt("TextAdvancedModeDetails", "- Recommended for <font color='#D3DF3E'><b>Peerscope</b></font><br>- Use projects to organize your photos and videos<br>- Upload your projects to <font color='#D3DF3E'><b>Quelto Web</b></font><br>- Extend Advanced Mode saving settings via <font color='#D3DF3E'><b>Settings->Projects & Directories</b></font>") }
             ]
             delegate: T.AbstractButton {
                 id: choice

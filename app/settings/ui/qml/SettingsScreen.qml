@@ -53,7 +53,7 @@ StandardScreen {
         tr.txt("WorkWithProjects", "Work project-based, organize photos and videos automatically (required for Quelto Web)"),
         tr.txt("WorkWithProjectsCustomDirectories", "Work project-based, organize photos and videos automatically using custom base directory (no support for Quelto Web)"),
         tr.txt("WorkWithFiles", "Work without automated project & folder management (Simple Mode)"),
-        tr.txt("WorkWithFilesCustomDirectories", "Work without automated project & folder management using custom base directory(Simple Mode)")
+        tr.txt("WorkWithFilesCustomDirectories", "Work without automated project & folder management using a custom base directory (Simple Mode)")
     ]
 
     SettingsScreenController {
@@ -245,9 +245,9 @@ StandardScreen {
                 visible: screen.currentTab === 0 && controller.wifiInterfaceChangeSupported
                 width: parent.width
                 height: screen.rowsHeight(1.25)
-                caption: tr.txt("WifiInterface", "WiFi interface")
+                caption: tr.txt("WifiInterface", "Wi-Fi interface")
                 value: screen.activeWifiInterface !== "" ? screen.activeWifiInterface
-                                                          : tr.txt("NoWifiInterface", "No WiFi interface found")
+                                                          : tr.txt("NoWifiInterface", "No Wi-Fi interface found")
                 onClicked: {
                     var names = controller.queryWifiInterfaces()
                     screen.choose(caption, names, names.indexOf(screen.activeWifiInterface),

@@ -42,7 +42,7 @@ StandardScreen {
         case UpdateScreenController.UpdateStateInstallReady:
             return tr.txt("TxtLabelUpdateLaunchInstall", "Update is downloaded and ready for install.")
         default:
-            return tr.txt("TxtLabelUpdateInfo", "Please make sure that you are connected to a WiFi which has a connection to the Internet.\n\nIf you are connected to the WiFi of your camera system instead, software update will not work.")
+            return tr.txt("TxtLabelUpdateInfo", "Please make sure that you are connected to a Wi-Fi which has a connection to the Internet.\n\nIf you are connected to the Wi-Fi of your camera system instead, software update will not work.")
         }
     }
 

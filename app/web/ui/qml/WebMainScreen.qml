@@ -30,13 +30,13 @@ StandardScreen {
                                                                        projectName: projectDownloadName })
         onDownloadFailWebImportPending: MessageBox.info(projectDownloadName + " " + tr.msg("ProjectImportPendingDownloadFail", "cannot be downloaded because it is not imported by the web yet"),
                                                         tr.msg("PendingProjectImportCaption", "Project import pending"))
-        onUploadedProjectNameTaken: MessageBox.question(projectName + ": " + tr.msg("UploadProjectNameTakenQuestion", "Project with given name already exists on QueltoWeb. Do you want proceed anyway?"),
+        onUploadedProjectNameTaken: MessageBox.question(projectName + ": " + tr.msg("UploadProjectNameTakenQuestion", "A project with this name already exists on Quelto Web. Do you want to proceed anyway?"),
                                                         tr.msg("UploadProjectNameTakenCaption", "Project upload confirmation required"),
                                                         function(result) {
                                                             if (MessageBox.action(result) === MessageBox.Action.Yes)
                                                                 controller.uploadProject()
                                                         })
-        onReuploadProject: MessageBox.question(tr.msg("ReuploadProjectQuestion", "Project with given id already exists on QueltoWeb. Do you want to update it?"),
+        onReuploadProject: MessageBox.question(tr.msg("ReuploadProjectQuestion", "A project with this ID already exists on Quelto Web. Do you want to update it?"),
                                                tr.msg("ReuploadingProjectCaption", "Project update confirmation required"),
                                                function(result) {
                                                    if (MessageBox.action(result) === MessageBox.Action.Yes)

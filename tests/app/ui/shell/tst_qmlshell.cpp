@@ -537,7 +537,7 @@ void tst_QmlShell::screenshots()
     if (key == QLatin1String("MessageBoxScreen"))
         emit shell.uiEngine.applicationErrorOccurred(
             QStringLiteral("Could not connect to the camera system.\nPlease check if there is any possible interference "
-                           "with the WiFi.\n\nError Code: 0x20003"));
+                           "with the Wi-Fi.\n\nError Code: 0x20003"));
     else if (key != QLatin1String("StartScreen"))
         QVERIFY(shell.show(key));
 
