@@ -12,11 +12,11 @@ QString webErrorMessage(int error)
         break;
     case 3:
         text = translatedErrorMessage(QStringLiteral("MsgWebFalseCredentialsError"),
-                                      QStringLiteral("Failed to connect to the Quelto Web server - either your email or password are incorrect."));
+                                      QStringLiteral("Failed to connect to the Quelto Web server - your email address or password is incorrect."));
         break;
     case 6:
         text = translatedErrorMessage(QStringLiteral("MsgWebFileAccessError"),
-                                      QStringLiteral("Upload to the Web failed - could not read one of the files you selected for upload.\nPlease check whether the files you selected for upload are still present and readable."));
+                                      QStringLiteral("Upload to Quelto Web failed - could not read one of the files you selected for upload.\nPlease check whether the files you selected for upload are still present and readable."));
         break;
     case 13:
         text = translatedErrorMessage(QStringLiteral("MsgWebEmptyMutimediaDownloadLink"),
@@ -34,7 +34,7 @@ QString webErrorMessage(int error)
     case 12:
     case 14:
         text = translatedErrorMessage(QStringLiteral("MsgWebInternalError"),
-                                      QStringLiteral("An internal error related to the Web occurred which was not supposed to happen.\nPlease notify your service station about this error."));
+                                      QStringLiteral("An unexpected internal error related to Quelto Web occurred.\nPlease notify your service station about this error."));
         break;
     case 15:
         text = translatedErrorMessage(QStringLiteral("MsgWebConnectionLostError"),

@@ -23,7 +23,7 @@ const MessageEntry StreamingErrors[] = {
      "Please notify your service station about this error."},
     {4, "MsgMultimediaImageCaptureError",
      "Image capture error - could not write to the image output file.\nPlease check whether the destination "
-     "drive is actually writable, and maybe try again with another filename."},
+     "drive is writable, then try again, perhaps with another file name."},
     {5, "MsgMultimediaCorruptedStreamDataError",
      "The video stream received from the camera contains erroneous data.\n"
      "Please check if there is any possible interference with the Wi-Fi."},
@@ -43,7 +43,7 @@ const MessageEntry RecordingErrors[] = {
      "Please notify your service station about this error."},
     {2, "MsgMultimediaRecordingFileAccessError",
      "Video recording error - could not write to the video output file.\nPlease check whether the destination "
-     "drive is actually writable, and maybe try again with another filename."},
+     "drive is writable, then try again, perhaps with another file name."},
     {3, "MsgMultimediaRecordingNothingRecordedError",
      "Nothing was recorded: the recording ended before the camera sent a complete picture.\n"
      "Please record a little longer."},
@@ -122,7 +122,7 @@ const MessageEntry MediaStorageStates[] = {
      "The SD card of the camera is full.\n\n"
      "Please replace it or delete some files from it to free up some space again."},
     {3, "MediaStorageNotAvailable",
-     "There is currently no SD card in the camera.\n\nPlease insert a SD card for recording videos and taking photos."},
+     "There is currently no SD card in the camera.\n\nPlease insert an SD card for recording videos and taking photos."},
     {4, "MediaStorageError",
      "The camera could not access the SD card properly.\n\nVideo recording and taking photos is currently "
      "disabled.\n\nTry reformatting the SD card or replace it."},
@@ -139,7 +139,7 @@ const MessageEntry SoftwareUpdateErrors[] = {
      "An unknown internal error occurred which was not supposed to happen.\n"
      "Please notify your service station about this error."},
     {4, "MsgNoSoftwareUpdateAvailableError",
-     "Your software is up-to-date, there is no update available at this time."},
+     "Your software is up to date: no update is available at this time."},
     {5, "MsgSoftwareUpdateDownloadError",
      "Error during download of the update file.\nPlease check your internet connection."},
     {6, "MsgSoftwareUpdateFileIOError",

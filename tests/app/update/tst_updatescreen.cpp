@@ -238,7 +238,7 @@ void tst_UpdateScreen::installHandsThePackageOverAndEnds()
     // The package of the step before is still ready to install.
     waitForState(UpdateService::InstallReady);
     QTRY_COMPARE(topText(QStringLiteral("actionButton")), QStringLiteral("Perform Update"));
-    QCOMPARE(topText(QStringLiteral("informationLabel")), QStringLiteral("Update is downloaded and ready for install."));
+    QCOMPARE(topText(QStringLiteral("informationLabel")), QStringLiteral("The update is downloaded and ready to install."));
     QCOMPARE(downloads(), QStringList{PackageName});
     QFile package(QDir(downloadFolder()).filePath(PackageName));
     QVERIFY(package.open(QIODevice::ReadOnly));

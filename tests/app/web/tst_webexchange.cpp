@@ -170,11 +170,11 @@ void TstWebExchange::errorMessages_data()
                               << QStringLiteral("Failed to connect to the Quelto Web server.\nPlease check your Internet connection.");
     QTest::newRow("server") << 2 << internal;
     QTest::newRow("credentials") << 3
-                                 << QStringLiteral("Failed to connect to the Quelto Web server - either your email or password are incorrect.");
+                                 << QStringLiteral("Failed to connect to the Quelto Web server - your email address or password is incorrect.");
     for (int code : {4, 5, 7, 8, 9, 10, 11, 12, 14})
         QTest::newRow(qPrintable(QStringLiteral("internal %1").arg(code))) << code << internal;
     QTest::newRow("file access") << 6
-                                 << QStringLiteral("Upload to the Web failed - could not read one of the files you selected for upload.\n"
+                                 << QStringLiteral("Upload to Quelto Web failed - could not read one of the files you selected for upload.\n"
                                                    "Please check whether the files you selected for upload are still present and readable.");
     QTest::newRow("empty link") << 13
                                 << QStringLiteral("The media file could not be downloaded. Please make sure that the file and "

@@ -383,7 +383,7 @@ void tst_WebScreens::wrongPasswordLeadsBackToTheFirstStep()
 
     QVERIFY(waitForTop(QStringLiteral("MessageBoxScreen")));
     const QString message = item(QStringLiteral("messageText"))->property("text").toString();
-    QVERIFY2(message.contains(QStringLiteral("either your email or password are incorrect"))
+    QVERIFY2(message.contains(QStringLiteral("your email address or password is incorrect"))
                  && message.endsWith(QStringLiteral("0x50003")),
              qPrintable(message));
     QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), QStringLiteral("Error"));

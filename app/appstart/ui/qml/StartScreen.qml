@@ -186,7 +186,7 @@ StandardScreen {
         target: screen.webLoginService
         function onLoginExpired() {
             if (screen.visible)
-                MessageBox.info(tr.txt("LoginExpired", "Web login time has expired"), "")
+                MessageBox.info(tr.txt("LoginExpired", "Quelto Web login has expired"), "")
         }
     }
 

@@ -308,7 +308,7 @@ Item {
         Label {
             anchors.centerIn: parent
             visible: !view.streaming || (typeof liveVideo !== "undefined" && liveVideo.config.configChangeInProgress)
-            text: tr.txt("NoVideo", "Waiting for video …")
+            text: tr.txt("NoVideo", "Waiting for video…")
             color: Design.secondaryTextColor
         }
 

@@ -30,13 +30,13 @@ InspectionScreenBase {
         if (capture === null)
             return ""
         if (capture.configChangeInProgress)
-            return xtr.txt("BusyResolution", "Changing the camera's resolution …")
+            return xtr.txt("BusyResolution", "Changing the camera's resolution…")
         if (capture.captureState === RemoteMediaTypes.CaptureStarting)
             return capture.captureMode === RemoteMediaTypes.CaptureModePhoto
-                   ? xtr.txt("BusyPhoto", "The camera takes a photo …")
-                   : xtr.txt("BusyRecordingStart", "The camera starts recording …")
+                   ? xtr.txt("BusyPhoto", "The camera takes a photo…")
+                   : xtr.txt("BusyRecordingStart", "The camera starts recording…")
         if (capture.captureState === RemoteMediaTypes.CaptureStopping)
-            return xtr.txt("BusyRecordingStop", "The camera stops recording …")
+            return xtr.txt("BusyRecordingStop", "The camera stops recording…")
         return ""
     }
 

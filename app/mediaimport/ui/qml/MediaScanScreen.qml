@@ -225,7 +225,7 @@ StandardScreen {
             font.pixelSize: Design.fontPx(Design.fontSizeSmall)
             color: Design.secondaryTextColor
             visible: !screen.scanning && fileList.count > 0
-            text: tr.txt("OverwriteFilesNotice", "Files which have not been selected automatically exist already on your tablet.\nIf you select them they will be overwritten.")
+            text: tr.txt("OverwriteFilesNotice", "Files that were not selected automatically already exist on your tablet.\nIf you select them, they will be overwritten.")
         }
 
         ListView {

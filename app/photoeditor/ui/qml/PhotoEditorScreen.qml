@@ -537,7 +537,7 @@ FullScreen {
                 height: Design.px(48)
                 pixelSizeReference: Design.fontSizeSmall
                 color: Design.secondaryTextColor
-                text: tr.txt("ColourOf", "Colour: {0}", [screen.colourName(screen.shownColour)])
+                text: tr.txt("ColourOf", "Color: {0}", [screen.colourName(screen.shownColour)])
             }
 
             ColorPalette {

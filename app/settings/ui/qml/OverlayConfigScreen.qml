@@ -550,14 +550,14 @@ StandardScreen {
             ColorRow {
                 objectName: "textColor"
                 visible: screen.currentTab === 2
-                caption: tr.txt("TextColor", "Text colour")
+                caption: tr.txt("TextColor", "Text color")
                 current: screen.overlayTextColor
                 onPicked: function(color) { screen.overlayTextColor = color }
             }
             ColorRow {
                 objectName: "backgroundColor"
                 visible: screen.currentTab === 2 && screen.backgroundColorSupported
-                caption: tr.txt("BackgroundColor", "Background colour")
+                caption: tr.txt("BackgroundColor", "Background color")
                 current: screen.overlayBackgroundColor
                 onPicked: function(color) { screen.overlayBackgroundColor = color }
             }

@@ -34,13 +34,13 @@ StandardScreen {
     function informationText() {
         switch (updateState) {
         case UpdateScreenController.UpdateStateCheckInProgress:
-            return tr.txt("TxtLabelUpdateCheckInProgress", "Checking updates availability...")
+            return tr.txt("TxtLabelUpdateCheckInProgress", "Checking for updates...")
         case UpdateScreenController.UpdateStateUpdateAvailable:
             return tr.txt("TxtLabelUpdateAvailable", "Update is available.")
         case UpdateScreenController.UpdateStateDownloadInProgress:
             return tr.txt("TxtLabelUpdateDownloadInProgress", "Downloading updates...")
         case UpdateScreenController.UpdateStateInstallReady:
-            return tr.txt("TxtLabelUpdateLaunchInstall", "Update is downloaded and ready for install.")
+            return tr.txt("TxtLabelUpdateLaunchInstall", "The update is downloaded and ready to install.")
         default:
             return tr.txt("TxtLabelUpdateInfo", "Please make sure that you are connected to a Wi-Fi which has a connection to the Internet.\n\nIf you are connected to the Wi-Fi of your camera system instead, software update will not work.")
         }

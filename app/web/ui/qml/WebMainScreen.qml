@@ -28,7 +28,7 @@ StandardScreen {
 
         onDownloadInitiated: screenManager.show("WebDownloadScreen", { projectId: projectDownloadId,
                                                                        projectName: projectDownloadName })
-        onDownloadFailWebImportPending: MessageBox.info(projectDownloadName + " " + tr.msg("ProjectImportPendingDownloadFail", "cannot be downloaded because it is not imported by the web yet"),
+        onDownloadFailWebImportPending: MessageBox.info(projectDownloadName + " " + tr.msg("ProjectImportPendingDownloadFail", "cannot be downloaded because Quelto Web has not finished importing it yet"),
                                                         tr.msg("PendingProjectImportCaption", "Project import pending"))
         onUploadedProjectNameTaken: MessageBox.question(projectName + ": " + tr.msg("UploadProjectNameTakenQuestion", "A project with this name already exists on Quelto Web. Do you want to proceed anyway?"),
                                                         tr.msg("UploadProjectNameTakenCaption", "Project upload confirmation required"),
@@ -42,7 +42,7 @@ StandardScreen {
                                                    if (MessageBox.action(result) === MessageBox.Action.Yes)
                                                        controller.uploadProject()
                                                })
-        onUploadWebImportPendingProjectFail: MessageBox.info(projectUploadName + " " + tr.msg("ProjectImportPendingUploadFail", "cannot be uploaded because it is not imported by the web yet"),
+        onUploadWebImportPendingProjectFail: MessageBox.info(projectUploadName + " " + tr.msg("ProjectImportPendingUploadFail", "cannot be uploaded because Quelto Web has not finished importing it yet"),
                                                              tr.msg("PendingProjectImportCaption", "Project import pending"))
         onUploadInitiated: screenManager.show("WebUploadScreen", {
             projectId: projectId, projectName: projectUploadName, projectPath: projectUploadPath,
@@ -72,7 +72,7 @@ StandardScreen {
         target: screen.loginService
         function onLoginExpired() {
             screen.closeWhenLeft = true
-            MessageBox.info(tr.txt("LoginExpired", "Web login time has expired"), "", screen.closeIfLoggedOut)
+            MessageBox.info(tr.txt("LoginExpired", "Quelto Web login has expired"), "", screen.closeIfLoggedOut)
         }
     }
 
@@ -198,7 +198,7 @@ StandardScreen {
         loading: controller.loadingWebProjectList
         rowHeight: localTable.rowHeight
         headerHeight: localTable.headerHeight
-        emptyText: tr.txt("NoWebProjects", "No projects on the Web available.")
+        emptyText: tr.txt("NoWebProjects", "No projects available on Quelto Web.")
         searchPlaceholder: tr.txt("SearchProjects", "search projects...")
         importSuffix: tr.txt("WebImportInProgress", "(project import in progress)")
         headerTexts: [tr.txt("WebProjectName", "Project Name"), tr.txt("WebProjectSize", "Project Size"),

@@ -131,7 +131,7 @@ void tst_MessageTables::texts_data()
         << QString(QStringLiteral("An unknown internal error occurred which was not supposed to happen.\n"
                                   "Please notify your service station about this error.") + Suffix + QStringLiteral("30003"));
     QTest::newRow("update 4") << int(SoftwareUpdate) << 4
-                              << QString(QStringLiteral("Your software is up-to-date, there is no update available at this "
+                              << QString(QStringLiteral("Your software is up to date: no update is available at this "
                                                         "time.") + Suffix + QStringLiteral("30004"));
     QTest::newRow("update 0") << int(SoftwareUpdate) << 0 << QString();
     QTest::newRow("update 7, no installer") << int(SoftwareUpdate) << 7
