@@ -27,8 +27,10 @@ namespace {
 
 const QString Python = QStringLiteral("/usr/bin/python3");
 const QString ServiceName = QStringLiteral("org.freedesktop.secrets");
-// Well below a second; the store gives up on a silent service after half a second.
-const qint64 Limit = 1500;
+// The store gives up on a silent service after half a second; a save or an exit here takes well
+// under a second. Waiting on the keyring takes until its prompt is answered, or 25 s for a silent
+// service; the margin is for a busy machine.
+const qint64 Limit = 2500;
 
 QSettings *openStore()
 {
