@@ -27,10 +27,16 @@ const int KeySize = 32;
 const int NonceSize = 16;
 const int TagSize = 32;
 
+const int DefaultSecretServiceTimeout = 500;
+
 QMutex s_mutex;
 CPasswordProtector::Backend s_backend = CPasswordProtector::BackendAutomatic;
 QByteArray s_secretServiceKey;
 QByteArray s_keyFileKey;
+// Set once the Secret Service was slow, refused or wanted a prompt: it is not asked again in
+// this run, so that no save and no exit waits on it twice.
+bool s_secretServiceUnavailable = false;
+int s_secretServiceTimeout = DefaultSecretServiceTimeout;
 
 void logWarning(const QString &text, const QList<QVariant> &arguments = QList<QVariant>())
 {
@@ -146,20 +152,48 @@ CPasswordProtector::Backend effectiveBackend(CPasswordProtector::Backend chosen)
     const QByteArray fromEnvironment = qgetenv("GV_SECRET_BACKEND").toLower();
     if (fromEnvironment == "file")
         return CPasswordProtector::BackendKeyFile;
-    if (fromEnvironment == "secretservice")
-        return CPasswordProtector::BackendSecretService;
-    return SecretServiceStore::isAvailable() ? CPasswordProtector::BackendSecretService
-                                             : CPasswordProtector::BackendKeyFile;
+    // Whether a service is there is found out by the first call for its key.
+    return CPasswordProtector::BackendSecretService;
+}
+
+// Caller holds s_mutex.
+QByteArray secretServiceKey(bool create)
+{
+    if (!s_secretServiceKey.isEmpty() || s_secretServiceUnavailable)
+        return s_secretServiceKey;
+    if (!SecretServiceStore::isAvailable()) {
+        s_secretServiceUnavailable = true;
+        return QByteArray();
+    }
+    const SecretServiceStore::Result result = SecretServiceStore::key(create, s_secretServiceTimeout);
+    switch (result.status) {
+    case SecretServiceStore::Result::Found:
+        s_secretServiceKey = result.key;
+        break;
+    case SecretServiceStore::Result::NotStored:
+        break;
+    case SecretServiceStore::Result::Unavailable:
+        s_secretServiceUnavailable = true;
+        logWarning(QStringLiteral("Secret Service not used in this run, the key file serves instead:"),
+                   {result.reason});
+        break;
+    }
+    return s_secretServiceKey;
 }
 
 // Caller holds s_mutex.
 QByteArray keyFor(CPasswordProtector::Backend backend, bool create)
 {
-    QByteArray &cached = backend == CPasswordProtector::BackendSecretService ? s_secretServiceKey : s_keyFileKey;
-    if (cached.isEmpty())
-        cached = backend == CPasswordProtector::BackendSecretService ? SecretServiceStore::key(create)
-                                                                     : keyFileKey(create);
-    return cached;
+    if (backend == CPasswordProtector::BackendSecretService)
+        return secretServiceKey(create);
+    if (s_keyFileKey.isEmpty())
+        s_keyFileKey = keyFileKey(create);
+    return s_keyFileKey;
+}
+
+bool isSecretServiceValue(const QString &stored)
+{
+    return stored.startsWith(QLatin1String(SecretServiceMarker));
 }
 
 } // namespace
@@ -181,6 +215,19 @@ void CPasswordProtector::clearCachedKeys()
     QMutexLocker locker(&s_mutex);
     s_secretServiceKey.clear();
     s_keyFileKey.clear();
+    s_secretServiceUnavailable = false;
+}
+
+void CPasswordProtector::setSecretServiceTimeout(int milliseconds)
+{
+    QMutexLocker locker(&s_mutex);
+    s_secretServiceTimeout = milliseconds > 0 ? milliseconds : DefaultSecretServiceTimeout;
+}
+
+bool CPasswordProtector::isUnreadableForNow(const QString &stored)
+{
+    QMutexLocker locker(&s_mutex);
+    return isSecretServiceValue(stored) && s_secretServiceUnavailable && s_secretServiceKey.isEmpty();
 }
 
 QString CPasswordProtector::keyFilePath()
@@ -223,8 +270,9 @@ QString CPasswordProtector::protect(const QString &password)
     QMutexLocker locker(&s_mutex);
     Backend backend = effectiveBackend(s_backend);
     QByteArray key = keyFor(backend, true);
-    if (key.isEmpty() && backend == BackendSecretService && s_backend == BackendAutomatic) {
-        // A Secret Service that refuses (locked, dismissed prompt): fall back to the key file.
+    if (key.isEmpty() && backend == BackendSecretService) {
+        // A Secret Service that is slow or refuses (locked, no keyring): the key file keeps the
+        // password rather than losing it.
         backend = BackendKeyFile;
         key = keyFor(backend, true);
     }
@@ -262,8 +310,6 @@ QString CPasswordProtector::unprotect(const QString &stored)
     if (!sealed)
         return QString();
     QMutexLocker locker(&s_mutex);
-    if (secretService && !SecretServiceStore::isAvailable())
-        return QString();
     const QByteArray key = keyFor(secretService ? BackendSecretService : BackendKeyFile, false);
     bool ok = false;
     const QByteArray plain = decrypt(key, marker, *sealed, &ok);

@@ -6,7 +6,9 @@
 // Protects the stored web password. The password's UTF-8 bytes are encrypted with a random
 // per-user key (HMAC-SHA256 keystream with a random nonce, authenticated with an HMAC-SHA256
 // tag). The key lives in the desktop's Secret Service where a session offers one, otherwise
-// in a file only the user can read (0600) in the program's configuration folder.
+// in a file only the user can read (0600) in the program's configuration folder. A Secret Service
+// that does not answer within half a second, refuses, or has no unlocked keyring is not asked
+// again in the run; the key file serves instead.
 // A protected value starts with a marker that names where its key lives:
 //   "gvsecret1:ss:"   key in the Secret Service
 //   "gvsecret1:file:" key in the key file
@@ -35,8 +37,14 @@ public:
     // Where the key file lives (in the settings' folder of the user's configuration).
     static QString keyFilePath();
 
-    // For tests: forget the keys read so far.
+    // True for a value whose key is in the Secret Service when the service did not serve in this
+    // run: the value may still be good and is worth keeping.
+    static bool isUnreadableForNow(const QString &stored);
+
+    // For tests: forget the keys read so far and whether the Secret Service served.
     static void clearCachedKeys();
+    // For tests: how long a call to the Secret Service may take (0: the default, half a second).
+    static void setSecretServiceTimeout(int milliseconds);
 
     static QByteArray encrypt(const QByteArray &key, const QByteArray &marker, const QByteArray &plain);
     // Empty when the tag does not match or the data are malformed; ok tells the two apart.

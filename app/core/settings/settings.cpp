@@ -228,6 +228,12 @@ void CSettings::load()
     for (const LoadStep &step : steps)
         step.load(this, store);
 
+    // A password whose key the desktop's keyring did not give in this run is kept as stored.
+    const QString storedPassword = store.value(QStringLiteral("WebPassword")).toString();
+    m_unreadWebPassword = m_webPassword.isEmpty() && CPasswordProtector::isUnreadableForNow(storedPassword)
+                              ? storedPassword
+                              : QString();
+
     store.endGroup();
 }
 
@@ -241,6 +247,12 @@ void CSettings::save()
     store.remove(QString());
     store.setValue(QStringLiteral("Version"), StoreVersion);
     GV_SETTINGS(GV_SETTING_SAVE, GV_SETTING_NONE, GV_SETTING_NONE)
+    // The remembered login stays as it was while its password could not be read; a new password
+    // or a forgotten login replaces it.
+    if (!m_webPassword.isEmpty() || m_webUserName.isEmpty())
+        m_unreadWebPassword.clear();
+    if (!m_unreadWebPassword.isEmpty())
+        store.setValue(QStringLiteral("WebPassword"), m_unreadWebPassword);
     store.endGroup();
     store.sync();
     setFreshStart(false);
