@@ -8,7 +8,7 @@
 // writes some megabytes a second.
 namespace GvGStreamerDebugLog {
 
-// Two files of this size at most, the newest part kept: some 40 s of live video at full detail.
+// Two files of this size at most, the newest part kept: some 35 s of live video at full detail.
 constexpr qint64 DefaultMaximumFileSize = 100 * 1024 * 1024;
 
 // The text with the user-information part of every URL replaced by "***".
