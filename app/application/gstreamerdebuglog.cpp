@@ -1,31 +1,51 @@
 #include "gstreamerdebuglog.h"
 
+#include "boundedlogfile.h"
+
 #include <QByteArray>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <gst/gst.h>
 
 #include <cstdio>
+#include <cstring>
+
+using Quelto::Logging::CBoundedLogFile;
 
 namespace GvGStreamerDebugLog {
 
 namespace {
 
-FILE *s_output = nullptr;
+// Never destroyed: GStreamer's threads may log until the process ends.
+QBasicMutex s_mutex;
+// Null when the lines go to the console.
+CBoundedLogFile *s_file = nullptr;
 
-void maskingLogFunction(GstDebugCategory *category, GstDebugLevel level, const gchar *file, const gchar *function,
+// The line as GStreamer's default writer has it, without colours, and with no credentials of addresses.
+void boundedLogFunction(GstDebugCategory *category, GstDebugLevel level, const gchar *file, const gchar *function,
                         gint line, GObject *object, GstDebugMessage *message, gpointer userData)
 {
-    Q_UNUSED(object)
     Q_UNUSED(userData)
     if (level > gst_debug_category_get_threshold(category))
         return;
-    const gchar *text = gst_debug_message_get(message);
-    const QByteArray masked = withoutUrlCredentials(QString::fromUtf8(text ? text : "")).toUtf8();
-    std::fprintf(s_output ? s_output : stderr, "%" GST_TIME_FORMAT " %5s %20s %s:%d:%s: %s\n",
-                 GST_TIME_ARGS(gst_util_get_timestamp()), gst_debug_level_get_name(level),
-                 gst_debug_category_get_name(category), file, line, function, masked.constData());
-    std::fflush(s_output ? s_output : stderr);
+    gchar *text = gst_debug_log_get_line(category, level, file, function, line, object, message);
+    if (!text)
+        return;
+    QByteArray output(text);
+    g_free(text);
+    // Most lines hold no address at all; only those go through the pattern.
+    if (output.contains("://") && output.contains('@'))
+        output = withoutUrlCredentials(QString::fromUtf8(output)).toUtf8();
+
+    QMutexLocker lock(&s_mutex);
+    if (s_file) {
+        s_file->write(output);
+    } else {
+        std::fwrite(output.constData(), 1, static_cast<size_t>(output.size()), stderr);
+        std::fflush(stderr);
+    }
 }
 
 } // namespace
@@ -39,17 +59,25 @@ QString withoutUrlCredentials(const QString &text)
     return result;
 }
 
-void install()
+void install(qint64 maximumFileSize)
 {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
     const QByteArray path = qgetenv("GST_DEBUG_FILE");
-    if (!path.isEmpty())
-        s_output = std::fopen(path.constData(), "w");
+    if (!path.isEmpty()) {
+        auto *file = new CBoundedLogFile(maximumFileSize);
+        // GStreamer has emptied the file at its start; what it wrote since stays.
+        if (file->open(QFile::decodeName(path))) {
+            QMutexLocker lock(&s_mutex);
+            s_file = file;
+        } else {
+            delete file;
+        }
+    }
     gst_debug_remove_log_function(gst_debug_log_default);
-    gst_debug_add_log_function(maskingLogFunction, nullptr, nullptr);
+    gst_debug_add_log_function(boundedLogFunction, nullptr, nullptr);
 }
 
 } // namespace GvGStreamerDebugLog

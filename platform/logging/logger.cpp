@@ -1,7 +1,8 @@
 #include "logger.h"
 
+#include "boundedlogfile.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -17,8 +18,7 @@ namespace {
 struct LoggerState
 {
     QMutex mutex;
-    QFile file;
-    qint64 maximumFileSize = CLogger::DefaultMaximumFileSize;
+    CBoundedLogFile file{CLogger::DefaultMaximumFileSize};
     bool printToConsole = false;
     CLogger::CaptureFunction capture;
 };
@@ -40,19 +40,6 @@ const char *levelText(CLogger::LogLevel level)
         return "INFO ";
     }
     return "?    ";
-}
-
-// The full file becomes the one before; the mutex is held.
-void startNewFile(LoggerState &s)
-{
-    const QString path = s.file.fileName();
-    s.file.close();
-    const QString previous = path + QStringLiteral(".1");
-    QFile::remove(previous);
-    QFile::rename(path, previous);
-    s.file.setFileName(path);
-    // A file that cannot be opened leaves the logger without one, as a failed setOutputFileName does.
-    s.file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
 } // namespace
@@ -120,12 +107,7 @@ void CLogger::logMessage(LogLevel level, const QString &category, const QString 
                                 .toUtf8();
 
     QMutexLocker lock(&s.mutex);
-    if (s.file.isOpen()) {
-        s.file.write(line);
-        s.file.flush();
-        if (s.file.size() >= s.maximumFileSize)
-            startNewFile(s);
-    }
+    s.file.write(line);
     if (s.printToConsole) {
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         std::fflush(stderr);
@@ -138,35 +120,29 @@ void CLogger::setOutputFileName(const QString &path)
 {
     LoggerState &s = state();
     QMutexLocker lock(&s.mutex);
-    if (s.file.isOpen())
-        s.file.close();
-    if (path.isEmpty())
-        return;
-    s.file.setFileName(path);
     // The callers ignore failures; the logger simply stays without a file.
-    if (s.file.open(QIODevice::WriteOnly | QIODevice::Append) && s.file.size() >= s.maximumFileSize)
-        startNewFile(s);
+    s.file.open(path);
 }
 
 void CLogger::setMaximumFileSize(qint64 bytes)
 {
     LoggerState &s = state();
     QMutexLocker lock(&s.mutex);
-    s.maximumFileSize = qMax<qint64>(1, bytes);
+    s.file.setMaximumFileSize(bytes);
 }
 
 qint64 CLogger::maximumFileSize()
 {
     LoggerState &s = state();
     QMutexLocker lock(&s.mutex);
-    return s.maximumFileSize;
+    return s.file.maximumFileSize();
 }
 
 QString CLogger::outputFileName()
 {
     LoggerState &s = state();
     QMutexLocker lock(&s.mutex);
-    return s.file.isOpen() ? s.file.fileName() : QString();
+    return s.file.fileName();
 }
 
 void CLogger::setPrintToConsole(bool print)

@@ -28,7 +28,8 @@ public:
                            QList<QVariant> arguments = QList<QVariant>());
 
     // Appends to the file at path. Once it holds maximumFileSize() bytes it becomes "<path>.1" (the one
-    // before is dropped) and a new file starts, so years of use never fill the disk.
+    // before is dropped) and a new file starts, so years of use never fill the disk; with less free
+    // space on its disk than CBoundedLogFile's reserve it writes nothing (CBoundedLogFile).
     static void setOutputFileName(const QString &path);
     static QString outputFileName();
     static constexpr qint64 DefaultMaximumFileSize = 10 * 1024 * 1024;

@@ -102,6 +102,9 @@ bool VendorData::readConfigFile(const QString &path, Values *values, QString *re
 
     QSettings settings(path, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
+    // Before the values on purpose: QSettings finds broken sections here but parses the lines of keys
+    // only at the first value(), and skips those it cannot read ("#" comments of a file edited by an
+    // administrator), which are no reason to drop the whole file.
     if (settings.status() != QSettings::NoError) {
         *rejection = settings.status() == QSettings::FormatError ? QStringLiteral("malformed")
                                                                  : QStringLiteral("not readable");

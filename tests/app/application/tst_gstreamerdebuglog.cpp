@@ -1,7 +1,15 @@
-// The multimedia log hides the credentials of stream addresses.
+// The multimedia log hides the credentials of stream addresses, writes GStreamer's own line format,
+// stays within two files of its size and never fills its disk. It lies on a small volume of the
+// suite's own.
 
+#include "boundedlogfile.h"
 #include "gstreamerdebuglog.h"
+#include "smallvolumes.h"
+#include "testsupport.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,15 +17,66 @@
 
 GST_DEBUG_CATEGORY_STATIC(gvTestCategory);
 
+namespace {
+
+QString g_privateMountsMissing;
+
+constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 MaximumFileSize = 64 * 1024;
+// Room for the reserve and a little more.
+constexpr qint64 VolumeSize = Quelto::Logging::CBoundedLogFile::DefaultFreeSpaceReserve + 4 * MiB;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 class tst_GStreamerDebugLog : public QObject
 {
     Q_OBJECT
 
+private:
+    QTemporaryDir m_work;
+    QString m_volume;
+    QString m_path;
+
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void masking_data();
     void masking();
     void logFileHoldsNoPassword();
+    void linesAsGStreamerWritesThem();
+    void logFileStaysBounded();
+    void fullDiskIsNeverReached();
 };
+
+void tst_GStreamerDebugLog::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    m_volume = m_work.filePath(QStringLiteral("volume"));
+    QString error;
+    if (g_privateMountsMissing.isEmpty() && !GvTest::mountSmallVolume(m_volume, VolumeSize, &error))
+        g_privateMountsMissing = error;
+    if (!g_privateMountsMissing.isEmpty())
+        QVERIFY(QDir().mkpath(m_volume));
+    m_path = QDir(m_volume).filePath(QStringLiteral("GStreamer.log"));
+    // As the program sets them for its log switch, but for a category of the test's own.
+    qputenv("GST_DEBUG", "gvtest:6");
+    qputenv("GST_DEBUG_FILE", QFile::encodeName(m_path));
+    gst_init(nullptr, nullptr);
+    GST_DEBUG_CATEGORY_INIT(gvTestCategory, "gvtest", 0, "test");
+    GvGStreamerDebugLog::install(MaximumFileSize);
+}
+
+void tst_GStreamerDebugLog::cleanupTestCase()
+{
+    if (g_privateMountsMissing.isEmpty())
+        GvTest::unmountVolume(m_volume, nullptr);
+}
 
 void tst_GStreamerDebugLog::masking_data()
 {
@@ -44,25 +103,97 @@ void tst_GStreamerDebugLog::masking()
 
 void tst_GStreamerDebugLog::logFileHoldsNoPassword()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("GStreamer.log"));
-    qputenv("GST_DEBUG", "gvtest:6");
-    qputenv("GST_DEBUG_FILE", QFile::encodeName(path));
-    gst_init(nullptr, nullptr);
-    GST_DEBUG_CATEGORY_INIT(gvTestCategory, "gvtest", 0, "test");
-    GvGStreamerDebugLog::install();
-
     GST_CAT_DEBUG(gvTestCategory, "connecting to rtsp://admin:s3cret@127.0.0.1:8554/live");
     GST_CAT_TRACE(gvTestCategory, "beyond the threshold");
 
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
+    const QByteArray text = readAll(m_path);
     QVERIFY2(text.contains("connecting to rtsp://***@127.0.0.1:8554/live"), text.constData());
     QVERIFY(!text.contains("s3cret"));
     QVERIFY(!text.contains("beyond the threshold"));
 }
 
-QTEST_GUILESS_MAIN(tst_GStreamerDebugLog)
+// Time since GStreamer's start, process, thread, level, category, place, object and message, as
+// GStreamer's default writer has them, so that the tools that read its logs read ours.
+void tst_GStreamerDebugLog::linesAsGStreamerWritesThem()
+{
+    GstElement *bin = gst_bin_new("camera-source");
+    GST_CAT_INFO_OBJECT(gvTestCategory, bin, "line with an object");
+    gst_object_unref(bin);
+    GST_CAT_LOG(gvTestCategory, "line without one");
+
+    const QString text = QString::fromUtf8(readAll(m_path));
+    const QString head = QStringLiteral("^\\d+:\\d\\d:\\d\\d\\.\\d{9} +%1 +0x[0-9a-f]+ ").arg(QCoreApplication::applicationPid());
+    const QString place = QStringLiteral(" +gvtest tst_gstreamerdebuglog\\.cpp:\\d+:linesAsGStreamerWritesThem:");
+    QVERIFY2(text.contains(QRegularExpression(head + QStringLiteral("INFO") + place + QStringLiteral("<camera-source> line with an object$"),
+                                              QRegularExpression::MultilineOption)),
+             qPrintable(text.right(400)));
+    QVERIFY2(text.contains(QRegularExpression(head + QStringLiteral("LOG") + place + QStringLiteral(" line without one$"),
+                                              QRegularExpression::MultilineOption)),
+             qPrintable(text.right(400)));
+}
+
+// At full detail GStreamer writes megabytes a second: the file keeps the newest part, two files at most.
+void tst_GStreamerDebugLog::logFileStaysBounded()
+{
+    const QString filler(200, QLatin1Char('x'));
+    for (int i = 0; i < 2000; ++i)
+        GST_CAT_DEBUG(gvTestCategory, "bounded %d %s", i, qPrintable(filler));
+
+    const qint64 longestLine = 400;
+    const QString previous = m_path + QStringLiteral(".1");
+    QVERIFY2(QFileInfo(m_path).size() < MaximumFileSize + longestLine, qPrintable(QString::number(QFileInfo(m_path).size())));
+    QVERIFY(QFileInfo(previous).size() >= MaximumFileSize);
+    QVERIFY(QFileInfo(previous).size() < MaximumFileSize + longestLine);
+    QCOMPARE(QDir(m_volume).entryList({QStringLiteral("GStreamer.log*")}, QDir::Files).size(), 2);
+    QVERIFY(readAll(m_path).contains(" bounded 1999 "));
+    QVERIFY(!readAll(m_path).contains(" bounded 0 "));
+    QVERIFY(!readAll(previous).contains(" bounded 0 "));
+}
+
+// With the rest of the disk full the log writes nothing (beyond a note), and it goes on once there is room.
+void tst_GStreamerDebugLog::fullDiskIsNeverReached()
+{
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
+    using Quelto::Logging::CBoundedLogFile;
+    const QString previous = m_path + QStringLiteral(".1");
+    const QString others = QDir(m_volume).filePath(QStringLiteral("recording.mp4"));
+    const qint64 left = CBoundedLogFile::DefaultFreeSpaceReserve - 256 * 1024;
+    QVERIFY(GvTest::writeFile(others, QByteArray(CBoundedLogFile::freeSpace(m_path) - left, 'r')));
+
+    // More than it may write between two looks at the free space.
+    const QString filler(1000, QLatin1Char('y'));
+    int number = 0;
+    for (; number < 1100; ++number)
+        GST_CAT_DEBUG(gvTestCategory, "crowded %d %s", number, qPrintable(filler));
+    const QByteArray stopped = readAll(m_path);
+    QVERIFY2(stopped.endsWith(": less than 64 MiB free on its disk ---\n"), stopped.right(300).constData());
+    const qint64 stoppedSize = QFileInfo(m_path).size();
+    const qint64 previousSize = QFileInfo(previous).size();
+    for (int i = 0; i < 300; ++i)
+        GST_CAT_DEBUG(gvTestCategory, "crowded %d %s", number++, qPrintable(filler));
+    QCOMPARE(QFileInfo(m_path).size(), stoppedSize);
+    QCOMPARE(QFileInfo(previous).size(), previousSize);
+
+    QVERIFY(QFile::remove(others));
+    const auto goesOn = [&] {
+        return readAll(m_path).contains("--- log goes on at ") || readAll(previous).contains("--- log goes on at ");
+    };
+    for (const int last = number + 1100; !goesOn() && number < last; ++number)
+        GST_CAT_DEBUG(gvTestCategory, "crowded %d %s", number, qPrintable(filler));
+    QVERIFY(goesOn());
+    GST_CAT_DEBUG(gvTestCategory, "room again");
+    QVERIFY2(readAll(m_path).endsWith(" room again\n"), readAll(m_path).right(300).constData());
+}
+
+int main(int argc, char *argv[])
+{
+    // Before any thread exists (GStreamer makes some): the small volume is the suite's own.
+    GvTest::enterPrivateMountNamespace(&g_privateMountsMissing);
+    QCoreApplication application(argc, argv);
+    tst_GStreamerDebugLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_gstreamerdebuglog.moc"

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVersionNumber>
@@ -188,7 +189,7 @@ private slots:
         // What the linker sees (from dpkg-shlibdeps) and what the program loads by name.
         for (const char *dependency : {"libqt5core5a", "libqt5quick5", "libgstreamer1.0-0", "qml-module-qtquick-templates2",
                                        "qml-module-qtlocation", "gstreamer1.0-plugins-good", "gstreamer1.0-libav",
-                                       "libqt5multimedia5-plugins", "libssl3", "xdg-utils"}) {
+                                       "libssl3", "xdg-utils"}) {
             QVERIFY2(fields.contains(QRegularExpression(QStringLiteral("[:,] %1( |,|\\n|$)").arg(QLatin1String(dependency)))),
                      dependency);
         }
@@ -251,7 +252,16 @@ private slots:
         // bin/gullyvane starts the program in the folder of the machine's config.ini (below).
         QVERIFY(QFileInfo(installed(QStringLiteral("usr/bin/gullyvane"))).isExecutable());
         QVERIFY(readAll(installed(QStringLiteral("usr/bin/gullyvane"))).startsWith("#!/bin/sh\n"));
-        QVERIFY(readAll(installed(QStringLiteral("etc/gullyvane/config.ini"))).contains("# reseller="));
+        // The machine's config.ini as shipped: its keys commented out, and a clean INI file also once they
+        // are read (QSettings parses key lines only then).
+        const QString config = installed(QStringLiteral("etc/gullyvane/config.ini"));
+        QVERIFY(readAll(config).contains("\n; reseller=Halvorstead\n"));
+        {
+            QSettings settings(config, QSettings::IniFormat);
+            QCOMPARE(settings.value(QStringLiteral("reseller"), QStringLiteral("default")).toString(), QStringLiteral("default"));
+            QCOMPARE(settings.allKeys(), QStringList());
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
         QVERIFY(QFileInfo(installed(QStringLiteral("usr/lib/gullyvane/gullyvane"))).isExecutable());
         for (const char *library : {"libRynSystems.so", "libRynGstMultimedia.so", "libQZQueltoWeb.so",
                                     "libQZTranslation.so", "libQZLogging.so", "libQZSharedBase.so"})
@@ -279,6 +289,35 @@ private slots:
                 QVERIFY2(entry.contains(QStringLiteral("\n%1[%2]=").arg(QLatin1String(key), QLatin1String(language))), language);
         }
         QVERIFY(readAll(installed(QStringLiteral("usr/share/icons/hicolor/scalable/apps/gullyvane.svg"))).contains("<svg"));
+
+        // The manual page of this version: every key of the config file, and of the environment only what the
+        // program reads.
+        const QString manual = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), installed(QStringLiteral("usr/share/man/man1/gullyvane.1.gz"))},
+                                   30000, &error);
+        QVERIFY2(manual.startsWith(QStringLiteral(".TH GULLYVANE 1 ")), qPrintable(manual.left(200) + error));
+        QVERIFY(manual.contains(QStringLiteral("\"Gullyvane ") + Version + QLatin1Char('"')));
+        for (const QByteArray &line : readAll(config).split('\n')) {
+            if (line.startsWith("; ") && line.contains('=') && !line.startsWith(";  "))
+                QVERIFY2(manual.contains(QString::fromUtf8(line.mid(2, line.indexOf('=') - 2))), line.constData());
+        }
+        for (const char *place : {"/etc/gullyvane/config.ini", "/etc/xdg/Quelto/Gullyvane.conf", "Gullyvane.log", "GStreamer.log"})
+            QVERIFY2(manual.contains(QLatin1String(place)), place);
+        QStringList programSources;
+        for (const char *folder : {"/app", "/libraries", "/platform"}) {
+            QDirIterator sources(GvTest::sourceDir() + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                                 QDir::Files, QDirIterator::Subdirectories);
+            while (sources.hasNext())
+                programSources.append(QString::fromUtf8(readAll(sources.next())));
+        }
+        const QString allSources = programSources.join(QLatin1Char('\n'));
+        auto variables = QRegularExpression(QStringLiteral("\\bGV_[A-Z_]+")).globalMatch(manual);
+        int named = 0;
+        while (variables.hasNext()) {
+            const QString variable = variables.next().captured();
+            QVERIFY2(allSources.contains(QLatin1Char('"') + variable + QLatin1Char('"')), qPrintable(variable));
+            ++named;
+        }
+        QVERIFY(named >= 3);
 
         // The program finds its libraries in lib/ beside itself, they each other beside themselves, never
         // in the build.

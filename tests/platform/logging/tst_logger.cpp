@@ -110,6 +110,29 @@ private slots:
         QVERIFY(last.readAll().contains("line 999 "));
     }
 
+    // Where the full file cannot become the one before (a folder in its place), it starts again empty
+    // rather than growing without end.
+    void fileThatCannotBePutAsideStaysBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Gullyvane.log"));
+        QVERIFY(GvTest::writeFile(path + QStringLiteral(".1/kept"), "not ours\n"));
+        const qint64 limit = 4096;
+        CLogger::setMaximumFileSize(limit);
+        CLogger::setOutputFileName(path);
+        for (int i = 0; i < 1000; ++i)
+            CLogger::logMessage(CLogger::LogLevelInformation, QStringLiteral("Test"), QStringLiteral("line %1 %2"),
+                                {i, QString(100, QLatin1Char('x'))});
+        QCOMPARE(CLogger::outputFileName(), path);
+        CLogger::setOutputFileName(QString());
+
+        QVERIFY2(QFileInfo(path).size() < limit + 200, qPrintable(QString::number(QFileInfo(path).size())));
+        QFile last(path);
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        QVERIFY(last.readAll().contains("line 999 "));
+        QCOMPARE(QFile(path + QStringLiteral(".1/kept")).size(), qint64(9));
+    }
+
     // A file already over the limit when the program starts is put aside before the first line.
     void fullFileIsPutAsideAtStart()
     {

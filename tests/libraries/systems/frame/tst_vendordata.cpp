@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +45,7 @@ class TestVendorData : public QObject
 private slots:
     void readsVendorFlavour_data();
     void readsVendorFlavour();
+    void shippedFileReadsCleanly();
     void missingFileGivesDefaultsAndWarning();
     void untrustedFileIsNotUsed_data();
     void untrustedFileIsNotUsed();
@@ -95,6 +97,9 @@ void TestVendorData::readsVendorFlavour_data()
         << "Halvorstead" << DefaultLogo
         << QStringList{QStringLiteral("PeerScope"), QString::fromUtf8("Kanalkamera \xc3\x96sterreich"),
                        QStringLiteral("Burrowhelm"), QStringLiteral("Kestro")};
+    QTest::newRow("lines of an older file that are no keys are skipped")
+        << QByteArray("# the vendor\n#\nreseller=Udal\n# logo=Other.png\n  notakey\n") << int(VendorData::Udal) << "Udal"
+        << DefaultLogo << defaults;
     QTest::newRow("keys of a section are not ours")
         << QByteArray("[Other]\nreseller=Udal\n") << int(VendorData::Halvorstead) << "Halvorstead" << DefaultLogo
         << defaults;
@@ -124,6 +129,66 @@ void TestVendorData::readsVendorFlavour()
     // The properties are what QML reads.
     QCOMPARE(data.property("displayedName").toString(), displayedName);
     QCOMPARE(data.property("vendor").toInt(), vendor);
+}
+
+// The config.ini that the package puts in /etc/gullyvane, as it is: a clean INI file for QSettings also
+// once its keys are read (the reader must not depend on when QSettings reports a broken line), giving the
+// defaults; and each key it lists, taken in, gives the default it names.
+void TestVendorData::shippedFileReadsCleanly()
+{
+    const QString shipped = GvTest::sourceDir() + QStringLiteral("/app/application/package/config.ini");
+    QFile file(shipped);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    const QStringList keys = {QStringLiteral("reseller"), QStringLiteral("logo"), QStringLiteral("PEERSCOPE_DISPLAY_NAME"),
+                              QStringLiteral("RILLCAM_DISPLAY_NAME"), QStringLiteral("BURROWHELM_DISPLAY_NAME"),
+                              QStringLiteral("KESTRO_DISPLAY_NAME")};
+    {
+        QSettings settings(shipped, QSettings::IniFormat);
+        settings.setIniCodec("UTF-8");
+        for (const QString &key : keys)
+            QVERIFY2(!settings.contains(key), qPrintable(key));
+        QCOMPARE(settings.allKeys(), QStringList());
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    WorkingFolder folder;
+    QVERIFY(QFile::copy(shipped, folder.configPath()));
+    GvTest::LogCapture log;
+    VendorData data;
+    QCOMPARE(data.vendor(), VendorData::Halvorstead);
+    QCOMPARE(data.displayedName(), QStringLiteral("Halvorstead"));
+    QCOMPARE(data.logoFromAssets(), DefaultLogo);
+    QCOMPARE(log.count(), 0);
+
+    // Every key it lists, its ";" taken away.
+    QByteArray uncommented;
+    QStringList listed;
+    for (const QByteArray &line : content.split('\n')) {
+        if (line.startsWith("; ") && line.contains('=') && !line.startsWith(";  ")) {
+            uncommented += line.mid(2) + '\n';
+            listed.append(QString::fromUtf8(line.mid(2, line.indexOf('=') - 2)));
+        } else {
+            uncommented += line + '\n';
+        }
+    }
+    QCOMPARE(listed, keys);
+    QVERIFY(GvTest::writeFile(folder.configPath(), uncommented));
+    {
+        QSettings settings(folder.configPath(), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("reseller")).toString(), QStringLiteral("Halvorstead"));
+        QCOMPARE(settings.allKeys().size(), keys.size());
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+    data.load();
+    QCOMPARE(data.vendor(), VendorData::Halvorstead);
+    QCOMPARE(data.displayedName(), QStringLiteral("Halvorstead"));
+    QCOMPARE(data.logoFromAssets(), DefaultLogo);
+    QCOMPARE(data.PEERSCOPE_DISPLAY_NAME(), QStringLiteral("PeerScope"));
+    QCOMPARE(data.RILLCAM_DISPLAY_NAME(), QStringLiteral("RillCam"));
+    QCOMPARE(data.BURROWHELM_DISPLAY_NAME(), QStringLiteral("Burrowhelm"));
+    QCOMPARE(data.KESTRO_DISPLAY_NAME(), QStringLiteral("Kestro"));
+    QCOMPARE(log.count(), 0);
 }
 
 void TestVendorData::missingFileGivesDefaultsAndWarning()
