@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camerafilematcher.h"
 #include "gallerymodel.h"
 
 #include "services/serviceregistry.h"
@@ -111,6 +112,8 @@ public slots:
 
 private:
     bool isOutsideProject(const QUrl &url) const;
+    // The open project's plan for a download of the shown camera file into these folders.
+    CCameraDownloadPlan downloadPlan(const QString &photoFolder, const QString &videoFolder) const;
     QString currentProjectPath() const;
 
     const CServiceRegistry m_services;
