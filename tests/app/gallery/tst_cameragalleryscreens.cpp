@@ -908,13 +908,28 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
 void tst_CameraGalleryScreens::keptBothIsToldBeforeTheTemplateQuestion()
 {
     QVERIFY(resize(QSize(2560, 1600)));
+    // A photo taken with the Rillcam screen's button, which files the camera's name into the survey.
+    while (topKey() != QLatin1String("XWInspectionScreen") && topKey() != QLatin1String("StartScreen")) {
+        const QString before = topKey();
+        QMetaObject::invokeMethod(screenManager(), "close");
+        QTRY_VERIFY_WITH_TIMEOUT(topKey() != before, Wait);
+    }
+    QVERIFY(connectToCamera());
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), Ryn::MultimediaTypes::StreamingRunning, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("cameraPhotoButton"))->isEnabled(), Wait);
+    const QVector<CameraSimulator::FileInfo> before = m_camera->files();
+    const int photos = m_project->surveys().first()->photos().size();
+    clickItem(QStringLiteral("cameraPhotoButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_camera->files().size(), before.size() + 1, Wait);
     CameraSimulator::FileInfo added;
-    QVERIFY(m_camera->addFile(false, &added));
-    CProjectService *projects = CApplication::instance()->projectService();
-    QSignalSpy filed(projects, &CProjectService::surveyPhotoCreated);
-    projects->createSurveyPhoto(m_project, m_project->surveys().first(), added.name, QString(), qQNaN(), qQNaN(),
-                                qQNaN());
-    QVERIFY(filed.wait(Wait));
+    for (const CameraSimulator::FileInfo &file : m_camera->files()) {
+        if (std::none_of(before.cbegin(), before.cend(),
+                         [&file](const CameraSimulator::FileInfo &old) { return old.path == file.path; }))
+            added = file;
+    }
+    QVERIFY(!added.name.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->surveys().first()->photos().size(), photos + 1, Wait);
+    QCOMPARE(m_project->surveys().first()->photos().last()->path(), QStringLiteral("Photos/") + added.name);
     // Another photo of that name is on the tablet (an earlier version's download of another camera's file).
     QVERIFY(GvTest::writeFile(m_projectPath + QStringLiteral("Photos/") + added.name, QByteArray(1000, 'o')));
     QVERIFY(addTemplate());
