@@ -40,7 +40,7 @@ private slots:
     void saveFailureKeepsPreviousFile();
     void photoRegistrationFailureKeepsPhotoInMemory();
     void photoAndVideoRegistration();
-    void takenMediaPathIsListedOnce();
+    void takenMediaNameIsListedBeside();
     void mediaFiledIntoALoadedProject();
     void refusesMediaNamesThatLeaveTheFolder();
     void renameErrors_data();
@@ -413,7 +413,7 @@ void TestProjectServiceWorker::photoAndVideoRegistration()
 // A camera whose counter started again (a formatted card, a second camera) names a new file like
 // one the project lists: the new one is listed too, under a numbered name that no survey lists and
 // no file has, and remembers its name on the camera. The first record stays as it was.
-void TestProjectServiceWorker::takenMediaPathIsListedOnce()
+void TestProjectServiceWorker::takenMediaNameIsListedBeside()
 {
     SurveyProjectPtr project;
     const QString path = createProject(QStringLiteral("P"), &project);
