@@ -398,11 +398,9 @@ void CRemoteGalleryScreenController::selectAll()
 
 void CRemoteGalleryScreenController::selectAllFromCurrentProject()
 {
-    const CAppRuntimeData *runtime = services().appRuntimeData;
     const SurveyProjectPtr project = currentProject();
     if (!project)
         return;
-    Q_UNUSED(runtime)
     // By the names the project lists and the camera names of media listed under other names.
     const QVector<CRemoteFileInfo> files = m_provider->files();
     QSet<int> indices;
