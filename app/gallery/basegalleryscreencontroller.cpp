@@ -17,14 +17,17 @@ CBaseGalleryScreenController::CBaseGalleryScreenController(const CServiceRegistr
     , m_services(services)
     , m_downloadHandler(new CMediaDownloadHandler)
 {
+    m_downloadHandler->setServices(services);
     connect(m_downloadHandler, &CMediaDownloadHandler::downloadStarted, this,
             &CBaseGalleryScreenController::downloadStarted);
     connect(m_downloadHandler, &CMediaDownloadHandler::errorOccurred, this,
             &CBaseGalleryScreenController::errorOccurred);
     connect(m_downloadHandler, &CMediaDownloadHandler::filesLeftOut, this,
             &CBaseGalleryScreenController::noticeOccurred);
-    connect(m_downloadHandler, &CMediaDownloadHandler::filesKeptBoth, this,
-            &CBaseGalleryScreenController::noticeOccurred);
+    // Told once the download's progress has closed, before anything is asked about its files.
+    connect(m_downloadHandler, &CMediaDownloadHandler::filesKeptBoth, this, [this](const QString &message) {
+        m_downloadNotice = m_downloadNotice.isEmpty() ? message : m_downloadNotice + QStringLiteral("\n\n") + message;
+    });
     const SurveyProjectPtr project =
         m_services.appRuntimeData ? m_services.appRuntimeData->currentProject() : SurveyProjectPtr();
     m_changeSet = std::make_shared<CSurveyMediaChangeSet>(project);
@@ -44,6 +47,13 @@ CBaseGalleryScreenController::CBaseGalleryScreenController(const CServiceRegistr
 CBaseGalleryScreenController::~CBaseGalleryScreenController()
 {
     delete m_downloadHandler;
+}
+
+QString CBaseGalleryScreenController::takeDownloadNotice()
+{
+    QString notice;
+    notice.swap(m_downloadNotice);
+    return notice;
 }
 
 bool CBaseGalleryScreenController::loadingTemplateList() const

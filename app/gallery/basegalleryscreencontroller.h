@@ -49,6 +49,9 @@ public:
 
     // The data-field texts of the photo with that file name, from the survey that holds it.
     Q_INVOKABLE DynamicFieldData queryDynamicFieldData(const QString &fileName) const;
+    // What the user is to learn about the last download once its progress has closed (camera files
+    // saved under new names beside different files of their names); empty when nothing. Emptied.
+    Q_INVOKABLE QString takeDownloadNotice();
     Q_INVOKABLE void setProjectModified();
     Q_INVOKABLE void saveChanges();
     // Stamps the template on each photo in place; photos in no survey take the data fields of the
@@ -99,6 +102,7 @@ private:
     bool m_processing = false;
     bool m_projectModified = false;
     bool m_saveFailed = false;
+    QString m_downloadNotice;
     std::shared_ptr<CSurveyMediaChangeSet> m_changeSet;
     CMediaDownloadHandler *m_downloadHandler = nullptr;
 };

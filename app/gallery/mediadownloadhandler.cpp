@@ -4,6 +4,7 @@
 #include "files/mediafiles.h"
 #include "frame/rynsystemslibrary.h"
 #include "messages/errorcode.h"
+#include "projectservice.h"
 #include "remotemedia/abstractmediadownload.h"
 #include "remotemedia/remotemediastorage.h"
 #include "runtime/appruntimedata.h"
@@ -60,6 +61,12 @@ const MessageEntry KeptBothFiles = {
     0, "MediaDownloadFilesKeptBoth",
     "The tablet already has different files with the names of these camera files. Both are kept: the "
     "camera's files are saved under new names.\n\n{0}"};
+
+// translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
+const MessageEntry KeptBothFile = {
+    0, "MediaDownloadFilesKeptBothOne",
+    "The tablet already has a different file with the name of this camera file. Both are kept: the "
+    "camera's file is saved under a new name.\n\n{0}"};
 
 // How far a copy's time may lie before the camera's: a FAT card keeps times in steps of 2 s.
 constexpr qint64 TimeToleranceMs = 2000;
@@ -120,8 +127,8 @@ QString CMediaDownloadHandler::keptBothMessage(const QStringList &lines)
 {
     if (lines.isEmpty())
         return QString();
-    QString text =
-        translatedErrorMessage(QString::fromLatin1(KeptBothFiles.key), QString::fromLatin1(KeptBothFiles.text));
+    const MessageEntry &entry = lines.size() == 1 ? KeptBothFile : KeptBothFiles;
+    QString text = translatedErrorMessage(QString::fromLatin1(entry.key), QString::fromLatin1(entry.text));
     Quelto::Translation::CTranslator::processParameters(text, {lines.join(QLatin1Char('\n'))});
     return text;
 }
@@ -184,12 +191,17 @@ bool CMediaDownloadHandler::isCopyOf(const QString &path, const CRemoteFileInfo 
            || info.lastModified().toMSecsSinceEpoch() >= cameraTime.toMSecsSinceEpoch() - TimeToleranceMs;
 }
 
+bool CMediaDownloadHandler::isCopyOf(const QString &path, const CRemoteFileInfo &file, const CCameraDownloadPlan &plan)
+{
+    const auto recorded = plan.downloads.constFind(path);
+    if (recorded == plan.downloads.cend())
+        return isCopyOf(path, file);
+    return QFileInfo(path).isFile() && *recorded == CCameraFileMatcher::originOf(file);
+}
+
 QString CMediaDownloadHandler::keptBothName(const QString &name, int number)
 {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    return stem + QLatin1Char('_') + QString::number(number) + suffix;
+    return numberedFileName(name, number);
 }
 
 bool CMediaDownloadHandler::isNameOrKeptBothName(const QString &name, const QString &cameraName)
@@ -213,12 +225,17 @@ bool CMediaDownloadHandler::isNameOrKeptBothName(const QString &name, const QStr
 }
 
 QString CMediaDownloadHandler::copyOnTablet(const CRemoteFileInfo &file, const QString &photoDirectory,
-                                            const QString &videoDirectory)
+                                            const QString &videoDirectory, const CCameraDownloadPlan &plan)
 {
     const QString destination = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
-    if (destination.isEmpty() || !QFileInfo::exists(destination))
+    if (destination.isEmpty())
         return QString();
-    if (isCopyOf(destination, file))
+    const auto target = plan.targets.constFind(file.fileUrl());
+    if (target != plan.targets.cend())
+        return isCopyOf(*target, file, plan) ? *target : QString();
+    if (!QFileInfo::exists(destination))
+        return QString();
+    if (isCopyOf(destination, file, plan))
         return destination;
     // Kept-both names are given in order, so the first free one ends the search.
     const QString name = fileNameFromPath(destination);
@@ -227,7 +244,7 @@ QString CMediaDownloadHandler::copyOnTablet(const CRemoteFileInfo &file, const Q
         const QString path = folder + keptBothName(name, number);
         if (!QFileInfo::exists(path))
             break;
-        if (isCopyOf(path, file))
+        if (isCopyOf(path, file, plan))
             return path;
     }
     return QString();
@@ -235,14 +252,16 @@ QString CMediaDownloadHandler::copyOnTablet(const CRemoteFileInfo &file, const Q
 
 QStringList CMediaDownloadHandler::queryFilesToBeOverwritten(const QVector<CRemoteFileInfo> &files,
                                                              const QString &photoDirectory,
-                                                             const QString &videoDirectory)
+                                                             const QString &videoDirectory,
+                                                             const CCameraDownloadPlan &plan)
 {
     QStringList existing;
     for (const CRemoteFileInfo &file : files) {
-        const QFileInfo destination(destinationPath(file.fileUrl(), photoDirectory, videoDirectory));
+        const QString path = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
+        const QFileInfo destination(path.isEmpty() ? path : plan.targets.value(file.fileUrl(), path));
         // A folder in the way is asked about as before; its replacement fails and says so.
-        if ((destination.exists() && !destination.isFile())
-            || !copyOnTablet(file, photoDirectory, videoDirectory).isEmpty())
+        if ((!path.isEmpty() && destination.exists() && !destination.isFile())
+            || !copyOnTablet(file, photoDirectory, videoDirectory, plan).isEmpty())
             existing << file.fileUrl();
     }
     return existing;
@@ -304,7 +323,8 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
                                                                         const QStringList &overwritableFileUrls,
                                                                         const QStringList &skippedFileUrls,
                                                                         const QString &photoDirectory,
-                                                                        const QString &videoDirectory)
+                                                                        const QString &videoDirectory,
+                                                                        const CCameraDownloadPlan &plan)
 {
     QVector<CRemoteFileInfo> remaining = files;
     for (const QString &url : skippedFileUrls) {
@@ -320,6 +340,7 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     QStringList replaced;
     QStringList leftOut;
     QStringList keptBothLines;
+    QStringList keptBothPaths;
     const QSet<QString> overwritable(overwritableFileUrls.cbegin(), overwritableFileUrls.cend());
     for (const CRemoteFileInfo &file : remaining) {
         if (!isCameraMedia(file))
@@ -329,6 +350,22 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
             leftOut << file.fileName();
             continue;
         }
+        // The project lists the camera file under this path (beside a file of its name).
+        const QString listed = plan.targets.value(file.fileUrl());
+        if (!listed.isEmpty()) {
+            if (destinations.contains(listed))
+                continue;
+            const QFileInfo there(listed);
+            if (there.exists()) {
+                // Its copy: replaced only when the user agreed.
+                if (!overwritable.contains(file.fileUrl()))
+                    continue;
+                replaced << listed;
+            }
+            chosen << file;
+            destinations << listed;
+            continue;
+        }
         const QFileInfo existing(destination);
         if (existing.exists() && !existing.isFile()) {
             // No file, so no photo of the user's: replaced, when agreed, if a rename can.
@@ -336,7 +373,7 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
                 continue;
             replaced << destination;
         } else if (existing.exists() || destinations.contains(destination)) {
-            const QString copy = copyOnTablet(file, photoDirectory, videoDirectory);
+            const QString copy = copyOnTablet(file, photoDirectory, videoDirectory, plan);
             if (!copy.isEmpty() && destinations.contains(copy))
                 continue;
             if (!copy.isEmpty()) {
@@ -355,7 +392,8 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
                 for (int number = 1; number <= MaxKeptBothNumber && free.isEmpty(); ++number) {
                     const QString name = keptBothName(taken, number);
                     const QString path = folder + name;
-                    if (isPlainFileName(name) && !QFileInfo::exists(path) && !destinations.contains(path))
+                    if (isPlainFileName(name) && !QFileInfo::exists(path) && !destinations.contains(path)
+                        && !plan.listed.contains(path))
                         free = path;
                 }
                 if (free.isEmpty()) {
@@ -364,6 +402,7 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
                 }
                 destination = free;
                 keptBothLines << taken + QStringLiteral(" \u2192 ") + fileNameFromPath(destination);
+                keptBothPaths << destination;
             }
         }
         chosen << file;
@@ -391,9 +430,35 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     CRemoteMediaStorage *cameraStorage = storage();
     DownloadPtr download = cameraStorage ? cameraStorage->downloadFiles(chosen, destinations.toVector()) : DownloadPtr();
     if (download) {
+        // The storage lets go of its download when it ends, before the later receivers of its end
+        // hear of it: held here until they have.
+        m_running.push_back(download);
+        Ryn::Multimedia::CAbstractMediaDownload *ended = download.get();
+        connect(ended, &Ryn::Multimedia::CAbstractMediaDownload::finished, this, [this, ended] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, ended] {
+                    m_running.erase(std::remove_if(m_running.begin(), m_running.end(),
+                                                   [ended](const DownloadPtr &held) { return held.get() == ended; }),
+                                    m_running.end());
+                },
+                Qt::QueuedConnection);
+        });
+        recordWhenFinished(download, chosen, destinations);
         if (!keptBothLines.isEmpty()) {
-            QMetaObject::invokeMethod(this, "filesKeptBoth", Qt::QueuedConnection,
-                                      Q_ARG(QString, keptBothMessage(keptBothLines)));
+            // Told for the files that came, once the download has ended.
+            Ryn::Multimedia::CAbstractMediaDownload *running = download.get();
+            connect(running, &Ryn::Multimedia::CAbstractMediaDownload::finished, this,
+                    [this, running, keptBothLines, keptBothPaths] {
+                        const QVector<QString> arrived = running->downloadedFiles();
+                        QStringList lines;
+                        for (int i = 0; i < keptBothLines.size(); ++i) {
+                            if (arrived.contains(keptBothPaths.at(i)))
+                                lines << keptBothLines.at(i);
+                        }
+                        if (!lines.isEmpty())
+                            emit filesKeptBoth(keptBothMessage(lines));
+                    });
         }
         QMetaObject::invokeMethod(this, "downloadStarted", Qt::QueuedConnection);
     } else {
@@ -406,7 +471,8 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QS
                                                                         const QStringList &overwritableFileUrls,
                                                                         const QStringList &skippedFileUrls,
                                                                         const QString &photoDirectory,
-                                                                        const QString &videoDirectory)
+                                                                        const QString &videoDirectory,
+                                                                        const CCameraDownloadPlan &plan)
 {
     QVector<CRemoteFileInfo> files;
     if (CRemoteMediaStorage *cameraStorage = storage()) {
@@ -421,7 +487,34 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QS
         if (match != list.cend())
             files << *match;
     }
-    return startDownload(files, overwritableFileUrls, skippedFileUrls, photoDirectory, videoDirectory);
+    return startDownload(files, overwritableFileUrls, skippedFileUrls, photoDirectory, videoDirectory, plan);
+}
+
+void CMediaDownloadHandler::recordWhenFinished(const DownloadPtr &download, const QVector<CRemoteFileInfo> &files,
+                                               const QStringList &destinations)
+{
+    CAppRuntimeData *runtime = m_services.appRuntimeData;
+    CProjectService *projects = m_services.projectService;
+    const SurveyProjectPtr project = runtime ? runtime->currentProject() : SurveyProjectPtr();
+    if (!project || !projects)
+        return;
+    const QString projectPath = runtime->currentProjectPath();
+    // The download may outlive the screen that started it: the service stays.
+    Ryn::Multimedia::CAbstractMediaDownload *running = download.get();
+    connect(running, &Ryn::Multimedia::CAbstractMediaDownload::finished, projects,
+            [running, files, destinations, project, projectPath, projects] {
+                const QVector<QString> arrived = running->downloadedFiles();
+                QVector<CRemoteFileInfo> recorded;
+                QStringList paths;
+                for (int i = 0; i < files.size() && i < destinations.size(); ++i) {
+                    if (arrived.contains(destinations.at(i))) {
+                        recorded << files.at(i);
+                        paths << destinations.at(i);
+                    }
+                }
+                if (CCameraFileMatcher::recordDownloads(project, projectPath, recorded, paths))
+                    projects->saveProject(project);
+            });
 }
 
 void CMediaDownloadHandler::queueError(int error, const QString &fileName)

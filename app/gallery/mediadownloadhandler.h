@@ -1,7 +1,11 @@
 #pragma once
 
+#include "camerafilematcher.h"
+
 #include "files/filesystemhelpers_p.h"
 #include "remotemedia/remotefileinfo.h"
+
+#include "services/serviceregistry.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +13,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class CAppRuntimeData;
 
@@ -71,12 +76,18 @@ public:
     // The URLs, in their order, of the files whose copy is on the tablet already (copyOnTablet), or
     // whose destination is taken by something that is no file; a different file under a taken
     // name is no copy: the camera's is kept beside it, the user is not asked to replace it.
+    // The plan, when given, says which tablet files came from which camera files and where the
+    // project lists the camera files.
     static QStringList queryFilesToBeOverwritten(const QVector<CRemoteFileInfo> &files, const QString &photoDirectory,
-                                                 const QString &videoDirectory);
-    // Whether the file at path is the camera's file: the camera's size, and, where the camera gives a
-    // time, not older than it (a download gives the copy the camera's time; a copy cannot be older
-    // than its original). The name alone says nothing: a camera's counter starts again.
+                                                 const QString &videoDirectory,
+                                                 const CCameraDownloadPlan &plan = CCameraDownloadPlan());
+    // Whether the file at path is the camera's file. A file this program downloaded is the camera
+    // file it came from (the plan's record), even after it was stamped or edited. Without a
+    // record: the camera's size, and, where the camera gives a time, not older than it (a download
+    // gives the copy the camera's time; a copy cannot be older than its original). The name alone
+    // says nothing: a camera's counter starts again.
     static bool isCopyOf(const QString &path, const CRemoteFileInfo &file);
+    static bool isCopyOf(const QString &path, const CRemoteFileInfo &file, const CCameraDownloadPlan &plan);
     // The name a second file of the same name gets beside the first: IMG_0004.JPG -> IMG_0004_1.JPG.
     static QString keptBothName(const QString &name, int number);
     // Whether name is name of camera, or one it got beside a different file (keptBothName).
@@ -84,21 +95,26 @@ public:
     // Where the camera's file is on the tablet: its destination, or a name it was kept under
     // beside a different file; empty when no copy is there.
     static QString copyOnTablet(const CRemoteFileInfo &file, const QString &photoDirectory,
-                                const QString &videoDirectory);
+                                const QString &videoDirectory, const CCameraDownloadPlan &plan = CCameraDownloadPlan());
     // Whether every volume can take the files, written one after the other: each new file is
     // complete before the older file it replaces goes.
     static bool hasEnoughFreeSpaceForDownload(const QVector<CRemoteFileInfo> &files, const QStringList &destinations,
                                               const QStringList &replaced,
                                               const FileSystemHelpersPrivate::VolumeLookup &lookup);
 
-    // Empty when nothing was started (nothing to fetch, or a failure that errorOccurred tells).
+    // Empty when nothing was started (nothing to fetch, or a failure that errorOccurred tells). A
+    // camera file the plan lists goes to the path the project lists it by.
     DownloadPtr startDownload(const QVector<CRemoteFileInfo> &files, const QStringList &overwritableFileUrls,
                               const QStringList &skippedFileUrls, const QString &photoDirectory,
-                              const QString &videoDirectory);
+                              const QString &videoDirectory, const CCameraDownloadPlan &plan = CCameraDownloadPlan());
     // The camera's file with that address; given a bare name, the first file of the list with it.
     DownloadPtr startDownload(const QString &cameraFile, const QStringList &overwritableFileUrls,
                               const QStringList &skippedFileUrls, const QString &photoDirectory,
-                              const QString &videoDirectory);
+                              const QString &videoDirectory, const CCameraDownloadPlan &plan = CCameraDownloadPlan());
+
+    // Where the downloads are recorded: the files that arrive in the open project are kept on
+    // their records with the camera files they came from, and the project is saved.
+    void setServices(const CServiceRegistry &services) { m_services = services; }
 
     // Tests: where the volumes of the destinations come from, and the storage used.
     void setVolumeLookup(FileSystemHelpersPrivate::VolumeLookup lookup) { m_volumeLookup = std::move(lookup); }
@@ -108,7 +124,7 @@ public:
     // tablet; empty for none.
     static QString leftOutFilesMessage(const QStringList &names);
     // The message for camera files saved under new names beside different files of their names
-    // ("old -> new" lines); empty for none.
+    // ("old -> new" lines, one form for one file); empty for none.
     static QString keptBothMessage(const QStringList &lines);
 
 signals:
@@ -116,13 +132,20 @@ signals:
     void errorOccurred(QString errorMessage);
     // Some chosen files were left out (before downloadStarted, when the others are fetched).
     void filesLeftOut(QString message);
-    // Some files go under new names beside different files of their names (before downloadStarted).
+    // Some files came under new names beside different files of their names (when the download
+    // has ended; only the files that came).
     void filesKeptBoth(QString message);
 
 private:
     Ryn::Multimedia::CRemoteMediaStorage *storage() const;
     void queueError(int error, const QString &fileName = QString());
 
+    void recordWhenFinished(const DownloadPtr &download, const QVector<CRemoteFileInfo> &files,
+                            const QStringList &destinations);
+
     FileSystemHelpersPrivate::VolumeLookup m_volumeLookup;
+    CServiceRegistry m_services;
+    // The downloads started here, until their end has been heard.
+    std::vector<DownloadPtr> m_running;
     Ryn::Multimedia::CRemoteMediaStorage *m_storage = nullptr;
 };

@@ -30,6 +30,7 @@ CMediaViewScreenController::CMediaViewScreenController(const CServiceRegistry &s
     , m_services(services)
 {
     m_downloadHandler = new CMediaDownloadHandler;
+    m_downloadHandler->setServices(m_services);
     m_galleryModel = new CGalleryModel(GalleryDataProviderPtr(), -1);
     connect(m_galleryModel, &CGalleryModel::modelIdChanged, this, &CMediaViewScreenController::modelIdChanged);
     connect(m_downloadHandler, &CMediaDownloadHandler::downloadStarted, this,
@@ -320,7 +321,19 @@ QStringList CMediaViewScreenController::queryFilesToBeOverwrittenByDownload(cons
     }
     if (files.isEmpty()) // not listed: the name is all there is to go by
         return CMediaDownloadHandler::queryFilesToBeOverwritten({m_fileUrl.toString()}, folders.photo, folders.video);
-    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video);
+    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video,
+                                                            downloadPlan(folders.photo, folders.video));
+}
+
+CCameraDownloadPlan CMediaViewScreenController::downloadPlan(const QString &photoFolder,
+                                                             const QString &videoFolder) const
+{
+    const CAppRuntimeData *runtime = m_services.appRuntimeData;
+    const Ryn::Multimedia::CRemoteMediaStorage *storage = Ryn::CRynSystemsLibrary::remoteMediaStorage();
+    if (!runtime || !storage)
+        return {};
+    return CCameraFileMatcher::downloadPlan(runtime->currentProject(), runtime->currentProjectPath(), nullptr,
+                                            storage->fileList(), photoFolder, videoFolder);
 }
 
 void CMediaViewScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
@@ -331,7 +344,7 @@ void CMediaViewScreenController::startDownload(const QString &destPath, const QS
     // The camera's file at this very address; a name alone may stand for files of several folders.
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, m_services.appRuntimeData);
     m_downloadHandler->startDownload(m_fileUrl.toString(), overwritableFileUrls, skippedFileUrls, folders.photo,
-                                     folders.video);
+                                     folders.video, downloadPlan(folders.photo, folders.video));
 }
 
 void CMediaViewScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camerafilematcher.h"
 #include "gallerymodel.h"
 
 #include "services/serviceregistry.h"
@@ -120,6 +121,8 @@ private:
     QString photoFolder();
     // The live Photo's message for a photo its full storage had no room for.
     static QString storageFullMessage();
+    // The open project's plan for a download of the shown camera file into these folders.
+    CCameraDownloadPlan downloadPlan(const QString &photoFolder, const QString &videoFolder) const;
     QString currentProjectPath() const;
 
     const CServiceRegistry m_services;

@@ -136,7 +136,50 @@ void CRemoteGalleryScreenController::updateFileList()
     std::stable_sort(files.begin(), files.end(), [](const CRemoteFileInfo &a, const CRemoteFileInfo &b) {
         return a.creationTime() > b.creationTime();
     });
-    m_provider->setFileList(files, computeFileStates(localMediaPaths(), files, !currentProject()));
+    m_provider->setFileList(files, fileStates(files));
+}
+
+QVector<int> CRemoteGalleryScreenController::fileStates(const QVector<CRemoteFileInfo> &files) const
+{
+    if (!currentProject())
+        return computeFileStates(localMediaPaths(), files, true);
+    return computeFileStates(projectRecords(), files);
+}
+
+QVector<CCameraFileMatcher::Record> CRemoteGalleryScreenController::projectRecords() const
+{
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    if (!runtime)
+        return {};
+    return CCameraFileMatcher::projectRecords(runtime->currentProject(), runtime->currentProjectPath(),
+                                              changeSet().get());
+}
+
+CCameraDownloadPlan CRemoteGalleryScreenController::downloadPlan(const QVector<CRemoteFileInfo> &files,
+                                                                 const CMediaDownloadHandler::Folders &folders) const
+{
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    if (!runtime)
+        return {};
+    return CCameraFileMatcher::downloadPlan(runtime->currentProject(), runtime->currentProjectPath(), changeSet().get(),
+                                            files, folders.photo, folders.video);
+}
+
+QVector<int> CRemoteGalleryScreenController::computeFileStates(const QVector<CCameraFileMatcher::Record> &records,
+                                                              const QVector<CRemoteFileInfo> &files)
+{
+    const CCameraFileMatcher matcher(records, files);
+    QVector<int> states;
+    states.reserve(files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        if (matcher.isOnTablet(i))
+            states << GalleryTypes::FileStateStoredLocally;
+        else if (matcher.recordOfFile(i) >= 0 || matcher.isListed(i))
+            states << GalleryTypes::FileStateStoredRemotely;
+        else
+            states << GalleryTypes::FileStateNotAvailable;
+    }
+    return states;
 }
 
 void CRemoteGalleryScreenController::onFileListStateChanged()
@@ -232,7 +275,8 @@ QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(
                                [&urls](const CRemoteFileInfo &file) { return !urls.contains(file.fileUrl()); }),
                 files.end());
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
-    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video);
+    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video,
+                                                            downloadPlan(m_provider->files(), folders));
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
@@ -243,7 +287,8 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath, cons
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
     // Its end marks the files through the storage's activeDownloadChanged, like a download of the
     // media view.
-    downloadHandler()->startDownload(files, overwritableFileUrls, skipped, folders.photo, folders.video);
+    downloadHandler()->startDownload(files, overwritableFileUrls, skipped, folders.photo, folders.video,
+                                     downloadPlan(m_provider->files(), folders));
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls)
@@ -259,7 +304,7 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath)
 void CRemoteGalleryScreenController::onDownloadFinished()
 {
     fileKeptBothDownloads();
-    m_provider->setFileStates(computeFileStates(localMediaPaths(), m_provider->files(), !currentProject()));
+    m_provider->setFileStates(fileStates(m_provider->files()));
     m_sectionModel->notifyAllDataChanged();
 }
 
@@ -274,12 +319,13 @@ void CRemoteGalleryScreenController::fileKeptBothDownloads()
     const QString projectPath = runtime->currentProjectPath();
     const SurveyPtr current = runtime->currentSurvey();
     const QStringList listed = localMediaPaths();
+    const CCameraDownloadPlan plan = CCameraFileMatcher(projectRecords(), m_provider->files()).plan();
     bool filed = false;
     for (const CRemoteFileInfo &file : m_provider->files()) {
         if (!projectHasMediaFile(project, file.fileName()))
             continue;
         const QString copy =
-            CMediaDownloadHandler::copyOnTablet(file, runtime->photoDirectory(), runtime->videoDirectory());
+            CMediaDownloadHandler::copyOnTablet(file, runtime->photoDirectory(), runtime->videoDirectory(), plan);
         const QString relative = relativePath(copy, projectPath);
         if (copy.isEmpty() || fileNameFromPath(copy) == file.fileName() || listed.contains(copy)
             || relative.isEmpty() || !isProjectMediaPath(relative))
@@ -306,11 +352,16 @@ void CRemoteGalleryScreenController::fileKeptBothDownloads()
             survey = current;
         if (!survey)
             continue;
+        // It came from this camera file, whatever is done to it later.
+        const CCameraOrigin origin = CCameraFileMatcher::originOf(file);
         if (video) {
-            if (const SurveyVideoPtr record = changeSet()->addVideo(survey))
+            if (const SurveyVideoPtr record = changeSet()->addVideo(survey)) {
                 record->setPath(relative);
+                record->setCameraOrigin(origin);
+            }
         } else if (const SurveyPhotoPtr record = changeSet()->addPhoto(survey)) {
             record->setPath(relative);
+            record->setCameraOrigin(origin);
         }
         filed = true;
     }
@@ -347,16 +398,14 @@ void CRemoteGalleryScreenController::selectAll()
 
 void CRemoteGalleryScreenController::selectAllFromCurrentProject()
 {
-    const CAppRuntimeData *runtime = services().appRuntimeData;
     const SurveyProjectPtr project = currentProject();
     if (!project)
         return;
-    const QStringList names = fileNamesFromPaths(projectMediaFilePaths(project, runtime->currentProjectPath()));
-    const QSet<QString> nameSet(names.cbegin(), names.cend());
+    // By the names the project lists and the camera names of media listed under other names.
     const QVector<CRemoteFileInfo> files = m_provider->files();
     QSet<int> indices;
     for (int i = 0; i < files.size(); ++i) {
-        if (nameSet.contains(files.at(i).fileName()))
+        if (projectHasMediaFile(project, files.at(i).fileName()))
             indices.insert(i);
     }
     m_sectionModel->setSelectedFileIndices(indices);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "basegalleryscreencontroller.h"
+#include "camerafilematcher.h"
+#include "mediadownloadhandler.h"
 #include "remotegallerymodel.h"
 
 #include <QAbstractListModel>
@@ -8,11 +10,12 @@
 #include <QVector>
 
 // The camera gallery: the photos and videos on the connected camera's card by day, marked when a
-// copy is on the tablet (a file of its name, size and time: names repeat once a camera's counter
-// starts again). Files are selected (all, of today, of the open project), downloaded to the
-// tablet (never files of other projects; copies already there replaced only when the user agrees;
-// a different file of a taken name is kept beside it under a new name, which the survey then
-// lists) and deleted on the camera. A photo made from a camera file goes into the current survey
+// copy is on the tablet (what the project records as downloaded from it; without a record, a file
+// of its name, size and time: names repeat once a camera's counter starts again). Files are
+// selected (all, of today, of the open project), downloaded to the tablet (never files of other
+// projects; a file the project lists under another name goes to that name; copies already there
+// replaced only when the user agrees; a different file of a taken name is kept beside it under a
+// new name, which the survey then lists) and deleted on the camera. A photo made from a camera file goes into the current survey
 // through the base's change set.
 class CRemoteGalleryScreenController : public CBaseGalleryScreenController
 {
@@ -60,6 +63,11 @@ public:
     // camera, or (with a project) no medium of the project.
     static QVector<int> computeFileStates(const QStringList &localPaths, const QVector<CRemoteFileInfo> &files,
                                           bool noProject);
+    // With a project: on the tablet when the project has its copy (CCameraFileMatcher: a file
+    // this program downloaded from it, stamped or edited since or not), only on the camera when the
+    // project lists it or its name, else no medium of the project.
+    static QVector<int> computeFileStates(const QVector<CCameraFileMatcher::Record> &records,
+                                          const QVector<CRemoteFileInfo> &files);
     // The URLs, in order, whose file is no medium of the project; none without a project.
     static QStringList filterForeignFiles(const QStringList &urls, const SurveyProjectPtr &project);
 
@@ -74,6 +82,10 @@ public slots:
 
 private:
     void updateFileList();
+    QVector<int> fileStates(const QVector<CRemoteFileInfo> &files) const;
+    QVector<CCameraFileMatcher::Record> projectRecords() const;
+    CCameraDownloadPlan downloadPlan(const QVector<CRemoteFileInfo> &files,
+                                     const CMediaDownloadHandler::Folders &folders) const;
     QStringList localMediaPaths() const;
     SurveyProjectPtr currentProject() const;
     bool deleteFiles(const QStringList &urls);

@@ -18,6 +18,7 @@
 #include <QJSValue>
 #include <QLocale>
 
+using Ryn::Multimedia::CRemoteFileInfo;
 using Ryn::Multimedia::CRemoteMediaStorage;
 
 namespace {
@@ -181,15 +182,22 @@ SurveyPtr CSurveyGalleryScreenController::selectedSurvey() const
 
 void CSurveyGalleryScreenController::computeFileStates(const QVector<SurveyPhotoPtr> &photos,
                                                        const QVector<SurveyVideoPtr> &videos,
-                                                       const QString &projectPath, const QStringList &cameraFileNames,
+                                                       const QString &projectPath,
+                                                       const QVector<CCameraFileMatcher::Record> &projectRecords,
+                                                       const QVector<CRemoteFileInfo> &cameraFiles,
                                                        QVector<int> &photoStates, QVector<int> &videoStates)
 {
+    const CCameraFileMatcher matcher(projectRecords, cameraFiles);
     const auto stateOf = [&](const QString &relativePath) {
         const QString fullPath = projectPath + relativePath;
         if (QFile::exists(fullPath))
             return int(GalleryTypes::FileStateStoredLocally);
-        if (cameraFileNames.contains(fileNameFromPath(fullPath)))
-            return int(GalleryTypes::FileStateStoredRemotely);
+        // Its own camera file, not one of its name that another medium is.
+        for (int r = 0; r < projectRecords.size(); ++r) {
+            if (projectRecords.at(r).path == fullPath)
+                return int(matcher.fileOfRecord(r) >= 0 ? GalleryTypes::FileStateStoredRemotely
+                                                        : GalleryTypes::FileStateNotAvailable);
+        }
         return int(GalleryTypes::FileStateNotAvailable);
     };
     photoStates.clear();
@@ -200,19 +208,44 @@ void CSurveyGalleryScreenController::computeFileStates(const QVector<SurveyPhoto
         videoStates.append(stateOf(video->path()));
 }
 
+QVector<CCameraFileMatcher::Record> CSurveyGalleryScreenController::projectRecords() const
+{
+    // The surveys shown here may be the project's or copies of them: the shown survey counts as
+    // the change set sees it, with the project's others.
+    const QString path = projectPath();
+    QVector<CCameraFileMatcher::Record> records =
+        CCameraFileMatcher::projectRecords(changeSet()->project(), path, changeSet().get());
+    const SurveyPtr survey = selectedSurvey();
+    if (survey) {
+        QSet<QString> known;
+        for (const CCameraFileMatcher::Record &record : records)
+            known.insert(record.path);
+        for (const SurveyPhotoPtr &photo : changeSet()->surveyPhotos(survey)) {
+            if (!known.contains(path + photo->path()))
+                records.append({path + photo->path(), photo->cameraOrigin()});
+        }
+        for (const SurveyVideoPtr &video : changeSet()->surveyVideos(survey)) {
+            if (!known.contains(path + video->path()))
+                records.append({path + video->path(), video->cameraOrigin()});
+        }
+    }
+    return records;
+}
+
+QVector<Ryn::Multimedia::CRemoteFileInfo> CSurveyGalleryScreenController::cameraFiles()
+{
+    const CRemoteMediaStorage *storage = cameraStorage();
+    return storage ? storage->fileList() : QVector<CRemoteFileInfo>();
+}
+
 void CSurveyGalleryScreenController::updateGalleryModel()
 {
     const SurveyPtr survey = selectedSurvey();
     const QVector<SurveyPhotoPtr> photos = survey ? changeSet()->surveyPhotos(survey) : QVector<SurveyPhotoPtr>();
     const QVector<SurveyVideoPtr> videos = survey ? changeSet()->surveyVideos(survey) : QVector<SurveyVideoPtr>();
-    QStringList cameraFiles;
-    if (const CRemoteMediaStorage *storage = cameraStorage()) {
-        for (const Ryn::Multimedia::CRemoteFileInfo &file : storage->fileList())
-            cameraFiles.append(file.fileName());
-    }
     QVector<int> photoStates;
     QVector<int> videoStates;
-    computeFileStates(photos, videos, projectPath(), cameraFiles, photoStates, videoStates);
+    computeFileStates(photos, videos, projectPath(), projectRecords(), cameraFiles(), photoStates, videoStates);
     m_provider->setMediaSource(changeSet(), survey, photoStates, videoStates);
 }
 
@@ -280,6 +313,17 @@ void CSurveyGalleryScreenController::downloadFile(const QString &fileName)
     const QString project = projectPath();
     if (project.isEmpty())
         return;
+    // The item's own camera file, to the name the survey lists it by: a camera whose counter
+    // started again gives the name of a listed file to a new one.
+    const QVector<CRemoteFileInfo> files = cameraFiles();
+    const QVector<CCameraFileMatcher::Record> records = projectRecords();
+    const CCameraFileMatcher matcher(records, files);
+    QVector<CRemoteFileInfo> chosen;
+    for (int r = 0; r < records.size() && chosen.isEmpty(); ++r) {
+        if (fileNameFromPath(records.at(r).path) == fileName && isShownRecord(records.at(r).path)
+            && matcher.fileOfRecord(r) >= 0)
+            chosen << files.at(matcher.fileOfRecord(r));
+    }
     // Only into a project folder that is there: a pulled card's folder is never made on the tablet.
     if (!createMediaSubdirectories(project)) {
         const QString root = QFileInfo(QDir::cleanPath(project)).absolutePath();
@@ -287,8 +331,12 @@ void CSurveyGalleryScreenController::downloadFile(const QString &fileName)
                                                   : projectsFolderUnavailableMessage(withTrailingSlash(root)));
         return;
     }
-    const std::shared_ptr<Ryn::Multimedia::CAbstractMediaDownload> download = downloadHandler()->startDownload(
-        fileName, QStringList(), QStringList(), photoDirectoryPath(project), videoDirectoryPath(project));
+    const QString photos = photoDirectoryPath(project);
+    const QString videos = videoDirectoryPath(project);
+    const std::shared_ptr<Ryn::Multimedia::CAbstractMediaDownload> download =
+        chosen.isEmpty() ? downloadHandler()->startDownload(fileName, QStringList(), QStringList(), photos, videos)
+                         : downloadHandler()->startDownload(chosen, QStringList(), QStringList(), photos, videos,
+                                                            matcher.plan());
     if (!download)
         return;
     if (m_download)
@@ -296,6 +344,23 @@ void CSurveyGalleryScreenController::downloadFile(const QString &fileName)
     m_download = download;
     connect(m_download.get(), &Ryn::Multimedia::CAbstractMediaDownload::finished, this,
             &CSurveyGalleryScreenController::onDownloadFinished);
+}
+
+bool CSurveyGalleryScreenController::isShownRecord(const QString &fullPath) const
+{
+    const SurveyPtr survey = selectedSurvey();
+    if (!survey)
+        return false;
+    const QString path = projectPath();
+    for (const SurveyPhotoPtr &photo : changeSet()->surveyPhotos(survey)) {
+        if (path + photo->path() == fullPath)
+            return true;
+    }
+    for (const SurveyVideoPtr &video : changeSet()->surveyVideos(survey)) {
+        if (path + video->path() == fullPath)
+            return true;
+    }
+    return false;
 }
 
 void CSurveyGalleryScreenController::onDownloadFinished()

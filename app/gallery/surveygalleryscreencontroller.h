@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basegalleryscreencontroller.h"
+#include "camerafilematcher.h"
 #include "surveygallerymodeldataprovider.h"
 
 #include <QAbstractListModel>
@@ -85,15 +86,19 @@ public:
     // whose files are on the tablet.
     Q_INVOKABLE int querySelectedPhotoCount() const;
     Q_INVOKABLE void deleteSelectedFiles();
-    // Fetches the camera's file of that name into the project's photo or video folder.
+    // Fetches the camera file of the shown item of that name into the project's photo or video
+    // folder, under the name the survey lists it by.
     Q_INVOKABLE void downloadFile(const QString &fileName);
     Q_INVOKABLE void updateLocalThumbnails() override;
 
     QVariant modelDataProvider() const override;
 
-    // Per photo, then per video: on the tablet, else on the camera by file name, else unavailable.
+    // Per photo, then per video: on the tablet, else on the camera when one of the camera's files
+    // is that medium (CCameraFileMatcher over the project's records), else unavailable.
     static void computeFileStates(const QVector<SurveyPhotoPtr> &photos, const QVector<SurveyVideoPtr> &videos,
-                                  const QString &projectPath, const QStringList &cameraFileNames,
+                                  const QString &projectPath,
+                                  const QVector<CCameraFileMatcher::Record> &projectRecords,
+                                  const QVector<Ryn::Multimedia::CRemoteFileInfo> &cameraFiles,
                                   QVector<int> &photoStates, QVector<int> &videoStates);
 
 signals:
@@ -107,6 +112,9 @@ public slots:
 
 private:
     QString projectPath() const;
+    QVector<CCameraFileMatcher::Record> projectRecords() const;
+    static QVector<Ryn::Multimedia::CRemoteFileInfo> cameraFiles();
+    bool isShownRecord(const QString &fullPath) const;
     QStringList selectedPhotoPaths() const;
     // Items whose files exist now are on the tablet; the others keep their states.
     void refreshFileStates();

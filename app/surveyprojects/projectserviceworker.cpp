@@ -16,6 +16,8 @@ using Quelto::Logging::CLogger;
 
 namespace {
 const QString LogCategory = QStringLiteral("GullyvaneApplication");
+// Numbered names tried for a camera file whose name the project lists already.
+constexpr int MaxNumberedMediaName = 9999;
 }
 
 CProjectListEntry::CProjectListEntry(const QUuid &projectId, const QString &name, const QString &folderPath,
@@ -663,6 +665,27 @@ void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetP
     emit changeSetApplied(taskId, changeSet, error);
 }
 
+QString CProjectServiceWorker::freeMediaPath(const SurveyProjectPtr &project, const QString &folderPath,
+                                             const QString &path)
+{
+    QSet<QString> listed;
+    for (const QString &used : projectMediaFilePaths(project, QString()))
+        listed.insert(used);
+    if (!listed.contains(path))
+        return path;
+    // Every survey's media share the project's folders; a name taken on the disk is not free either.
+    const int slash = path.indexOf(QLatin1Char('/'));
+    const QString folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    for (int number = 1; number <= MaxNumberedMediaName; ++number) {
+        const QString candidate = folder + numberedFileName(name, number);
+        if (!listed.contains(candidate) && isProjectMediaPath(candidate)
+            && !QFileInfo::exists(buildFilePath(folderPath, candidate)))
+            return candidate;
+    }
+    return QString();
+}
+
 void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPtr &project, const SurveyPtr &survey,
                                               const QString &fileName, const QString &comment, double longitude,
                                               double latitude, double altitude)
@@ -673,14 +696,17 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
         emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), refused);
         return;
     }
-    // A survey lists a path once: a camera whose counter started again names its new file like
-    // one listed already, and the first record stays the only one. No record is handed back, so
-    // that nothing done to "the new record" touches the first one.
-    if (findSurveyPhotoByPath(survey, path)) {
-        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorNone);
+    // A camera whose counter started again (a formatted card, a second camera) names its new file
+    // like one the project lists already: the new one is listed under a free name beside it, and
+    // remembers its name on the camera so that it can be downloaded under the listed one.
+    const QString listedPath = freeMediaPath(project, entry.folderPath, path);
+    if (listedPath.isEmpty()) {
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorInternal);
         return;
     }
-    auto photo = std::make_shared<CSurveyPhoto>(path, comment, longitude, latitude, altitude);
+    auto photo = std::make_shared<CSurveyPhoto>(listedPath, comment, longitude, latitude, altitude);
+    if (listedPath != path)
+        photo->setCameraOrigin(CCameraOrigin{fileName, -1, QString()});
     survey->addPhoto(photo);
     // Only this survey is serialized again; the rest of the file is written as it was.
     entry.fileState->invalidateSurvey(survey.get());
@@ -698,11 +724,14 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
         emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), refused);
         return;
     }
-    if (findSurveyVideoByPath(survey, path)) {
-        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorNone);
+    const QString listedPath = freeMediaPath(project, entry.folderPath, path);
+    if (listedPath.isEmpty()) {
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorInternal);
         return;
     }
-    auto video = std::make_shared<CSurveyVideo>(path, comment);
+    auto video = std::make_shared<CSurveyVideo>(listedPath, comment);
+    if (listedPath != path)
+        video->setCameraOrigin(CCameraOrigin{fileName, -1, QString()});
     survey->addVideo(video);
     entry.fileState->invalidateSurvey(survey.get());
     const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);

@@ -148,6 +148,11 @@ public:
     // uploaded or moved.
     void setRootFoundHandler(const std::function<void()> &handler);
 
+    // The path a new medium is listed by: its own, or, when the project lists that already, the
+    // first numbered name ("Photos/IMG_0004_1.JPG") that is neither listed nor a file in the
+    // folder; empty when none is free.
+    static QString freeMediaPath(const SurveyProjectPtr &project, const QString &folderPath, const QString &path);
+
     // Reads a project file, falling back to project.xml_bak when project.xml is missing or damaged.
     static SurveyProjectPtr readProjectFile(const QString &folderPath, bool headerOnly,
                                             ProjectTypes::ProjectError *error, bool *fromBackup = nullptr);

@@ -71,6 +71,36 @@ int surveyTypeFromText(const QString &text)
     return ProjectTypes::SurveyTypeInvalid;
 }
 
+// Where a medium came from on the camera, as attributes: a reader that does not know them passes
+// over them, while an unknown child element would make it refuse the whole file.
+void writeCameraOrigin(QXmlStreamWriter &writer, const CCameraOrigin &origin)
+{
+    if (origin.isEmpty())
+        return;
+    writer.writeAttribute(QStringLiteral("camera-name"), origin.name);
+    if (!origin.isDownloaded())
+        return;
+    writer.writeAttribute(QStringLiteral("camera-size"), QString::number(origin.size));
+    writer.writeAttribute(QStringLiteral("camera-time"), origin.time);
+}
+
+// A size that is no number leaves the medium as not downloaded: the tablet file is then judged as
+// files of earlier versions are.
+CCameraOrigin readCameraOrigin(const QXmlStreamAttributes &attributes)
+{
+    CCameraOrigin origin;
+    origin.name = attributes.value(QLatin1String("camera-name")).toString();
+    if (origin.name.isEmpty())
+        return origin;
+    bool ok = false;
+    const qint64 size = attributes.value(QLatin1String("camera-size")).toLongLong(&ok);
+    if (ok && size >= 0) {
+        origin.size = size;
+        origin.time = attributes.value(QLatin1String("camera-time")).toString();
+    }
+    return origin;
+}
+
 } // namespace
 
 int CProjectXmlWriter::fileVersion(const SurveyProjectPtr &project)
@@ -233,6 +263,7 @@ void CProjectXmlWriter::writeSurvey(const CSurvey &survey)
     for (const SurveyPhotoPtr &photo : survey.photos()) {
         writer.writeStartElement(QStringLiteral("picture"));
         writer.writeAttribute(QStringLiteral("path"), photo->path());
+        writeCameraOrigin(writer, photo->cameraOrigin());
         if (!photo->comment().isEmpty())
             writer.writeTextElement(QStringLiteral("comment"), photo->comment());
         if (!std::isnan(photo->longitude()))
@@ -249,6 +280,7 @@ void CProjectXmlWriter::writeSurvey(const CSurvey &survey)
     for (const SurveyVideoPtr &video : survey.videos()) {
         writer.writeStartElement(QStringLiteral("video"));
         writer.writeAttribute(QStringLiteral("path"), video->path());
+        writeCameraOrigin(writer, video->cameraOrigin());
         if (!video->comment().isEmpty())
             writer.writeTextElement(QStringLiteral("comment"), video->comment());
         writer.writeEndElement();
@@ -467,6 +499,7 @@ SurveyPhotoPtr CProjectXmlReader::readPicture()
 {
     QXmlStreamReader &reader = *m_reader;
     const QString path = reader.attributes().value(QLatin1String("path")).toString();
+    const CCameraOrigin origin = readCameraOrigin(reader.attributes());
     QString comment;
     double values[3] = {NotSet, NotSet, NotSet};
     while (reader.readNextStartElement()) {
@@ -495,13 +528,16 @@ SurveyPhotoPtr CProjectXmlReader::readPicture()
     // project's media folders is accepted, so that deleting the medium stays inside the project.
     if (reader.hasError() || !isProjectMediaPath(path))
         return SurveyPhotoPtr();
-    return std::make_shared<CSurveyPhoto>(path, comment, values[0], values[1], values[2]);
+    auto photo = std::make_shared<CSurveyPhoto>(path, comment, values[0], values[1], values[2]);
+    photo->setCameraOrigin(origin);
+    return photo;
 }
 
 SurveyVideoPtr CProjectXmlReader::readVideo()
 {
     QXmlStreamReader &reader = *m_reader;
     const QString path = reader.attributes().value(QLatin1String("path")).toString();
+    const CCameraOrigin origin = readCameraOrigin(reader.attributes());
     QString comment;
     while (reader.readNextStartElement()) {
         if (reader.name() != QLatin1String("comment"))
@@ -512,7 +548,9 @@ SurveyVideoPtr CProjectXmlReader::readVideo()
     }
     if (reader.hasError() || !isProjectMediaPath(path))
         return SurveyVideoPtr();
-    return std::make_shared<CSurveyVideo>(path, comment);
+    auto video = std::make_shared<CSurveyVideo>(path, comment);
+    video->setCameraOrigin(origin);
+    return video;
 }
 
 bool replaceFileContent(const QString &filePath, const QByteArray &content)

@@ -47,10 +47,74 @@ CSurveyPhoto::CSurveyPhoto(const QString &path, const QString &comment, double l
 {
 }
 
+CSurveyPhoto::CSurveyPhoto(const CSurveyPhoto &other)
+    : m_path(other.m_path)
+    , m_comment(other.m_comment)
+    , m_longitude(other.m_longitude)
+    , m_latitude(other.m_latitude)
+    , m_altitude(other.m_altitude)
+    , m_origin(other.cameraOrigin())
+{
+}
+
+CSurveyPhoto &CSurveyPhoto::operator=(const CSurveyPhoto &other)
+{
+    if (this != &other) {
+        m_path = other.m_path;
+        m_comment = other.m_comment;
+        m_longitude = other.m_longitude;
+        m_latitude = other.m_latitude;
+        m_altitude = other.m_altitude;
+        setCameraOrigin(other.cameraOrigin());
+    }
+    return *this;
+}
+
+CCameraOrigin CSurveyPhoto::cameraOrigin() const
+{
+    QMutexLocker locker(&m_originLock);
+    return m_origin;
+}
+
+void CSurveyPhoto::setCameraOrigin(const CCameraOrigin &origin)
+{
+    QMutexLocker locker(&m_originLock);
+    m_origin = origin;
+}
+
 CSurveyVideo::CSurveyVideo(const QString &path, const QString &comment)
     : m_path(path)
     , m_comment(comment)
 {
+}
+
+CSurveyVideo::CSurveyVideo(const CSurveyVideo &other)
+    : m_path(other.m_path)
+    , m_comment(other.m_comment)
+    , m_origin(other.cameraOrigin())
+{
+}
+
+CSurveyVideo &CSurveyVideo::operator=(const CSurveyVideo &other)
+{
+    if (this != &other) {
+        m_path = other.m_path;
+        m_comment = other.m_comment;
+        setCameraOrigin(other.cameraOrigin());
+    }
+    return *this;
+}
+
+CCameraOrigin CSurveyVideo::cameraOrigin() const
+{
+    QMutexLocker locker(&m_originLock);
+    return m_origin;
+}
+
+void CSurveyVideo::setCameraOrigin(const CCameraOrigin &origin)
+{
+    QMutexLocker locker(&m_originLock);
+    m_origin = origin;
 }
 
 CSurvey::CSurvey()
@@ -338,8 +402,25 @@ bool projectHasMediaFile(const SurveyProjectPtr &project, const QString &fileNam
     for (const SurveyPtr &survey : project->surveys()) {
         if (findSurveyPhotoByFileName(survey, fileName) || findSurveyVideoByFileName(survey, fileName))
             return true;
+        // A camera file filed under another name, beside a listed file of its name.
+        for (const SurveyPhotoPtr &photo : survey->photos()) {
+            if (photo->cameraOrigin().name == fileName)
+                return true;
+        }
+        for (const SurveyVideoPtr &video : survey->videos()) {
+            if (video->cameraOrigin().name == fileName)
+                return true;
+        }
     }
     return false;
+}
+
+QString numberedFileName(const QString &name, int number)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    return stem + QLatin1Char('_') + QString::number(number) + suffix;
 }
 
 bool isProjectMediaPath(const QString &relativePath)

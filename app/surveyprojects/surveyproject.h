@@ -21,12 +21,36 @@ class CSurveyVideo;
 using SurveyPhotoPtr = std::shared_ptr<CSurveyPhoto>;
 using SurveyVideoPtr = std::shared_ptr<CSurveyVideo>;
 
+// The camera file a medium came from: its name on the camera (which may differ from the name the
+// survey lists it by), and, once downloaded, the file's size and its time exactly as the camera
+// gave it (text without a zone, so that a change of the tablet's time zone does not move it).
+// Whether a camera file is on the tablet is decided by this, not by the tablet file, which the
+// program may have stamped or edited since.
+struct CCameraOrigin
+{
+    QString name;
+    qint64 size = -1;
+    QString time;
+
+    bool isEmpty() const { return name.isEmpty(); }
+    bool isDownloaded() const { return !name.isEmpty() && size >= 0; }
+    bool operator==(const CCameraOrigin &other) const
+    {
+        return name == other.name && size == other.size && time == other.time;
+    }
+    bool operator!=(const CCameraOrigin &other) const { return !(*this == other); }
+};
+
 // One photo filed into a survey. The path is relative to the project folder ("Photos/<name>").
+// The camera origin is written by the GUI thread after a download while the project worker writes
+// the record out, so it is read and written under the record's lock.
 class CSurveyPhoto
 {
 public:
     CSurveyPhoto();
     CSurveyPhoto(const QString &path, const QString &comment, double longitude, double latitude, double altitude);
+    CSurveyPhoto(const CSurveyPhoto &other);
+    CSurveyPhoto &operator=(const CSurveyPhoto &other);
 
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
@@ -38,6 +62,8 @@ public:
     void setLatitude(double value) { m_latitude = value; }
     double altitude() const { return m_altitude; }
     void setAltitude(double value) { m_altitude = value; }
+    CCameraOrigin cameraOrigin() const;
+    void setCameraOrigin(const CCameraOrigin &origin);
 
 private:
     QString m_path;
@@ -45,6 +71,8 @@ private:
     double m_longitude;
     double m_latitude;
     double m_altitude;
+    mutable QMutex m_originLock;
+    CCameraOrigin m_origin;
 };
 
 // One video filed into a survey. The path is relative to the project folder ("Videos/<name>").
@@ -53,15 +81,21 @@ class CSurveyVideo
 public:
     CSurveyVideo() = default;
     CSurveyVideo(const QString &path, const QString &comment);
+    CSurveyVideo(const CSurveyVideo &other);
+    CSurveyVideo &operator=(const CSurveyVideo &other);
 
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
     QString comment() const { return m_comment; }
     void setComment(const QString &comment) { m_comment = comment; }
+    CCameraOrigin cameraOrigin() const;
+    void setCameraOrigin(const CCameraOrigin &origin);
 
 private:
     QString m_path;
     QString m_comment;
+    mutable QMutex m_originLock;
+    CCameraOrigin m_origin;
 };
 
 // One survey: a pipe section, a lateral or a manhole, with the media filed into it.
@@ -210,7 +244,10 @@ SurveyPhotoPtr findSurveyPhotoByPath(const SurveyPtr &survey, const QString &rel
 SurveyVideoPtr findSurveyVideoByFileName(const SurveyPtr &survey, const QString &fileName);
 SurveyVideoPtr findSurveyVideoByPath(const SurveyPtr &survey, const QString &relativePath);
 QStringList projectMediaFilePaths(const SurveyProjectPtr &project, const QString &folderPrefix);
+// Whether a photo or video of the project has that file name, or came from a camera file of that name.
 bool projectHasMediaFile(const SurveyProjectPtr &project, const QString &fileName);
+// The name a second file of one name gets beside the first: IMG_0004.JPG, 1 -> IMG_0004_1.JPG.
+QString numberedFileName(const QString &name, int number);
 
 // True for "Photos/<name>" or "Videos/<name>" where the name is a plain file name, so that the
 // project folder followed by the path always stays inside that folder.

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the project.xml reader in both modes. Whatever it accepts must survive
-// being saved and read again: a project that opens but cannot be reopened after a save is lost.
+// being saved and read again: a project that opens but cannot be reopened after a save is lost, and
+// a photo that forgets which camera file it came from is downloaded a second time.
 #include "projectxml.h"
 
 #include <cstddef>
@@ -30,5 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const SurveyProjectPtr reread = again.readData(written, false);
     if (!reread || again.error() != ProjectTypes::ProjectErrorNone || reread->surveys().size() != project->surveys().size())
         abort();
+    // Where a medium came from on the camera decides whether its camera file counts as on the
+    // tablet: a save must keep it as read.
+    for (int s = 0; s < project->surveys().size(); ++s) {
+        const QVector<SurveyPhotoPtr> before = project->surveys().at(s)->photos();
+        const QVector<SurveyPhotoPtr> after = reread->surveys().at(s)->photos();
+        if (before.size() != after.size())
+            abort();
+        for (int p = 0; p < before.size(); ++p) {
+            if (before.at(p)->cameraOrigin() != after.at(p)->cameraOrigin())
+                abort();
+        }
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "mediadownloadhandler.h"
 #include "mediadownloadscreencontroller.h"
 #include "remotegalleryscreencontroller.h"
+#include "surveygalleryscreencontroller.h"
 
 #include "cameramedia.h"
 #include "camerasimulator.h"
@@ -23,8 +24,11 @@
 #include "runtime/appruntimedata.h"
 #include "settings/settings.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <time.h>
 
 using namespace GalleryTesting;
 using Gv::Simulators::CameraMedia;
@@ -113,6 +117,11 @@ private slots:
     void refusedDeletionIsShown();
     void secondDownloadIsRefused();
     void notifyPhotoCreatedRecordsInTheSurvey();
+    void keptBothMessageFollowsTheCount();
+    void downloadedFileStaysOnTheTablet_data();
+    void downloadedFileStaysOnTheTablet();
+    void cameraFileOfAListedNameIsListedBeside_data();
+    void cameraFileOfAListedNameIsListedBeside();
 
 private:
     CServiceRegistry services() const;
@@ -120,6 +129,8 @@ private:
     bool listCard(CRemoteGalleryScreenController &controller);
     QString selectByName(CRemoteGalleryScreenController &controller, const QStringList &names);
     static int stateOf(const CRemoteGalleryScreenController &controller, const QString &name);
+    bool download(CRemoteGalleryScreenController &controller, const QStringList &names);
+    bool waitForRecordedDownload(const QString &relativePath);
 
     QTemporaryDir *m_dir = nullptr;
     QString m_projectPath;
@@ -558,9 +569,13 @@ void tst_CameraGallery::differentFileOfTakenNameIsKeptBeside()
     QVERIFY(saved.wait(Wait));
     QCOMPARE(readAll(first), firstData);
     QCOMPARE(readAll(m_projectPath + QStringLiteral("Photos/IMG_0001_1.JPG")), secondData);
-    QCOMPARE(notices.count(), 1);
-    QVERIFY2(notices.first().first().toString().endsWith(QStringLiteral("IMG_0001.JPG \u2192 IMG_0001_1.JPG")),
-             qPrintable(notices.first().first().toString()));
+    // The gallery keeps its notice for when the download's progress closes.
+    const QString notice = fromMediaView ? notices.value(0).value(0).toString() : controller.takeDownloadNotice();
+    QCOMPARE(notices.count(), fromMediaView ? 1 : 0);
+    QVERIFY2(notice.startsWith(QStringLiteral("The tablet already has a different file with the name of this camera file.")),
+             qPrintable(notice));
+    QVERIFY2(notice.endsWith(QStringLiteral("IMG_0001.JPG \u2192 IMG_0001_1.JPG")), qPrintable(notice));
+    QVERIFY(controller.takeDownloadNotice().isEmpty());
     const QByteArray xml = readAll(m_projectPath + QStringLiteral("project.xml"));
     QCOMPARE(xml.count("Photos/IMG_0001.JPG"), 1);
     QCOMPARE(xml.count("Photos/IMG_0001_1.JPG"), 1);
@@ -849,6 +864,199 @@ void tst_CameraGallery::notifyPhotoCreatedRecordsInTheSurvey()
     QCOMPARE(photos.size(), before + 1);
     QCOMPARE(photos.last()->path(), QStringLiteral("Photos/frame.jpg"));
     QCOMPARE(modified.count(), 1);
+}
+
+bool tst_CameraGallery::download(CRemoteGalleryScreenController &controller, const QStringList &names)
+{
+    selectByName(controller, names);
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString());
+    if (!started.wait(Wait))
+        return false;
+    return GvTest::waitUntil([&] { return !CRynSystemsLibrary::remoteMediaStorage()->activeDownload(); }, Wait);
+}
+
+// The project file keeps, on the medium's record, the camera file it was downloaded from.
+bool tst_CameraGallery::waitForRecordedDownload(const QString &relativePath)
+{
+    return GvTest::waitUntil(
+        [&] {
+            const QByteArray xml = readAll(m_projectPath + QStringLiteral("project.xml"));
+            const int at = xml.indexOf("path=\"" + relativePath.toUtf8() + "\"");
+            return at >= 0 && xml.mid(at, xml.indexOf('>', at) - at).contains("camera-size=");
+        },
+        Wait);
+}
+
+void tst_CameraGallery::keptBothMessageFollowsTheCount()
+{
+    const QString one = CMediaDownloadHandler::keptBothMessage({QStringLiteral("IMG_1.JPG \u2192 IMG_1_1.JPG")});
+    QVERIFY2(one.startsWith(QStringLiteral("The tablet already has a different file with the name of this camera "
+                                           "file. Both are kept: the camera's file is saved under a new name.")),
+             qPrintable(one));
+    QVERIFY(one.endsWith(QStringLiteral("\n\nIMG_1.JPG \u2192 IMG_1_1.JPG")));
+    const QString two = CMediaDownloadHandler::keptBothMessage(
+        {QStringLiteral("IMG_1.JPG \u2192 IMG_1_1.JPG"), QStringLiteral("IMG_2.JPG \u2192 IMG_2_1.JPG")});
+    QVERIFY2(two.startsWith(QStringLiteral("The tablet already has different files with the names of these camera files.")),
+             qPrintable(two));
+    QVERIFY(two.endsWith(QStringLiteral("IMG_1.JPG \u2192 IMG_1_1.JPG\nIMG_2.JPG \u2192 IMG_2_1.JPG")));
+    QVERIFY(CMediaDownloadHandler::keptBothMessage({}).isEmpty());
+}
+
+// Whether a camera file is on the tablet goes by what was downloaded from it, not by the tablet file
+// as it is now: a photo stamped with a drawing template or saved by the photo editor is still the
+// camera's file, also after the tablet's time zone moved; a different camera file of the name and
+// size (the camera's clock behind) is not.
+void tst_CameraGallery::downloadedFileStaysOnTheTablet_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("onTablet");
+    QTest::newRow("stamped with a drawing template") << QStringLiteral("stamp") << true;
+    QTest::newRow("saved by the photo editor") << QStringLiteral("edit") << true;
+    QTest::newRow("the tablet's time zone moved west") << QStringLiteral("zone") << true;
+    QTest::newRow("a different file of its name and size, the camera's clock behind")
+        << QStringLiteral("other") << false;
+}
+
+void tst_CameraGallery::downloadedFileStaysOnTheTablet()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, onTablet);
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", "GVA-2");
+    tzset();
+
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    QVERIFY(download(controller, {"IMG_0001.JPG"}));
+    QVERIFY(waitForRecordedDownload(QStringLiteral("Photos/IMG_0001.JPG")));
+    const QString photo = m_projectPath + QStringLiteral("Photos/IMG_0001.JPG");
+    QTRY_COMPARE(stateOf(controller, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
+    const QByteArray downloaded = readAll(photo);
+
+    if (change == QLatin1String("stamp")) {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(4096, 's')) == 4096);
+    } else if (change == QLatin1String("edit")) {
+        QVERIFY(GvTest::writeFile(photo, downloaded.left(downloaded.size() / 2)));
+    } else if (change == QLatin1String("zone")) {
+        qputenv("TZ", "GVB+5");
+        tzset();
+    } else {
+        m_camera->formatCard();
+        CameraSimulator::FileInfo added;
+        QVERIFY(m_camera->addFile(false, &added));
+        QCOMPARE(added.name, QStringLiteral("IMG_0001.JPG"));
+        QCOMPARE(qint64(m_camera->fileData(added.path).size()), qint64(downloaded.size()));
+        QVERIFY(m_camera->fileData(added.path) != downloaded);
+        // Taken by a camera whose clock is behind the first one's: not newer than the tablet's copy.
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(listCard(controller));
+    QCOMPARE(stateOf(controller, "IMG_0001.JPG"),
+             int(onTablet ? GalleryTypes::FileStateStoredLocally : GalleryTypes::FileStateStoredRemotely));
+
+    selectByName(controller, {"IMG_0001.JPG"});
+    const QStringList urls = controller.provider()->selectedFileUrls();
+    if (onTablet) {
+        // Downloading it again replaces the tablet's photo only when the user agrees; no second
+        // copy is kept beside it.
+        QCOMPARE(controller.queryFilesToBeOverwrittenByDownload(QString()), urls);
+        controller.startDownload(QString());
+        QVERIFY(!CRynSystemsLibrary::remoteMediaStorage()->activeDownload());
+        QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files), QStringList{"IMG_0001.JPG"});
+    } else {
+        QVERIFY(controller.queryFilesToBeOverwrittenByDownload(QString()).isEmpty());
+    }
+}
+
+// A survey holds the downloaded IMG_0001.JPG; the camera's counter starts again and its new photo
+// is taken into the survey. The survey lists it beside the first (IMG_0001_1.JPG), shows it as on
+// the camera while the first shows as on the tablet, and its download, from the survey gallery or
+// the camera gallery, lands under the name it is listed by; the first stays as it was.
+void tst_CameraGallery::cameraFileOfAListedNameIsListedBeside_data()
+{
+    QTest::addColumn<bool>("fromSurveyGallery");
+    QTest::newRow("downloaded from the survey gallery") << true;
+    QTest::newRow("downloaded from the camera gallery") << false;
+}
+
+void tst_CameraGallery::cameraFileOfAListedNameIsListedBeside()
+{
+    QFETCH(bool, fromSurveyGallery);
+    CRemoteGalleryScreenController camera(services());
+    QVERIFY(listCard(camera));
+    QVERIFY(download(camera, {"IMG_0001.JPG"}));
+    QVERIFY(waitForRecordedDownload(QStringLiteral("Photos/IMG_0001.JPG")));
+    const QString first = m_projectPath + QStringLiteral("Photos/IMG_0001.JPG");
+    const QByteArray firstData = readAll(first);
+    const QString firstTime = m_camera->files().first().time;
+
+    m_camera->formatCard();
+    CameraSimulator::FileInfo added;
+    QVERIFY(m_camera->addFile(false, &added));
+    QCOMPARE(added.name, QStringLiteral("IMG_0001.JPG"));
+    QVERIFY(added.time != firstTime);
+    const QByteArray secondData = m_camera->fileData(added.path);
+    QVERIFY(secondData != firstData);
+    // The Rillcam inspection files the camera's name into the current survey.
+    const SurveyPtr survey = m_project->surveys().first();
+    QSignalSpy filed(m_projects, &CProjectService::surveyPhotoCreated);
+    const uint task = m_projects->createSurveyPhoto(m_project, survey, QStringLiteral("IMG_0001.JPG"), QString(),
+                                                    qQNaN(), qQNaN(), qQNaN());
+    QVERIFY(filed.wait(Wait));
+    QCOMPARE(filed.first().at(0).toUInt(), task);
+    QCOMPARE(filed.first().at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QStringList paths;
+    for (const SurveyPhotoPtr &photo : survey->photos())
+        paths << photo->path();
+    QCOMPARE(paths, (QStringList{"Photos/IMG_0001.JPG", "Photos/IMG_0001_1.JPG"}));
+
+    QVERIFY(listCard(camera));
+    QCOMPARE(stateOf(camera, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredRemotely));
+    CSurveyGalleryScreenController gallery(services());
+    gallery.setSurveyList(m_project->surveys());
+    gallery.setCurrentSurveyIndex(0);
+    const auto states = [&gallery] {
+        QHash<QString, int> byName;
+        for (int row = 0; row < gallery.provider()->count(-1); ++row)
+            byName.insert(gallery.provider()->fileName(-1, row), gallery.provider()->fileState(-1, row));
+        return byName;
+    };
+    QCOMPARE(states().value("IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
+    QCOMPARE(states().value("IMG_0001_1.JPG"), int(GalleryTypes::FileStateStoredRemotely));
+
+    const QString second = m_projectPath + QStringLiteral("Photos/IMG_0001_1.JPG");
+    if (fromSurveyGallery) {
+        QSignalSpy started(&gallery, &CBaseGalleryScreenController::downloadStarted);
+        gallery.downloadFile(QStringLiteral("IMG_0001_1.JPG"));
+        QVERIFY(started.wait(Wait));
+        QTRY_COMPARE_WITH_TIMEOUT(states().value("IMG_0001_1.JPG"), int(GalleryTypes::FileStateStoredLocally), Wait);
+    } else {
+        QVERIFY(download(camera, {"IMG_0001.JPG"}));
+        QVERIFY(camera.takeDownloadNotice().isEmpty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(second), secondData, Wait);
+    QCOMPARE(readAll(first), firstData);
+    QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files), (QStringList{"IMG_0001.JPG", "IMG_0001_1.JPG"}));
+    QVERIFY(waitForRecordedDownload(QStringLiteral("Photos/IMG_0001_1.JPG")));
+    QCOMPARE(survey->photos().size(), 2);
+    gallery.updateGalleryModel();
+    QCOMPARE(states().value("IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
+    QCOMPARE(states().value("IMG_0001_1.JPG"), int(GalleryTypes::FileStateStoredLocally));
+    QVERIFY(listCard(camera));
+    QCOMPARE(stateOf(camera, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
 }
 
 QTEST_GUILESS_MAIN(tst_CameraGallery)

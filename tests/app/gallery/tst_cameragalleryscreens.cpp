@@ -91,6 +91,7 @@ private slots:
     void downloadReplacingAFileOnTheTablet();
     void surveyGalleryFetchesAFileOnlyOnTheCamera_data();
     void surveyGalleryFetchesAFileOnlyOnTheCamera();
+    void keptBothIsToldBeforeTheTemplateQuestion();
     void cameraGoneClosesTheMediaView();
     void noWarnings();
     void cleanupTestCase();
@@ -901,6 +902,76 @@ void tst_CameraGalleryScreens::surveyGalleryFetchesAFileOnlyOnTheCamera()
 
 // The media view and the gallery under it close as soon as the link to the camera is lost, well
 // before the session gives up and the Rillcam screen goes.
+// A camera file whose name the survey lists for a different photo on the tablet is kept beside it.
+// The user hears of it, in the one-file form, when the download's progress closes and before the
+// drawing template is offered for "the downloaded photo".
+void tst_CameraGalleryScreens::keptBothIsToldBeforeTheTemplateQuestion()
+{
+    QVERIFY(resize(QSize(2560, 1600)));
+    // A photo taken with the Rillcam screen's button, which files the camera's name into the survey.
+    while (topKey() != QLatin1String("XWInspectionScreen") && topKey() != QLatin1String("StartScreen")) {
+        const QString before = topKey();
+        QMetaObject::invokeMethod(screenManager(), "close");
+        QTRY_VERIFY_WITH_TIMEOUT(topKey() != before, Wait);
+    }
+    QVERIFY(connectToCamera());
+    QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoStreamer()->state(), Ryn::MultimediaTypes::StreamingRunning, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("cameraPhotoButton"))->isEnabled(), Wait);
+    const QVector<CameraSimulator::FileInfo> before = m_camera->files();
+    const int photos = m_project->surveys().first()->photos().size();
+    clickItem(QStringLiteral("cameraPhotoButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_camera->files().size(), before.size() + 1, Wait);
+    CameraSimulator::FileInfo added;
+    for (const CameraSimulator::FileInfo &file : m_camera->files()) {
+        if (std::none_of(before.cbegin(), before.cend(),
+                         [&file](const CameraSimulator::FileInfo &old) { return old.path == file.path; }))
+            added = file;
+    }
+    QVERIFY(!added.name.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_project->surveys().first()->photos().size(), photos + 1, Wait);
+    QCOMPARE(m_project->surveys().first()->photos().last()->path(), QStringLiteral("Photos/") + added.name);
+    // Another photo of that name is on the tablet (an earlier version's download of another camera's file).
+    QVERIFY(GvTest::writeFile(m_projectPath + QStringLiteral("Photos/") + added.name, QByteArray(1000, 'o')));
+    QVERIFY(addTemplate());
+    const auto cleanup = qScopeGuard([this] { removeTemplate(); });
+    QVERIFY(openGallery());
+    CRemoteGalleryScreenController *gallery = nullptr;
+    const int index = cameraFileIndex(&gallery, added.name);
+    QVERIFY(index >= 0);
+    QCOMPARE(gallery->provider()->fileStates().value(index), int(GalleryTypes::FileStateStoredRemotely));
+    clickItem(QStringLiteral("selectFilesButton"));
+    gallery->sectionModel()->setSelectedFileIndices({index});
+    QTRY_COMPARE(gallery->selectionCount(), 1);
+    clickItem(QStringLiteral("downloadFilesButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QCOMPARE(topScreen()->property("text").toString(), QStringLiteral("Download finished."));
+    QMetaObject::invokeMethod(screenManager(), "close");
+
+    const QString kept = QFileInfo(added.name).completeBaseName() + QStringLiteral("_1.") + QFileInfo(added.name).suffix();
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString()
+                                        != QLatin1String("Download finished."),
+                             Wait);
+    const QString notice = topScreen()->property("text").toString();
+    QVERIFY2(notice.startsWith(QStringLiteral("The tablet already has a different file with the name of this camera "
+                                              "file. Both are kept: the camera's file is saved under a new name.")),
+             qPrintable(notice));
+    QVERIFY2(notice.endsWith(added.name + QStringLiteral(" \u2192 ") + kept), qPrintable(notice));
+    QCOMPARE(item(QStringLiteral("captionBar"))->property("text").toString(), QStringLiteral("Camera files"));
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-kept-both-before-template"));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString()
+                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photo?"),
+                             Wait);
+    clickItem(QStringLiteral("rightButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    QCOMPARE(fileData(m_projectPath + QStringLiteral("Photos/") + kept), cameraFileData(added.name));
+    clickItem(QStringLiteral("selectFilesButton"));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("XWInspectionScreen"), Wait);
+}
+
 void tst_CameraGalleryScreens::cameraGoneClosesTheMediaView()
 {
     QVERIFY(resize(QSize(2560, 1600)));

@@ -211,10 +211,16 @@ void tst_SurveyGallery::fileStates()
     QFETCH(int, state);
     QVector<int> photoStates;
     QVector<int> videoStates;
+    const auto photoRecord = std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/") + photo, QString(), 0, 0, 0);
+    const auto videoRecord = std::make_shared<CSurveyVideo>(QStringLiteral("Videos/s0v.mp4"), QString());
+    QVector<Ryn::Multimedia::CRemoteFileInfo> files;
+    for (const QString &name : cameraFiles)
+        files << Ryn::Multimedia::CRemoteFileInfo(name, QStringLiteral("http://192.72.1.1/SD/DCIM/100MEDIA/") + name,
+                                                  QDateTime::currentDateTime(), 1, Ryn::RemoteMediaTypes::FileTypePhoto);
     CSurveyGalleryScreenController::computeFileStates(
-        {std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/") + photo, QString(), 0, 0, 0)},
-        {std::make_shared<CSurveyVideo>(QStringLiteral("Videos/s0v.mp4"), QString())}, m_projectPath, cameraFiles,
-        photoStates, videoStates);
+        {photoRecord}, {videoRecord}, m_projectPath,
+        {{m_projectPath + photoRecord->path(), {}}, {m_projectPath + videoRecord->path(), {}}}, files, photoStates,
+        videoStates);
     QCOMPARE(photoStates, QVector<int>({state}));
     QCOMPARE(videoStates, QVector<int>({int(GalleryTypes::FileStateStoredLocally)}));
 }

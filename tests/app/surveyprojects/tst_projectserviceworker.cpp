@@ -40,7 +40,7 @@ private slots:
     void saveFailureKeepsPreviousFile();
     void photoRegistrationFailureKeepsPhotoInMemory();
     void photoAndVideoRegistration();
-    void takenMediaPathIsListedOnce();
+    void takenMediaNameIsListedBeside();
     void mediaFiledIntoALoadedProject();
     void refusesMediaNamesThatLeaveTheFolder();
     void renameErrors_data();
@@ -422,9 +422,10 @@ void TestProjectServiceWorker::photoAndVideoRegistration()
     QCOMPARE(backup->surveys().first()->videos().size(), 0);
 }
 
-// A camera whose counter started again names a new file like one the survey lists: the survey
-// still lists the path once, the first record stays as it was, and none is handed back.
-void TestProjectServiceWorker::takenMediaPathIsListedOnce()
+// A camera whose counter started again (a formatted card, a second camera) names a new file like
+// one the project lists: the new one is listed too, under a numbered name that no survey lists and
+// no file has, and remembers its name on the camera. The first record stays as it was.
+void TestProjectServiceWorker::takenMediaNameIsListedBeside()
 {
     SurveyProjectPtr project;
     const QString path = createProject(QStringLiteral("P"), &project);
@@ -440,22 +441,36 @@ void TestProjectServiceWorker::takenMediaPathIsListedOnce()
     QCOMPARE(video.count(), 2);
     QCOMPARE(photo.at(1).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
     QCOMPARE(video.at(1).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
-    QVERIFY(!photo.at(1).at(2).value<SurveyPhotoPtr>());
-    QVERIFY(!video.at(1).at(2).value<SurveyVideoPtr>());
-    QCOMPARE(survey->photos().size(), 1);
-    QCOMPARE(survey->videos().size(), 1);
-    const QByteArray xml = readAll(path + ProjectFileName);
-    QCOMPARE(xml.count("Photos/IMG_0004.JPG"), 1);
-    QCOMPARE(xml.count("Videos/VID_0005.MP4"), 1);
-    const SurveyProjectPtr reread = load(path);
-    QVERIFY(reread);
-    QCOMPARE(reread->surveys().first()->photos().size(), 1);
-    QCOMPARE(reread->surveys().first()->photos().first()->longitude(), 1.0);
-    // Another survey may list the name: it is its own record.
+    const SurveyPhotoPtr second = photo.at(1).at(2).value<SurveyPhotoPtr>();
+    const SurveyVideoPtr secondVideo = video.at(1).at(2).value<SurveyVideoPtr>();
+    QVERIFY(second && secondVideo);
+    QCOMPARE(second->path(), QStringLiteral("Photos/IMG_0004_1.JPG"));
+    QCOMPARE(second->cameraOrigin().name, QStringLiteral("IMG_0004.JPG"));
+    QVERIFY(!second->cameraOrigin().isDownloaded());
+    QCOMPARE(secondVideo->path(), QStringLiteral("Videos/VID_0005_1.MP4"));
+    QCOMPARE(secondVideo->cameraOrigin().name, QStringLiteral("VID_0005.MP4"));
+    QCOMPARE(survey->photos().size(), 2);
+    QCOMPARE(survey->videos().size(), 2);
+    QVERIFY(survey->photos().first()->cameraOrigin().isEmpty());
+
+    // Another survey shares the project's folders: its file of the name is numbered on, past a
+    // name that a file in the folder has.
     auto other = std::make_shared<CSurvey>();
     project->addSurvey(other);
+    QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/IMG_0004_2.JPG"), "x"));
     m_worker->createSurveyPhoto(5, project, other, QStringLiteral("IMG_0004.JPG"), QString(), 0, 0, 0);
     QCOMPARE(other->photos().size(), 1);
+    QCOMPARE(other->photos().first()->path(), QStringLiteral("Photos/IMG_0004_3.JPG"));
+
+    const SurveyProjectPtr reread = load(path);
+    QVERIFY(reread);
+    const QVector<SurveyPhotoPtr> photos = reread->surveys().first()->photos();
+    QCOMPARE(photos.size(), 2);
+    QCOMPARE(photos.first()->path(), QStringLiteral("Photos/IMG_0004.JPG"));
+    QCOMPARE(photos.first()->longitude(), 1.0);
+    QCOMPARE(photos.last()->path(), QStringLiteral("Photos/IMG_0004_1.JPG"));
+    QCOMPARE(photos.last()->cameraOrigin().name, QStringLiteral("IMG_0004.JPG"));
+    QCOMPARE(reread->surveys().first()->videos().last()->cameraOrigin().name, QStringLiteral("VID_0005.MP4"));
 }
 
 // Filing media serializes only the survey it went into; the file is still the whole project, and the

@@ -41,6 +41,8 @@ private slots:
     void readCases_data();
     void readCases();
     void newerVersionKeepsReadingButDropsUnknown();
+    void cameraOriginsAreAttributes_data();
+    void cameraOriginsAreAttributes();
     void specialValues();
     void missingFile();
     void writerRefusesNullProject();
@@ -207,6 +209,67 @@ void TestProjectXml::newerVersionKeepsReadingButDropsUnknown()
     QCOMPARE(project->surveys().first()->photos().size(), 1);
     QVERIFY(reader.read(fixturePath(QStringLiteral("project-v3.xml")), true));
     QCOMPARE(reader.error(), ProjectTypes::ProjectErrorNone);
+}
+
+void TestProjectXml::cameraOriginsAreAttributes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::newRow("downloaded") << QStringLiteral("IMG_0004.JPG") << qint64(2000000)
+                                << QStringLiteral("2024-05-06 08:30:00")
+                                << QByteArray(" camera-name=\"IMG_0004.JPG\" camera-size=\"2000000\" camera-time=\"2024-05-06 08:30:00\"");
+    QTest::newRow("downloaded, the camera gave no time") << QStringLiteral("IMG_0004.JPG") << qint64(0) << QString()
+                                                         << QByteArray(" camera-name=\"IMG_0004.JPG\" camera-size=\"0\" camera-time=\"\"");
+    QTest::newRow("listed by another name, still on the camera")
+        << QStringLiteral("IMG_0004.JPG") << qint64(-1) << QString() << QByteArray(" camera-name=\"IMG_0004.JPG\"");
+    QTest::newRow("from the tablet") << QString() << qint64(-1) << QString() << QByteArray();
+}
+
+// Where a medium came from on the camera is kept in attributes only: a reader that does not know
+// them passes over attributes, while an unknown element inside a picture fails the whole file.
+void TestProjectXml::cameraOriginsAreAttributes()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(QString, time);
+    QFETCH(QByteArray, attributes);
+    const CCameraOrigin origin{name, size, time};
+    auto photo = std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/IMG_0004_1.JPG"), QString(), 1, 2, 3);
+    photo->setCameraOrigin(origin);
+    auto video = std::make_shared<CSurveyVideo>(QStringLiteral("Videos/VID_0005_1.MP4"), QString());
+    video->setCameraOrigin(origin);
+    auto survey = std::make_shared<CSurvey>(QUuid::createUuid(), QVector<SurveyPhotoPtr>{photo},
+                                            QVector<SurveyVideoPtr>{video}, QString(), QStringLiteral("A"),
+                                            QStringLiteral("B"), QString(), QString(), QString(),
+                                            QDateTime::currentDateTimeUtc(), 1.0, 1, 0);
+    auto project = std::make_shared<CSurveyProject>(QUuid::createUuid(), QVector<SurveyPtr>{survey},
+                                                    QStringLiteral("P"), QString(), QStringLiteral("en_US"),
+                                                    QDateTime::currentDateTimeUtc(), 1);
+    const QString file = m_dir.filePath(QStringLiteral("origin.xml"));
+    QVERIFY(CProjectXmlWriter().write(project, file));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray xml = written.readAll();
+    QVERIFY2(xml.contains("<picture path=\"Photos/IMG_0004_1.JPG\"" + attributes + ">"), xml.constData());
+    QVERIFY2(xml.contains("<video path=\"Videos/VID_0005_1.MP4\"" + attributes + "/>"), xml.constData());
+
+    CProjectXmlReader reader;
+    const SurveyProjectPtr read = reader.readData(xml, false);
+    QVERIFY(read);
+    QCOMPARE(reader.error(), ProjectTypes::ProjectErrorNone);
+    QCOMPARE(read->surveys().first()->photos().first()->cameraOrigin(), origin);
+    QCOMPARE(read->surveys().first()->videos().first()->cameraOrigin(), origin);
+    QCOMPARE(read->surveys().first()->photos().first()->longitude(), 1.0);
+
+    // A size that is no number: the medium counts as not downloaded.
+    QByteArray damaged = xml;
+    damaged.replace("camera-size=\"", "camera-size=\"x");
+    const SurveyProjectPtr again = reader.readData(damaged, false);
+    QVERIFY(again);
+    QCOMPARE(again->surveys().first()->photos().first()->cameraOrigin().isDownloaded(), false);
+    QCOMPARE(again->surveys().first()->photos().first()->cameraOrigin().name, name);
 }
 
 void TestProjectXml::specialValues()

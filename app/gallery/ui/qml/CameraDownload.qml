@@ -10,8 +10,9 @@ import utils 1.0
 // replaced only where the user agrees. The downloader (a screen's controller) answers
 // queryFilesToBeOverwrittenByDownload(destination) and startDownload(destination, overwritable,
 // skipped); the download itself is announced through its own signals, and showProgress() follows
-// it. When the progress screen closes, the user may stamp a drawing template on the photos that
-// arrived (the downloader's templateList and applyDrawingTemplate(name, paths)).
+// it. When the progress screen closes, the user learns what to know about the files that came
+// (files kept under new names), then may stamp a drawing template on the photos that arrived (the
+// downloader's templateList and applyDrawingTemplate(name, paths)).
 Item {
     id: flow
     visible: false
@@ -28,6 +29,9 @@ Item {
     property string templateQuestionCaption: ""
     property string templateChooserCaption: ""
     property bool templateOffered: true
+    // The caption of what the user is told about the download's files before anything is asked
+    // (the downloader's takeDownloadNotice()).
+    property string noticeCaption: ""
 
     Translator {
         id: tr
@@ -97,7 +101,7 @@ Item {
     // The progress of the download that started; "Download finished." at its end when asked for.
     function showProgress(messageOnSuccess) {
         screenManager.show("MediaDownloadScreen", { showMessageOnSuccess: messageOnSuccess !== false,
-                                                    screenCallback: function(result) { flow.offerTemplate(result) } })
+                                                    screenCallback: function(result) { flow.finished(result) } })
     }
 
     // The photos among the files a download brought (the progress screen's result).
@@ -109,6 +113,17 @@ Item {
                 photos.push(String(files[i]))
         }
         return photos
+    }
+
+    // What the user is to know about the files that came (names they were saved under) is told
+    // first: the template question is about those files.
+    function finished(result) {
+        var notice = typeof downloader.takeDownloadNotice === "function" ? downloader.takeDownloadNotice() : ""
+        if (notice === "") {
+            offerTemplate(result)
+            return
+        }
+        MessageBox.info(notice, noticeCaption, function() { flow.offerTemplate(result) })
     }
 
     function offerTemplate(result) {

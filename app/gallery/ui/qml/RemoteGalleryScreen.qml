@@ -112,6 +112,7 @@ FullScreen {
         templateQuestionOne: tr.msg("ApplyTemplateToPhotosQueryOne", "Would you like to apply a drawing template to the downloaded photo?")
         templateQuestionCaption: tr.msg("ApplyTemplate", "Apply Template?")
         templateChooserCaption: tr.txt("SelectDrawingTemplate", "Select Drawing Template")
+        noticeCaption: tr.txt("NoticeCaption", "Camera files")
         // Files of other projects stay on the camera; the user hears so first.
         confirm: function(proceed) {
             if (!controller.queryForeignFilesSelected()) {

@@ -161,6 +161,7 @@ FullScreen {
         templateQuestion: tr.msg("ApplyTemplateToPhotosQuery", "Would you like to apply a drawing template to the downloaded photos?")
         templateQuestionCaption: tr.msg("ApplyTemplate", "Apply Template?")
         templateChooserCaption: tr.txt("SelectDrawingTemplate", "Select Drawing Template")
+        noticeCaption: tr.txt("NoticeCaption", "Camera files")
     }
 
     // --- Opening items ----------------------------------------------------------------------------
