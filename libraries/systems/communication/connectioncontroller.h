@@ -50,6 +50,9 @@ public:
     virtual void disconnectFromSystem(DisconnectType type) = 0;
     // Abandons whatever the controller is doing.
     virtual void abort();
+    // Whether the system answers on the link that is coming up or up: a session about to give up
+    // re-establishing waits for such a link. False where the family cannot tell.
+    virtual bool systemAnswering() const { return false; }
 
     State state() const { return m_state; }
     void setState(State state);

@@ -205,7 +205,7 @@ CommunicationTypes::CommunicationError CAbstractSystemSession::missingPartError(
     if (m_networkManager->state() != Network::StateConnected)
         return CommunicationTypes::CommunicationErrorNetworkManagerConnectionFailed;
     if (connectionController()->state() != Controller::StateConnected)
-        return m_state == CommunicationTypes::ConnectionReestablishing
+        return m_state == CommunicationTypes::ConnectionReestablishing && !connectionController()->systemAnswering()
                    ? CommunicationTypes::CommunicationErrorSystemNotAnswering
                    : CommunicationTypes::CommunicationErrorCommunicatorConnection;
     return CommunicationTypes::CommunicationErrorVideoStreamerConnection;
@@ -438,11 +438,23 @@ void CAbstractSystemSession::timerEvent(QTimerEvent *event)
         m_retryTimer.stop();
         if (m_state == CommunicationTypes::ConnectionReestablishing) {
             retryConnection();
-            if (!m_giveUpTimer.isActive() && m_state == CommunicationTypes::ConnectionReestablishing)
+            if (!m_giveUpTimer.isActive() && m_state == CommunicationTypes::ConnectionReestablishing) {
+                m_giveUpPutOff = false;
                 m_giveUpTimer.start(m_timing.giveUpIntervalMs, this);
+            }
         }
     } else if (id == m_giveUpTimer.timerId()) {
         m_giveUpTimer.stop();
+        if (m_state == CommunicationTypes::ConnectionReestablishing && !m_giveUpPutOff
+            && m_networkManager->state() == Network::StateConnected && connectionController()->systemAnswering()) {
+            // The system answers again and its link is coming back: cutting it now would tell the
+            // user it stopped answering. It gets one more period, not more, so a system that
+            // answers but never comes up still ends the session.
+            m_giveUpPutOff = true;
+            logInfo(QStringLiteral("Re-establishing: the system answers again, giving up later"));
+            m_giveUpTimer.start(m_timing.giveUpIntervalMs, this);
+            return;
+        }
         // Read before the abort, which takes the controller down.
         const CommunicationTypes::CommunicationError error = missingPartError();
         logInfo(QStringLiteral("Re-establishing given up"), {logKey(error)});

@@ -45,7 +45,8 @@ struct CSystemSessionTiming
 {
     // A lost connection is retried this long after the loss.
     int retryIntervalMs = 4000;
-    // Started by the first retry: a session that is not back by then ends.
+    // Started by the first retry: a session that is not back by then ends. A system that answers
+    // again by then gets this long once more to bring its link and stream back.
     int giveUpIntervalMs = 10000;
     // A first connection that has not come online by then ends with an error instead of
     // "connecting" for ever (a board that never reports ready, a stream that never starts).
@@ -139,6 +140,8 @@ private:
     CommunicationTypes::ConnectionState m_state = CommunicationTypes::ConnectionOffline;
     bool m_spectatorMode = false;
     bool m_shutdownRequested = false;
+    // The give-up of this re-establishing has been put off once for a system that answered again.
+    bool m_giveUpPutOff = false;
     Timing m_timing;
 };
 

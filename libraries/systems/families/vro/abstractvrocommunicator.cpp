@@ -118,6 +118,17 @@ qint64 CAbstractVROCommunicator::msSinceLastAnswer() const
     return m_state == StateConnected && m_lastAnswer.isValid() ? m_lastAnswer.elapsed() : -1;
 }
 
+bool CAbstractVROCommunicator::isOutstanding(quint32 id, quint32 kind) const
+{
+    if (m_pending && m_busy && m_pending->id() == id && m_pending->kind() == kind)
+        return true;
+    for (const Queued &queued : m_queue) {
+        if (queued.message.id() == id && queued.message.kind() == kind)
+            return true;
+    }
+    return false;
+}
+
 void CAbstractVROCommunicator::setTickInterval(int ms)
 {
     m_tickIntervalMs = qMax(1, ms);
@@ -138,6 +149,7 @@ void CAbstractVROCommunicator::setState(State state)
         clearAll();
     } else if (state == StateConnected) {
         m_lastAnswer.start();
+        m_answered = false;
         m_tickTimer.start(m_tickIntervalMs, this);
     }
     emit stateChanged();
@@ -252,8 +264,10 @@ void CAbstractVROCommunicator::processReceivedBytes(const QByteArray &bytes)
     m_reader.append(bytes);
     CVROFrameReader::Event event;
     while (m_reader.next(event)) {
-        if (event.type != CVROFrameReader::EventDiscarded)
+        if (event.type != CVROFrameReader::EventDiscarded) {
             m_lastAnswer.start();
+            m_answered = true;
+        }
         switch (event.type) {
         case CVROFrameReader::EventAck:
             if (m_pending && m_pending->kind() == CVROMessage::KindQuery)

@@ -69,6 +69,10 @@ public:
     // Milliseconds since the peer last answered anything (an ACK, a NAK or a frame), or since the
     // link came up; -1 while it is not up.
     qint64 msSinceLastAnswer() const;
+    // Whether the peer has answered anything since the link came up.
+    bool peerAnswered() const { return m_state == StateConnected && m_answered; }
+    // Whether a message of this id and kind is queued or on the wire: asking again would only repeat it.
+    bool isOutstanding(quint32 id, quint32 kind) const;
 
     // The tick drives sending and resending; tests shorten it.
     void setTickInterval(int ms);
@@ -121,6 +125,7 @@ private:
     bool m_busy = false;
     bool m_disconnectPending = false;
     bool m_numbered = false;
+    bool m_answered = false;
     int m_tickIntervalMs = DefaultTickIntervalMs;
 };
 

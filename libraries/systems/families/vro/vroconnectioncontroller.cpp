@@ -77,6 +77,22 @@ void CVROAccessNegotiator::handleControlState(bool controlAvailable)
     }
 }
 
+void CVROAccessNegotiator::askAgain()
+{
+    switch (m_state) {
+    case WaitingForControlState:
+        m_sender->send(withPriority(createControlIdQueryMessage(), 0));
+        break;
+    case WaitingForClaimConfirmation:
+        // The claim itself may be what the board missed; claiming again is harmless.
+        m_sender->send(withPriority(createControlIdMessage(0), 0));
+        m_sender->send(withPriority(createControlIdQueryMessage(), 0));
+        break;
+    default:
+        break;
+    }
+}
+
 void CVROAccessNegotiator::release()
 {
     // A claim on its way may have been granted already: it is given back as well.
@@ -120,6 +136,7 @@ CVROConnectionController::CVROConnectionController(IStorageProvider *storages, Q
     qRegisterMetaType<Ryn::Communication::CAbstractVROCommunicator::Error>(
         "Ryn::Communication::CAbstractVROCommunicator::Error");
     m_communicator->setMessageProcessor(this);
+    m_communicator->setTickInterval(m_timing.linkTickMs);
     m_negotiator = new CVROAccessNegotiator(m_communicator);
     connect(m_negotiator, &CVROAccessNegotiator::negotiationCompleted, this,
             &CVROConnectionController::onAccessNegotiatorNegotiationCompleted);
@@ -149,6 +166,13 @@ bool CVROConnectionController::controlOnline() const
     return m_negotiator->writeAccess();
 }
 
+bool CVROConnectionController::systemAnswering() const
+{
+    if (state() != StateConnecting && state() != StateConnected)
+        return false;
+    return m_communicator->peerAnswered() && m_communicator->msSinceLastAnswer() < m_timing.answerLimitMs;
+}
+
 bool CVROConnectionController::canSend() const
 {
     return state() == StateConnected && controlOnline();
@@ -163,6 +187,29 @@ void CVROConnectionController::queue(CVROMessage message)
 {
     message.setPriority(0);
     m_communicator->send(message);
+}
+
+void CVROConnectionController::askUnlessOutstanding(CVROMessage message)
+{
+    if (!m_communicator->isOutstanding(message.id(), message.kind()))
+        queue(std::move(message));
+}
+
+void CVROConnectionController::askAgainWhileConnecting()
+{
+    // A board that was silent when a query went out dropped it, and the link gives up on a
+    // message after its resends: whatever the connection still waits for is asked again, so a
+    // board that answers again at any time is taken back.
+    if (!m_softwareVersionReceived)
+        askUnlessOutstanding(createSoftwareVersionQueryMessage());
+    if (!m_hardwareIdReceived)
+        askUnlessOutstanding(createHardwareIdQueryMessage());
+    if (!m_systemReady)
+        askUnlessOutstanding(createSystemReadyStateQueryMessage());
+    else if (m_hardwareIdReceived && m_softwareVersionReceived
+             && !m_communicator->isOutstanding(quint32(VROMessageId::Control), CVROMessage::KindQuery)
+             && !m_communicator->isOutstanding(quint32(VROMessageId::Control), CVROMessage::KindWrite))
+        m_negotiator->askAgain();
 }
 
 void CVROConnectionController::connectToSystem(int mode)
@@ -258,8 +305,8 @@ void CVROConnectionController::startNegotiationWhenIdentified()
 {
     if (!m_hardwareIdReceived || !m_softwareVersionReceived || !m_systemReady)
         return;
-    // Identified: the identification time limit no longer runs.
-    m_readyTimer.stop();
+    // Identified: the identification time limit no longer runs, but the ready timer goes on
+    // asking for the negotiation until it completes.
     m_negotiator->start();
 }
 
@@ -310,6 +357,7 @@ void CVROConnectionController::onAccessNegotiatorNegotiationCompleted()
     if (state() != StateConnecting)
         return;
     m_negotiated = true;
+    m_readyTimer.stop();
     if (!m_negotiator->writeAccess()) {
         setState(StateConnected);
         return;
@@ -432,15 +480,18 @@ void CVROConnectionController::tearDown()
 void CVROConnectionController::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_readyTimer.timerId()) {
-        if (m_hardwareIdReceived && m_softwareVersionReceived) {
-            if (!m_systemReady)
-                queue(createSystemReadyStateQueryMessage());
+        if (state() != StateConnecting || m_negotiated) {
+            m_readyTimer.stop();
             return;
         }
-        if (++m_readyTicks >= m_timing.readyTickLimit) {
+        // Only the identification texts have a time limit; a board that is not ready yet is
+        // asked for as long as it takes.
+        if (!(m_hardwareIdReceived && m_softwareVersionReceived) && ++m_readyTicks >= m_timing.readyTickLimit) {
             emit errorOccurred(ErrorConnection);
             disconnectFromSystem(DisconnectTypeForced);
+            return;
         }
+        askAgainWhileConnecting();
         return;
     }
     if (event->timerId() == m_pollTimer.timerId()) {

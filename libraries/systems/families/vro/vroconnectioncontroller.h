@@ -38,6 +38,8 @@ public:
     // Write access is held, or claimed and not yet confirmed.
     bool holdsOrClaims() const { return m_writeAccess || m_state == WaitingForClaimConfirmation; }
     void start();
+    // Sends again what the negotiation waits for: for a board that dropped it while it was silent.
+    void askAgain();
     void release();
     void handleControlState(bool controlAvailable);
     void reset();
@@ -69,6 +71,8 @@ struct CVROConnectionTiming
     // (powered off, hung) though its connection may stay open: the link is cut as if it had dropped.
     // More than two control-state polls, so a board that answers slowly is not taken for one.
     int answerLimitMs = 12000;
+    // The link's send tick, which also paces its resends.
+    int linkTickMs = CAbstractVROCommunicator::DefaultTickIntervalMs;
 };
 
 // The control link of the first and third families: opens the link to the controller board,
@@ -90,6 +94,7 @@ public:
     ~CVROConnectionController() override;
 
     bool controlOnline() const override;
+    bool systemAnswering() const override;
     void connectToSystem(int mode) override;
     void disconnectFromSystem(DisconnectType type) override;
 
@@ -119,6 +124,9 @@ protected:
 
 private:
     void queue(CVROMessage message);
+    // Queues the query unless it is still waiting or on the wire.
+    void askUnlessOutstanding(CVROMessage message);
+    void askAgainWhileConnecting();
     void startNegotiationWhenIdentified();
     void checkBoardAnswers();
     void tearDown();

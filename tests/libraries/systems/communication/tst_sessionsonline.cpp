@@ -11,6 +11,7 @@
 #include "families/vro/vroconnectioncontroller.h"
 #include "frame/rynsystemslibrary.h"
 #include "frame/rynsystemslibraryprivate.h"
+#include "mediafacades/videorecorder.h"
 #include "multimedia/abstractvideostreamconfiglogic.h"
 #include "multimedia/rtspvideostreamerlogic.h"
 #include "systemcontrol/systemcontrol.h"
@@ -19,8 +20,10 @@
 #include "testsupport.h"
 #include "wlan/wlannetworkmanager.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +77,8 @@ private slots:
     void giveUpEndsASessionThatDoesNotRecover();
     void silentBoardIsALostLink_data();
     void silentBoardIsALostLink();
+    void boardAnsweringDuringTheAttemptIsTakenBack_data();
+    void boardAnsweringDuringTheAttemptIsTakenBack();
     void failedAttemptsEndWithAClearError_data();
     void failedAttemptsEndWithAClearError();
     void controlHeldByAnotherOperatorIsNotTaken();
@@ -351,6 +356,97 @@ void TestSessionsOnline::silentBoardIsALostLink()
     QVERIFY(GvTest::waitUntil([&] { return manager()->state() == CT::ConnectionOffline; }, Wait));
     QCOMPARE(errors(), QList<int>{CT::CommunicationErrorSystemNotAnswering});
     QCOMPARE(CRynSystemsLibraryPrivate::instance()->videoStreamerLogic()->state(), MultimediaTypes::StreamingStopped);
+}
+
+// A board silent for so many seconds of the field's timeline: the link is cut after 12 s, the
+// attempt starts 4 s later and is given up 10 s after that. All timers run at a third of their
+// field periods, the link's resends included, so each silence ends at the same point of the
+// attempt as in the field. A board that answers during the attempt, however late, takes its link
+// back; only one that stays silent through it ends the session as one that stopped answering.
+// The recording that runs into the cut ends there and its file stays, as after any lost link.
+void TestSessionsOnline::boardAnsweringDuringTheAttemptIsTakenBack_data()
+{
+    QTest::addColumn<int>("silentSeconds");
+    QTest::addColumn<int>("error");
+    const int none = CT::CommunicationErrorNone;
+    QTest::newRow("14 s: after the cut, before the attempt") << 14 << none;
+    QTest::newRow("18 s: early in the attempt") << 18 << none;
+    QTest::newRow("24 s: late in the attempt") << 24 << none;
+    QTest::newRow("30 s: after the attempt") << 30 << int(CT::CommunicationErrorSystemNotAnswering);
+}
+
+void TestSessionsOnline::boardAnsweringDuringTheAttemptIsTakenBack()
+{
+    QFETCH(int, silentSeconds);
+    QFETCH(int, error);
+    constexpr int Scale = 3;
+    const CSystemSessionTiming usualSession = CAbstractSystemSession::defaultTiming();
+    const CVROConnectionTiming usualController = CVROConnectionController::defaultTiming();
+    const auto restore = qScopeGuard([&] {
+        CAbstractSystemSession::setDefaultTiming(usualSession);
+        CVROConnectionController::setDefaultTiming(usualController);
+    });
+    const CSystemSessionTiming fieldSession;
+    CSystemSessionTiming session = usualSession;
+    session.retryIntervalMs = fieldSession.retryIntervalMs / Scale;
+    session.giveUpIntervalMs = fieldSession.giveUpIntervalMs / Scale;
+    CAbstractSystemSession::setDefaultTiming(session);
+    const CVROConnectionTiming field;
+    CVROConnectionTiming controller = field;
+    controller.controlPollIntervalMs = field.controlPollIntervalMs / Scale;
+    controller.readyIntervalMs = field.readyIntervalMs / Scale;
+    controller.closeLimitMs = field.closeLimitMs / Scale;
+    controller.forcedCloseLimitMs = field.forcedCloseLimitMs / Scale;
+    controller.answerLimitMs = field.answerLimitMs / Scale;
+    controller.linkTickMs = field.linkTickMs / Scale;
+    CVROConnectionController::setDefaultTiming(controller);
+
+    startLibrary();
+    QVERIFY(connectAndWaitOnline(Peerscope));
+    Multimedia::CVideoRecorder *recorder = CRynSystemsLibrary::videoRecorder();
+    const QString video = m_dir.filePath(QStringLiteral("cut-after-%1s.mp4").arg(silentSeconds));
+    recorder->setFileName(video);
+    recorder->start();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->state(), MultimediaTypes::RecordingRunning, Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() > 500, Wait);
+
+    QObject context;
+    QList<int> seen;
+    connect(manager(), &CSessionManager::stateChanged, &context, [&] { seen.append(int(manager()->state())); });
+    QElapsedTimer sinceAnswer;
+    QTimer answerAgain;
+    answerAgain.setSingleShot(true);
+    answerAgain.setTimerType(Qt::PreciseTimer);
+    connect(&answerAgain, &QTimer::timeout, &context, [&] {
+        m_board->setPaused(false);
+        sinceAnswer.start();
+    });
+    m_board->setPaused(true);
+    answerAgain.start(silentSeconds * 1000 / Scale);
+
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains(CT::ConnectionReestablishing), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->state(), MultimediaTypes::RecordingStopped, Wait);
+    QVERIFY(QFileInfo(video).size() > 0);
+
+    if (error == CT::CommunicationErrorNone) {
+        QTRY_VERIFY_WITH_TIMEOUT(sinceAnswer.isValid() && manager()->state() == CT::ConnectionOnline, Wait);
+        qInfo("online again %lld ms (field: %lld ms) after the board answered again", sinceAnswer.elapsed(),
+              sinceAnswer.elapsed() * Scale);
+        QVERIFY(sinceAnswer.elapsed() < session.giveUpIntervalMs);
+        QVERIFY(manager()->controlOnline());
+        QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+        // It stays online past any give-up of the attempt it came back in.
+        QTest::qWait(session.giveUpIntervalMs + 500);
+        QCOMPARE(manager()->state(), CT::ConnectionOnline);
+        QVERIFY2(errors().isEmpty(), qPrintable(QString::number(errors().value(0))));
+        // The recording is not picked up again behind the user's back.
+        QCOMPARE(recorder->state(), MultimediaTypes::RecordingStopped);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->state(), CT::ConnectionOffline, Wait);
+    // Given up before the board said anything again.
+    QVERIFY(!sinceAnswer.isValid());
+    QCOMPARE(errors(), QList<int>{error});
 }
 
 void TestSessionsOnline::failedAttemptsEndWithAClearError_data()

@@ -47,10 +47,15 @@ public:
             setState(StateDisconnected);
     }
     void abort() override { ++aborts; }
+    bool systemAnswering() const override
+    {
+        return answering && (state() == StateConnecting || state() == StateConnected);
+    }
     void drop() { setState(StateDisconnected); }
     void report(Error error) { emit errorOccurred(error); }
 
     bool connectAtOnce = true;
+    bool answering = false;
     QList<int> modes;
     QList<DisconnectType> disconnects;
     int aborts = 0;
@@ -107,6 +112,8 @@ private slots:
     void establishingTimesOut();
     void giveUpEndsAReestablishThatDoesNotComeBack_data();
     void giveUpEndsAReestablishThatDoesNotComeBack();
+    void giveUpWaitsOnceForASystemThatAnswersAgain_data();
+    void giveUpWaitsOnceForASystemThatAnswersAgain();
     void wlanLossIsRejoined();
 
 private:
@@ -353,6 +360,50 @@ void TestSystemSession::giveUpEndsAReestablishThatDoesNotComeBack()
     QCOMPARE(m_errors->size(), 1);
     QCOMPARE(m_errors->first().at(0).toInt(), error);
     QVERIFY(m_session->controller.aborts >= 1);
+}
+
+// A system that answers again on the link being re-established is not cut off by the give-up
+// while that link comes up: it gets one more give-up period. A link that still does not come up
+// then ends the session, but not as a system that stopped answering.
+void TestSystemSession::giveUpWaitsOnceForASystemThatAnswersAgain_data()
+{
+    QTest::addColumn<bool>("comesUp");
+    QTest::newRow("link comes up in the extra period") << true;
+    QTest::newRow("link never comes up") << false;
+}
+
+void TestSystemSession::giveUpWaitsOnceForASystemThatAnswersAgain()
+{
+    QFETCH(bool, comesUp);
+    // Long enough for the stream to start within the extra period on a loaded machine.
+    CSystemSessionTiming timing = m_session->timing();
+    timing.giveUpIntervalMs = 4000;
+    m_session->setTiming(timing);
+    QVERIFY(goOnline());
+    ScriptedController &controller = m_session->controller;
+    controller.connectAtOnce = false;
+    controller.answering = true;
+    controller.drop();
+    QVERIFY(waitState(CT::ConnectionReestablishing));
+    QVERIFY(GvTest::waitUntil([&] { return m_session->giveUpTimerActive(); }, Wait));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(controller.state(), Controller::StateConnecting);
+    const int giveUpMs = m_session->timing().giveUpIntervalMs;
+
+    QVERIFY(!GvTest::waitUntil([&] { return m_session->state() != CT::ConnectionReestablishing; },
+                               giveUpMs + 300));
+    if (comesUp) {
+        controller.setState(Controller::StateConnected);
+        QVERIFY(waitState(CT::ConnectionOnline));
+        QVERIFY(m_errors->isEmpty());
+        return;
+    }
+    QVERIFY(waitState(CT::ConnectionOffline));
+    QVERIFY2(clock.elapsed() >= giveUpMs * 3 / 2, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_errors->size(), 1);
+    QCOMPARE(m_errors->first().at(0).toInt(), int(CT::CommunicationErrorCommunicatorConnection));
+    QVERIFY(controller.aborts >= 1);
 }
 
 void TestSystemSession::wlanLossIsRejoined()

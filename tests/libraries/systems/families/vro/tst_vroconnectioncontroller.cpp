@@ -61,6 +61,8 @@ private slots:
     void reconnectStartsUnnumbered();
     void silentBoardIsALostLink_data();
     void silentBoardIsALostLink();
+    void silentBoardIsAskedUntilItAnswers_data();
+    void silentBoardIsAskedUntilItAnswers();
     void slowBoardIsKept();
     void answerLimitIsAFewPollsAndAtMost15s();
 
@@ -487,6 +489,42 @@ void TestVROConnectionController::silentBoardIsALostLink()
     QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
     QVERIFY(m_controller->controlOnline());
     QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+}
+
+// A link that comes up to a board that answers nothing (as when the session re-establishes a
+// link to a hung board) keeps asking for the identification: the link's resends give up on each
+// query, but a board that answers again is identified and claimed within moments, inside the
+// identification limit (20 ready ticks, 4 s here).
+void TestVROConnectionController::silentBoardIsAskedUntilItAnswers_data()
+{
+    QTest::addColumn<int>("silentMs");
+    QTest::newRow("past the first query's resends") << 2000;
+    QTest::newRow("past every query's resends") << 3500;
+}
+
+void TestVROConnectionController::silentBoardIsAskedUntilItAnswers()
+{
+    QFETCH(int, silentMs);
+    QSignalSpy errors(m_controller.get(), &Controller::errorOccurred);
+    m_board->setPaused(true);
+    m_controller->connectToSystem(Controller::ModeReestablishing);
+    QVERIFY(GvTest::waitUntil([&] { return m_board->connectionCount() == 1; }, Wait));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!GvTest::waitUntil([&] { return m_controller->systemAnswering(); }, silentMs));
+    QCOMPARE(m_controller->state(), Controller::StateConnecting);
+
+    m_board->setPaused(false);
+    clock.restart();
+    QVERIFY(GvTest::waitUntil([&] { return m_controller->state() == Controller::StateConnected; }, Wait));
+    qInfo("connected %lld ms after the board answered again", clock.elapsed());
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(m_controller->systemAnswering());
+    QVERIFY(m_controller->controlOnline());
+    QCOMPARE(m_board->controlHolder(), ControlBoardSimulator::ControlHeldByConnection);
+    QCOMPARE(errors.count(), 0);
+    // One link all along: it was asked again, not opened again.
+    QCOMPARE(m_board->connectionCount(), 1);
 }
 
 // A board that answers slowly, but within the limit, is kept for as long as it answers.
