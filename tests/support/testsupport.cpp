@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 namespace GvTest {
@@ -122,6 +123,16 @@ bool provideFile(const char *variable, const QString &path, const QByteArray &da
         return false;
     qputenv(variable, QFile::encodeName(path));
     return true;
+}
+
+qint64 startPrivateBus(const QString &address)
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                 QStringLiteral("--print-pid=1"), QStringLiteral("--address=") + address});
+    if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
+        return 0;
+    return qMax<qint64>(0, daemon.readAllStandardOutput().trimmed().toLongLong());
 }
 
 } // namespace GvTest

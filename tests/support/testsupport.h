@@ -75,6 +75,10 @@ bool writeFile(const QString &path, const QByteArray &data);
 // program reads it from (a WLAN script, an NMEA track); false on failure.
 bool provideFile(const char *variable, const QString &path, const QByteArray &data);
 
+// Starts a D-Bus daemon of the session kind listening on the unix socket address given
+// ("unix:path=..."); its process id, or 0 when it did not start. The caller ends it.
+qint64 startPrivateBus(const QString &address);
+
 // Lowers the largest file this process may write; a write beyond it fails (SIGXFSZ is ignored),
 // which is how a full disk looks to the program. Restored when the guard ends.
 class FileSizeLimit

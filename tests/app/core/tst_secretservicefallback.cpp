@@ -139,12 +139,8 @@ private slots:
             QSKIP("python3-dbus is not installed");
         QVERIFY(m_dir.isValid());
         const QString address = QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                                     QStringLiteral("--print-pid=1"), QStringLiteral("--address=") + address});
-        QVERIFY2(daemon.waitForFinished(10000) && daemon.exitCode() == 0, "dbus-daemon did not start");
-        m_busPid = daemon.readAllStandardOutput().trimmed().toLongLong();
-        QVERIFY(m_busPid > 0);
+        m_busPid = GvTest::startPrivateBus(address);
+        QVERIFY2(m_busPid > 0, "dbus-daemon did not start");
         // Before anything connects: the session bus is the private one (the child inherits it).
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         qunsetenv("GV_SECRET_BACKEND");

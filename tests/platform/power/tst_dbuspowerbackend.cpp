@@ -85,12 +85,8 @@ private slots:
             QSKIP("python3-dbusmock is not installed");
         QVERIFY(m_dir.isValid());
         const QString address = QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                                     QStringLiteral("--print-pid=1"), QStringLiteral("--address=") + address});
-        QVERIFY2(daemon.waitForFinished(10000) && daemon.exitCode() == 0, "dbus-daemon did not start");
-        m_busPid = daemon.readAllStandardOutput().trimmed().toLongLong();
-        QVERIFY(m_busPid > 0);
+        m_busPid = GvTest::startPrivateBus(address);
+        QVERIFY2(m_busPid > 0, "dbus-daemon did not start");
         // Before QtDBus connects for the first time: both buses are the private one.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
