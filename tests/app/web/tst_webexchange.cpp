@@ -163,8 +163,8 @@ void TstWebExchange::errorMessages_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("text");
-    const QString internal = QStringLiteral("An internal error related to the Web occurred which was not supposed to "
-                                            "happen.\nPlease notify your service station about this error.");
+    const QString internal = QStringLiteral("An unexpected internal error related to Quelto Web occurred.\n"
+                                            "Please notify your service station about this error.");
     QTest::newRow("none") << 0 << QString();
     QTest::newRow("time-out") << 1
                               << QStringLiteral("Failed to connect to the Quelto Web server.\nPlease check your Internet connection.");

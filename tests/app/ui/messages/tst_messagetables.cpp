@@ -220,7 +220,7 @@ void tst_MessageTables::errorCodeSuffixFromTable()
     setErrorCodeTranslator(&translator);
     const QString text = recordingErrorMessage(2);
     QVERIFY2(text.startsWith(QStringLiteral("Video recording error")), qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral("another filename. [code 40002")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("another file name. [code 40002")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(tst_MessageTables)
