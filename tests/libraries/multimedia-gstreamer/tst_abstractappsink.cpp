@@ -81,9 +81,11 @@ private slots:
 
     void callbacksRunOnStreamingThread()
     {
+        // Every sink outlives its pipeline: the pipeline stops (its streaming thread ends) before the
+        // sink its callbacks point to goes.
+        CountingAppSink sink;
         GvVideoTest::Pipeline pipeline("videotestsrc num-buffers=5 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         QVERIFY2(pipeline.isValid(), qPrintable(pipeline.errorText()));
-        CountingAppSink sink;
         QCOMPARE(sink.appSinkElement(), nullptr);
         sink.setAppSinkElement(pipeline.appSink());
         QCOMPARE(sink.appSinkElement(), pipeline.appSink());
@@ -97,8 +99,8 @@ private slots:
 
     void attachingTwiceKeepsOneCallbackSet()
     {
-        GvVideoTest::Pipeline pipeline("videotestsrc num-buffers=4 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         CountingAppSink sink;
+        GvVideoTest::Pipeline pipeline("videotestsrc num-buffers=4 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         sink.setAppSinkElement(pipeline.appSink());
         sink.setAppSinkElement(pipeline.appSink());
         QVERIFY(pipeline.play());
@@ -108,13 +110,13 @@ private slots:
 
     void detachingClearsTheElementsCallbacks()
     {
-        GvVideoTest::Pipeline pipeline("videotestsrc num-buffers=3 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         CountingAppSink detached;
         detached.setAppSinkElement(nullptr);
         QCOMPARE(detached.appSinkElement(), nullptr);
 
         CountingAppSink first;
         CountingAppSink second;
+        GvVideoTest::Pipeline pipeline("videotestsrc num-buffers=3 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         first.setAppSinkElement(pipeline.appSink());
         second.setAppSinkElement(pipeline.appSink());
         second.setAppSinkElement(nullptr);
@@ -127,9 +129,9 @@ private slots:
 
     void switchingElementsDetachesThePreviousOne()
     {
+        CountingAppSink sink;
         GvVideoTest::Pipeline a("videotestsrc num-buffers=3 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         GvVideoTest::Pipeline b("videotestsrc num-buffers=2 ! video/x-raw,width=32,height=24 ! appsink name=sink");
-        CountingAppSink sink;
         sink.setAppSinkElement(a.appSink());
         sink.setAppSinkElement(b.appSink());
         QVERIFY(a.play());
@@ -142,8 +144,8 @@ private slots:
 
     void flowResultGoesBackToTheElement()
     {
-        GvVideoTest::Pipeline pipeline("videotestsrc num-buffers=10 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         CountingAppSink sink;
+        GvVideoTest::Pipeline pipeline("videotestsrc num-buffers=10 ! video/x-raw,width=32,height=24 ! appsink name=sink");
         sink.result = GST_FLOW_ERROR;
         sink.setAppSinkElement(pipeline.appSink());
         QVERIFY(pipeline.play());
