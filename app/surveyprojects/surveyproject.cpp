@@ -47,74 +47,10 @@ CSurveyPhoto::CSurveyPhoto(const QString &path, const QString &comment, double l
 {
 }
 
-CSurveyPhoto::CSurveyPhoto(const CSurveyPhoto &other)
-    : m_path(other.m_path)
-    , m_comment(other.m_comment)
-    , m_longitude(other.m_longitude)
-    , m_latitude(other.m_latitude)
-    , m_altitude(other.m_altitude)
-    , m_origin(other.cameraOrigin())
-{
-}
-
-CSurveyPhoto &CSurveyPhoto::operator=(const CSurveyPhoto &other)
-{
-    if (this != &other) {
-        m_path = other.m_path;
-        m_comment = other.m_comment;
-        m_longitude = other.m_longitude;
-        m_latitude = other.m_latitude;
-        m_altitude = other.m_altitude;
-        setCameraOrigin(other.cameraOrigin());
-    }
-    return *this;
-}
-
-CCameraOrigin CSurveyPhoto::cameraOrigin() const
-{
-    QMutexLocker locker(&m_originLock);
-    return m_origin;
-}
-
-void CSurveyPhoto::setCameraOrigin(const CCameraOrigin &origin)
-{
-    QMutexLocker locker(&m_originLock);
-    m_origin = origin;
-}
-
 CSurveyVideo::CSurveyVideo(const QString &path, const QString &comment)
     : m_path(path)
     , m_comment(comment)
 {
-}
-
-CSurveyVideo::CSurveyVideo(const CSurveyVideo &other)
-    : m_path(other.m_path)
-    , m_comment(other.m_comment)
-    , m_origin(other.cameraOrigin())
-{
-}
-
-CSurveyVideo &CSurveyVideo::operator=(const CSurveyVideo &other)
-{
-    if (this != &other) {
-        m_path = other.m_path;
-        m_comment = other.m_comment;
-        setCameraOrigin(other.cameraOrigin());
-    }
-    return *this;
-}
-
-CCameraOrigin CSurveyVideo::cameraOrigin() const
-{
-    QMutexLocker locker(&m_originLock);
-    return m_origin;
-}
-
-void CSurveyVideo::setCameraOrigin(const CCameraOrigin &origin)
-{
-    QMutexLocker locker(&m_originLock);
-    m_origin = origin;
 }
 
 CSurvey::CSurvey()

@@ -41,16 +41,42 @@ struct CCameraOrigin
     bool operator!=(const CCameraOrigin &other) const { return !(*this == other); }
 };
 
+// A record's camera origin: written by the GUI thread after a download while the project worker
+// writes the record out, so it is read, written and copied under its own lock.
+class CLockedCameraOrigin
+{
+public:
+    CLockedCameraOrigin() = default;
+    CLockedCameraOrigin(const CLockedCameraOrigin &other) : m_origin(other.get()) {}
+    CLockedCameraOrigin &operator=(const CLockedCameraOrigin &other)
+    {
+        if (this != &other)
+            set(other.get());
+        return *this;
+    }
+
+    CCameraOrigin get() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_origin;
+    }
+    void set(const CCameraOrigin &origin)
+    {
+        QMutexLocker locker(&m_lock);
+        m_origin = origin;
+    }
+
+private:
+    mutable QMutex m_lock;
+    CCameraOrigin m_origin;
+};
+
 // One photo filed into a survey. The path is relative to the project folder ("Photos/<name>").
-// The camera origin is written by the GUI thread after a download while the project worker writes
-// the record out, so it is read and written under the record's lock.
 class CSurveyPhoto
 {
 public:
     CSurveyPhoto();
     CSurveyPhoto(const QString &path, const QString &comment, double longitude, double latitude, double altitude);
-    CSurveyPhoto(const CSurveyPhoto &other);
-    CSurveyPhoto &operator=(const CSurveyPhoto &other);
 
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
@@ -62,8 +88,8 @@ public:
     void setLatitude(double value) { m_latitude = value; }
     double altitude() const { return m_altitude; }
     void setAltitude(double value) { m_altitude = value; }
-    CCameraOrigin cameraOrigin() const;
-    void setCameraOrigin(const CCameraOrigin &origin);
+    CCameraOrigin cameraOrigin() const { return m_origin.get(); }
+    void setCameraOrigin(const CCameraOrigin &origin) { m_origin.set(origin); }
 
 private:
     QString m_path;
@@ -71,8 +97,7 @@ private:
     double m_longitude;
     double m_latitude;
     double m_altitude;
-    mutable QMutex m_originLock;
-    CCameraOrigin m_origin;
+    CLockedCameraOrigin m_origin;
 };
 
 // One video filed into a survey. The path is relative to the project folder ("Videos/<name>").
@@ -81,21 +106,18 @@ class CSurveyVideo
 public:
     CSurveyVideo() = default;
     CSurveyVideo(const QString &path, const QString &comment);
-    CSurveyVideo(const CSurveyVideo &other);
-    CSurveyVideo &operator=(const CSurveyVideo &other);
 
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
     QString comment() const { return m_comment; }
     void setComment(const QString &comment) { m_comment = comment; }
-    CCameraOrigin cameraOrigin() const;
-    void setCameraOrigin(const CCameraOrigin &origin);
+    CCameraOrigin cameraOrigin() const { return m_origin.get(); }
+    void setCameraOrigin(const CCameraOrigin &origin) { m_origin.set(origin); }
 
 private:
     QString m_path;
     QString m_comment;
-    mutable QMutex m_originLock;
-    CCameraOrigin m_origin;
+    CLockedCameraOrigin m_origin;
 };
 
 // One survey: a pipe section, a lateral or a manhole, with the media filed into it.

@@ -6,6 +6,7 @@
 #include "settings/passwordprotector.h"
 #include "settings/settings.h"
 
+#include "settingsstore.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -32,27 +33,10 @@ const QString ServiceName = QStringLiteral("org.freedesktop.secrets");
 // service; the margin is for a busy machine.
 const qint64 Limit = 2500;
 
-QSettings *openStore()
-{
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelto"),
-                         QStringLiteral("Gullyvane"));
-}
-
 QString storedValue(const QString &key)
 {
-    QScopedPointer<QSettings> store(openStore());
+    QScopedPointer<QSettings> store(GvSettingsStore::open());
     return store->value(QStringLiteral("Settings/") + key).toString();
-}
-
-void writeGroup(const QVariantMap &values)
-{
-    QScopedPointer<QSettings> store(openStore());
-    store->clear();
-    store->beginGroup(QStringLiteral("Settings"));
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        store->setValue(it.key(), it.value());
-    store->endGroup();
-    store->sync();
 }
 
 // The child of exitDoesNotWaitForTheKeyring: saves as the program does when it ends, then ends.
@@ -156,7 +140,7 @@ private slots:
 
     void init()
     {
-        writeGroup({});
+        GvSettingsStore::writeGroup({});
         QFile::remove(CPasswordProtector::keyFilePath());
         CPasswordProtector::setBackend(CPasswordProtector::BackendAutomatic);
         CPasswordProtector::setSecretServiceTimeout(0);
@@ -279,7 +263,7 @@ private slots:
         QFETCH(QString, mode);
         QVERIFY(startService(mode));
         const QString sealed = sealedForService(QStringLiteral("pw"));
-        writeGroup({{QStringLiteral("Version"), 1},
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1},
                     {QStringLiteral("WebUserName"), QStringLiteral("user")},
                     {QStringLiteral("WebPassword"), sealed}});
         CSettings settings;
@@ -306,7 +290,7 @@ private slots:
         QCOMPARE(read.webPassword(), QStringLiteral("new"));
 
         // A login not to be remembered forgets it.
-        writeGroup({{QStringLiteral("Version"), 1},
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1},
                     {QStringLiteral("WebUserName"), QStringLiteral("user")},
                     {QStringLiteral("WebPassword"), sealed}});
         CSettings forgetting;

@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 #include "settings/settingstable.h"
 
+#include "settingsstore.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -14,26 +15,9 @@
 
 namespace {
 
-QSettings *openStore()
-{
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelto"),
-                         QStringLiteral("Gullyvane"));
-}
-
-void writeGroup(const QVariantMap &values)
-{
-    QScopedPointer<QSettings> store(openStore());
-    store->clear();
-    store->beginGroup(QStringLiteral("Settings"));
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        store->setValue(it.key(), it.value());
-    store->endGroup();
-    store->sync();
-}
-
 QVariant storedValue(const QString &key)
 {
-    QScopedPointer<QSettings> store(openStore());
+    QScopedPointer<QSettings> store(GvSettingsStore::open());
     return store->value(QStringLiteral("Settings/") + key);
 }
 
@@ -49,7 +33,7 @@ class TestSettings : public QObject
 private slots:
     void init()
     {
-        QScopedPointer<QSettings> store(openStore());
+        QScopedPointer<QSettings> store(GvSettingsStore::open());
         store->clear();
         store->sync();
         CPasswordProtector::setBackend(CPasswordProtector::BackendKeyFile);
@@ -236,7 +220,7 @@ private slots:
     {
         QFETCH(QByteArray, property);
         QFETCH(QVariant, expected);
-        writeGroup({{QStringLiteral("Version"), 1}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}});
         CSettings settings;
         settings.load();
         QCOMPARE(settings.property(property.constData()), expected);
@@ -259,7 +243,7 @@ private slots:
                            {QStringLiteral("UseImperialUnits"), false}};
         if (version.isValid())
             values.insert(QStringLiteral("Version"), version);
-        writeGroup(values);
+        GvSettingsStore::writeGroup(values);
         CSettings settings;
         QSignalSpy fresh(&settings, &CSettings::freshStartChanged);
         settings.load();
@@ -272,7 +256,7 @@ private slots:
 
     void loadOfVersionOneEndsFreshStart()
     {
-        writeGroup({{QStringLiteral("Version"), 1}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}});
         CSettings settings;
         QSignalSpy fresh(&settings, &CSettings::freshStartChanged);
         settings.load();
@@ -282,9 +266,9 @@ private slots:
 
     void saveRemovesAndRewritesGroup()
     {
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("Obsolete"), 7}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("Obsolete"), 7}});
         {
-            QScopedPointer<QSettings> store(openStore());
+            QScopedPointer<QSettings> store(GvSettingsStore::open());
             store->setValue(QStringLiteral("Elsewhere/Kept"), 3);
         }
         CSettings settings;
@@ -293,7 +277,7 @@ private slots:
         QVERIFY(!settings.freshStart());
         QCOMPARE(fresh.count(), 1);
 
-        QScopedPointer<QSettings> store(openStore());
+        QScopedPointer<QSettings> store(GvSettingsStore::open());
         store->beginGroup(QStringLiteral("Settings"));
         QStringList keys = store->childKeys();
         keys.sort();
@@ -384,7 +368,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, loaded);
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("DateFormat"), stored}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("DateFormat"), stored}});
         CSettings settings;
         settings.setDateFormat(QStringLiteral("dd-MM-yyyy"));
         settings.load();
@@ -406,13 +390,13 @@ private slots:
         QFETCH(QByteArray, property);
         QTemporaryDir dir;
         const QString deleted = dir.filePath(QStringLiteral("deleted"));
-        writeGroup({{QStringLiteral("Version"), 1}, {key, deleted}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {key, deleted}});
         CSettings settings;
         const QVariant before = settings.property(property.constData());
         settings.load();
         QCOMPARE(settings.property(property.constData()), before);
 
-        writeGroup({{QStringLiteral("Version"), 1}, {key, dir.path()}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {key, dir.path()}});
         settings.load();
         QCOMPARE(settings.property(property.constData()).toString(), dir.path());
     }
@@ -423,7 +407,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString away = dir.filePath(QStringLiteral("card/Projects/"));
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), away}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), away}});
         CSettings settings;
         settings.load();
         QCOMPARE(settings.customProjectFolder(), away);
@@ -433,7 +417,7 @@ private slots:
         QCOMPARE(again.customProjectFolder(), away);
 
         // Nothing stored: the default folder.
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), QString()}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("CustomProjectFolder"), QString()}});
         CSettings fresh;
         fresh.load();
         QCOMPARE(fresh.customProjectFolder(), projectRootPath());
@@ -453,7 +437,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QColor, loaded);
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("OverlayTextColor"), stored}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("OverlayTextColor"), stored}});
         CSettings settings;
         settings.load();
         QCOMPARE(settings.overlayTextColor(), loaded);
@@ -516,7 +500,7 @@ private slots:
         QCOMPARE(all.count(), 0);
 
         // Load passes them through the same rule.
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("StorageMigrationDone"), false}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("StorageMigrationDone"), false}});
         settings.load();
         QCOMPARE(done.count(), 2);
     }
@@ -535,7 +519,7 @@ private slots:
 
     void integersAreTakenAsStored()
     {
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("WorkType"), 7},
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("WorkType"), 7},
                     {QStringLiteral("CoordinateFormat"), 9}, {QStringLiteral("AutoPauseDelay"), -3}});
         CSettings settings;
         settings.load();
@@ -595,7 +579,7 @@ private slots:
         QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(QFileInfo(path).size(), 32);
-        QVERIFY(path.startsWith(QFileInfo(QScopedPointer<QSettings>(openStore())->fileName()).absolutePath()));
+        QVERIFY(path.startsWith(QFileInfo(QScopedPointer<QSettings>(GvSettingsStore::open())->fileName()).absolutePath()));
     }
 
     void storedPasswordForms_data()
@@ -617,7 +601,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, loaded);
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("WebPassword"), stored}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("WebPassword"), stored}});
         CSettings settings;
         settings.load();
         QCOMPARE(settings.webPassword(), loaded);
@@ -625,7 +609,7 @@ private slots:
 
     void earlierFormIsProtectedAtNextSave()
     {
-        writeGroup({{QStringLiteral("Version"), 1},
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1},
                     {QStringLiteral("WebPassword"), QString::fromLatin1(QByteArray("plain").toBase64())}});
         CSettings settings;
         settings.load();
@@ -647,14 +631,14 @@ private slots:
         // Flip one bit of the ciphertext: the tag no longer matches.
         QByteArray sealed = QByteArray::fromBase64(stored.mid(15).toLatin1());
         sealed[17] = char(sealed.at(17) ^ 1);
-        writeGroup({{QStringLiteral("Version"), 1},
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1},
                     {QStringLiteral("WebPassword"), QString(QStringLiteral("gvsecret1:file:") + QString::fromLatin1(sealed.toBase64()))}});
         CSettings tampered;
         tampered.load();
         QCOMPARE(tampered.webPassword(), QString());
 
         // Another user's key (a new key file) cannot read it either.
-        writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("WebPassword"), stored}});
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1}, {QStringLiteral("WebPassword"), stored}});
         QVERIFY(QFile::remove(CPasswordProtector::keyFilePath()));
         CPasswordProtector::clearCachedKeys();
         CSettings foreign;
