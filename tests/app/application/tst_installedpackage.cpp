@@ -576,13 +576,13 @@ private slots:
         QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--simulate"), QStringLiteral("--no-install-recommends"), m_package}, &output),
                  qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("\n0 upgraded, 1 newly installed, 0 to remove")), qPrintable(output));
-        QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), m_package}, &output), qPrintable(output));
+        QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), m_package}, &output), qPrintable(output.right(800)));
         const QString config = QStringLiteral("/etc/gullyvane/config.ini");
         const QByteArray edited = readAll(config) + "reseller=Udal\n";
         QVERIFY(GvTest::writeFile(config, edited));
 
-        QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), nextPackage}, &output), qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("Configuration file")), qPrintable(output));
+        QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), nextPackage}, &output), qPrintable(output.right(800)));
+        QVERIFY2(!output.contains(QStringLiteral("Configuration file")), qPrintable(output.right(800)));
         QCOMPARE(run(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}${Version}"),
                                                      QStringLiteral("gullyvane")})
                      .simplified(),
@@ -593,7 +593,7 @@ private slots:
 
         // Purged, nothing of it is left.
         purge.dismiss();
-        QVERIFY2(apt({QStringLiteral("purge"), QStringLiteral("gullyvane")}, &output), qPrintable(output));
+        QVERIFY2(apt({QStringLiteral("purge"), QStringLiteral("gullyvane")}, &output), qPrintable(output.right(800)));
         for (const char *place : {"/etc/gullyvane", "/usr/lib/gullyvane", "/usr/share/doc/gullyvane", "/usr/bin/gullyvane"})
             QVERIFY2(!QFileInfo::exists(QLatin1String(place)), place);
     }

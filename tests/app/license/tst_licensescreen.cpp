@@ -89,7 +89,9 @@ void tst_LicenseScreen::textsOfTheLinkedLibraries()
     QFETCH(QString, heading);
     QFETCH(QStringList, licenses);
     QFETCH(QString, notThere);
-    const QString text = CLicenseScreenController().licenseTexts().at(index);
+    const QStringList texts = CLicenseScreenController().licenseTexts();
+    QVERIFY(index < texts.size());
+    const QString text = texts.at(index);
     QVERIFY2(text.startsWith(heading), qPrintable(text.left(80)));
     int from = 0;
     for (const QString &license : licenses) {
@@ -137,6 +139,7 @@ void tst_LicenseScreen::screenShowsEachLicense()
     QCOMPARE(item(QStringLiteral("licenseTab_Qt"))->property("checked").toBool(), false);
     QCOMPARE(item(QStringLiteral("licenseTab_OpenSSL"))->property("checked").toBool(), true);
     screenshots(QStringLiteral("LicenseScreen-OpenSSL"));
+    QVERIFY(item(QStringLiteral("licenseTab_Roboto")));
     clickWhenReady(item(QStringLiteral("licenseTab_Roboto")));
     QTRY_COMPARE(text->property("text").toString(), texts.at(4));
     screenshots(QStringLiteral("LicenseScreen-Roboto"));
