@@ -511,8 +511,9 @@ private slots:
         QVERIFY(machineLock.tryLock(600000));
         const QString status = run(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}"),
                                                                    QStringLiteral("gullyvane")});
-        if (status.startsWith(QStringLiteral("ii")) || status.startsWith(QStringLiteral("i")))
-            QSKIP("gullyvane is installed on this machine; its installation is not touched");
+        // Not installed, or known only as a name ("un", "pn"); else the machine's own, left as it is.
+        if (!status.trimmed().isEmpty() && !status.startsWith(QStringLiteral("un")) && !status.startsWith(QStringLiteral("pn")))
+            QSKIP("gullyvane is installed on this machine (or its config files are); its installation is not touched");
 
         // The next version: the same package with a higher version, and one more line wherever the keys are
         // documented in plain text (the documentation changes from version to version).
