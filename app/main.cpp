@@ -5,12 +5,14 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the platform plug-in takes the start-up id out of the environment.
+    const CStartupActivation activation = CStartupActivation::fromEnvironment();
     CApplication application(argc, argv);
     // Before the start-up touches anything (settings, log, recordings, WLAN): a second start of the
     // user's program brings the first to the front and ends.
     CInstanceGuard guard;
     if (guard.claim() == CInstanceGuard::AlreadyRunning) {
-        if (guard.askRunningToShow()) {
+        if (guard.askRunningToShow(10000, activation)) {
             std::fputs("Gullyvane is already running; its window is brought to the front.\n", stderr);
             return 0;
         }

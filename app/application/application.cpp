@@ -322,15 +322,16 @@ void CApplication::requestCurrentProjectSizeUpdate()
         m_services.projectService->updateProjectSizeOnClose(runtimeData->currentProject());
 }
 
-void CApplication::bringToFront()
+void CApplication::bringToFront(const CStartupActivation &activation)
 {
     logInformation(QStringLiteral("Another start of the program brings this one to the front."));
+    // The launcher's id ends one start-up sequence: it goes with the first window shown.
+    CStartupActivation remaining = activation;
     const QWindowList windows = topLevelWindows();
     for (QWindow *window : windows) {
         if (!window->isVisible())
             continue;
-        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-        window->raise();
-        window->requestActivate();
+        remaining.activate(window);
+        remaining = CStartupActivation();
     }
 }

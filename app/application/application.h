@@ -2,6 +2,7 @@
 
 #include "applicationtypes.h"
 #include "services/serviceregistry.h"
+#include "startupactivation.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -60,8 +61,9 @@ public slots:
     void onApplicationSettingsUseSoftwareDecodingChanged();
     void onApplicationSettingsPhotoFileFormatChanged();
     void requestCurrentProjectSizeUpdate();
-    // Another start of the program asked for it: its window comes to the front, out of the task bar.
-    void bringToFront();
+    // Another start of the program asked for it: its window comes to the front, out of the task bar,
+    // with what that start's launcher gave it.
+    void bringToFront(const CStartupActivation &activation = CStartupActivation());
 
 private slots:
     void updateSleepPermission();

@@ -19,10 +19,12 @@ namespace {
 
 const QString kLockName = QStringLiteral("gullyvane.lock");
 const QString kSocketName = QStringLiteral("gullyvane.socket");
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+const QByteArray kShowRequest = QByteArrayLiteral("show");
+const QByteArray kStartupIdField = QByteArrayLiteral("startup-id=");
+const QByteArray kActivationTokenField = QByteArrayLiteral("activation-token=");
 const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
 // Nothing but a request fits; a peer that sends more is not one of ours.
-constexpr qint64 kMaxRequestSize = 64;
+constexpr qint64 kMaxRequestSize = 64 + 2 * CStartupActivation::MaximumLength;
 
 void printWarning(const QString &text)
 {
@@ -124,28 +126,60 @@ void CInstanceGuard::onNewConnection()
 
 void CInstanceGuard::onRequest(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() > kMaxRequestSize) {
+    const QByteArray start = socket->peek(kShowRequest.size());
+    if (socket->bytesAvailable() > kMaxRequestSize || !kShowRequest.startsWith(start)) {
         socket->abort();
         return;
     }
     if (!socket->canReadLine())
         return;
-    const QByteArray request = socket->readLine(kMaxRequestSize);
-    if (request == kShowRequest) {
-        emit showRequested();
+    CStartupActivation activation;
+    if (parseShowRequest(socket->readLine(kMaxRequestSize + 1), &activation)) {
+        emit showRequested(activation);
         socket->write(kShownAnswer);
     }
     socket->disconnectFromServer();
 }
 
-bool CInstanceGuard::askRunningToShow(int timeoutMs)
+QByteArray CInstanceGuard::showRequest(const CStartupActivation &activation)
+{
+    QByteArray request = kShowRequest;
+    if (!CStartupActivation::checked(activation.startupId).isEmpty())
+        request += ' ' + kStartupIdField + activation.startupId;
+    if (!CStartupActivation::checked(activation.activationToken).isEmpty())
+        request += ' ' + kActivationTokenField + activation.activationToken;
+    return request + '\n';
+}
+
+bool CInstanceGuard::parseShowRequest(const QByteArray &line, CStartupActivation *activation)
+{
+    if (!line.endsWith('\n'))
+        return false;
+    const QList<QByteArray> fields = line.chopped(1).split(' ');
+    if (fields.first() != kShowRequest)
+        return false;
+    CStartupActivation result;
+    for (int i = 1; i < fields.size(); ++i) {
+        const QByteArray &field = fields.at(i);
+        if (field.startsWith(kStartupIdField) && result.startupId.isEmpty())
+            result.startupId = CStartupActivation::checked(field.mid(kStartupIdField.size()));
+        else if (field.startsWith(kActivationTokenField) && result.activationToken.isEmpty())
+            result.activationToken = CStartupActivation::checked(field.mid(kActivationTokenField.size()));
+        else
+            return false;
+    }
+    *activation = result;
+    return true;
+}
+
+bool CInstanceGuard::askRunningToShow(int timeoutMs, const CStartupActivation &activation)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return false;
-    socket.write(kShowRequest);
+    socket.write(showRequest(activation));
     QByteArray answer;
     while (!answer.endsWith('\n') && answer.size() <= kMaxRequestSize && !deadline.hasExpired()) {
         if (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime())))

@@ -11,12 +11,14 @@ struct LicenseEntry
     const char *resource;
 };
 
-// The program's own first, then the libraries it links, as their packages on Debian license them.
+// The program's own first, then the libraries it links and the fonts built into it, as their packages
+// on Debian license them.
 const LicenseEntry Licenses[] = {
     {"App", ":/license/App.txt"},
     {"Qt", ":/license/Qt.txt"},
     {"GStreamer", ":/license/GStreamer.txt"},
     {"OpenSSL", ":/license/OpenSSL.txt"},
+    {"Roboto", ":/license/Roboto.txt"},
 };
 
 } // namespace

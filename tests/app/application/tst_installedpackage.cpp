@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,6 +28,10 @@
 #include <QTemporaryDir>
 #include <QVersionNumber>
 #include <QtTest>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 using Gv::Installer::CSimulatedInstallerLauncher;
 using Gv::Simulators::UpdateServerSimulator;
@@ -252,33 +258,57 @@ private slots:
         // bin/gullyvane starts the program in the folder of the machine's config.ini (below).
         QVERIFY(QFileInfo(installed(QStringLiteral("usr/bin/gullyvane"))).isExecutable());
         QVERIFY(readAll(installed(QStringLiteral("usr/bin/gullyvane"))).startsWith("#!/bin/sh\n"));
-        // The machine's config.ini as shipped: its keys commented out, and a clean INI file also once they
-        // are read (QSettings parses key lines only then).
+        // The machine's config.ini as shipped: a comment only, which sets nothing and never changes (an upgrade
+        // below), and a clean INI file also once it is read (QSettings parses key lines only then). The
+        // example beside the documents lists every key, commented out.
         const QString config = installed(QStringLiteral("etc/gullyvane/config.ini"));
-        QVERIFY(readAll(config).contains("\n; reseller=Halvorstead\n"));
+        QCOMPARE(readAll(config), readAll(GvTest::sourceDir() + QStringLiteral("/app/application/package/etc-config.ini")));
+        for (const QByteArray &line : readAll(config).split('\n'))
+            QVERIFY2(line.isEmpty() || line.startsWith("; "), line.constData());
         {
             QSettings settings(config, QSettings::IniFormat);
             QCOMPARE(settings.value(QStringLiteral("reseller"), QStringLiteral("default")).toString(), QStringLiteral("default"));
             QCOMPARE(settings.allKeys(), QStringList());
             QCOMPARE(settings.status(), QSettings::NoError);
         }
+        const QString example = installed(QStringLiteral("usr/share/doc/gullyvane/examples/config.ini"));
+        QVERIFY(readAll(example).contains("\n; reseller=Halvorstead\n"));
         QVERIFY(QFileInfo(installed(QStringLiteral("usr/lib/gullyvane/gullyvane"))).isExecutable());
         for (const char *library : {"libRynSystems.so", "libRynGstMultimedia.so", "libQZQueltoWeb.so",
                                     "libQZTranslation.so", "libQZLogging.so", "libQZSharedBase.so"})
             QVERIFY2(QFileInfo::exists(installed(QStringLiteral("usr/lib/gullyvane/lib/") + QLatin1String(library))), library);
         QCOMPARE(readAll(installed(QStringLiteral("usr/lib/gullyvane/translation/translation.lng"))),
                  readAll(GvTest::sourceDir() + QStringLiteral("/app/translation/translation.lng")));
-        // Debian's copyright format, with our licence's text in it.
+        // Debian's copyright format, with our licence's text in it, and each font built into the program in
+        // a stanza of its own with its licence.
         const QByteArray copyright = readAll(installed(QStringLiteral("usr/share/doc/gullyvane/copyright")));
         QVERIFY(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
         QVERIFY(copyright.contains("\nFiles: *\nCopyright: 2026 Quelto\nLicense: Gullyvane\n"));
         for (const QByteArray &line : readAll(GvTest::sourceDir() + QStringLiteral("/app/license/texts/App.txt")).split('\n'))
             QVERIFY2(copyright.contains(line.isEmpty() ? QByteArray("\n .\n") : "\n " + line + '\n'), line.constData());
+        const QString fontResources = QString::fromUtf8(readAll(GvTest::binaryDir() + QStringLiteral("/app/ui/gvuifonts.qrc")));
+        auto fonts = QRegularExpression(QStringLiteral("alias=\"([^\"]+\\.ttf)\"")).globalMatch(fontResources);
+        int fontCount = 0;
+        for (; fonts.hasNext(); ++fontCount) {
+            const QString font = fonts.next().captured(1);
+            const QRegularExpressionMatch stanza =
+                QRegularExpression(QStringLiteral("\nFiles: [^\n]*\\bfonts/%1\\b[^\n]*\nCopyright: [^\n]*Google[^\n]*\nLicense: Apache-2.0\n")
+                                       .arg(QRegularExpression::escape(font)))
+                    .match(QString::fromUtf8(copyright));
+            QVERIFY2(stanza.hasMatch(), qPrintable(font));
+        }
+        QCOMPARE(fontCount, 2);
+        QVERIFY(copyright.contains("\nLicense: Apache-2.0\n Licensed under the Apache License, Version 2.0"));
+        QVERIFY(copyright.contains(" /usr/share/common-licenses/Apache-2.0.\n"));
         // The changelog of this very version, compressed as Debian keeps it.
         QString error;
         const QString changelog = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), installed(QStringLiteral("usr/share/doc/gullyvane/changelog.gz"))},
                                       30000, &error);
         QVERIFY2(changelog.startsWith(QStringLiteral("gullyvane (") + Version + QStringLiteral(") ")), qPrintable(changelog + error));
+        // What this version changes for an administrator.
+        for (const char *change : {"One program per user", "Secret Service", "settings.key", "GStreamer.log", "64 MiB",
+                                   "/etc/gullyvane/config.ini", "gullyvane(1)", "Roboto"})
+            QVERIFY2(changelog.simplified().contains(QLatin1String(change)), change);
         const QString entry = QString::fromUtf8(readAll(installed(QStringLiteral("usr/share/applications/gullyvane.desktop"))));
         QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(entry.contains(QStringLiteral("\nExec=gullyvane\n")));
@@ -296,12 +326,24 @@ private slots:
                                    30000, &error);
         QVERIFY2(manual.startsWith(QStringLiteral(".TH GULLYVANE 1 ")), qPrintable(manual.left(200) + error));
         QVERIFY(manual.contains(QStringLiteral("\"Gullyvane ") + Version + QLatin1Char('"')));
-        for (const QByteArray &line : readAll(config).split('\n')) {
-            if (line.startsWith("; ") && line.contains('=') && !line.startsWith(";  "))
+        int keys = 0;
+        for (const QByteArray &line : readAll(example).split('\n')) {
+            if (line.startsWith("; ") && line.contains('=') && !line.startsWith(";  ")) {
                 QVERIFY2(manual.contains(QString::fromUtf8(line.mid(2, line.indexOf('=') - 2))), line.constData());
+                ++keys;
+            }
         }
-        for (const char *place : {"/etc/gullyvane/config.ini", "/etc/xdg/Quelto/Gullyvane.conf", "Gullyvane.log", "GStreamer.log"})
+        QCOMPARE(keys, 6);
+        for (const char *place : {"/etc/gullyvane/config.ini", "/usr/share/doc/gullyvane/examples/config.ini",
+                                  "/etc/xdg/Quelto/Gullyvane.conf", "Gullyvane.log", "GStreamer.log"})
             QVERIFY2(manual.contains(QLatin1String(place)), place);
+        // Every reason the program gives for not using a config file.
+        for (const char *reason : {"not a regular file", "larger than 64 KiB", "not readable", "unclosed section",
+                                   "not a plain file name"})
+            QVERIFY2(manual.simplified().contains(QLatin1String(reason)), reason);
+
+        // The environment both ways: every variable the program reads is on the page, and every variable on
+        // the page is one it reads (or sets, as for GStreamer).
         QStringList programSources;
         for (const char *folder : {"/app", "/libraries", "/platform"}) {
             QDirIterator sources(GvTest::sourceDir() + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
@@ -310,14 +352,41 @@ private slots:
                 programSources.append(QString::fromUtf8(readAll(sources.next())));
         }
         const QString allSources = programSources.join(QLatin1Char('\n'));
-        auto variables = QRegularExpression(QStringLiteral("\\bGV_[A-Z_]+")).globalMatch(manual);
-        int named = 0;
-        while (variables.hasNext()) {
-            const QString variable = variables.next().captured();
-            QVERIFY2(allSources.contains(QLatin1Char('"') + variable + QLatin1Char('"')), qPrintable(variable));
-            ++named;
-        }
-        QVERIFY(named >= 3);
+        const auto namesIn = [&](const QString &pattern) {
+            QSet<QString> names;
+            auto matches = QRegularExpression(pattern).globalMatch(allSources);
+            while (matches.hasNext())
+                names.insert(matches.next().captured(1));
+            return names;
+        };
+        // Our own variables are named by constants as often as in the call.
+        const QSet<QString> read =
+            namesIn(QStringLiteral("\"(GV_[A-Z0-9_]+)\""))
+            + namesIn(QStringLiteral("\\b(?:qgetenv|getenv|qEnvironmentVariable[A-Za-z]*)\\(\\s*\"([A-Z][A-Z0-9_]*)\""));
+        const QSet<QString> set = namesIn(QStringLiteral("\\bqputenv\\(\\s*\"([A-Z][A-Z0-9_]*)\""));
+        const int environmentAt = manual.indexOf(QStringLiteral("\n.SH ENVIRONMENT\n"));
+        QVERIFY(environmentAt > 0);
+        const int environmentEnd = manual.indexOf(QStringLiteral("\n.SH "), environmentAt + 1);
+        const QString environmentSection = manual.mid(environmentAt, environmentEnd < 0 ? -1 : environmentEnd - environmentAt);
+        QVERIFY(environmentSection.contains(QStringLiteral("\n.SS \"For tests and simulation\"\n")));
+        QSet<QString> onPage;
+        auto names = QRegularExpression(QStringLiteral("\\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\\b")).globalMatch(environmentSection);
+        while (names.hasNext())
+            onPage.insert(names.next().captured());
+        QStringList missing(read.cbegin(), read.cend());
+        missing.erase(std::remove_if(missing.begin(), missing.end(), [&](const QString &name) { return onPage.contains(name); }),
+                      missing.end());
+        QStringList unread(onPage.cbegin(), onPage.cend());
+        unread.erase(std::remove_if(unread.begin(), unread.end(),
+                                    [&](const QString &name) { return read.contains(name) || set.contains(name); }),
+                     unread.end());
+        missing.sort();
+        unread.sort();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not on the page: ") + missing.join(QStringLiteral(", "))));
+        QVERIFY2(unread.isEmpty(), qPrintable(QStringLiteral("never read: ") + unread.join(QStringLiteral(", "))));
+        for (const char *variable : {"GV_CLOUD_WEB_URL", "GV_CLOUD_STORAGE_URL", "GV_CLOUD_CA_FILE", "GV_UPDATE_URL",
+                                     "GV_UPDATE_CA_FILE", "DESKTOP_STARTUP_ID"})
+            QVERIFY2(read.contains(QLatin1String(variable)), variable);
 
         // The program finds its libraries in lib/ beside itself, they each other beside themselves, never
         // in the build.
@@ -336,6 +405,17 @@ private slots:
                                          30000, &error);
             QVERIFY2(segments.contains(QStringLiteral("GNU_RELRO")), qPrintable(segments));
         }
+        // Stripped as Debian strips: no compiler version lines in .comment either.
+        QDirIterator binaries(installed(QStringLiteral("usr/lib/gullyvane")), {QStringLiteral("gullyvane"), QStringLiteral("*.so")},
+                              QDir::Files, QDirIterator::Subdirectories);
+        int binaryCount = 0;
+        for (; binaries.hasNext(); ++binaryCount) {
+            const QString binary = binaries.next();
+            const QString sections = run(QStringLiteral("readelf"), {QStringLiteral("-SW"), binary}, 30000, &error);
+            QVERIFY2(sections.contains(QStringLiteral(" .text ")), qPrintable(binary + error));
+            QVERIFY2(!sections.contains(QStringLiteral(" .comment ")), qPrintable(binary));
+        }
+        QCOMPARE(binaryCount, 7);
     }
 
     // Started through the link in bin, from an unrelated folder, with a home of its own: it shows its first
@@ -415,6 +495,108 @@ private slots:
                 undeclared.append(package);
         undeclared.sort();
         QVERIFY2(undeclared.isEmpty(), qPrintable(undeclared.join(QStringLiteral(", "))));
+    }
+
+    // An unattended upgrade (apt-get -y, no terminal) of a machine whose administrator set a key in
+    // /etc/gullyvane/config.ini, to a version whose documentation of the keys differs, with the real apt
+    // and dpkg: no question, the edit kept. Root only, and never on a machine that has the program
+    // installed; the package is purged afterwards.
+    void upgradeKeepsTheEditedConfigFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("installing a package needs root");
+        // One install at a time on this machine (other runs of this suite).
+        QLockFile machineLock(QDir::temp().filePath(QStringLiteral("gullyvane-package-install.lock")));
+        machineLock.setStaleLockTime(0);
+        QVERIFY(machineLock.tryLock(600000));
+        const QString status = run(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}"),
+                                                                   QStringLiteral("gullyvane")});
+        // Not installed, or known only as a name ("un", "pn"); else the machine's own, left as it is.
+        if (!status.trimmed().isEmpty() && !status.startsWith(QStringLiteral("un")) && !status.startsWith(QStringLiteral("pn")))
+            QSKIP("gullyvane is installed on this machine (or its config files are); its installation is not touched");
+
+        // The next version: the same package with a higher version, and one more line wherever the keys are
+        // documented in plain text (the documentation changes from version to version).
+        const QString next = m_work.filePath(QStringLiteral("next"));
+        QString error;
+        QVERIFY2(!run(QStringLiteral("dpkg-deb"), {QStringLiteral("-R"), m_package, next}, 60000, &error).isNull(), qPrintable(error));
+        const QString nextVersion = Version + QStringLiteral("+doc1");
+        const QString controlPath = next + QStringLiteral("/DEBIAN/control");
+        QByteArray control = readAll(controlPath);
+        QVERIFY(control.contains("\nVersion: " + Version.toUtf8() + '\n'));
+        control.replace("\nVersion: " + Version.toUtf8() + '\n', "\nVersion: " + nextVersion.toUtf8() + '\n');
+        QVERIFY(GvTest::writeFile(controlPath, control));
+        QByteArray sums = readAll(next + QStringLiteral("/DEBIAN/md5sums"));
+        int documents = 0;
+        QDirIterator files(next, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = QDir(next).relativeFilePath(path);
+            const QByteArray content = readAll(path);
+            if (relative.startsWith(QStringLiteral("DEBIAN/")) || !content.contains("PEERSCOPE_DISPLAY_NAME")
+                || !content.startsWith(";"))
+                continue;
+            const QByteArray changed = content + "; One more line of documentation.\n";
+            QVERIFY(GvTest::writeFile(path, changed));
+            sums.replace(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex() + "  " + relative.toUtf8(),
+                         QCryptographicHash::hash(changed, QCryptographicHash::Md5).toHex() + "  " + relative.toUtf8());
+            ++documents;
+        }
+        QCOMPARE(documents, 1);
+        QVERIFY(GvTest::writeFile(next + QStringLiteral("/DEBIAN/md5sums"), sums));
+        const QString nextPackage = m_work.filePath(QStringLiteral("gullyvane_next.deb"));
+        QVERIFY2(!run(QStringLiteral("dpkg-deb"), {QStringLiteral("--root-owner-group"), QStringLiteral("-Zgzip"), QStringLiteral("-b"), next, nextPackage},
+                      120000, &error)
+                      .isNull(),
+                 qPrintable(error));
+
+        // As an unattended upgrade runs apt: -y, stdin closed.
+        const auto apt = [](const QStringList &arguments, QString *output) {
+            QProcess process;
+            process.setStandardInputFile(QProcess::nullDevice());
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(QStringLiteral("apt-get"), QStringList{QStringLiteral("-o"), QStringLiteral("DPkg::Lock::Timeout=300"),
+                                                                 QStringLiteral("-y")}
+                                                         + arguments);
+            const bool finished = process.waitForFinished(300000);
+            *output = QString::fromLocal8Bit(process.readAll());
+            if (!finished) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+            return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        };
+        auto purge = qScopeGuard([&] {
+            QString output;
+            if (!apt({QStringLiteral("purge"), QStringLiteral("gullyvane")}, &output))
+                qWarning("purge failed: %s", qPrintable(output));
+        });
+        // Nothing from the network: every dependency is on this machine (scripts/install-deps), so apt
+        // installs the package alone.
+        QString output;
+        QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--simulate"), QStringLiteral("--no-install-recommends"), m_package}, &output),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("\n0 upgraded, 1 newly installed, 0 to remove")), qPrintable(output));
+        QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), m_package}, &output), qPrintable(output.right(800)));
+        const QString config = QStringLiteral("/etc/gullyvane/config.ini");
+        const QByteArray edited = readAll(config) + "reseller=Udal\n";
+        QVERIFY(GvTest::writeFile(config, edited));
+
+        QVERIFY2(apt({QStringLiteral("install"), QStringLiteral("--no-install-recommends"), nextPackage}, &output), qPrintable(output.right(800)));
+        QVERIFY2(!output.contains(QStringLiteral("Configuration file")), qPrintable(output.right(800)));
+        QCOMPARE(run(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}${Version}"),
+                                                     QStringLiteral("gullyvane")})
+                     .simplified(),
+                 QStringLiteral("ii ") + nextVersion);
+        QCOMPARE(readAll(config), edited);
+        QVERIFY(QDir(QStringLiteral("/etc/gullyvane")).entryList(QDir::Files | QDir::Hidden).size() == 1);
+        QVERIFY(readAll(QStringLiteral("/usr/share/doc/gullyvane/examples/config.ini")).endsWith("; One more line of documentation.\n"));
+
+        // Purged, nothing of it is left.
+        purge.dismiss();
+        QVERIFY2(apt({QStringLiteral("purge"), QStringLiteral("gullyvane")}, &output), qPrintable(output.right(800)));
+        for (const char *place : {"/etc/gullyvane", "/usr/lib/gullyvane", "/usr/share/doc/gullyvane", "/usr/bin/gullyvane"})
+            QVERIFY2(!QFileInfo::exists(QLatin1String(place)), place);
     }
 
     // The package itself, offered under a higher version, goes the whole way to the installer; with

@@ -1,6 +1,8 @@
 // One program per user: the guard as a unit, and the built program started twice, the second time
 // while the first writes a recording; the second start brings the first to the front and ends
-// without touching the recording, the log or the settings.
+// without touching the recording, the log or the settings. On the suite's virtual X display, the
+// start-up id a launcher gives the second start reaches the first, which ends the launcher's start-up
+// sequence with it.
 
 #include "instanceguard.h"
 
@@ -17,7 +19,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -47,6 +53,8 @@ public:
         environment.insert(QStringLiteral("GV_POWER_BACKEND"), QStringLiteral("simulated"));
         environment.insert(QStringLiteral("GV_WLAN_SIM"),
                            GvTest::sourceDir() + QStringLiteral("/platform/wlan/demo-systems.json"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(home);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -85,12 +93,108 @@ public:
         return ended;
     }
 
+    void setEnvironment(const QString &name, const QString &value)
+    {
+        QProcessEnvironment environment = m_process.processEnvironment();
+        environment.insert(name, value);
+        m_process.setProcessEnvironment(environment);
+    }
+
     QProcess &process() { return m_process; }
     QString output() const { return m_output; }
+    QString readOutput()
+    {
+        m_output += QString::fromLocal8Bit(m_process.readAll());
+        return m_output;
+    }
 
 private:
     QProcess m_process;
     QString m_output;
+};
+
+// A client of the X display that sees what the start-up notification sends to the root window, as a
+// launcher does, and reads the windows' start-up ids.
+class StartupMessages
+{
+public:
+    StartupMessages()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_begin = atom("_NET_STARTUP_INFO_BEGIN");
+        m_more = atom("_NET_STARTUP_INFO");
+        m_startupId = atom("_NET_STARTUP_ID");
+        xcb_flush(m_connection);
+    }
+    ~StartupMessages() { xcb_disconnect(m_connection); }
+
+    bool isConnected() const { return !xcb_connection_has_error(m_connection) && m_root; }
+
+    // The whole messages received so far.
+    QList<QByteArray> messages()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+                if (message->type == m_begin)
+                    m_partial[message->window].clear();
+                if (message->type == m_begin || message->type == m_more) {
+                    QByteArray &text = m_partial[message->window];
+                    text += QByteArray(reinterpret_cast<const char *>(message->data.data8), 20);
+                    if (text.contains('\0')) {
+                        m_messages.append(text.left(text.indexOf('\0')));
+                        m_partial.remove(message->window);
+                    }
+                }
+            }
+            std::free(event);
+        }
+        return m_messages;
+    }
+
+    // The start-up ids of the top-level windows.
+    QList<QByteArray> windowStartupIds()
+    {
+        QList<QByteArray> ids;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), &std::free);
+        if (!tree)
+            return ids;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+                xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection, 0, children[i], m_startupId, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                                       nullptr),
+                &std::free);
+            if (property && xcb_get_property_value_length(property.get()) > 0)
+                ids.append(QByteArray(static_cast<const char *>(xcb_get_property_value(property.get())),
+                                      xcb_get_property_value_length(property.get())));
+        }
+        return ids;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_begin = XCB_ATOM_NONE;
+    xcb_atom_t m_more = XCB_ATOM_NONE;
+    xcb_atom_t m_startupId = XCB_ATOM_NONE;
+    QHash<xcb_window_t, QByteArray> m_partial;
+    QList<QByteArray> m_messages;
 };
 
 const QString MainWindowShown = QStringLiteral("Main window shown with the screen ");
@@ -105,12 +209,19 @@ class tst_SingleInstance : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qRegisterMetaType<CStartupActivation>();
+    }
 
     void secondGuardFindsTheFirst();
     void askIsAnsweredByTheRunningOne();
     void foreignRequestIsIgnored();
+    void activationIsChecked_data();
+    void activationIsChecked();
     void secondStartWhileTheFirstRecords();
+    void secondStartHandsOnTheStartupId();
 };
 
 void tst_SingleInstance::secondGuardFindsTheFirst()
@@ -151,13 +262,66 @@ void tst_SingleInstance::askIsAnsweredByTheRunningOne()
     CInstanceGuard first(folder);
     QCOMPARE(first.claim(), CInstanceGuard::Claimed);
     QSignalSpy shown(&first, &CInstanceGuard::showRequested);
-    // The second start waits for its answer; the first answers from its event loop.
+    // The second start waits for its answer; the first answers from its event loop, with what the
+    // second start's launcher gave it.
+    CStartupActivation activation;
+    activation.startupId = QByteArrayLiteral("launcher;host;1234_TIME987654");
+    activation.activationToken = QByteArrayLiteral("b3c1e0a2-7f44-4c5e-9d0e-token");
     bool answered = false;
-    std::unique_ptr<QThread> asking(QThread::create([&] { answered = second.askRunningToShow(20000); }));
+    std::unique_ptr<QThread> asking(QThread::create([&] { answered = second.askRunningToShow(20000, activation); }));
     asking->start();
     QVERIFY(GvTest::waitUntil([&] { return asking->isFinished(); }, 30000));
     QVERIFY(answered);
     QCOMPARE(shown.count(), 1);
+    const auto received = shown.first().first().value<CStartupActivation>();
+    QCOMPARE(received.startupId, activation.startupId);
+    QCOMPARE(received.activationToken, activation.activationToken);
+}
+
+// The id and the token come from another process: only what can be one passes, and a request with
+// anything else is no request.
+void tst_SingleInstance::activationIsChecked_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArray>("startupId");
+    QTest::addColumn<QByteArray>("activationToken");
+
+    const QByteArray longest(CStartupActivation::MaximumLength, 'i');
+    QTest::newRow("plain") << QByteArray("show\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("both") << QByteArray("show startup-id=kde;host;12_TIME34 activation-token=tok=en\n") << true
+                          << QByteArray("kde;host;12_TIME34") << QByteArray("tok=en");
+    QTest::newRow("longest") << QByteArray("show startup-id=" + longest + "\n") << true << longest << QByteArray();
+    QTest::newRow("too long") << QByteArray("show startup-id=" + longest + "i\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("quote") << QByteArray("show startup-id=a\"b activation-token=t\n") << true << QByteArray()
+                           << QByteArray("t");
+    QTest::newRow("backslash") << QByteArray("show activation-token=a\\b\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("control") << QByteArray("show startup-id=a\x01b\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("not ASCII") << QByteArray("show startup-id=caf\xc3\xa9\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("empty") << QByteArray("show startup-id=\n") << true << QByteArray() << QByteArray();
+    QTest::newRow("unknown field") << QByteArray("show command=rm\n") << false << QByteArray() << QByteArray();
+    QTest::newRow("two spaces") << QByteArray("show  startup-id=a\n") << false << QByteArray() << QByteArray();
+    QTest::newRow("no line end") << QByteArray("show") << false << QByteArray() << QByteArray();
+    QTest::newRow("other") << QByteArray("shown\n") << false << QByteArray() << QByteArray();
+}
+
+void tst_SingleInstance::activationIsChecked()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, accepted);
+    QFETCH(QByteArray, startupId);
+    QFETCH(QByteArray, activationToken);
+    CStartupActivation activation;
+    QCOMPARE(CInstanceGuard::parseShowRequest(line, &activation), accepted);
+    QCOMPARE(activation.startupId, startupId);
+    QCOMPARE(activation.activationToken, activationToken);
+    // What a second start sends is what the first reads back.
+    if (accepted) {
+        CStartupActivation again;
+        QVERIFY(CInstanceGuard::parseShowRequest(CInstanceGuard::showRequest(activation), &again));
+        QCOMPARE(again.startupId, startupId);
+        QCOMPARE(again.activationToken, activationToken);
+    }
 }
 
 void tst_SingleInstance::foreignRequestIsIgnored()
@@ -235,6 +399,46 @@ void tst_SingleInstance::secondStartWhileTheFirstRecords()
     // Its recording is no one's now, and repaired.
     QVERIFY(QDir(marks).entryList({QStringLiteral("*.mark")}, QDir::Files).isEmpty());
     QVERIFY(contentOf(running) != cut);
+}
+
+// With a launcher's start-up id (X11): the second start hands it on, the first marks its window with
+// it and sends the message that ends the launcher's start-up sequence; ids that cannot be one go
+// nowhere.
+void tst_SingleInstance::secondStartHandsOnTheStartupId()
+{
+    StartupMessages display;
+    QVERIFY2(display.isConnected(), "the suite runs on a virtual X display");
+    const QString home = m_dir.filePath(QStringLiteral("x11-home"));
+    const QString runtime = m_dir.filePath(QStringLiteral("x11-runtime"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    Program first(home, runtime);
+    first.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QVERIFY2(first.start(), qPrintable(first.process().errorString()));
+    QVERIFY2(first.waitFor(MainWindowShown), qPrintable(first.output()));
+
+    const auto startSecond = [&](const QByteArray &startupId) {
+        Program second(home, runtime);
+        second.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        second.setEnvironment(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
+        second.setEnvironment(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("token-of-the-launcher"));
+        return second.start() && second.waitForEnd() && second.process().exitCode() == 0
+               && second.output().contains(QStringLiteral("already running"));
+    };
+    // Not ids: no message, no property.
+    for (const QByteArray &notAnId : {QByteArray("two words_TIME1"), QByteArray(300, 'x'), QByteArray("say\"hello\"")})
+        QVERIFY2(startSecond(notAnId), notAnId.constData());
+    const QByteArray startupId = QByteArrayLiteral("launcher/gullyvane/4242-0-tablet_TIME123456");
+    QVERIFY(startSecond(startupId));
+
+    QVERIFY(GvTest::waitUntil([&] { return !display.messages().isEmpty(); }, 30000));
+    QCOMPARE(display.messages(), QList<QByteArray>{QByteArrayLiteral("remove: ID=") + startupId});
+    QVERIFY(display.windowStartupIds().contains(startupId));
+    QCOMPARE(first.process().state(), QProcess::Running);
+    // Each start brought it to the front, with an id or without.
+    QVERIFY2(GvTest::waitUntil([&] { return first.readOutput().count(QStringLiteral("brings this one to the front")) == 4; }, 30000),
+             qPrintable(first.output()));
 }
 
 QTEST_MAIN(tst_SingleInstance)

@@ -1,5 +1,6 @@
 // The licence screen: its controller's texts, which are the program's own licence and, for Qt,
-// GStreamer and OpenSSL 3, the licence texts Debian installs; and the screen in the whole application
+// GStreamer, OpenSSL 3 and the Roboto fonts built into the program, the licence texts Debian installs;
+// and the screen in the whole application
 // on a virtual X display, opened from the start screen, each tab rendered at 2560 x 1600 and 1280 x 800
 // into <build>/screenshots.
 
@@ -60,7 +61,7 @@ void tst_LicenseScreen::licensesInOrder()
     CLicenseScreenController controller;
     QCOMPARE(controller.licenseNames(),
              (QStringList{QStringLiteral("App"), QStringLiteral("Qt"), QStringLiteral("GStreamer"),
-                          QStringLiteral("OpenSSL")}));
+                          QStringLiteral("OpenSSL"), QStringLiteral("Roboto")}));
     QCOMPARE(controller.licenseTexts().size(), controller.licenseNames().size());
     QVERIFY(controller.licenseTexts().first().startsWith(QStringLiteral("GULLYVANE SOFTWARE LICENCE AGREEMENT")));
 }
@@ -77,6 +78,9 @@ void tst_LicenseScreen::textsOfTheLinkedLibraries_data()
     // OpenSSL 3 is Apache-2.0; the SSLeay licence of the older versions does not apply.
     QTest::newRow("OpenSSL") << 3 << QStringLiteral("OpenSSL 3.") << QStringList{"Apache-2.0"}
                              << QStringLiteral("This package is an SSL implementation written");
+    // The fonts compiled into the program (app/ui) are Debian's fonts-roboto, under Apache-2.0.
+    QTest::newRow("Roboto") << 4 << QStringLiteral("Roboto\n\nCopyright 2015 Google Inc.") << QStringList{"Apache-2.0"}
+                            << QString();
 }
 
 void tst_LicenseScreen::textsOfTheLinkedLibraries()
@@ -85,7 +89,9 @@ void tst_LicenseScreen::textsOfTheLinkedLibraries()
     QFETCH(QString, heading);
     QFETCH(QStringList, licenses);
     QFETCH(QString, notThere);
-    const QString text = CLicenseScreenController().licenseTexts().at(index);
+    const QStringList texts = CLicenseScreenController().licenseTexts();
+    QVERIFY(index < texts.size());
+    const QString text = texts.at(index);
     QVERIFY2(text.startsWith(heading), qPrintable(text.left(80)));
     int from = 0;
     for (const QString &license : licenses) {
@@ -133,6 +139,10 @@ void tst_LicenseScreen::screenShowsEachLicense()
     QCOMPARE(item(QStringLiteral("licenseTab_Qt"))->property("checked").toBool(), false);
     QCOMPARE(item(QStringLiteral("licenseTab_OpenSSL"))->property("checked").toBool(), true);
     screenshots(QStringLiteral("LicenseScreen-OpenSSL"));
+    QVERIFY(item(QStringLiteral("licenseTab_Roboto")));
+    clickWhenReady(item(QStringLiteral("licenseTab_Roboto")));
+    QTRY_COMPARE(text->property("text").toString(), texts.at(4));
+    screenshots(QStringLiteral("LicenseScreen-Roboto"));
 
     clickWhenReady(item(QStringLiteral("closeButton")));
     QTRY_COMPARE(topKey(), QStringLiteral("StartScreen"));

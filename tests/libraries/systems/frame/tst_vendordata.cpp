@@ -131,7 +131,7 @@ void TestVendorData::readsVendorFlavour()
     QCOMPARE(data.property("vendor").toInt(), vendor);
 }
 
-// The config.ini that the package puts in /etc/gullyvane, as it is: a clean INI file for QSettings also
+// The example config.ini that the package ships with every key, as it is: a clean INI file for QSettings also
 // once its keys are read (the reader must not depend on when QSettings reports a broken line), giving the
 // defaults; and each key it lists, taken in, gives the default it names.
 void TestVendorData::shippedFileReadsCleanly()
