@@ -43,6 +43,7 @@ Typography of each column:
   * quotation marks: each column quotes with its own marks (DEU „…“, POL „…”, SLV »…«, FRA «…», ...,
     straight quotes where the column has always used them), opened and closed in pairs; markup such as
     <font color='#D3DF3E'> is not text and may hold any quotes;
+  * an ellipsis that ends a sentence follows its last word without a space ("Kamera robi zdjęcie…");
   * French sets a non-breaking space (U+00A0) before ? : ! ; and inside « », so that the sign never
     starts a line of its own (not in markup, addresses or times such as 12:30).
 """
@@ -409,6 +410,9 @@ NBSP = "\u00a0"
 # Signs that take a non-breaking space before them, and marks that take one inside, per column.
 SPACED_BEFORE = {"FRA_F": "?:!;"}
 SPACED_INSIDE = {"FRA_F": ("\u00ab", "\u00bb")}
+# An ellipsis that ends a sentence follows its last word without a space ("Waiting for video…"), in
+# every column; one that stands for left-out words between two others ("a … b") keeps its spaces.
+SPACED_ELLIPSIS = re.compile(r"\s(?:\u2026|\.\.\.)(?=$|\n|[\"\u201c\u201d\u00ab\u00bb)\]])")
 # Not running text: markup, addresses and times ("12:30", "{0}:{1}").
 NOT_PROSE = re.compile(r"<[^<>]*>|\b\w+://\S*|(?:\d|\{\d+\}):(?=\d|\{\d+\})")
 
@@ -458,12 +462,20 @@ def check_spacing(locale, key, text, problems):
                             % (key, locale, c, excerpt(text, i)))
 
 
+def check_ellipsis(locale, key, text, problems):
+    m = SPACED_ELLIPSIS.search(MARKUP.sub("", text))
+    if m:
+        problems.append("%s: the %s text sets a space before the ellipsis that ends it: %r"
+                        % (key, locale, excerpt(m.string, m.start())))
+
+
 def check_typography(locales, rows, problems):
     for key, row, _ in english_rows(locales, rows):
         for index, locale in enumerate(locales):
             if index >= len(row):
                 continue
             text = table_text(row[index])
+            check_ellipsis(locale, key, text, problems)
             if locale in QUOTES:
                 check_quotes(locale, key, text, problems)
             if locale in SPACED_BEFORE or locale in SPACED_INSIDE:

@@ -280,6 +280,24 @@ class CheckTest(unittest.TestCase):
                 else:
                     self.assertIn("FRA_F text needs a non-breaking space (U+00A0) " + problem, out)
 
+    def test_no_space_before_a_closing_ellipsis(self):
+        header = ("Keys", "ENG_USA", "POL_PL")
+        cases = [
+            ("attached", "Waiting for video...", "Oczekiwanie na wideo\u2026", None),
+            ("space before the ellipsis", "Waiting for video...", "Oczekiwanie na wideo \u2026", "POL_PL"),
+            ("non-breaking space", "Waiting for video...", "Oczekiwanie na wideo\u00a0\u2026", "POL_PL"),
+            ("three dots in English", "Waiting for video ...", "Oczekiwanie na wideo\u2026", "ENG_USA"),
+            ("before a closing quote", "Open \"Import...\"", "Otw\u00f3rz \u201eImport \u2026\u201d", "POL_PL"),
+            ("left-out words between two", "a ... b", "a \u2026 b", None),
+        ]
+        for name, english, polish, problem in cases:
+            with self.subTest(name):
+                out = self.check_rows([("Ctx.Txt.Wait", english, polish)], header=header)
+                if problem is None:
+                    self.assertEqual(out, "")
+                else:
+                    self.assertIn("the %s text sets a space before the ellipsis" % problem, out)
+
     def test_repository_table_is_consistent(self):
         here = os.path.dirname(os.path.abspath(__file__))
         root = os.path.normpath(os.path.join(here, "..", ".."))

@@ -406,13 +406,14 @@ void tst_GalleryScreens::mediaViewOfAPlayingVideo()
     QVERIFY(item(QStringLiteral("playbackControls"))->isVisible());
     QTRY_COMPARE(item(QStringLiteral("durationText"))->property("text").toString(), QStringLiteral("00:08"));
     QVERIFY(item(QStringLiteral("captureButton"))->isEnabled());
-    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-video"));
 
-    // A tap pauses, another plays on.
+    // A tap pauses, another plays on. Before the pictures in every language, which on a loaded
+    // machine can take longer than the 8 s clip plays.
     click(item(QStringLiteral("videoOutput")));
     QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackPaused);
     click(item(QStringLiteral("playButton")));
     QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackRunning);
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-video"));
     closeTop();
     // Leaving stops the player and lets go of the file.
     QTRY_COMPARE(player->state(), Ryn::MultimediaTypes::PlaybackStopped);
