@@ -63,6 +63,18 @@ void time(Sample &sample, const std::function<void()> &work)
     sample.cpu << threadCpuMs() - cpuStart;
 }
 
+// The measured side and the bare one of a round; which goes first alternates from round to round.
+void inTurn(int round, const std::function<void()> &measured, const std::function<void()> &bare)
+{
+    if (GvBench::measuredFirst(round)) {
+        measured();
+        bare();
+    } else {
+        bare();
+        measured();
+    }
+}
+
 // The file's bytes written once, the plain way; durable adds the flush to disk.
 bool plainWrite(const QString &path, const QByteArray &data, bool durable)
 {
@@ -109,29 +121,26 @@ int measure(int media, int rounds)
     worker.init(root);
     QSignalSpy loaded(&worker, &CProjectServiceWorker::projectLoaded);
     QSignalSpy photoCreated(&worker, &CProjectServiceWorker::surveyPhotoCreated);
-    for (int i = 0; i < rounds; ++i) {
-        auto parse = [&] {
-            time(bareParse, [&] {
-                QFile file(folder + ProjectFileName);
-                file.open(QIODevice::ReadOnly);
-                QXmlStreamReader reader(&file);
-                while (!reader.atEnd())
-                    reader.readNext();
-            });
-        };
-        // The project of the previous round is freed outside the timing, as a closed project would be.
-        auto loadOnce = [&] {
-            loaded.clear();
-            time(load, [&] { worker.loadProject(1, folder); });
-        };
-        if (i % 2) {
-            loadOnce();
-            parse();
-        } else {
-            parse();
-            loadOnce();
+    // The bare pass over the file, and the work beside it, the side going first alternating.
+    auto besideBareParse = [&](Sample &parse, const std::function<void()> &work) {
+        for (int i = 0; i < rounds; ++i) {
+            auto bare = [&] {
+                time(parse, [&] {
+                    QFile file(folder + ProjectFileName);
+                    file.open(QIODevice::ReadOnly);
+                    QXmlStreamReader reader(&file);
+                    while (!reader.atEnd())
+                        reader.readNext();
+                });
+            };
+            inTurn(i, work, bare);
         }
-    }
+    };
+    // The project of the previous round is freed outside the timing, as a closed project would be.
+    besideBareParse(bareParse, [&] {
+        loaded.clear();
+        time(load, [&] { worker.loadProject(1, folder); });
+    });
     const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
     if (!project || project->surveys().isEmpty()) {
         std::fprintf(stderr, "loading failed\n");
@@ -144,25 +153,7 @@ int measure(int media, int rounds)
     Sample saveParse;
     Sample save;
     QSignalSpy saved(&worker, &CProjectServiceWorker::projectSaved);
-    for (int i = 0; i < rounds; ++i) {
-        auto parse = [&] {
-            time(saveParse, [&] {
-                QFile file(folder + ProjectFileName);
-                file.open(QIODevice::ReadOnly);
-                QXmlStreamReader reader(&file);
-                while (!reader.atEnd())
-                    reader.readNext();
-            });
-        };
-        auto saveOnce = [&] { time(save, [&] { worker.saveProject(3, project); }); };
-        if (i % 2) {
-            saveOnce();
-            parse();
-        } else {
-            parse();
-            saveOnce();
-        }
-    }
+    besideBareParse(saveParse, [&] { time(save, [&] { worker.saveProject(3, project); }); });
     for (const QList<QVariant> &result : qAsConst(saved)) {
         if (result.last().value<ProjectTypes::ProjectError>() != ProjectTypes::ProjectErrorNone) {
             std::fprintf(stderr, "a save failed\n");
@@ -192,13 +183,7 @@ int measure(int media, int rounds)
             time(plain, [&] { plainWrite(plainPath, current, false); });
             time(durable, [&] { plainWrite(plainPath, current, true); });
         };
-        if (i % 2) {
-            add();
-            writes();
-        } else {
-            writes();
-            add();
-        }
+        inTurn(i, add, writes);
         QFile::remove(plainPath);
     }
     for (const QList<QVariant> &result : qAsConst(photoCreated)) {
