@@ -269,43 +269,51 @@ CSurveyGalleryScreenController::recordsOfCameraFiles(const QVector<CRemoteFileIn
     const SurveyProjectPtr project = changeSet()->project();
     const SurveyPtr shown = selectedSurvey();
     const QVector<SurveyPtr> surveys = project ? project->surveys() : QVector<SurveyPtr>();
+    const auto recordsOf = [&](const QVector<SurveyPhotoPtr> &photos, const QVector<SurveyVideoPtr> &videos) {
+        QVector<CCameraFileMatcher::Record> found;
+        for (const SurveyPhotoPtr &photo : photos) {
+            const QString relative = photo->path();
+            const CCameraOrigin origin = photo->cameraOrigin();
+            if (CCameraFileMatcher::mayBeCameraFile(names, relative, origin) && isProjectMediaPath(relative))
+                found.append({path + relative, origin});
+        }
+        for (const SurveyVideoPtr &video : videos) {
+            const QString relative = video->path();
+            const CCameraOrigin origin = video->cameraOrigin();
+            if (CCameraFileMatcher::mayBeCameraFile(names, relative, origin) && isProjectMediaPath(relative))
+                found.append({path + relative, origin});
+        }
+        return found;
+    };
     QVector<CCameraFileMatcher::Record> records;
     const quint64 pass = ++m_keptPass;
+    int kept = 0;
     bool shownListed = false;
     for (const SurveyPtr &survey : surveys) {
         if (!survey)
             continue;
-        KeptRecords &entry = m_keptRecords[survey.get()];
-        entry.pass = pass;
         const QVector<SurveyPhotoPtr> photos = changeSet()->surveyPhotos(survey);
         const QVector<SurveyVideoPtr> videos = changeSet()->surveyVideos(survey);
-        // The lists held here cannot change in place: the same data is the same media. The shown
-        // survey is read anew each time, its records change with downloads.
-        const bool same = survey != shown && entry.photos.constData() == photos.constData()
-                          && entry.photos.size() == photos.size() && entry.videos.constData() == videos.constData()
-                          && entry.videos.size() == videos.size();
-        if (!same) {
+        // The shown survey is read anew each time and never kept: downloads change its records.
+        if (survey == shown) {
+            records += recordsOf(photos, videos);
+            shownListed = true;
+            continue;
+        }
+        KeptRecords &entry = m_keptRecords[survey.get()];
+        entry.pass = pass;
+        ++kept;
+        // The lists held here cannot change in place: the same data is the same media.
+        if (entry.photos.constData() != photos.constData() || entry.photos.size() != photos.size()
+            || entry.videos.constData() != videos.constData() || entry.videos.size() != videos.size()) {
             entry.photos = photos;
             entry.videos = videos;
-            entry.records.clear();
-            for (const SurveyPhotoPtr &photo : photos) {
-                const QString relative = photo->path();
-                const CCameraOrigin origin = photo->cameraOrigin();
-                if (CCameraFileMatcher::mayBeCameraFile(names, relative, origin) && isProjectMediaPath(relative))
-                    entry.records.append({path + relative, origin});
-            }
-            for (const SurveyVideoPtr &video : videos) {
-                const QString relative = video->path();
-                const CCameraOrigin origin = video->cameraOrigin();
-                if (CCameraFileMatcher::mayBeCameraFile(names, relative, origin) && isProjectMediaPath(relative))
-                    entry.records.append({path + relative, origin});
-            }
+            entry.records = recordsOf(photos, videos);
         }
         records += entry.records;
-        shownListed = shownListed || survey == shown;
     }
-    // Surveys gone from the project are let go.
-    if (m_keptRecords.size() > surveys.size()) {
+    // Surveys gone from the project, or shown now, are let go.
+    if (m_keptRecords.size() > kept) {
         for (auto it = m_keptRecords.begin(); it != m_keptRecords.end();)
             it = it->pass == pass ? std::next(it) : m_keptRecords.erase(it);
     }

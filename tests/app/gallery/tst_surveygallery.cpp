@@ -257,6 +257,11 @@ void tst_SurveyGallery::cameraStatesFollowMediaFiledElsewhere()
     QCOMPARE(created.first().at(2).value<SurveyPhotoPtr>()->path(), QStringLiteral("Photos/s0b_1.png"));
     const QVector<int> expected({GalleryTypes::FileStateStoredLocally, GalleryTypes::FileStateNotAvailable});
     QCOMPARE(statesOf(controller), expected);
+    controller.setCurrentSurveyIndex(1);
+    QCOMPARE(statesOf(controller), QVector<int>({GalleryTypes::FileStateStoredLocally,
+                                                 GalleryTypes::FileStateStoredRemotely}));
+    controller.setCurrentSurveyIndex(0);
+    QCOMPARE(statesOf(controller), expected);
     CSurveyGalleryScreenController opened(services());
     opened.setSurveyList(m_project->surveys());
     opened.setCurrentSurveyIndex(0);
