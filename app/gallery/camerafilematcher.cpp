@@ -14,27 +14,42 @@ CCameraFileMatcher::CCameraFileMatcher(const QVector<Record> &records, const QVe
     , m_files(files)
     , m_recordOfFile(files.size(), -1)
     , m_fileOfRecord(records.size(), -1)
-    , m_onTablet(files.size(), false)
+    , m_onTablet(files.size(), 0)
 {
-    QVector<bool> exists(records.size());
+    if (files.isEmpty())
+        return;
+    // Whether a record's tablet file is there, asked of the disk only for the records that a
+    // file's name leads to.
+    QVector<qint8> existsCache(records.size(), -1);
+    const auto exists = [&](int r) {
+        if (existsCache.at(r) < 0)
+            existsCache[r] = QFileInfo(records.at(r).path).isFile() ? 1 : 0;
+        return existsCache.at(r) == 1;
+    };
     QVector<QString> cameraNames(records.size());
+    // The records by camera name, in their order.
+    QHash<QString, QVector<int>> recordsOfName;
+    QVector<int> undownloaded;
     for (int r = 0; r < records.size(); ++r) {
-        exists[r] = QFileInfo(records.at(r).path).isFile();
         cameraNames[r] = records.at(r).origin.isEmpty() ? fileNameFromPath(records.at(r).path)
                                                         : records.at(r).origin.name;
+        recordsOfName[cameraNames.at(r)].append(r);
+        if (!records.at(r).origin.isDownloaded())
+            undownloaded.append(r);
     }
-    const auto pair = [this](int file, int record, bool onTablet) {
+    // onTablet -1: not known yet.
+    const auto pair = [this](int file, int record, int onTablet) {
         m_recordOfFile[file] = record;
         m_fileOfRecord[record] = file;
-        m_onTablet[file] = onTablet;
+        m_onTablet[file] = qint8(onTablet);
     };
 
     // What this program downloaded.
     for (int f = 0; f < files.size(); ++f) {
         const CCameraOrigin origin = originOf(files.at(f));
-        for (int r = 0; r < records.size(); ++r) {
+        for (const int r : recordsOfName.value(origin.name)) {
             if (m_fileOfRecord.at(r) < 0 && records.at(r).origin.isDownloaded() && records.at(r).origin == origin) {
-                pair(f, r, exists.at(r));
+                pair(f, r, existsCache.at(r) < 0 ? -1 : existsCache.at(r));
                 break;
             }
         }
@@ -44,14 +59,14 @@ CCameraFileMatcher::CCameraFileMatcher(const QVector<Record> &records, const QVe
         if (m_recordOfFile.at(f) >= 0)
             continue;
         const QString name = files.at(f).fileName();
-        for (int r = 0; r < records.size(); ++r) {
-            if (m_fileOfRecord.at(r) >= 0 || records.at(r).origin.isDownloaded() || !exists.at(r))
+        for (const int r : qAsConst(undownloaded)) {
+            if (m_fileOfRecord.at(r) >= 0)
                 continue;
             const bool named = records.at(r).origin.isEmpty()
                                    ? CMediaDownloadHandler::isNameOrKeptBothName(cameraNames.at(r), name)
                                    : cameraNames.at(r) == name;
-            if (named && CMediaDownloadHandler::isCopyOf(records.at(r).path, files.at(f))) {
-                pair(f, r, true);
+            if (named && exists(r) && CMediaDownloadHandler::isCopyOf(records.at(r).path, files.at(f))) {
+                pair(f, r, 1);
                 break;
             }
         }
@@ -66,14 +81,24 @@ CCameraFileMatcher::CCameraFileMatcher(const QVector<Record> &records, const QVe
         return files.at(a).creationTime() > files.at(b).creationTime();
     });
     for (const int f : newestFirst) {
-        for (int r = records.size() - 1; r >= 0; --r) {
-            if (m_fileOfRecord.at(r) < 0 && !exists.at(r) && !records.at(r).origin.isDownloaded()
-                && cameraNames.at(r) == files.at(f).fileName()) {
-                pair(f, r, false);
+        const QVector<int> named = recordsOfName.value(files.at(f).fileName());
+        for (auto it = named.crbegin(); it != named.crend(); ++it) {
+            const int r = *it;
+            if (m_fileOfRecord.at(r) < 0 && !records.at(r).origin.isDownloaded() && !exists(r)) {
+                pair(f, r, 0);
                 break;
             }
         }
     }
+}
+
+bool CCameraFileMatcher::isOnTablet(int file) const
+{
+    if (file < 0 || file >= m_onTablet.size())
+        return false;
+    if (m_onTablet.at(file) < 0)
+        m_onTablet[file] = QFileInfo(m_records.at(m_recordOfFile.at(file)).path).isFile() ? 1 : 0;
+    return m_onTablet.at(file) == 1;
 }
 
 bool CCameraFileMatcher::isListed(int file) const
@@ -131,6 +156,25 @@ QVector<CCameraFileMatcher::Record> CCameraFileMatcher::projectRecords(const Sur
         }
     }
     return records;
+}
+
+bool CCameraFileMatcher::mayBeCameraFile(const QSet<QString> &cameraNames, const QString &path,
+                                         const CCameraOrigin &origin)
+{
+    if (!origin.isEmpty())
+        return cameraNames.contains(origin.name);
+    const QString name = fileNameFromPath(path);
+    if (cameraNames.contains(name))
+        return true;
+    // Kept beside a file of the camera's name: "IMG_0004_1.JPG" of "IMG_0004.JPG", "CLIP_2" of "CLIP".
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        const int mark = name.lastIndexOf(QLatin1Char('_'), dot - 1);
+        if (mark >= 0 && cameraNames.contains(name.left(mark) + name.mid(dot)))
+            return true;
+    }
+    const int mark = name.lastIndexOf(QLatin1Char('_'));
+    return mark >= 0 && cameraNames.contains(name.left(mark));
 }
 
 CCameraDownloadPlan CCameraFileMatcher::downloadPlan(const SurveyProjectPtr &project, const QString &projectPath,

@@ -49,7 +49,7 @@ public:
     // The camera file paired with the record at that index, or -1.
     int fileOfRecord(int record) const { return m_fileOfRecord.value(record, -1); }
     // Whether the camera file's copy is on the tablet.
-    bool isOnTablet(int file) const { return m_onTablet.value(file, false); }
+    bool isOnTablet(int file) const;
     // Whether a record has the camera file's name, as its file name or its camera name.
     bool isListed(int file) const;
     CCameraDownloadPlan plan() const;
@@ -59,6 +59,10 @@ public:
     // The project's photos and videos as the change set sees them, with full paths.
     static QVector<Record> projectRecords(const SurveyProjectPtr &project, const QString &projectPath,
                                           const CSurveyMediaChangeSet *changeSet);
+    // Whether a record (relative or full path) may be one of the camera files of these names: by
+    // its camera name, or, without one, by its file name or as a kept-both name of one. Paired over
+    // these records alone, they are paired as among all records: the others are never such a file.
+    static bool mayBeCameraFile(const QSet<QString> &cameraNames, const QString &path, const CCameraOrigin &origin);
 
     // The plan of a download of camera files into these folders: where the project lists them
     // when the folders are the project's own, and which of its files came from which camera files.
@@ -77,5 +81,6 @@ private:
     QVector<CRemoteFileInfo> m_files;
     QVector<int> m_recordOfFile;
     QVector<int> m_fileOfRecord;
-    QVector<bool> m_onTablet;
+    // Per file: 1 on the tablet, 0 not, -1 paired with a record whose file is looked for when asked.
+    mutable QVector<qint8> m_onTablet;
 };

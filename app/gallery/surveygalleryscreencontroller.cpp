@@ -187,21 +187,35 @@ void CSurveyGalleryScreenController::computeFileStates(const QVector<SurveyPhoto
                                                        const QVector<CRemoteFileInfo> &cameraFiles,
                                                        QVector<int> &photoStates, QVector<int> &videoStates)
 {
-    const CCameraFileMatcher matcher(projectRecords, cameraFiles);
+    // Without a camera's files, nothing of the rest of the project is needed.
+    const bool camera = !cameraFiles.isEmpty();
+    const CCameraFileMatcher matcher(camera ? projectRecords : QVector<CCameraFileMatcher::Record>(), cameraFiles);
+    // The first record of each of the survey's paths.
+    QHash<QString, int> recordOfPath;
+    if (camera) {
+        for (const SurveyPhotoPtr &photo : photos)
+            recordOfPath.insert(projectPath + photo->path(), -1);
+        for (const SurveyVideoPtr &video : videos)
+            recordOfPath.insert(projectPath + video->path(), -1);
+        for (int r = 0; r < projectRecords.size(); ++r) {
+            const auto it = recordOfPath.find(projectRecords.at(r).path);
+            if (it != recordOfPath.end() && it.value() < 0)
+                it.value() = r;
+        }
+    }
     const auto stateOf = [&](const QString &relativePath) {
         const QString fullPath = projectPath + relativePath;
         if (QFile::exists(fullPath))
             return int(GalleryTypes::FileStateStoredLocally);
         // Its own camera file, not one of its name that another medium is.
-        for (int r = 0; r < projectRecords.size(); ++r) {
-            if (projectRecords.at(r).path == fullPath)
-                return int(matcher.fileOfRecord(r) >= 0 ? GalleryTypes::FileStateStoredRemotely
-                                                        : GalleryTypes::FileStateNotAvailable);
-        }
-        return int(GalleryTypes::FileStateNotAvailable);
+        const int record = recordOfPath.value(fullPath, -1);
+        return int(record >= 0 && matcher.fileOfRecord(record) >= 0 ? GalleryTypes::FileStateStoredRemotely
+                                                                    : GalleryTypes::FileStateNotAvailable);
     };
     photoStates.clear();
     videoStates.clear();
+    photoStates.reserve(photos.size());
+    videoStates.reserve(videos.size());
     for (const SurveyPhotoPtr &photo : photos)
         photoStates.append(stateOf(photo->path()));
     for (const SurveyVideoPtr &video : videos)
@@ -215,21 +229,111 @@ QVector<CCameraFileMatcher::Record> CSurveyGalleryScreenController::projectRecor
     const QString path = projectPath();
     QVector<CCameraFileMatcher::Record> records =
         CCameraFileMatcher::projectRecords(changeSet()->project(), path, changeSet().get());
-    const SurveyPtr survey = selectedSurvey();
-    if (survey) {
-        QSet<QString> known;
-        for (const CCameraFileMatcher::Record &record : records)
-            known.insert(record.path);
-        for (const SurveyPhotoPtr &photo : changeSet()->surveyPhotos(survey)) {
-            if (!known.contains(path + photo->path()))
-                records.append({path + photo->path(), photo->cameraOrigin()});
-        }
-        for (const SurveyVideoPtr &video : changeSet()->surveyVideos(survey)) {
-            if (!known.contains(path + video->path()))
-                records.append({path + video->path(), video->cameraOrigin()});
-        }
-    }
+    appendShownRecords(records, nullptr);
     return records;
+}
+
+void CSurveyGalleryScreenController::appendShownRecords(QVector<CCameraFileMatcher::Record> &records,
+                                                        const QSet<QString> *cameraNames) const
+{
+    const SurveyPtr shown = selectedSurvey();
+    if (!shown)
+        return;
+    const QString path = projectPath();
+    QSet<QString> known;
+    for (const CCameraFileMatcher::Record &record : qAsConst(records))
+        known.insert(record.path);
+    const auto take = [&](const QString &relative, const CCameraOrigin &origin) {
+        if (!known.contains(path + relative)
+            && (!cameraNames || CCameraFileMatcher::mayBeCameraFile(*cameraNames, relative, origin)))
+            records.append({path + relative, origin});
+    };
+    for (const SurveyPhotoPtr &photo : changeSet()->surveyPhotos(shown))
+        take(photo->path(), photo->cameraOrigin());
+    for (const SurveyVideoPtr &video : changeSet()->surveyVideos(shown))
+        take(video->path(), video->cameraOrigin());
+}
+
+QVector<CCameraFileMatcher::Record>
+CSurveyGalleryScreenController::recordsOfCameraFiles(const QVector<CRemoteFileInfo> &files)
+{
+    QSet<QString> names;
+    for (const CRemoteFileInfo &file : files)
+        names.insert(file.fileName());
+    const QString path = projectPath();
+    if (names != m_keptCameraNames || path != m_keptPath) {
+        m_keptRecords.clear();
+        m_keptCameraNames = names;
+        m_keptPath = path;
+    }
+    const SurveyProjectPtr project = changeSet()->project();
+    const SurveyPtr shown = selectedSurvey();
+    const QVector<SurveyPtr> surveys = project ? project->surveys() : QVector<SurveyPtr>();
+    const auto recordsOf = [&](const QVector<SurveyPhotoPtr> &photos, const QVector<SurveyVideoPtr> &videos) {
+        QVector<CCameraFileMatcher::Record> found;
+        for (const SurveyPhotoPtr &photo : photos) {
+            const QString relative = photo->path();
+            const CCameraOrigin origin = photo->cameraOrigin();
+            if (CCameraFileMatcher::mayBeCameraFile(names, relative, origin) && isProjectMediaPath(relative))
+                found.append({path + relative, origin});
+        }
+        for (const SurveyVideoPtr &video : videos) {
+            const QString relative = video->path();
+            const CCameraOrigin origin = video->cameraOrigin();
+            if (CCameraFileMatcher::mayBeCameraFile(names, relative, origin) && isProjectMediaPath(relative))
+                found.append({path + relative, origin});
+        }
+        return found;
+    };
+    QVector<CCameraFileMatcher::Record> records;
+    const quint64 pass = ++m_keptPass;
+    int kept = 0;
+    bool shownListed = false;
+    for (const SurveyPtr &survey : surveys) {
+        if (!survey)
+            continue;
+        const QVector<SurveyPhotoPtr> photos = changeSet()->surveyPhotos(survey);
+        const QVector<SurveyVideoPtr> videos = changeSet()->surveyVideos(survey);
+        // The shown survey is read anew each time and never kept: downloads change its records.
+        if (survey == shown) {
+            records += recordsOf(photos, videos);
+            shownListed = true;
+            continue;
+        }
+        KeptRecords &entry = m_keptRecords[survey.get()];
+        entry.pass = pass;
+        ++kept;
+        // The lists held here cannot change in place: the same data is the same media.
+        if (entry.photos.constData() != photos.constData() || entry.photos.size() != photos.size()
+            || entry.videos.constData() != videos.constData() || entry.videos.size() != videos.size()) {
+            entry.photos = photos;
+            entry.videos = videos;
+            entry.records = recordsOf(photos, videos);
+        }
+        records += entry.records;
+    }
+    // Surveys gone from the project, or shown now, are let go.
+    if (m_keptRecords.size() > kept) {
+        for (auto it = m_keptRecords.begin(); it != m_keptRecords.end();)
+            it = it->pass == pass ? std::next(it) : m_keptRecords.erase(it);
+    }
+    // A survey shown from a copy of the list counts as well.
+    if (!shownListed)
+        appendShownRecords(records, &names);
+    return records;
+}
+
+void CSurveyGalleryScreenController::fileStatesWith(const QVector<CRemoteFileInfo> &cameraFiles,
+                                                    QVector<int> &photoStates, QVector<int> &videoStates)
+{
+    const SurveyPtr survey = selectedSurvey();
+    const QVector<SurveyPhotoPtr> photos = survey ? changeSet()->surveyPhotos(survey) : QVector<SurveyPhotoPtr>();
+    const QVector<SurveyVideoPtr> videos = survey ? changeSet()->surveyVideos(survey) : QVector<SurveyVideoPtr>();
+    // Only the project's records that may be one of the camera's files are paired, none without
+    // a camera: the grid of one survey costs the same in a project of thousands.
+    const QVector<CCameraFileMatcher::Record> records =
+        cameraFiles.isEmpty() ? QVector<CCameraFileMatcher::Record>() : recordsOfCameraFiles(cameraFiles);
+    computeFileStates(photos, videos, projectPath(), records, cameraFiles, photoStates, videoStates);
 }
 
 QVector<Ryn::Multimedia::CRemoteFileInfo> CSurveyGalleryScreenController::cameraFiles()
@@ -241,11 +345,9 @@ QVector<Ryn::Multimedia::CRemoteFileInfo> CSurveyGalleryScreenController::camera
 void CSurveyGalleryScreenController::updateGalleryModel()
 {
     const SurveyPtr survey = selectedSurvey();
-    const QVector<SurveyPhotoPtr> photos = survey ? changeSet()->surveyPhotos(survey) : QVector<SurveyPhotoPtr>();
-    const QVector<SurveyVideoPtr> videos = survey ? changeSet()->surveyVideos(survey) : QVector<SurveyVideoPtr>();
     QVector<int> photoStates;
     QVector<int> videoStates;
-    computeFileStates(photos, videos, projectPath(), projectRecords(), cameraFiles(), photoStates, videoStates);
+    fileStatesWith(cameraFiles(), photoStates, videoStates);
     m_provider->setMediaSource(changeSet(), survey, photoStates, videoStates);
 }
 
@@ -367,6 +469,8 @@ void CSurveyGalleryScreenController::onDownloadFinished()
 {
     if (!m_download)
         return;
+    // A download notes on the records which camera files they came from.
+    m_keptRecords.clear();
     refreshFileStates();
     disconnect(m_download.get(), nullptr, this, nullptr);
     m_download.reset();

@@ -5,6 +5,9 @@
 #include "surveygallerymodeldataprovider.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+#include <QString>
 #include <QVariant>
 #include <QVector>
 
@@ -101,6 +104,11 @@ public:
                                   const QVector<Ryn::Multimedia::CRemoteFileInfo> &cameraFiles,
                                   QVector<int> &photoStates, QVector<int> &videoStates);
 
+    // The states of the shown survey's photos and videos as the grid shows them, with these files
+    // on the camera (none when no camera is connected).
+    void fileStatesWith(const QVector<Ryn::Multimedia::CRemoteFileInfo> &cameraFiles, QVector<int> &photoStates,
+                        QVector<int> &videoStates);
+
 signals:
     void currentSurveyIndexChanged();
     void selectionCountChanged();
@@ -112,7 +120,12 @@ public slots:
 
 private:
     QString projectPath() const;
+    // The project's records with full paths, the shown survey as the change set sees it.
     QVector<CCameraFileMatcher::Record> projectRecords() const;
+    // Of those, the ones that may be one of these camera files (CCameraFileMatcher::mayBeCameraFile).
+    QVector<CCameraFileMatcher::Record> recordsOfCameraFiles(const QVector<Ryn::Multimedia::CRemoteFileInfo> &files);
+    // The shown survey's records not among them yet; with camera names, only those that may be one.
+    void appendShownRecords(QVector<CCameraFileMatcher::Record> &records, const QSet<QString> *cameraNames) const;
     static QVector<Ryn::Multimedia::CRemoteFileInfo> cameraFiles();
     bool isShownRecord(const QString &fullPath) const;
     QStringList selectedPhotoPaths() const;
@@ -125,4 +138,19 @@ private:
     CGallerySurveyListModel *m_surveyListModel = nullptr;
     CGalleryModel *m_galleryModel = nullptr;
     int m_currentSurveyIndex = -1;
+
+    // The records of each survey not shown that may be one of the camera's files, with the media
+    // lists they were read from: kept while a survey's lists are the very ones held here (a list
+    // held cannot change in place), for the camera names and project folder they were read for.
+    struct KeptRecords
+    {
+        QVector<SurveyPhotoPtr> photos;
+        QVector<SurveyVideoPtr> videos;
+        QVector<CCameraFileMatcher::Record> records;
+        quint64 pass = 0;
+    };
+    QHash<const CSurvey *, KeptRecords> m_keptRecords;
+    QSet<QString> m_keptCameraNames;
+    QString m_keptPath;
+    quint64 m_keptPass = 0;
 };

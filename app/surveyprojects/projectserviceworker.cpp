@@ -39,6 +39,7 @@ void COpenProjectRegistry::add(const SurveyProjectPtr &project, const QString &f
     record.entry.folderPath = folderPath;
     record.entry.readOnly = readOnly;
     record.entry.fileState = std::make_shared<CProjectFileState>();
+    record.entry.listedMedia = std::make_shared<CListedMediaPaths>();
     m_records.insert(project.get(), record);
 }
 
@@ -425,6 +426,8 @@ void CProjectServiceWorker::loadProject(uint taskId, const QString &projectPath)
                     const COpenProjectRegistry::Entry entry = m_registry->lookup(open);
                     if (entry.fileState)
                         entry.fileState->prepare(open);
+                    if (entry.listedMedia)
+                        listedMedia(entry, open);
                 },
                 Qt::QueuedConnection);
         }
@@ -449,6 +452,7 @@ void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr &pro
     }
     // Records may have changed anywhere: everything is written anew.
     entry.fileState->invalidate();
+    entry.listedMedia->rebuild(project);
     emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState));
 }
 
@@ -592,15 +596,11 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString &projectPat
 }
 
 void CProjectServiceWorker::deleteMediaFiles(const QString &folderPath, const QStringList &relativePaths,
-                                             const SurveyProjectPtr &project) const
+                                             const CListedMediaPaths &listed) const
 {
-    if (relativePaths.isEmpty())
-        return;
-    const QStringList stillUsed = projectMediaFilePaths(project, QString());
-    const QSet<QString> used(stillUsed.cbegin(), stillUsed.cend());
     for (const QString &path : relativePaths) {
         // A file another record still refers to stays; a path that could leave the folder is never used.
-        if (used.contains(path))
+        if (listed.contains(path))
             continue;
         if (!isProjectMediaPath(path)) {
             CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
@@ -655,22 +655,29 @@ void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetP
             filesToDelete.append(video->path());
         media->commitEditedSurveys();
     }
+    // Names were freed and taken anywhere in the project.
+    entry.listedMedia->rebuild(project);
 
     m_registry->markSizeChanged(project);
     entry.fileState->invalidate();
     const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     if (error == ProjectTypes::ProjectErrorNone)
-        deleteMediaFiles(entry.folderPath, filesToDelete, project);
+        deleteMediaFiles(entry.folderPath, filesToDelete, *entry.listedMedia);
     updateManholeFile(project->surveys(), entry.folderPath);
     emit changeSetApplied(taskId, changeSet, error);
 }
 
-QString CProjectServiceWorker::freeMediaPath(const SurveyProjectPtr &project, const QString &folderPath,
+CListedMediaPaths &CProjectServiceWorker::listedMedia(const COpenProjectRegistry::Entry &entry,
+                                                      const SurveyProjectPtr &project)
+{
+    if (!entry.listedMedia->isBuilt())
+        entry.listedMedia->rebuild(project);
+    return *entry.listedMedia;
+}
+
+QString CProjectServiceWorker::freeMediaPath(const CListedMediaPaths &listed, const QString &folderPath,
                                              const QString &path)
 {
-    QSet<QString> listed;
-    for (const QString &used : projectMediaFilePaths(project, QString()))
-        listed.insert(used);
     if (!listed.contains(path))
         return path;
     // Every survey's media share the project's folders; a name taken on the disk is not free either.
@@ -699,7 +706,8 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
     // A camera whose counter started again (a formatted card, a second camera) names its new file
     // like one the project lists already: the new one is listed under a free name beside it, and
     // remembers its name on the camera so that it can be downloaded under the listed one.
-    const QString listedPath = freeMediaPath(project, entry.folderPath, path);
+    CListedMediaPaths &listed = listedMedia(entry, project);
+    const QString listedPath = freeMediaPath(listed, entry.folderPath, path);
     if (listedPath.isEmpty()) {
         emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorInternal);
         return;
@@ -708,6 +716,7 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
     if (listedPath != path)
         photo->setCameraOrigin(CCameraOrigin{fileName, -1, QString()});
     survey->addPhoto(photo);
+    listed.add(listedPath);
     // Only this survey is serialized again; the rest of the file is written as it was.
     entry.fileState->invalidateSurvey(survey.get());
     const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
@@ -724,7 +733,8 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
         emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), refused);
         return;
     }
-    const QString listedPath = freeMediaPath(project, entry.folderPath, path);
+    CListedMediaPaths &listed = listedMedia(entry, project);
+    const QString listedPath = freeMediaPath(listed, entry.folderPath, path);
     if (listedPath.isEmpty()) {
         emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorInternal);
         return;
@@ -733,6 +743,7 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
     if (listedPath != path)
         video->setCameraOrigin(CCameraOrigin{fileName, -1, QString()});
     survey->addVideo(video);
+    listed.add(listedPath);
     entry.fileState->invalidateSurvey(survey.get());
     const ProjectTypes::ProjectError error = saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState);
     m_registry->markSizeChanged(project);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "changesets.h"
+#include "listedmediapaths.h"
 #include "projectxml.h"
 #include "surveyproject.h"
 
@@ -58,6 +59,8 @@ public:
         bool readOnly = false;
         // What the saves of this project keep between them.
         std::shared_ptr<CProjectFileState> fileState;
+        // The media paths it lists, for naming a new medium.
+        std::shared_ptr<CListedMediaPaths> listedMedia;
     };
 
     void add(const SurveyProjectPtr &project, const QString &folderPath, bool readOnly = false);
@@ -151,7 +154,7 @@ public:
     // The path a new medium is listed by: its own, or, when the project lists that already, the
     // first numbered name ("Photos/IMG_0004_1.JPG") that is neither listed nor a file in the
     // folder; empty when none is free.
-    static QString freeMediaPath(const SurveyProjectPtr &project, const QString &folderPath, const QString &path);
+    static QString freeMediaPath(const CListedMediaPaths &listed, const QString &folderPath, const QString &path);
 
     // Reads a project file, falling back to project.xml_bak when project.xml is missing or damaged.
     static SurveyProjectPtr readProjectFile(const QString &folderPath, bool headerOnly,
@@ -178,7 +181,9 @@ private:
     ProjectTypes::ProjectError mediaFilingError(const COpenProjectRegistry::Entry &entry, const SurveyPtr &survey,
                                                 const QString &path);
     void deleteMediaFiles(const QString &folderPath, const QStringList &relativePaths,
-                          const SurveyProjectPtr &project) const;
+                          const CListedMediaPaths &listed) const;
+    // The media paths the open project lists, gathered once and kept in step from then on.
+    static CListedMediaPaths &listedMedia(const COpenProjectRegistry::Entry &entry, const SurveyProjectPtr &project);
     static QStringList listSubfolders(const QString &rootPath);
 
     QVector<CProjectListEntry> m_projectList;

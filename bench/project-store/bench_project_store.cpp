@@ -1,11 +1,14 @@
-// Times the project store on generated projects of 1,000 to 100,000 photos and videos:
-// registering one more photo (what a photo tap costs the project worker, saving included) beside one
-// plain write of the same project.xml (open, write, close) and one durable write (the same, flushed
-// to disk), measured in alternating pairs; and loading the project beside a bare QXmlStreamReader
-// pass over its file.
+// Times the project store on generated projects of 1,000 to 100,000 photos and videos, most of them
+// filed from a camera (their records carry the camera file they came from): registering one more
+// photo (what a photo tap costs the project worker, saving included) beside one plain write of the
+// same project.xml (open, write, close) and one durable write (the same, flushed to disk), measured
+// in alternating pairs; and loading the project and saving it whole, each beside a bare
+// QXmlStreamReader pass over its file. The size of the file without the camera records is given
+// beside its own.
 //
 //   bench_project_store [--rounds N] [--sizes 1000,10000,50000,100000]
 #include "benchpairs.h"
+#include "generatedproject.h"
 #include "projectserviceworker.h"
 #include "projectxml.h"
 
@@ -26,34 +29,7 @@
 
 namespace {
 
-constexpr int PhotosPerSurvey = 40;
-constexpr int VideosPerSurvey = 10;
-
-SurveyProjectPtr generatedProject(int media)
-{
-    auto project = std::make_shared<CSurveyProject>(QStringLiteral("Bench"), QStringLiteral("en_US"), 1);
-    const int surveys = qMax(1, media / (PhotosPerSurvey + VideosPerSurvey));
-    for (int s = 0; s < surveys; ++s) {
-        auto survey = std::make_shared<CSurvey>();
-        survey->setType(s % 10 == 0 ? ProjectTypes::SurveyTypeManhole : ProjectTypes::SurveyTypeSection);
-        survey->setManholeName(QStringLiteral("MH%1").arg(s));
-        survey->setUpstreamManhole(QStringLiteral("MH%1").arg(s));
-        survey->setDownstreamManhole(QStringLiteral("MH%1").arg(s + 1));
-        survey->setOperatorName(QStringLiteral("Operator"));
-        survey->setInspectedLength(12.5 + s);
-        survey->setComment(s % 3 == 0 ? QStringLiteral("Root intrusion at joint") : QString());
-        for (int p = 0; p < PhotosPerSurvey; ++p)
-            survey->addPhoto(std::make_shared<CSurveyPhoto>(
-                QStringLiteral("Photos/2024-05-06_10-%1_%2.jpg").arg(s, 4, 10, QLatin1Char('0')).arg(p, 4, 10, QLatin1Char('0')),
-                p % 2 ? QStringLiteral("Crack, 2 o'clock") : QString(), 16.3725 + p * 1e-5, 48.2082, 171.5));
-        for (int v = 0; v < VideosPerSurvey; ++v)
-            survey->addVideo(std::make_shared<CSurveyVideo>(
-                QStringLiteral("Videos/2024-05-06_10-%1_%2.mp4").arg(s, 4, 10, QLatin1Char('0')).arg(v, 4, 10, QLatin1Char('0')),
-                QString()));
-        project->addSurvey(survey);
-    }
-    return project;
-}
+using GvBench::generatedProject;
 
 struct Sample
 {
@@ -87,6 +63,18 @@ void time(Sample &sample, const std::function<void()> &work)
     sample.cpu << threadCpuMs() - cpuStart;
 }
 
+// The measured side and the bare one of a round; which goes first alternates from round to round.
+void inTurn(int round, const std::function<void()> &measured, const std::function<void()> &bare)
+{
+    if (GvBench::measuredFirst(round)) {
+        measured();
+        bare();
+    } else {
+        bare();
+        measured();
+    }
+}
+
 // The file's bytes written once, the plain way; durable adds the flush to disk.
 bool plainWrite(const QString &path, const QByteArray &data, bool durable)
 {
@@ -118,11 +106,14 @@ int measure(int media, int rounds)
     QDir().mkpath(folder + QStringLiteral("Photos"));
     QDir().mkpath(folder + QStringLiteral("Videos"));
     CProjectXmlWriter writer;
-    if (!writer.write(generatedProject(media), folder + ProjectFileName)) {
+    const QString bareRecordsPath = dir.path() + QStringLiteral("/without-camera-records.xml");
+    if (!writer.write(generatedProject(media), folder + ProjectFileName)
+        || !writer.write(generatedProject(media, false), bareRecordsPath)) {
         std::fprintf(stderr, "could not write the generated project\n");
         return 1;
     }
     const qint64 fileSize = QFileInfo(folder + ProjectFileName).size();
+    const qint64 bareRecordsSize = QFileInfo(bareRecordsPath).size();
 
     Sample bareParse;
     Sample load;
@@ -130,29 +121,26 @@ int measure(int media, int rounds)
     worker.init(root);
     QSignalSpy loaded(&worker, &CProjectServiceWorker::projectLoaded);
     QSignalSpy photoCreated(&worker, &CProjectServiceWorker::surveyPhotoCreated);
-    for (int i = 0; i < rounds; ++i) {
-        auto parse = [&] {
-            time(bareParse, [&] {
-                QFile file(folder + ProjectFileName);
-                file.open(QIODevice::ReadOnly);
-                QXmlStreamReader reader(&file);
-                while (!reader.atEnd())
-                    reader.readNext();
-            });
-        };
-        // The project of the previous round is freed outside the timing, as a closed project would be.
-        auto loadOnce = [&] {
-            loaded.clear();
-            time(load, [&] { worker.loadProject(1, folder); });
-        };
-        if (i % 2) {
-            loadOnce();
-            parse();
-        } else {
-            parse();
-            loadOnce();
+    // The bare pass over the file, and the work beside it, the side going first alternating.
+    auto besideBareParse = [&](Sample &parse, const std::function<void()> &work) {
+        for (int i = 0; i < rounds; ++i) {
+            auto bare = [&] {
+                time(parse, [&] {
+                    QFile file(folder + ProjectFileName);
+                    file.open(QIODevice::ReadOnly);
+                    QXmlStreamReader reader(&file);
+                    while (!reader.atEnd())
+                        reader.readNext();
+                });
+            };
+            inTurn(i, work, bare);
         }
-    }
+    };
+    // The project of the previous round is freed outside the timing, as a closed project would be.
+    besideBareParse(bareParse, [&] {
+        loaded.clear();
+        time(load, [&] { worker.loadProject(1, folder); });
+    });
     const SurveyProjectPtr project = loaded.last().at(2).value<SurveyProjectPtr>();
     if (!project || project->surveys().isEmpty()) {
         std::fprintf(stderr, "loading failed\n");
@@ -160,6 +148,18 @@ int measure(int media, int rounds)
     }
     // Like a user who opened the project and looks around before the first photo.
     QCoreApplication::processEvents();
+
+    // Saved whole, as after an edit of the survey list, beside the same bare pass.
+    Sample saveParse;
+    Sample save;
+    QSignalSpy saved(&worker, &CProjectServiceWorker::projectSaved);
+    besideBareParse(saveParse, [&] { time(save, [&] { worker.saveProject(3, project); }); });
+    for (const QList<QVariant> &result : qAsConst(saved)) {
+        if (result.last().value<ProjectTypes::ProjectError>() != ProjectTypes::ProjectErrorNone) {
+            std::fprintf(stderr, "a save failed\n");
+            return 1;
+        }
+    }
 
     Sample plain;
     Sample durable;
@@ -183,13 +183,7 @@ int measure(int media, int rounds)
             time(plain, [&] { plainWrite(plainPath, current, false); });
             time(durable, [&] { plainWrite(plainPath, current, true); });
         };
-        if (i % 2) {
-            add();
-            writes();
-        } else {
-            writes();
-            add();
-        }
+        inTurn(i, add, writes);
         QFile::remove(plainPath);
     }
     for (const QList<QVariant> &result : qAsConst(photoCreated)) {
@@ -199,9 +193,10 @@ int measure(int media, int rounds)
         }
     }
 
-    std::printf("\n%d photos and videos in %d surveys, project.xml of %lld bytes; medians of %d alternating rounds "
-                "(wall ms, thread CPU ms):\n",
-                media, project->surveys().size(), fileSize, rounds);
+    std::printf("\n%d photos and videos in %d surveys, project.xml of %lld bytes (%lld without the camera records, "
+                "+%.0f %%); medians of %d alternating rounds (wall ms, thread CPU ms):\n",
+                media, project->surveys().size(), fileSize, bareRecordsSize,
+                bareRecordsSize > 0 ? 100.0 * (fileSize - bareRecordsSize) / bareRecordsSize : 0.0, rounds);
     auto line = [](const char *what, const Sample &sample) {
         std::printf("  %-34s %9.2f ms wall %9.2f ms CPU\n", what, median(sample.wall), median(sample.cpu));
     };
@@ -210,11 +205,13 @@ int measure(int media, int rounds)
     line("add one photo (saved):", addPhoto);
     line("bare QXmlStreamReader pass:", bareParse);
     line("load project:", load);
+    line("save project whole:", save);
     std::printf("  add one photo / plain write:   %s (wall; goal at most 2 at 50,000)\n",
                 qPrintable(ratioText(addPhoto.wall, plain.wall)));
     std::printf("  add one photo / durable write: %s (wall; goal at most 2 up to 100,000)\n",
                 qPrintable(ratioText(addPhoto.wall, durable.wall)));
     std::printf("  load / bare parse:             %s (CPU)\n", qPrintable(ratioText(load.cpu, bareParse.cpu)));
+    std::printf("  save whole / bare parse:       %s (CPU)\n", qPrintable(ratioText(save.cpu, saveParse.cpu)));
     std::printf("  %s\n", qPrintable(GvBench::loadAverageText()));
     std::fflush(stdout);
     return 0;

@@ -34,6 +34,7 @@ private slots:
     void surveyListFromJavaScript();
     void fileStates_data();
     void fileStates();
+    void cameraStatesFollowMediaFiledElsewhere();
     void deleteRecordsInTheChangeSetAndSaveRemovesFiles();
     void failedSaveKeepsTheChangesAndOffersTheSaveAgain();
     void foreignResultsChangeNothing();
@@ -223,6 +224,48 @@ void tst_SurveyGallery::fileStates()
         videoStates);
     QCOMPARE(photoStates, QVector<int>({state}));
     QCOMPARE(videoStates, QVector<int>({int(GalleryTypes::FileStateStoredLocally)}));
+}
+
+// The records of the surveys not shown are kept between updates while the camera's list stays;
+// a medium filed into one of them meanwhile counts at the next update, as in a gallery opened then.
+void tst_SurveyGallery::cameraStatesFollowMediaFiledElsewhere()
+{
+    using Ryn::Multimedia::CRemoteFileInfo;
+    const QVector<CRemoteFileInfo> camera{CRemoteFileInfo(QStringLiteral("s0b.png"),
+                                                          QStringLiteral("http://192.72.1.1/SD/DCIM/100MEDIA/s0b.png"),
+                                                          QDateTime::currentDateTime(), 1,
+                                                          Ryn::RemoteMediaTypes::FileTypePhoto)};
+    const auto statesOf = [&](CSurveyGalleryScreenController &controller) {
+        QVector<int> photos;
+        QVector<int> videos;
+        controller.fileStatesWith(camera, photos, videos);
+        return photos;
+    };
+    CSurveyGalleryScreenController controller(services());
+    controller.setSurveyList(m_project->surveys());
+    controller.setCurrentSurveyIndex(0);
+    QCOMPARE(statesOf(controller),
+             QVector<int>({GalleryTypes::FileStateStoredLocally, GalleryTypes::FileStateStoredRemotely}));
+    QCOMPARE(statesOf(controller),
+             QVector<int>({GalleryTypes::FileStateStoredLocally, GalleryTypes::FileStateStoredRemotely}));
+
+    // The camera's counter started again: its new s0b.png went into the other survey, listed beside
+    // the first, and the camera's one file of the name is the newer record's.
+    QSignalSpy created(m_projects, &CProjectService::surveyPhotoCreated);
+    m_projects->createSurveyPhoto(m_project, m_project->surveys().at(1), QStringLiteral("s0b.png"), QString(), 0, 0, 0);
+    QVERIFY(created.wait(10000));
+    QCOMPARE(created.first().at(2).value<SurveyPhotoPtr>()->path(), QStringLiteral("Photos/s0b_1.png"));
+    const QVector<int> expected({GalleryTypes::FileStateStoredLocally, GalleryTypes::FileStateNotAvailable});
+    QCOMPARE(statesOf(controller), expected);
+    controller.setCurrentSurveyIndex(1);
+    QCOMPARE(statesOf(controller), QVector<int>({GalleryTypes::FileStateStoredLocally,
+                                                 GalleryTypes::FileStateStoredRemotely}));
+    controller.setCurrentSurveyIndex(0);
+    QCOMPARE(statesOf(controller), expected);
+    CSurveyGalleryScreenController opened(services());
+    opened.setSurveyList(m_project->surveys());
+    opened.setCurrentSurveyIndex(0);
+    QCOMPARE(statesOf(opened), expected);
 }
 
 void tst_SurveyGallery::deleteRecordsInTheChangeSetAndSaveRemovesFiles()

@@ -41,6 +41,8 @@ private slots:
     void photoRegistrationFailureKeepsPhotoInMemory();
     void photoAndVideoRegistration();
     void takenMediaNameIsListedBeside();
+    void freeNamesFollowEveryEdit_data();
+    void freeNamesFollowEveryEdit();
     void mediaFiledIntoALoadedProject();
     void refusesMediaNamesThatLeaveTheFolder();
     void renameErrors_data();
@@ -471,6 +473,166 @@ void TestProjectServiceWorker::takenMediaNameIsListedBeside()
     QCOMPARE(photos.last()->path(), QStringLiteral("Photos/IMG_0004_1.JPG"));
     QCOMPARE(photos.last()->cameraOrigin().name, QStringLiteral("IMG_0004.JPG"));
     QCOMPARE(reread->surveys().first()->videos().last()->cameraOrigin().name, QStringLiteral("VID_0005.MP4"));
+}
+
+namespace {
+
+enum class MediaEdit {
+    None,
+    PhotoDeleted,
+    SurveyDeleted,
+    SurveyEdited,
+    KeptBeside,
+    FrameSaved,
+    CloudDownload,
+    Reopened,
+    ChangedBeforeSave,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(MediaEdit)
+
+void TestProjectServiceWorker::freeNamesFollowEveryEdit_data()
+{
+    QTest::addColumn<MediaEdit>("edit");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("listedAs");
+    // None of the listed media is on the disk: only what the project lists makes a name taken.
+    QTest::newRow("listed, not on the disk") << MediaEdit::None << "IMG_0001.JPG" << "Photos/IMG_0001_1.JPG";
+    QTest::newRow("filed just before") << MediaEdit::None << "IMG_0003.JPG" << "Photos/IMG_0003_1.JPG";
+    QTest::newRow("photo deleted in the gallery") << MediaEdit::PhotoDeleted << "IMG_0001.JPG" << "Photos/IMG_0001.JPG";
+    QTest::newRow("survey deleted") << MediaEdit::SurveyDeleted << "IMG_0001.JPG" << "Photos/IMG_0001.JPG";
+    QTest::newRow("survey deleted, its video") << MediaEdit::SurveyDeleted << "MOV_0001.MP4" << "Videos/MOV_0001.MP4";
+    QTest::newRow("survey edited, one created") << MediaEdit::SurveyEdited << "IMG_0001.JPG" << "Photos/IMG_0001_1.JPG";
+    QTest::newRow("download kept beside") << MediaEdit::KeptBeside << "IMG_0001.JPG" << "Photos/IMG_0001_2.JPG";
+    QTest::newRow("frame saved in the media view") << MediaEdit::FrameSaved << "FRAME.jpg" << "Photos/FRAME_1.jpg";
+    QTest::newRow("cloud download of a listed photo") << MediaEdit::CloudDownload << "IMG_0002.JPG"
+                                                      << "Photos/IMG_0002_1.JPG";
+    QTest::newRow("reopened from its file") << MediaEdit::Reopened << "IMG_0003.JPG" << "Photos/IMG_0003_1.JPG";
+    QTest::newRow("renamed record, old name") << MediaEdit::ChangedBeforeSave << "IMG_0002.JPG" << "Photos/IMG_0002.JPG";
+    QTest::newRow("renamed record, new name") << MediaEdit::ChangedBeforeSave << "IMG_0007.JPG" << "Photos/IMG_0007_1.JPG";
+}
+
+// The names a project lists are kept between filings: whatever changes them (deleting, the survey
+// list, downloads, a save of records changed elsewhere), a new medium never takes a listed name
+// and a freed name is free again.
+void TestProjectServiceWorker::freeNamesFollowEveryEdit()
+{
+    QFETCH(MediaEdit, edit);
+    QFETCH(QString, fileName);
+    QFETCH(QString, listedAs);
+
+    SurveyProjectPtr project;
+    const QString path = createProject(QStringLiteral("P"), &project);
+    auto first = std::make_shared<CSurvey>();
+    first->setUpstreamManhole(QStringLiteral("MH1"));
+    const auto firstPhoto = std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/IMG_0001.JPG"), QString(), 0, 0, 0);
+    first->addPhoto(firstPhoto);
+    first->addVideo(std::make_shared<CSurveyVideo>(QStringLiteral("Videos/MOV_0001.MP4"), QString()));
+    auto second = std::make_shared<CSurvey>();
+    second->setUpstreamManhole(QStringLiteral("MH2"));
+    const auto secondPhoto = std::make_shared<CSurveyPhoto>(QStringLiteral("Photos/IMG_0002.JPG"), QString(), 0, 0, 0);
+    second->addPhoto(secondPhoto);
+    project->setSurveys({first, second});
+    QSignalSpy saved(m_worker, &CProjectServiceWorker::projectSaved);
+    m_worker->saveProject(1, project);
+    QCOMPARE(saved.count(), 1);
+    QSignalSpy photos(m_worker, &CProjectServiceWorker::surveyPhotoCreated);
+    QSignalSpy videos(m_worker, &CProjectServiceWorker::surveyVideoCreated);
+    QSignalSpy applied(m_worker, &CProjectServiceWorker::changeSetApplied);
+    // The names are gathered here at the latest; every edit below comes after.
+    m_worker->createSurveyPhoto(2, project, second, QStringLiteral("IMG_0003.JPG"), QString(), 0, 0, 0);
+    QCOMPARE(photos.count(), 1);
+    QCOMPARE(photos.at(0).at(2).value<SurveyPhotoPtr>()->path(), QStringLiteral("Photos/IMG_0003.JPG"));
+
+    switch (edit) {
+    case MediaEdit::None:
+        break;
+    case MediaEdit::PhotoDeleted: {
+        auto set = std::make_shared<CSurveyMediaChangeSet>(project);
+        set->removePhoto(first, firstPhoto);
+        m_worker->applyChangeSet(3, set);
+        break;
+    }
+    case MediaEdit::SurveyDeleted: {
+        auto set = std::make_shared<CSurveyChangeSet>(project);
+        set->deleteSurvey(first);
+        m_worker->applyChangeSet(3, set);
+        break;
+    }
+    case MediaEdit::SurveyEdited: {
+        auto set = std::make_shared<CSurveyChangeSet>(project);
+        set->beginSurveyEdit(first);
+        first->setUpstreamManhole(QStringLiteral("MH1a"));
+        set->createSurvey();
+        m_worker->applyChangeSet(3, set);
+        break;
+    }
+    case MediaEdit::KeptBeside: {
+        // A camera file downloaded beside a different file of its name, listed by the numbered name.
+        auto set = std::make_shared<CSurveyMediaChangeSet>(project);
+        const SurveyPhotoPtr kept = set->addPhoto(first);
+        kept->setPath(QStringLiteral("Photos/IMG_0001_1.JPG"));
+        kept->setCameraOrigin(CCameraOrigin{QStringLiteral("IMG_0001.JPG"), 5, QStringLiteral("2024-05-06 10:00:00")});
+        m_worker->applyChangeSet(3, set);
+        break;
+    }
+    case MediaEdit::FrameSaved: {
+        auto set = std::make_shared<CSurveyMediaChangeSet>(project);
+        set->addPhoto(second)->setPath(QStringLiteral("Photos/FRAME.jpg"));
+        m_worker->applyChangeSet(3, set);
+        break;
+    }
+    case MediaEdit::CloudDownload:
+        QVERIFY(GvTest::writeFile(path + QStringLiteral("Photos/IMG_0002.JPG"), "from the cloud"));
+        break;
+    case MediaEdit::Reopened: {
+        QSignalSpy closed(m_worker, &CProjectServiceWorker::projectClosed);
+        m_worker->closeProject(3, project);
+        QCOMPARE(closed.count(), 1);
+        project = load(path);
+        QVERIFY(project);
+        QCoreApplication::processEvents();
+        second = project->surveys().last();
+        break;
+    }
+    case MediaEdit::ChangedBeforeSave:
+        secondPhoto->setPath(QStringLiteral("Photos/IMG_0007.JPG"));
+        m_worker->saveProject(3, project);
+        QCOMPARE(saved.count(), 2);
+        QCOMPARE(saved.last().at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        break;
+    }
+    for (const QList<QVariant> &result : qAsConst(applied))
+        QCOMPARE(result.at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+
+    QString filed;
+    if (fileName.endsWith(QLatin1String(".MP4"))) {
+        m_worker->createSurveyVideo(4, project, second, fileName, QString());
+        QCOMPARE(videos.count(), 1);
+        QCOMPARE(videos.last().at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        filed = videos.last().at(2).value<SurveyVideoPtr>()->path();
+    } else {
+        m_worker->createSurveyPhoto(4, project, second, fileName, QString(), 0, 0, 0);
+        QCOMPARE(photos.count(), 2);
+        QCOMPARE(photos.last().at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        filed = photos.last().at(2).value<SurveyPhotoPtr>()->path();
+    }
+    QCOMPARE(filed, listedAs);
+
+    // No two records of the project, as written, share a name.
+    const SurveyProjectPtr reread = CProjectServiceWorker::readProjectFile(path, false, nullptr);
+    QVERIFY(reread);
+    QStringList listed;
+    for (const SurveyPtr &survey : reread->surveys()) {
+        for (const SurveyPhotoPtr &photo : survey->photos())
+            listed << photo->path();
+        for (const SurveyVideoPtr &video : survey->videos())
+            listed << video->path();
+    }
+    QVERIFY(listed.contains(listedAs));
+    QCOMPARE(listed.removeDuplicates(), 0);
 }
 
 // Filing media serializes only the survey it went into; the file is still the whole project, and the
