@@ -248,12 +248,30 @@ private slots:
         QCOMPARE(calls().count(QStringLiteral("CreateItem")), 1);
     }
 
+    // The key is found by its attributes, whatever schema name it was stored with.
+    void keyStoredUnderAnotherSchemaNameIsFound()
+    {
+        QVERIFY(startService(QStringLiteral("earlier")));
+        CPasswordProtector::setSecretServiceTimeout(20000);
+        const QString sealed = sealedForService(QStringLiteral("pw"));
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1},
+                    {QStringLiteral("WebUserName"), QStringLiteral("user")},
+                    {QStringLiteral("WebPassword"), sealed}});
+        CSettings settings;
+        settings.load();
+        QCOMPARE(settings.webPassword(), QStringLiteral("pw"));
+        QVERIFY(!calls().contains(QStringLiteral("CreateItem")));
+    }
+
     // A password protected by the keyring in an earlier run, when the keyring does not serve in
-    // this one: it reads as empty, and the saves of this run keep it as stored.
+    // this one: it reads as empty, the saves of this run keep it as stored, and the keyring is not
+    // asked again in the run.
     void unreadablePasswordIsKept_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::newRow("keyring locked") << QStringLiteral("locked");
+        QTest::newRow("keyring locked, key not in it") << QStringLiteral("lockedempty");
+        QTest::newRow("no keyring") << QStringLiteral("nodefault");
         QTest::newRow("no answer") << QStringLiteral("hang");
         QTest::newRow("no service") << QStringLiteral("none");
     }
@@ -273,8 +291,10 @@ private slots:
         QVERIFY2(timer.elapsed() < Limit, qPrintable(QStringLiteral("the load took %1 ms").arg(timer.elapsed())));
         QCOMPARE(settings.webUserName(), QStringLiteral("user"));
         QCOMPARE(settings.webPassword(), QString());
-        QVERIFY(!calls().contains(QStringLiteral("Unlock")));
-        QVERIFY(!calls().contains(QStringLiteral("Prompt")));
+        const QStringList asked = calls();
+        QVERIFY2(!asked.contains(QStringLiteral("Unlock")) && !asked.contains(QStringLiteral("Prompt")) &&
+                     !asked.contains(QStringLiteral("CreateCollection")),
+                 qPrintable(asked.join(QLatin1Char(' '))));
 
         settings.setShowDateTime(false);
         settings.save();
@@ -285,6 +305,7 @@ private slots:
         settings.setWebPassword(QStringLiteral("new"));
         settings.save();
         QVERIFY(storedValue(QStringLiteral("WebPassword")).startsWith(QStringLiteral("gvsecret1:file:")));
+        QCOMPARE(calls(), asked);
         CSettings read;
         read.load();
         QCOMPARE(read.webPassword(), QStringLiteral("new"));
