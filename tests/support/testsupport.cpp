@@ -146,8 +146,8 @@ qint64 startPrivateBus(const QString &address)
     if (!address.startsWith(QLatin1String("unix:path=")) || !writeFile(config, rules))
         return 0;
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=") + config, QStringLiteral("--fork"), QStringLiteral("--print-pid=1")});
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--fork"),
+                                                 QStringLiteral("--print-pid=1")});
     if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
         return 0;
     return qMax<qint64>(0, daemon.readAllStandardOutput().trimmed().toLongLong());

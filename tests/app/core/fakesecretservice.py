@@ -254,7 +254,8 @@ class Service(WithProperties):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument('--mode', choices=['open', 'earlier', 'locked', 'lockedempty', 'nodefault', 'hang'], required=True)
+    parser.add_argument('--mode', required=True,
+                        choices=['open', 'earlier', 'locked', 'lockedempty', 'nodefault', 'hang'])
     parser.add_argument('--log', required=True)
     options = parser.parse_args()
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)

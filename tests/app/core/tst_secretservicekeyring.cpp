@@ -128,8 +128,12 @@ class TestSecretServiceKeyring : public QObject
         return QDBusConnection::sessionBus().interface()->isServiceRegistered(ServiceName).value();
     }
 
-    // The keyring folder of one tablet (its keyrings live in <folder>/keyrings).
-    QString dataFolder(const QString &name) const { return m_dir.filePath(QStringLiteral("data-") + name); }
+    // The keyring folder of the tablet of this test row (its keyrings live in <folder>/keyrings).
+    QString tabletFolder(const QString &test) const
+    {
+        const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        return m_dir.filePath(test + QLatin1Char('-') + row);
+    }
 
     bool startDaemon(const QString &dataDir, bool unlock)
     {
@@ -283,7 +287,7 @@ private slots:
     void rememberedPasswordSurvivesAnUnreadableRun()
     {
         QFETCH(Keyring, state);
-        const QString tablet = dataFolder(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString tablet = tabletFolder(QStringLiteral("remembered"));
         const QString password = QStringLiteral("Pässwörd 1");
 
         QVERIFY(enter(Keyring::Unlocked, tablet));
@@ -329,8 +333,7 @@ private slots:
     {
         QFETCH(Keyring, state);
         QFETCH(QString, form);
-        const QString tablet = dataFolder(QStringLiteral("new-") +
-                                          QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString tablet = tabletFolder(QStringLiteral("new"));
         if (state == Keyring::LockedAtStart) {
             // A login keyring made in an earlier session.
             QVERIFY(enter(Keyring::Unlocked, tablet));
