@@ -137,6 +137,7 @@ class TestSecretServiceKeyring : public QObject
 
     bool startDaemon(const QString &dataDir, bool unlock)
     {
+        stopDaemon();
         // A runtime folder of its own: a daemon finds an earlier one through its control socket.
         const QString runtime = m_dir.filePath(QStringLiteral("runtime-%1").arg(++m_daemons));
         if (!QDir().mkpath(runtime) || !QDir().mkpath(dataDir) ||
