@@ -127,9 +127,27 @@ bool provideFile(const char *variable, const QString &path, const QByteArray &da
 
 qint64 startPrivateBus(const QString &address)
 {
+    // The session bus's rules without its service folders: no service installed on the machine
+    // (a desktop keyring, say) is started on demand in place of the one a suite runs itself.
+    const QString socket = address.section(QLatin1Char('='), 1);
+    const QString config = socket + QStringLiteral(".conf");
+    const QByteArray rules = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>" + address.toHtmlEscaped().toUtf8() + "</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n";
+    if (!address.startsWith(QLatin1String("unix:path=")) || !writeFile(config, rules))
+        return 0;
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
-                                                 QStringLiteral("--print-pid=1"), QStringLiteral("--address=") + address});
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--fork"),
+                                                 QStringLiteral("--print-pid=1")});
     if (!daemon.waitForFinished(10000) || daemon.exitCode() != 0)
         return 0;
     return qMax<qint64>(0, daemon.readAllStandardOutput().trimmed().toLongLong());

@@ -76,7 +76,8 @@ bool writeFile(const QString &path, const QByteArray &data);
 bool provideFile(const char *variable, const QString &path, const QByteArray &data);
 
 // Starts a D-Bus daemon of the session kind listening on the unix socket address given
-// ("unix:path=..."); its process id, or 0 when it did not start. The caller ends it.
+// ("unix:path=..."); its process id, or 0 when it did not start. The caller ends it. It starts no
+// service on demand; its rules are kept beside the socket ("<path>.conf").
 qint64 startPrivateBus(const QString &address);
 
 // Lowers the largest file this process may write; a write beyond it fails (SIGXFSZ is ignored),

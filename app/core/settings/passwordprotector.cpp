@@ -191,11 +191,6 @@ QByteArray keyFor(CPasswordProtector::Backend backend, bool create)
     return s_keyFileKey;
 }
 
-bool isSecretServiceValue(const QString &stored)
-{
-    return stored.startsWith(QLatin1String(SecretServiceMarker));
-}
-
 } // namespace
 
 void CPasswordProtector::setBackend(Backend backend)
@@ -224,10 +219,9 @@ void CPasswordProtector::setSecretServiceTimeout(int milliseconds)
     s_secretServiceTimeout = milliseconds > 0 ? milliseconds : DefaultSecretServiceTimeout;
 }
 
-bool CPasswordProtector::isUnreadableForNow(const QString &stored)
+bool CPasswordProtector::isProtected(const QString &stored)
 {
-    QMutexLocker locker(&s_mutex);
-    return isSecretServiceValue(stored) && s_secretServiceUnavailable && s_secretServiceKey.isEmpty();
+    return stored.startsWith(QLatin1String(SecretServiceMarker)) || stored.startsWith(QLatin1String(KeyFileMarker));
 }
 
 QString CPasswordProtector::keyFilePath()

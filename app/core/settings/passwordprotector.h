@@ -37,9 +37,8 @@ public:
     // Where the key file lives (in the settings' folder of the user's configuration).
     static QString keyFilePath();
 
-    // True for a value whose key is in the Secret Service when the service did not serve in this
-    // run: the value may still be good and is worth keeping.
-    static bool isUnreadableForNow(const QString &stored);
+    // True for a value in the protected form (marked), readable or not.
+    static bool isProtected(const QString &stored);
 
     // For tests: forget the keys read so far and whether the Secret Service served.
     static void clearCachedKeys();

@@ -17,17 +17,31 @@ namespace {
 
 const int KeySize = 32;
 
+SecretSchema keySchemaWith(SecretSchemaFlags flags)
+{
+    return {"org.quelto.Gullyvane.SettingsKey",
+            flags,
+            {
+                {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+            },
+            0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+// The key is stored with the schema's name.
 const SecretSchema *keySchema()
 {
-    static const SecretSchema schema = {
-        "org.quelto.Gullyvane.SettingsKey",
-        SECRET_SCHEMA_NONE,
-        {
-            {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = keySchemaWith(SECRET_SCHEMA_NONE);
+    return &schema;
+}
+
+// It is searched for by its attributes alone: gnome-keyring cannot match the schema's name on a
+// keyring that it read from disk and that is still locked, so a search naming it would find nothing
+// there, as if no key had ever been stored.
+const SecretSchema *searchSchema()
+{
+    static const SecretSchema schema = keySchemaWith(SECRET_SCHEMA_DONT_MATCH_NAME);
     return &schema;
 }
 
@@ -87,7 +101,7 @@ Result askService(bool create, GCancellable *cancellable)
         return failed("connect", error);
 
     AttributesRef attributes;
-    GList *items = secret_service_search_sync(service.p, keySchema(), attributes.p, SECRET_SEARCH_LOAD_SECRETS,
+    GList *items = secret_service_search_sync(service.p, searchSchema(), attributes.p, SECRET_SEARCH_LOAD_SECRETS,
                                                cancellable, &error);
     if (error) {
         g_list_free_full(items, g_object_unref);
@@ -119,9 +133,9 @@ Result askService(bool create, GCancellable *cancellable)
     // The key may be in a locked keyring: a new one would make the old values unreadable for good.
     if (locked)
         return unavailable(QStringLiteral("the keyring with the key is locked"));
-    if (!create)
-        return result;
 
+    // Nothing found is proof of no key only in an unlocked keyring: a locked one need not show
+    // what it holds, and without a keyring the key may be in one that is not there now.
     GObjectRef<SecretCollection> collection(secret_collection_for_alias_sync(
         service.p, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error));
     if (error)
@@ -130,6 +144,8 @@ Result askService(bool create, GCancellable *cancellable)
         return unavailable(QStringLiteral("there is no default keyring"));
     if (secret_collection_get_locked(collection.p))
         return unavailable(QStringLiteral("the default keyring is locked"));
+    if (!create)
+        return result;
 
     QByteArray key(KeySize, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), KeySize / 4);

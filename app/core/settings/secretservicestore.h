@@ -13,8 +13,8 @@ struct Result
 {
     enum Status {
         Found,       // key holds the stored (or newly stored) key
-        NotStored,   // the service answered: there is no key, and none was to be made
-        Unavailable, // no answer in time, an error, or a keyring that is locked or missing
+        NotStored,   // the unlocked default keyring holds no key, and none was to be made
+        Unavailable, // no answer in time, an error, or a default keyring that is locked or missing
     };
     Status status = Unavailable;
     QByteArray key;

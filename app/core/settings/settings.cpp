@@ -228,11 +228,11 @@ void CSettings::load()
     for (const LoadStep &step : steps)
         step.load(this, store);
 
-    // A password whose key the desktop's keyring did not give in this run is kept as stored.
+    // A remembered password that cannot be read in this run (its keyring locked, away or silent,
+    // its key not found) is kept as stored: it may read again in the next run.
     const QString storedPassword = store.value(QStringLiteral("WebPassword")).toString();
-    m_unreadWebPassword = m_webPassword.isEmpty() && CPasswordProtector::isUnreadableForNow(storedPassword)
-                              ? storedPassword
-                              : QString();
+    m_unreadWebPassword =
+        m_webPassword.isEmpty() && CPasswordProtector::isProtected(storedPassword) ? storedPassword : QString();
 
     store.endGroup();
 }

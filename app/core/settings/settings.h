@@ -91,7 +91,7 @@ private:
     void setFreshStart(bool value);
 
     bool m_freshStart;
-    // The stored protected password while its key cannot be had (the keyring did not serve).
+    // The stored protected password while it cannot be read in this run.
     QString m_unreadWebPassword;
     GV_SETTINGS(GV_SETTING_MEMBER, GV_SETTING_RUN_ONLY_MEMBER, GV_SETTING_NONE)
 };

@@ -2,16 +2,21 @@
 """A small Secret Service (org.freedesktop.secrets) on the session bus, for tests.
 
 Modes:
-  open       an unlocked default keyring that stores and gives items
-  locked     a default keyring that is locked and holds one locked item of the program;
-             unlocking needs a prompt
-  nodefault  no keyring at all; making one needs a prompt
-  hang       never answers OpenSession
+  open         an unlocked default keyring that stores and gives items
+  locked       a default keyring that is locked and holds one locked item of the program, which
+               a search finds as gnome-keyring finds it; unlocking needs a prompt
+  earlier      an unlocked default keyring holding the program's key under a schema name of its
+               own, as another version may have stored it
+  lockedempty  a default keyring that is locked and holds nothing of the program (its key was
+               kept in a keyring that is gone); unlocking needs a prompt
+  nodefault    no keyring at all; making one needs a prompt
+  hang         never answers OpenSession
 A prompt never completes, as one the user leaves open. Every call is appended to the log file
 (one method name a line), so that a test can count them.
 """
 
 import argparse
+import base64
 import time
 
 import dbus
@@ -80,6 +85,14 @@ class Item(WithProperties):
                 'Attributes': dbus.Dictionary(self.attributes, signature='ss'),
                 'Label': dbus.String(self.label),
                 'Created': dbus.UInt64(0), 'Modified': dbus.UInt64(0)}
+
+    def matches(self, attributes):
+        known = self.attributes
+        if self.collection.locked:
+            # As gnome-keyring with a keyring read from disk and not unlocked yet: the schema
+            # name of its items matches no search, their other attributes do.
+            known = {k: v for k, v in known.items() if k != 'xdg:schema'}
+        return all(known.get(k) == v for k, v in attributes.items())
 
     def secret_struct(self):
         return dbus.Struct((dbus.ObjectPath(SESSION_PATH), dbus.ByteArray(b''), dbus.ByteArray(self.secret),
@@ -171,13 +184,14 @@ class Service(WithProperties):
         self.mode = mode
         self.log = log
         self.collection = None
-        if mode in ('open', 'locked'):
-            self.collection = Collection(bus, COLLECTION_PATH, log, mode == 'locked')
-        if mode == 'locked':
-            attributes = {'application': 'Gullyvane', 'purpose': 'settings-key',
-                          'xdg:schema': 'org.quelto.Gullyvane.SettingsKey'}
+        if mode in ('open', 'earlier', 'locked', 'lockedempty'):
+            self.collection = Collection(bus, COLLECTION_PATH, log, mode in ('locked', 'lockedempty'))
+        if mode in ('locked', 'earlier'):
+            schema = 'org.quelto.Gullyvane.SettingsKey' if mode == 'locked' else 'org.quelto.Gullyvane.Key'
+            attributes = {'application': 'Gullyvane', 'purpose': 'settings-key', 'xdg:schema': schema}
+            # The key the suite seals its values with: 32 times 'k', in Base64.
             self.collection.items.append(Item(bus, COLLECTION_PATH + '/i0', self.collection, 'Gullyvane settings key',
-                                              attributes, b'A' * 44))
+                                              attributes, base64.b64encode(b'k' * 32)))
         self.alias = Alias(bus, self)
         self.prompt = Prompt(bus, log)
         self.held = []
@@ -223,7 +237,7 @@ class Service(WithProperties):
     @dbus.service.method(SERVICE_IFACE, in_signature='a{ss}', out_signature='aoao')
     def SearchItems(self, attributes):
         self.log('SearchItems')
-        found = [i for i in self.all_items() if all(i.attributes.get(k) == v for k, v in attributes.items())]
+        found = [i for i in self.all_items() if i.matches(attributes)]
         unlocked = [dbus.ObjectPath(i.path) for i in found if not self.collection.locked]
         locked = [dbus.ObjectPath(i.path) for i in found if self.collection.locked]
         return dbus.Array(unlocked, signature='o'), dbus.Array(locked, signature='o')
@@ -240,7 +254,8 @@ class Service(WithProperties):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument('--mode', choices=['open', 'locked', 'nodefault', 'hang'], required=True)
+    parser.add_argument('--mode', required=True,
+                        choices=['open', 'earlier', 'locked', 'lockedempty', 'nodefault', 'hang'])
     parser.add_argument('--log', required=True)
     options = parser.parse_args()
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)

@@ -109,11 +109,12 @@ class TestSecretServiceFallback : public QObject
         GvTest::waitUntil([] { return !nameOwned(); }, 5000);
     }
 
-    static QString sealedForService(const QString &password)
+    // A value as an earlier run stored it, with the key 32 times 'k'.
+    static QString sealedWith(const QString &marker, const QString &password)
     {
-        const QByteArray marker("gvsecret1:ss:");
-        return QString::fromLatin1(marker +
-                                   CPasswordProtector::encrypt(QByteArray(32, 'k'), marker, password.toUtf8()).toBase64());
+        const QByteArray bytes = marker.toLatin1();
+        return QString::fromLatin1(bytes +
+                                   CPasswordProtector::encrypt(QByteArray(32, 'k'), bytes, password.toUtf8()).toBase64());
     }
 
 private slots:
@@ -248,21 +249,46 @@ private slots:
         QCOMPARE(calls().count(QStringLiteral("CreateItem")), 1);
     }
 
-    // A password protected by the keyring in an earlier run, when the keyring does not serve in
-    // this one: it reads as empty, and the saves of this run keep it as stored.
+    // The key is found by its attributes, whatever schema name it was stored with.
+    void keyStoredUnderAnotherSchemaNameIsFound()
+    {
+        QVERIFY(startService(QStringLiteral("earlier")));
+        CPasswordProtector::setSecretServiceTimeout(20000);
+        const QString sealed = sealedWith(QStringLiteral("gvsecret1:ss:"), QStringLiteral("pw"));
+        GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1},
+                    {QStringLiteral("WebUserName"), QStringLiteral("user")},
+                    {QStringLiteral("WebPassword"), sealed}});
+        CSettings settings;
+        settings.load();
+        QCOMPARE(settings.webPassword(), QStringLiteral("pw"));
+        QVERIFY(!calls().contains(QStringLiteral("CreateItem")));
+    }
+
+    // A password protected in an earlier run that cannot be read in this one: it reads as empty,
+    // the saves of this run keep it as stored until a new password or a forgotten login replaces
+    // it, and a keyring that did not serve is not asked again in the run.
     void unreadablePasswordIsKept_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("keyring locked") << QStringLiteral("locked");
-        QTest::newRow("no answer") << QStringLiteral("hang");
-        QTest::newRow("no service") << QStringLiteral("none");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("serves"); // the keyring takes a new key
+        const QString service = QStringLiteral("gvsecret1:ss:");
+        QTest::newRow("keyring locked") << QStringLiteral("locked") << service << false;
+        QTest::newRow("keyring locked, key not in it") << QStringLiteral("lockedempty") << service << false;
+        QTest::newRow("no keyring") << QStringLiteral("nodefault") << service << false;
+        QTest::newRow("no answer") << QStringLiteral("hang") << service << false;
+        QTest::newRow("no service") << QStringLiteral("none") << service << false;
+        QTest::newRow("key not in the unlocked keyring") << QStringLiteral("open") << service << true;
+        QTest::newRow("key file gone") << QStringLiteral("none") << QStringLiteral("gvsecret1:file:") << false;
     }
 
     void unreadablePasswordIsKept()
     {
         QFETCH(QString, mode);
+        QFETCH(QString, marker);
+        QFETCH(bool, serves);
         QVERIFY(startService(mode));
-        const QString sealed = sealedForService(QStringLiteral("pw"));
+        const QString sealed = sealedWith(marker, QStringLiteral("pw"));
         GvSettingsStore::writeGroup({{QStringLiteral("Version"), 1},
                     {QStringLiteral("WebUserName"), QStringLiteral("user")},
                     {QStringLiteral("WebPassword"), sealed}});
@@ -273,8 +299,10 @@ private slots:
         QVERIFY2(timer.elapsed() < Limit, qPrintable(QStringLiteral("the load took %1 ms").arg(timer.elapsed())));
         QCOMPARE(settings.webUserName(), QStringLiteral("user"));
         QCOMPARE(settings.webPassword(), QString());
-        QVERIFY(!calls().contains(QStringLiteral("Unlock")));
-        QVERIFY(!calls().contains(QStringLiteral("Prompt")));
+        const QStringList asked = calls();
+        QVERIFY2(!asked.contains(QStringLiteral("Unlock")) && !asked.contains(QStringLiteral("Prompt")) &&
+                     !asked.contains(QStringLiteral("CreateCollection")),
+                 qPrintable(asked.join(QLatin1Char(' '))));
 
         settings.setShowDateTime(false);
         settings.save();
@@ -284,7 +312,11 @@ private slots:
         // A new password replaces it.
         settings.setWebPassword(QStringLiteral("new"));
         settings.save();
-        QVERIFY(storedValue(QStringLiteral("WebPassword")).startsWith(QStringLiteral("gvsecret1:file:")));
+        const QString renewed = storedValue(QStringLiteral("WebPassword"));
+        QVERIFY2(renewed.startsWith(serves ? QStringLiteral("gvsecret1:ss:") : QStringLiteral("gvsecret1:file:")),
+                 qPrintable(renewed));
+        if (!serves)
+            QCOMPARE(calls(), asked);
         CSettings read;
         read.load();
         QCOMPARE(read.webPassword(), QStringLiteral("new"));
