@@ -1,5 +1,6 @@
 #include "camerasimulator.h"
 #include "camerasimulatorprocess.h"
+#include "testsupport.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -548,6 +549,34 @@ private slots:
         QVERIFY(!refused.lines().value(1).isEmpty());
         QVERIFY(!camera->recording());
         QCOMPARE(camera->files().size(), 3);
+    }
+
+    // The camera's clock has no zone: a time the machine's zone skips (Berlin's clocks go from
+    // 02:00 to 03:00 that night) is set, taken and listed as it is, in the list's own form.
+    void clockHasNoZone()
+    {
+        const GvTest::TimeZone zone("Europe/Berlin");
+        auto camera = startCamera();
+        QVERIFY(camera);
+        Client client(camera->baseUrl());
+        QVERIFY(client.login().finished);
+        QCOMPARE(client.set("TimeSettings", "2026$03$29$02$30$00").status(), QByteArray("0"));
+        QCOMPARE(client.set("UIMode", "CAMERA").status(), QByteArray("0"));
+        QCOMPARE(client.set("Video", "capture").status(), QByteArray("0"));
+        QVector<ListedFile> files;
+        QVERIFY(readList(client.list().body, &files));
+        QVERIFY2(files.last().time.startsWith(QLatin1String("2026-03-29 02:30:")), qPrintable(files.last().time));
+
+        const QJsonObject added = client.admin("add-file?type=photo&time=2026-03-29%2002:45:07");
+        QCOMPARE(added.value("time").toString(), QStringLiteral("2026-03-29 02:45:07"));
+        const QByteArray xml = client.list().body;
+        QVERIFY2(xml.contains("<name>" + added.value("path").toString().toUtf8()
+                              + "</name>\n        <format>jpeg</format>\n        <size>"),
+                 xml.constData());
+        QVERIFY2(xml.contains("<attr>RW</attr>\n        <time>2026-03-29 02:45:07</time>\n    </file>"), xml.constData());
+        QVERIFY(client.admin("add-file?type=photo&time=2026-03-29T02:45:07").contains("error"));
+        QVERIFY(client.admin("add-file?type=photo&time=2026-02-30%2002:45:07").contains("error"));
+        QCOMPARE(client.value(QStringLiteral("Camera.Total.File.Number")), QByteArray("5"));
     }
 
     void fileListAndThumbnails()
