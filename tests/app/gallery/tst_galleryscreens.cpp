@@ -411,6 +411,30 @@ void tst_GalleryScreens::doubleTapZoomsWhereTapped()
     QTRY_COMPARE_WITH_TIMEOUT(photo->property("status").toInt(), 1, 20000);
     waitForFrame();
     QVERIFY(fits(shown()));
+
+    // Zoomed in on its middle, then as two fingers spreading apart zoom it (touch events are not
+    // sent: Qt keeps a pointer device per touch screen that it never frees, which the leak check
+    // would report): larger, the point between the fingers stays between them.
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier,
+                       view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
+    QTRY_VERIFY(qAbs(zoom() - 2.5) < 0.01);
+    const QRectF before = shown();
+    const QPointF centre(view->width() * 0.4, view->height() * 0.45);
+    const QPointF pinched((centre.x() - before.x()) / before.width(), (centre.y() - before.y()) / before.height());
+    QVERIFY(QMetaObject::invokeMethod(view, "zoomTo", Q_ARG(QVariant, 2.5 * 1.6), Q_ARG(QVariant, centre.x()),
+                                      Q_ARG(QVariant, centre.y()), Q_ARG(QVariant, centre.x()),
+                                      Q_ARG(QVariant, centre.y())));
+    QVERIFY2(qAbs(zoom() - 4) < 0.01, qPrintable(QString::number(zoom())));
+    const QRectF spread = shown();
+    const QPointF kept(spread.x() + spread.width() * pinched.x(), spread.y() + spread.height() * pinched.y());
+    QVERIFY2(qAbs(kept.x() - centre.x()) < 2 && qAbs(kept.y() - centre.y()) < 2,
+             qPrintable(QStringLiteral("%1,%2").arg(kept.x()).arg(kept.y())));
+    // Never more than six times.
+    QVERIFY(QMetaObject::invokeMethod(view, "zoomTo", Q_ARG(QVariant, 40), Q_ARG(QVariant, centre.x()),
+                                      Q_ARG(QVariant, centre.y()), Q_ARG(QVariant, centre.x()),
+                                      Q_ARG(QVariant, centre.y())));
+    QVERIFY2(qAbs(zoom() - 6) < 0.01, qPrintable(QString::number(zoom())));
+    QVERIFY(shown().contains(QRectF(QPointF(), view->size())));
     closeTop();
     QCOMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
     closeTop();
