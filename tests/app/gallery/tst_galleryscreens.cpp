@@ -421,18 +421,20 @@ void tst_GalleryScreens::doubleTapZoomsWhereTapped()
     const QRectF before = shown();
     const QPointF centre(view->width() * 0.4, view->height() * 0.45);
     const QPointF pinched((centre.x() - before.x()) / before.width(), (centre.y() - before.y()) / before.height());
-    QVERIFY(QMetaObject::invokeMethod(view, "zoomTo", Q_ARG(QVariant, 2.5 * 1.6), Q_ARG(QVariant, centre.x()),
-                                      Q_ARG(QVariant, centre.y()), Q_ARG(QVariant, centre.x()),
-                                      Q_ARG(QVariant, centre.y())));
+    // What the pinch does: the view's zoom about the point between the fingers.
+    const auto pinchTo = [view, centre](qreal factor) {
+        return QMetaObject::invokeMethod(view, "zoomTo", Q_ARG(QVariant, factor), Q_ARG(QVariant, centre.x()),
+                                         Q_ARG(QVariant, centre.y()), Q_ARG(QVariant, centre.x()),
+                                         Q_ARG(QVariant, centre.y()));
+    };
+    QVERIFY(pinchTo(2.5 * 1.6));
     QVERIFY2(qAbs(zoom() - 4) < 0.01, qPrintable(QString::number(zoom())));
     const QRectF spread = shown();
     const QPointF kept(spread.x() + spread.width() * pinched.x(), spread.y() + spread.height() * pinched.y());
     QVERIFY2(qAbs(kept.x() - centre.x()) < 2 && qAbs(kept.y() - centre.y()) < 2,
              qPrintable(QStringLiteral("%1,%2").arg(kept.x()).arg(kept.y())));
     // Never more than six times.
-    QVERIFY(QMetaObject::invokeMethod(view, "zoomTo", Q_ARG(QVariant, 40), Q_ARG(QVariant, centre.x()),
-                                      Q_ARG(QVariant, centre.y()), Q_ARG(QVariant, centre.x()),
-                                      Q_ARG(QVariant, centre.y())));
+    QVERIFY(pinchTo(40));
     QVERIFY2(qAbs(zoom() - 6) < 0.01, qPrintable(QString::number(zoom())));
     QVERIFY(shown().contains(QRectF(QPointF(), view->size())));
     closeTop();
