@@ -186,7 +186,7 @@ bool CMediaDownloadHandler::isCopyOf(const QString &path, const CRemoteFileInfo 
     const QFileInfo info(path);
     if (!info.isFile() || info.size() != file.fileSize())
         return false;
-    const QDateTime cameraTime = file.creationTime();
+    const QDateTime cameraTime = file.localCreationTime();
     return !cameraTime.isValid()
            || info.lastModified().toMSecsSinceEpoch() >= cameraTime.toMSecsSinceEpoch() - TimeToleranceMs;
 }

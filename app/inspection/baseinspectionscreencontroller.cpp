@@ -355,7 +355,6 @@ QString CBaseInspectionScreenController::reserveMediaFile(MediaKind kind)
 void CBaseInspectionScreenController::onSurveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto,
                                                            ProjectTypes::ProjectError error)
 {
-    Q_UNUSED(surveyPhoto)
     if (!matchPendingTaskId(m_pendingTaskId, taskId))
         return;
     // The image file exists, but a photo the survey does not list is not "saved" for the user.
@@ -364,7 +363,8 @@ void CBaseInspectionScreenController::onSurveyPhotoCreated(uint taskId, QString 
         emit errorOccurred(projectErrorMessage(error));
         return;
     }
-    emit photoCaptured(fileName);
+    // Told by the name the survey lists: a camera's name it lists already is filed beside it.
+    emit photoCaptured(surveyPhoto ? fileNameOf(surveyPhoto->path()) : fileName);
 }
 
 void CBaseInspectionScreenController::onSurveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo,
@@ -385,7 +385,7 @@ void CBaseInspectionScreenController::onSurveyVideoCreated(uint taskId, QString 
         emit errorOccurred(projectErrorMessage(error));
         return;
     }
-    emit videoRecordingStarted(fileName);
+    emit videoRecordingStarted(surveyVideo ? fileNameOf(surveyVideo->path()) : fileName);
 }
 
 void CBaseInspectionScreenController::continueLastProject()

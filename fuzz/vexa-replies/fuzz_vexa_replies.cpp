@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <time.h>
+
 using namespace Ryn;
 using namespace Ryn::Communication;
 using Ryn::Multimedia::CRemoteFileInfo;
@@ -37,6 +39,14 @@ void checkCameraUrl(const QString &text, bool query)
 }
 
 } // namespace
+
+// A zone whose clocks skip an hour: no camera time may be lost to it.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -66,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const CRemoteFileInfo &file : files) {
         check(!file.fileName().isEmpty());
         check(file.creationTime().isValid());
+        check(file.creationTime().timeSpec() == Qt::UTC);
+        check(file.localCreationTime().isValid());
         check(file.fileSize() >= 0);
         check(file.fileType() != RemoteMediaTypes::FileTypeUnknown);
         checkCameraUrl(file.fileUrl(), false);

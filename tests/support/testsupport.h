@@ -13,6 +13,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace GvTest {
 
@@ -107,6 +108,40 @@ private:
     rlimit m_saved{};
     sighandler_t m_savedHandler = nullptr;
     bool m_active = false;
+};
+
+// The process's local time zone set to zone (a TZ value such as "Europe/Berlin"), the previous
+// one restored when the guard ends.
+class TimeZone
+{
+public:
+    explicit TimeZone(const QByteArray &zone)
+        : m_saved(qgetenv("TZ"))
+        , m_wasSet(qEnvironmentVariableIsSet("TZ"))
+    {
+        set(zone);
+    }
+    ~TimeZone()
+    {
+        if (m_wasSet)
+            set(m_saved);
+        else {
+            qunsetenv("TZ");
+            tzset();
+        }
+    }
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+    static void set(const QByteArray &zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_wasSet = false;
 };
 
 } // namespace GvTest

@@ -122,6 +122,7 @@ private slots:
     void downloadedFileStaysOnTheTablet();
     void cameraFileOfAListedNameIsListedBeside_data();
     void cameraFileOfAListedNameIsListedBeside();
+    void cameraTimeTheTabletsZoneSkipsIsKept();
 
 private:
     CServiceRegistry services() const;
@@ -922,17 +923,7 @@ void tst_CameraGallery::downloadedFileStaysOnTheTablet()
 {
     QFETCH(QString, change);
     QFETCH(bool, onTablet);
-    const QByteArray zone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const auto restoreZone = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
-    qputenv("TZ", "GVA-2");
-    tzset();
+    const GvTest::TimeZone zone("GVA-2");
 
     CRemoteGalleryScreenController controller(services());
     QVERIFY(listCard(controller));
@@ -949,8 +940,7 @@ void tst_CameraGallery::downloadedFileStaysOnTheTablet()
     } else if (change == QLatin1String("edit")) {
         QVERIFY(GvTest::writeFile(photo, downloaded.left(downloaded.size() / 2)));
     } else if (change == QLatin1String("zone")) {
-        qputenv("TZ", "GVB+5");
-        tzset();
+        GvTest::TimeZone::set("GVB+5");
     } else {
         m_camera->formatCard();
         CameraSimulator::FileInfo added;
@@ -1057,6 +1047,58 @@ void tst_CameraGallery::cameraFileOfAListedNameIsListedBeside()
     QCOMPARE(states().value("IMG_0001_1.JPG"), int(GalleryTypes::FileStateStoredLocally));
     QVERIFY(listCard(camera));
     QCOMPARE(stateOf(camera, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
+}
+
+// A photo taken at 02:30 on the night Berlin's clocks go from 02:00 to 03:00, on a tablet in
+// Berlin: the camera's time is no time of the tablet's zone. It stays the camera's time in the
+// list, the day's group and the download's record, and its copy stays on the tablet at the next
+// listings, so downloading it again keeps no second copy.
+void tst_CameraGallery::cameraTimeTheTabletsZoneSkipsIsKept()
+{
+    const GvTest::TimeZone zone("Europe/Berlin");
+    const QString cameraTime = QStringLiteral("2026-03-29 02:30:00");
+    CameraSimulator::FileInfo added;
+    QVERIFY(m_camera->addFile(false, cameraTime, &added));
+    QCOMPARE(added.time, cameraTime);
+    const SurveyPtr survey = m_project->surveys().first();
+    QSignalSpy filed(m_projects, &CProjectService::surveyPhotoCreated);
+    m_projects->createSurveyPhoto(m_project, survey, added.name, QString(), qQNaN(), qQNaN(), qQNaN());
+    QVERIFY(filed.wait(Wait));
+
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    const auto provider = controller.provider();
+    int index = -1;
+    for (int i = 0; i < provider->files().size(); ++i) {
+        if (provider->files().at(i).fileName() == added.name)
+            index = i;
+    }
+    QVERIFY(index >= 0);
+    QCOMPARE(provider->creationTime(index).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), cameraTime);
+    const int day = provider->sectionOfFile().value(index);
+    QCOMPARE(provider->sectionTitle(day), QLocale().toString(QDate(2026, 3, 29), QLocale::LongFormat));
+    QCOMPARE(provider->section(day).size(), 1);
+
+    QVERIFY(download(controller, {added.name}));
+    const QString photo = m_projectPath + QStringLiteral("Photos/") + added.name;
+    QVERIFY(waitForRecordedDownload(QStringLiteral("Photos/") + added.name));
+    QVERIFY(readAll(m_projectPath + QStringLiteral("project.xml")).contains("camera-time=\"2026-03-29 02:30:00\""));
+    QCOMPARE(readAll(photo), m_camera->fileData(added.path));
+    // The copy's time: 02:30 as a clock not yet put forward reads it.
+    QCOMPARE(QFileInfo(photo).lastModified().toUTC(), QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC));
+
+    // Listed again in a later second, it is still the copy on the tablet.
+    const qint64 downloaded = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(GvTest::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > downloaded; }, 5000));
+    QVERIFY(listCard(controller));
+    QCOMPARE(stateOf(controller, added.name), int(GalleryTypes::FileStateStoredLocally));
+    selectByName(controller, {added.name});
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString());
+    QVERIFY(GvTest::waitUntil([] { return !CRynSystemsLibrary::remoteMediaStorage()->activeDownload(); }, Wait));
+    QCOMPARE(started.count(), 0);
+    QVERIFY(controller.takeDownloadNotice().isEmpty());
+    QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files | QDir::Hidden), QStringList{added.name});
 }
 
 QTEST_GUILESS_MAIN(tst_CameraGallery)

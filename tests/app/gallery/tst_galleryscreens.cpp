@@ -97,6 +97,8 @@ private slots:
     void surveyGallery();
     void mediaViewOfAPhoto_data();
     void mediaViewOfAPhoto();
+    void doubleTapZoomsWhereTapped_data();
+    void doubleTapZoomsWhereTapped();
     void editedPhotoIsShownAfresh();
     void mediaViewOfAPlayingVideo_data();
     void mediaViewOfAPlayingVideo();
@@ -337,6 +339,104 @@ void tst_GalleryScreens::mediaViewOfAPhoto()
     // The strip moves to another photo.
     click(item(QStringLiteral("stripItem_3")));
     QTRY_VERIFY(topScreen()->property("captionText").toString().endsWith(QLatin1String("10-02_0001.jpg")));
+    closeTop();
+    QCOMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
+    closeTop();
+}
+
+void tst_GalleryScreens::doubleTapZoomsWhereTapped_data()
+{
+    surveyGallery_data();
+}
+
+// The survey gallery takes double taps (on camera files), so the second tap of a double tap on a
+// tablet photo lands on the media view the first one opened: the view shows the photo whole. A
+// double tap in the view zooms in with the tapped point in the middle, the next one shows it whole
+// again; another photo of the strip is shown whole.
+void tst_GalleryScreens::doubleTapZoomsWhereTapped()
+{
+    QFETCH(QSize, size);
+    QVERIFY(resize(size));
+    QVERIFY(open(QStringLiteral("surveyGallery"), 0));
+    QVERIFY(waitForThumbnails(QStringLiteral("mediaItem_"), 3));
+    doubleClick(gridItem(2));
+    QTRY_COMPARE(topKey(), QStringLiteral("MediaViewScreen"));
+    QQuickItem *photo = item(QStringLiteral("photo"));
+    QQuickItem *view = item(QStringLiteral("photoView"));
+    QVERIFY(photo && view);
+    QTRY_COMPARE_WITH_TIMEOUT(photo->property("status").toInt(), 1, 20000);
+    QVERIFY(waitForThumbnails(QStringLiteral("stripItem_"), 4));
+    waitForFrame();
+    // Where the photo shows in the view, and how much larger than whole.
+    const auto shown = [photo, view] { return photo->mapRectToItem(view, QRectF(QPointF(), photo->size())); };
+    const auto fits = [view](const QRectF &rect) {
+        return rect.left() > -1 && rect.top() > -1 && rect.right() < view->width() + 1
+               && rect.bottom() < view->height() + 1
+               && (qAbs(rect.width() - view->width()) < 1 || qAbs(rect.height() - view->height()) < 1)
+               && qAbs(rect.center().x() - view->width() / 2) < 1 && qAbs(rect.center().y() - view->height() / 2) < 1;
+    };
+    const QRectF whole = shown();
+    const auto zoom = [&] { return shown().width() / whole.width(); };
+    QVERIFY2(fits(whole), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                         .arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height())
+                                         .arg(view->width()).arg(view->height())));
+    if (size.width() == 2560)
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-opened-by-a-double-tap"));
+
+    // A double tap right of and above the middle: that point of the photo comes to the middle.
+    const QPointF share(0.62, 0.4);
+    const QPointF tapped = view->mapToScene(
+        QPointF(whole.x() + whole.width() * share.x(), whole.y() + whole.height() * share.y()));
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, tapped.toPoint());
+    QTRY_VERIFY(qAbs(zoom() - 2.5) < 0.01);
+    waitForFrame();
+    const QRectF zoomed = shown();
+    const QPointF middle(zoomed.x() + zoomed.width() * share.x(), zoomed.y() + zoomed.height() * share.y());
+    QVERIFY2(qAbs(middle.x() - view->width() / 2) < 3 && qAbs(middle.y() - view->height() / 2) < 3,
+             qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(middle.x()).arg(middle.y()).arg(view->width()).arg(view->height())));
+    // No black beside a photo wider and higher than the view.
+    QVERIFY(zoomed.contains(QRectF(QPointF(), view->size())));
+    if (size.width() == 2560)
+        VERIFY_CHECKED_SCREENSHOT(QStringLiteral("gallery-MediaViewScreen-zoomed-by-a-double-tap"));
+
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier,
+                       view->mapToScene(QPointF(view->width() / 4, view->height() / 4)).toPoint());
+    QTRY_VERIFY(fits(shown()));
+
+    // Zoomed in again, the strip's next photo shows whole.
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier, tapped.toPoint());
+    QTRY_VERIFY(qAbs(zoom() - 2.5) < 0.01);
+    click(item(QStringLiteral("stripItem_3")));
+    QTRY_VERIFY(topScreen()->property("captionText").toString().endsWith(QLatin1String("10-02_0001.jpg")));
+    QTRY_COMPARE_WITH_TIMEOUT(photo->property("status").toInt(), 1, 20000);
+    waitForFrame();
+    QVERIFY(fits(shown()));
+
+    // Zoomed in on its middle, then as two fingers spreading apart zoom it (touch events are not
+    // sent: Qt keeps a pointer device per touch screen that it never frees, which the leak check
+    // would report): larger, the point between the fingers stays between them.
+    QTest::mouseDClick(window(), Qt::LeftButton, Qt::NoModifier,
+                       view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint());
+    QTRY_VERIFY(qAbs(zoom() - 2.5) < 0.01);
+    const QRectF before = shown();
+    const QPointF centre(view->width() * 0.4, view->height() * 0.45);
+    const QPointF pinched((centre.x() - before.x()) / before.width(), (centre.y() - before.y()) / before.height());
+    // What the pinch does: the view's zoom about the point between the fingers.
+    const auto pinchTo = [view, centre](qreal factor) {
+        return QMetaObject::invokeMethod(view, "zoomTo", Q_ARG(QVariant, factor), Q_ARG(QVariant, centre.x()),
+                                         Q_ARG(QVariant, centre.y()), Q_ARG(QVariant, centre.x()),
+                                         Q_ARG(QVariant, centre.y()));
+    };
+    QVERIFY(pinchTo(2.5 * 1.6));
+    QVERIFY2(qAbs(zoom() - 4) < 0.01, qPrintable(QString::number(zoom())));
+    const QRectF spread = shown();
+    const QPointF kept(spread.x() + spread.width() * pinched.x(), spread.y() + spread.height() * pinched.y());
+    QVERIFY2(qAbs(kept.x() - centre.x()) < 2 && qAbs(kept.y() - centre.y()) < 2,
+             qPrintable(QStringLiteral("%1,%2").arg(kept.x()).arg(kept.y())));
+    // Never more than six times.
+    QVERIFY(pinchTo(40));
+    QVERIFY2(qAbs(zoom() - 6) < 0.01, qPrintable(QString::number(zoom())));
+    QVERIFY(shown().contains(QRectF(QPointF(), view->size())));
     closeTop();
     QCOMPARE(topKey(), QStringLiteral("SurveyGalleryScreen"));
     closeTop();

@@ -222,6 +222,30 @@ private slots:
         }
     }
 
+    // The camera's counter started again: its new IMG_0007.JPG is filed beside the survey's first
+    // as IMG_0007_1.JPG, and announced by that name, not by the older photo's.
+    void cameraMediaAreAnnouncedByTheNameTheSurveyLists()
+    {
+        QVERIFY(m_fixture->openProjectWithSurvey());
+        CXWInspectionScreenController controller;
+        QSignalSpy photos(&controller, &CBaseInspectionScreenController::photoCaptured);
+        QSignalSpy videos(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+        for (int taken = 1; taken <= 2; ++taken) {
+            emit CRynSystemsLibrary::remoteMediaCapture()->photoCaptured(QStringLiteral("IMG_0007.JPG"));
+            QTRY_COMPARE(photos.count(), taken);
+            emit CRynSystemsLibrary::remoteMediaCapture()->videoRecordingStarted(QStringLiteral("VID_0008.MP4"));
+            QTRY_COMPARE(videos.count(), taken);
+            emit CRynSystemsLibrary::remoteMediaCapture()->videoRecordingStopped();
+        }
+        QCOMPARE(photos.at(0).first().toString(), QStringLiteral("IMG_0007.JPG"));
+        QCOMPARE(photos.at(1).first().toString(), QStringLiteral("IMG_0007_1.JPG"));
+        QCOMPARE(videos.at(0).first().toString(), QStringLiteral("VID_0008.MP4"));
+        QCOMPARE(videos.at(1).first().toString(), QStringLiteral("VID_0008_1.MP4"));
+        const QString xml = m_fixture->projectXml();
+        QVERIFY2(xml.contains(QStringLiteral("Photos/IMG_0007_1.JPG")), qPrintable(xml));
+        QVERIFY2(xml.contains(QStringLiteral("VID_0008_1.MP4")), qPrintable(xml));
+    }
+
     // A recording the camera names only when it stops is announced at its start and filed then.
     void aLateNamedRecordingIsFiledWhenNamed_data() { cameraMediaAreFiled_data(); }
 

@@ -1,5 +1,6 @@
 #include "camerasimulator.h"
 #include "camerasimulatorprocess.h"
+#include "testsupport.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -451,21 +452,58 @@ private slots:
             QCOMPARE(QString::fromUtf8(client.value(infoName)), stored);
     }
 
+    // The camera's clock has no zone: also a time the machine's zone skips (Berlin's clocks go
+    // from 02:00 to 03:00 that night) is set and listed as it is.
+    void clockGivesNewFilesTheirTime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QDateTime>("set");
+        QTest::newRow("a winter afternoon") << QByteArray("UTC") << QByteArray("2021$03$02$14$05$09")
+                                            << QDateTime(QDate(2021, 3, 2), QTime(14, 5, 9), Qt::UTC);
+        QTest::newRow("an hour the machine's zone skips") << QByteArray("Europe/Berlin") << QByteArray("2026$03$29$02$30$00")
+                                                          << QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC);
+    }
+
     void clockGivesNewFilesTheirTime()
     {
+        QFETCH(QByteArray, zone);
+        QFETCH(QByteArray, setting);
+        QFETCH(QDateTime, set);
+        const GvTest::TimeZone machineZone(zone);
         auto camera = startCamera();
         QVERIFY(camera);
         Client client(camera->baseUrl());
         QVERIFY(client.login().finished);
-        QCOMPARE(client.set("TimeSettings", "2021$03$02$14$05$09").status(), QByteArray("0"));
+        QCOMPARE(client.set("TimeSettings", setting).status(), QByteArray("0"));
         QCOMPARE(client.set("UIMode", "CAMERA").status(), QByteArray("0"));
         QCOMPARE(client.set("Video", "capture").status(), QByteArray("0"));
         QVector<ListedFile> files;
         QVERIFY(readList(client.list().body, &files));
         QCOMPARE(files.size(), 4);
-        const QDateTime time = QDateTime::fromString(files.last().time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        const QDateTime set(QDate(2021, 3, 2), QTime(14, 5, 9));
-        QVERIFY2(time >= set && time < set.addSecs(60), qPrintable(files.last().time));
+        const QDateTime time(QDate::fromString(files.last().time.left(10), QStringLiteral("yyyy-MM-dd")),
+                             QTime::fromString(files.last().time.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC);
+        QVERIFY2(files.last().time.size() == 19 && time >= set && time < set.addSecs(60), qPrintable(files.last().time));
+    }
+
+    // A file added at a given time is listed with it, in the list's own form.
+    void addedFileTakesTheGivenTime()
+    {
+        const GvTest::TimeZone zone("Europe/Berlin");
+        auto camera = startCamera();
+        QVERIFY(camera);
+        Client client(camera->baseUrl());
+        QVERIFY(client.login().finished);
+        const QJsonObject added = client.admin("add-file?type=photo&time=2026-03-29%2002:45:07");
+        QCOMPARE(added.value("time").toString(), QStringLiteral("2026-03-29 02:45:07"));
+        const QByteArray xml = client.list().body;
+        QVERIFY2(xml.contains("<name>" + added.value("path").toString().toUtf8()
+                              + "</name>\n        <format>jpeg</format>\n        <size>"),
+                 xml.constData());
+        QVERIFY2(xml.contains("<attr>RW</attr>\n        <time>2026-03-29 02:45:07</time>\n    </file>"), xml.constData());
+        QVERIFY(client.admin("add-file?type=photo&time=2026-03-29T02:45:07").contains("error"));
+        QVERIFY(client.admin("add-file?type=photo&time=2026-02-30%2002:45:07").contains("error"));
+        QCOMPARE(client.value(QStringLiteral("Camera.Total.File.Number")), QByteArray("4"));
     }
 
     void recordAndCapture()

@@ -218,12 +218,29 @@ int CameraModel::alert() const
 
 QDateTime CameraModel::todayStart() const
 {
-    return clock().date().startOfDay().addSecs(1);
+    return QDateTime(clock().date(), QTime(0, 0, 1), Qt::UTC);
 }
 
 QDateTime CameraModel::clock() const
 {
-    return QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
+    return wallClockNow().addMSecs(m_clockOffsetMs);
+}
+
+QDateTime CameraModel::wallClockNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
+QDateTime CameraModel::wallClockTime(const QString &text, QChar separator, const QString &dateFormat,
+                                     const QString &timeFormat)
+{
+    const int at = text.indexOf(separator, dateFormat.size());
+    if (at != dateFormat.size())
+        return QDateTime();
+    const QDate date = QDate::fromString(text.left(at), dateFormat);
+    const QTime time = QTime::fromString(text.mid(at + 1), timeFormat);
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
 int CameraModel::applySetting(const QString &property, const QString &value, QString *reason)
@@ -245,12 +262,13 @@ int CameraModel::applySetting(const QString &property, const QString &value, QSt
     case Kind::Action:
         return applyAction(value, reason);
     case Kind::Clock: {
-        const QDateTime time = QDateTime::fromString(value, QStringLiteral("yyyy$MM$dd$HH$mm$ss"));
+        const QDateTime time = wallClockTime(value, QLatin1Char('$'), QStringLiteral("yyyy$MM$dd"),
+                                             QStringLiteral("HH$mm$ss"));
         if (!time.isValid()) {
             *reason = QStringLiteral("invalid date and time");
             return StatusError;
         }
-        m_clockOffsetMs = QDateTime::currentDateTime().msecsTo(time);
+        m_clockOffsetMs = wallClockNow().msecsTo(time);
         return StatusOk;
     }
     case Kind::Choice:
@@ -386,9 +404,12 @@ bool CameraModel::addInitialFiles(int photos, int videos, QString *errorMessage)
     return true;
 }
 
-const CameraModel::File *CameraModel::addFile(bool video, QString *errorMessage)
+const CameraModel::File *CameraModel::addFile(bool video, const QDateTime &time, QString *errorMessage)
 {
-    return store(video, m_nextNumber++, errorMessage);
+    const File *file = store(video, m_nextNumber++, errorMessage);
+    if (file && time.isValid())
+        m_files.last().time = time;
+    return file;
 }
 
 QVector<const CameraModel::File *> CameraModel::files() const

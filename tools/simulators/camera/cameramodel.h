@@ -55,8 +55,9 @@ public:
 
     // Puts files on the card as if they had been taken before, oldest first, photos then videos.
     bool addInitialFiles(int photos, int videos, QString *errorMessage);
-    // Takes a photo or a whole video now, outside of the camera's rules (for tests).
-    const File *addFile(bool video, QString *errorMessage);
+    // Takes a photo or a whole video now, outside of the camera's rules (for tests); with a valid
+    // time, the file carries that time instead of the clock's.
+    const File *addFile(bool video, const QDateTime &time, QString *errorMessage);
 
     // Every property name the camera answers, in the order of its property table.
     static QStringList propertyNames();
@@ -75,7 +76,13 @@ public:
     qint64 recordingMs() const;
     int alert() const;
     qint64 remainingMiB() const { return m_remainingMiB; }
+    // The camera's clock has no zone: its times are date and time fields, carried as UTC.
     QDateTime clock() const;
+    // The date and time the tablet's clock shows now, as the camera's clock would show them.
+    static QDateTime wallClockNow();
+    // A date, the separator and a time, read without a zone; invalid when the text is none.
+    static QDateTime wallClockTime(const QString &text, QChar separator, const QString &dateFormat,
+                                   const QString &timeFormat);
     // A second into the camera clock's day.
     QDateTime todayStart() const;
 

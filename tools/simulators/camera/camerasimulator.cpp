@@ -379,12 +379,27 @@ QByteArray CameraSimulator::thumbnailData(const QString &path) const
 
 bool CameraSimulator::addFile(bool video, FileInfo *added, QString *errorMessage)
 {
+    return addFile(video, QString(), added, errorMessage);
+}
+
+bool CameraSimulator::addFile(bool video, const QString &time, FileInfo *added, QString *errorMessage)
+{
     if (!m_model) {
         if (errorMessage)
             *errorMessage = QStringLiteral("not started");
         return false;
     }
-    const CameraModel::File *file = m_model->addFile(video, errorMessage);
+    QDateTime taken;
+    if (!time.isEmpty()) {
+        taken = CameraModel::wallClockTime(time, QLatin1Char(' '), QStringLiteral("yyyy-MM-dd"),
+                                           QStringLiteral("HH:mm:ss"));
+        if (!taken.isValid()) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("time is yyyy-MM-dd HH:mm:ss");
+            return false;
+        }
+    }
+    const CameraModel::File *file = m_model->addFile(video, taken, errorMessage);
     if (file && added)
         *added = toInfo(*file);
     return file != nullptr;
@@ -780,8 +795,8 @@ HttpResponse CameraSimulator::answerAdmin(const HttpRequest &request)
             return error(QStringLiteral("type is photo or video"));
         FileInfo added;
         QString problem;
-        if (!addFile(type == QLatin1String("video"), &added, &problem))
-            return error(problem, 500);
+        if (!addFile(type == QLatin1String("video"), item("time"), &added, &problem))
+            return error(problem, problem.startsWith(QLatin1String("time ")) ? 400 : 500);
         return json(toJson(added));
     }
     return error(QStringLiteral("no such route"), 404);
@@ -860,7 +875,7 @@ struct OptionSet
             "then serves until SIGINT or SIGTERM.\n"
             "Routes for tests below /_sim/: state, log[?since=N], clear-log, "
             "fault?name=N&on=1&count=C&match=T&value=V, clear-faults, set?NAME=VALUE, "
-            "login?mode=M, expire-sessions, add-file?type=photo|video, format-card."));
+            "login?mode=M, expire-sessions, add-file?type=photo|video[&time=yyyy-MM-dd HH:mm:ss], format-card."));
         parser.addOptions({address, port, user, password, login, photos, videos, photoSize, videoSize, videoSeconds,
                            fileSize, videoRotation, set, fault, noRtsp, rtspPort, rtspSize, verbose, help});
     }

@@ -165,6 +165,8 @@ public:
     QByteArray thumbnailData(const QString &path) const;
     // Puts a new photo or video on the card, as if the camera had taken it.
     bool addFile(bool video, FileInfo *added = nullptr, QString *errorMessage = nullptr);
+    // The same, taken at the time given as the camera lists it ("yyyy-MM-dd HH:mm:ss", no zone).
+    bool addFile(bool video, const QString &time, FileInfo *added = nullptr, QString *errorMessage = nullptr);
     // Empties the card and starts its file counter again at 1 (a formatted card, or a second camera).
     void formatCard();
 

@@ -57,6 +57,8 @@ FullScreen {
             screen.announce(tr.msg("PhotoCaptured", "Saved photo to: {0}", [fileSystemHelper.fileNameFromPath(fileName)]))
         }
         onFileUrlChanged: {
+            // Another item is shown whole.
+            photoView.resetZoom()
             if (controller.videoUrl.toString() !== screen._shownVideo)
                 screen.startVideo()
         }
@@ -218,26 +220,66 @@ FullScreen {
             objectName: "photoView"
             anchors.fill: parent
             visible: screen.photoDisplayed
-            contentWidth: Math.max(width, photoFrame.width * photoFrame.scale)
-            contentHeight: Math.max(height, photoFrame.height * photoFrame.scale)
             boundsBehavior: Flickable.StopAtBounds
+
+            // 1 shows the whole photo.
+            property real zoom: 1
+            readonly property real maximumZoom: 6
+            readonly property real doubleTapZoom: 2.5
+            // The photo's scale at zoom 1: the whole photo fits the view.
+            readonly property real fit: photo.implicitWidth > 0 && photo.implicitHeight > 0
+                                        ? Math.min(width / photo.implicitWidth, height / photo.implicitHeight) : 0
+            contentWidth: contentWidthAt(zoom)
+            contentHeight: contentHeightAt(zoom)
+
+            function contentWidthAt(z) { return Math.max(width, photo.implicitWidth * fit * z) }
+            function contentHeightAt(z) { return Math.max(height, photo.implicitHeight * fit * z) }
+
+            // Zooms to the factor, the photo's point at (x, y) of the view moved to (toX, toY) of the
+            // view as far as the photo reaches.
+            function zoomTo(factor, x, y, toX, toY) {
+                var z = Math.max(1, Math.min(maximumZoom, factor))
+                var oldWidth = photo.implicitWidth * fit * zoom
+                var oldHeight = photo.implicitHeight * fit * zoom
+                if (oldWidth <= 0 || oldHeight <= 0)
+                    return
+                // Where the point is on the photo, as shares of its size.
+                var u = (contentX + x - (contentWidth - oldWidth) / 2) / oldWidth
+                var v = (contentY + y - (contentHeight - oldHeight) / 2) / oldHeight
+                var newWidth = photo.implicitWidth * fit * z
+                var newHeight = photo.implicitHeight * fit * z
+                zoom = z
+                keepInView((contentWidthAt(z) - newWidth) / 2 + u * newWidth - toX,
+                           (contentHeightAt(z) - newHeight) / 2 + v * newHeight - toY)
+            }
+
+            function keepInView(left, top) {
+                contentX = Math.max(0, Math.min(contentWidth - width, left))
+                contentY = Math.max(0, Math.min(contentHeight - height, top))
+            }
+
+            function resetZoom() {
+                cancelFlick()
+                zoom = 1
+                keepInView(0, 0)
+            }
+
+            onWidthChanged: keepInView(contentX, contentY)
+            onHeightChanged: keepInView(contentX, contentY)
 
             Item {
                 id: photoFrame
-                width: photoView.width
-                height: photoView.height
-                transformOrigin: Item.TopLeft
+                width: photoView.contentWidth
+                height: photoView.contentHeight
 
                 // Fitted by hand: an image that fits itself is decoded at the full requested size,
                 // scaling a small photo up to many times its memory.
                 Image {
                     id: photo
                     objectName: "photo"
-                    readonly property real fit: implicitWidth > 0 && implicitHeight > 0
-                                                ? Math.min(photoFrame.width / implicitWidth, photoFrame.height / implicitHeight) : 0
                     anchors.centerIn: parent
-                    width: implicitWidth * fit
-                    height: implicitHeight * fit
+                    width: implicitWidth * photoView.fit * photoView.zoom
+                    height: implicitHeight * photoView.fit * photoView.zoom
                     fillMode: Image.Stretch
                     asynchronous: true
                     cache: false
@@ -257,12 +299,35 @@ FullScreen {
 
             PinchArea {
                 anchors.fill: parent
-                pinch.target: photoFrame
-                pinch.minimumScale: 1
-                pinch.maximumScale: 6
+                property real startZoom: 1
+                onPinchStarted: startZoom = photoView.zoom
+                // The point between the fingers stays between them.
+                onPinchUpdated: {
+                    var at = mapToItem(photoView, pinch.center.x, pinch.center.y)
+                    photoView.zoomTo(startZoom * pinch.scale, at.x, at.y, at.x, at.y)
+                }
+
                 MouseArea {
+                    objectName: "photoTapArea"
                     anchors.fill: parent
-                    onDoubleClicked: photoFrame.scale = photoFrame.scale > 1 ? 1 : 2.5
+                    // A double tap whose first tap opened this view (the gallery's) zooms nothing:
+                    // only a press this area saw just before counts as the first tap.
+                    property double lastPress: 0
+                    property double pressBefore: 0
+                    onPressed: {
+                        pressBefore = lastPress
+                        lastPress = Date.now()
+                    }
+                    onDoubleClicked: {
+                        if (lastPress - pressBefore > Qt.styleHints.mouseDoubleClickInterval)
+                            return
+                        if (photoView.zoom > 1) {
+                            photoView.resetZoom()
+                            return
+                        }
+                        var at = mapToItem(photoView, mouse.x, mouse.y)
+                        photoView.zoomTo(photoView.doubleTapZoom, at.x, at.y, photoView.width / 2, photoView.height / 2)
+                    }
                 }
             }
         }

@@ -84,12 +84,27 @@ void readSize(QXmlStreamReader &reader, FileEntry &entry)
     entry.size = size;
 }
 
+// The camera's clock has no zone: its date and time are kept as it gives them. Read in the tablet's
+// zone, a time of the hour the clocks skip would be no time at all.
+QDateTime cameraTime(const QString &text)
+{
+    const int space = text.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return QDateTime();
+    const QDate date = QDate::fromString(text.left(space), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(space + 1), QStringLiteral("hh:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return CRemoteFileInfo::cameraTime(date, time);
+}
+
 void readTime(QXmlStreamReader &reader, FileEntry &entry)
 {
     const QString text = reader.readElementText();
-    entry.time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    entry.time = cameraTime(text);
     if (!entry.time.isValid()) {
-        entry.time = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTime();
+        entry.time = CRemoteFileInfo::cameraTime(now.date(), now.time());
         Quelto::Logging::CLogger::logMessage(
             Quelto::Logging::CLogger::LogLevelInformation, LogCategory,
             QStringLiteral("File list parser - invalid date detected - %1 %2.").arg(printable(entry.fileName),

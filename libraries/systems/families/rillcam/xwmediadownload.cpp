@@ -335,8 +335,8 @@ bool CXWMediaDownload::completeCurrentFile()
     }
     // The copy carries the camera's time: with its size it tells the copy from a different file of
     // the same name (a camera whose counter started again).
-    if (file.creationTime().isValid()
-        && !m_temporaryFile->file().setFileTime(file.creationTime(), QFileDevice::FileModificationTime))
+    const QDateTime fileTime = file.localCreationTime();
+    if (fileTime.isValid() && !m_temporaryFile->file().setFileTime(fileTime, QFileDevice::FileModificationTime))
         logWarning(QStringLiteral("Cannot give %1 the camera's time: %2").arg(target, m_temporaryFile->file().errorString()));
     // Replaces a file the user agreed to overwrite in one step, only once the new one is whole and on
     // the disk; the next file comes meanwhile.

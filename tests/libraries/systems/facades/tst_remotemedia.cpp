@@ -123,6 +123,18 @@ void TestRemoteMedia::fileInfoValues()
     QCOMPARE(video.creationTime(), created);
     QCOMPARE(video.fileSize(), 5000000000LL);
     QCOMPARE(video.fileType(), RemoteMediaTypes::FileTypeVideo);
+
+    // The camera's date and time stay as given, whatever zone they came in; even one the
+    // tablet's zone skips. A copy carries them as a clock not yet put forward would read them.
+    const GvTest::TimeZone zone("Europe/Berlin");
+    const CRemoteFileInfo skipped(QStringLiteral("b.jpg"), QStringLiteral("http://192.72.1.1/V/b.jpg"),
+                                  QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::LocalTime), 1,
+                                  RemoteMediaTypes::FileTypePhoto);
+    QCOMPARE(skipped.creationTime(), QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC));
+    QCOMPARE(skipped.localCreationTime(), QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC));
+    QCOMPARE(skipped.localCreationTime().time(), QTime(3, 30));
+    QCOMPARE(video.localCreationTime(), QDateTime(QDate(2026, 1, 2), QTime(2, 4, 5), Qt::UTC));
+    QVERIFY(CRemoteFileInfo().localCreationTime().isNull());
 }
 
 void TestRemoteMedia::setterSignalsOnlyChanges_data()

@@ -250,19 +250,57 @@ private slots:
         QCOMPARE(log.count(), logLines);
     }
 
+    // The camera's clock has no zone: its time is kept as it gives it, also on a tablet whose zone
+    // skips or repeats that hour. A copy carries the moment the tablet's clock showed that time.
+    void fileListValues_data()
+    {
+        QTest::addColumn<QByteArray>("time");
+        QTest::addColumn<QDateTime>("copyTime"); // in UTC
+        QTest::newRow("a winter afternoon") << QByteArray("2021-03-02 14:05:09")
+                                            << QDateTime(QDate(2021, 3, 2), QTime(13, 5, 9), Qt::UTC);
+        QTest::newRow("the hour the clocks skip") << QByteArray("2026-03-29 02:30:00")
+                                                  << QDateTime(QDate(2026, 3, 29), QTime(1, 30), Qt::UTC);
+        QTest::newRow("the hour the clocks repeat") << QByteArray("2026-10-25 02:30:00")
+                                                    << QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC);
+        QTest::newRow("just before midnight") << QByteArray("2026-03-28 23:59:59")
+                                              << QDateTime(QDate(2026, 3, 28), QTime(22, 59, 59), Qt::UTC);
+    }
+
     void fileListValues()
     {
+        QFETCH(QByteArray, time);
+        QFETCH(QDateTime, copyTime);
+        const GvTest::TimeZone zone("Europe/Berlin");
+        GvTest::LogCapture log;
         QVector<CRemoteFileInfo> files;
-        QVERIFY(readVexaFileList(listDocument(fileElement("/SD/DCIM/100MEDIA/VID_0002.MP4", "mp4", "10000000",
-                                                      "2021-03-02 14:05:09")),
+        QVERIFY(readVexaFileList(listDocument(fileElement("/SD/DCIM/100MEDIA/VID_0002.MP4", "mp4", "10000000", time)),
                                  &files));
         QCOMPARE(files.size(), 1);
         const CRemoteFileInfo &file = files.first();
         QCOMPARE(file.fileName(), QStringLiteral("VID_0002.MP4"));
         QCOMPARE(file.fileUrl(), QStringLiteral("http://192.72.1.1/SD/DCIM/100MEDIA/VID_0002.MP4"));
-        QCOMPARE(file.creationTime(), QDateTime(QDate(2021, 3, 2), QTime(14, 5, 9)));
+        QVERIFY(file.creationTime().isValid());
+        QCOMPARE(file.creationTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::fromLatin1(time));
+        QCOMPARE(file.creationTime().date(), QDate::fromString(QString::fromLatin1(time).left(10), Qt::ISODate));
+        QCOMPARE(file.localCreationTime().toUTC(), copyTime);
         QCOMPARE(file.fileSize(), Q_INT64_C(10000000));
         QCOMPARE(file.fileType(), RemoteMediaTypes::FileTypeVideo);
+        QCOMPARE(log.count(), 0);
+    }
+
+    // Only a text that is no date falls back to the tablet's clock.
+    void fileListTimeThatIsNoDate()
+    {
+        const GvTest::TimeZone zone("Europe/Berlin");
+        GvTest::LogCapture log;
+        QVector<CRemoteFileInfo> files;
+        const QDateTime before = QDateTime::currentDateTime();
+        QVERIFY(readVexaFileList(listDocument(fileElement("/SD/A.JPG", "jpeg", "5", "2021-03-02T14:05:09")), &files));
+        QCOMPARE(files.size(), 1);
+        const QDateTime listed = files.first().creationTime();
+        QVERIFY(listed.isValid());
+        QVERIFY2(qAbs(before.secsTo(files.first().localCreationTime())) <= 5, qPrintable(listed.toString()));
+        QVERIFY(log.contains(QStringLiteral("File list parser - invalid date detected - A.JPG 2021-03-02T14:05:09.")));
     }
 
     void fileListCommand_data()
