@@ -532,8 +532,10 @@ void TestInspectionCapture::continuingTheLastProjectMakesWhatWasAsked()
     QVERIFY(m_fixture->openProject(project != QLatin1String("no survey")));
     QVERIFY(m_fixture->leaveAsLastProject());
     const QString projectFolder = m_fixture->projectPath;
-    if (project == QLatin1String("unreadable"))
-        QVERIFY(GvTest::writeFile(QDir(projectFolder).filePath(QStringLiteral("project.xml")), "<project"));
+    if (project == QLatin1String("unreadable")) {
+        for (const QString &name : {QStringLiteral("project.xml"), QStringLiteral("project.xml_bak")})
+            QVERIFY(GvTest::writeFile(QDir(projectFolder).filePath(name), "<project"));
+    }
 
     CVROInspectionScreenController controller;
     QSignalSpy notPossible(&controller, &CBaseInspectionScreenController::captureNotPossible);
@@ -591,7 +593,7 @@ void TestInspectionCapture::continuingTheLastProjectMakesWhatWasAsked()
     QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped);
     QVERIFY(!controller.photoPending());
     // No photo or video in the project's folders.
-    const QStringList media = filesBelow(projectFolder).keys().filter(QLatin1Char('/'));
+    const QStringList media = QStringList(filesBelow(projectFolder).keys()).filter(QStringLiteral("/"));
     QVERIFY2(media.isEmpty(), qPrintable(media.join(QStringLiteral(", "))));
 }
 

@@ -143,8 +143,8 @@ Item {
             input.insert(0, "<")
             compare(warning.text, "A project name must not contain the characters &, < and >.")
             // Shortened, the name is fine again: the warning goes with its cause.
-            input.remove(0, 1)
-            compare(input.text, full.substring(1))
+            input.remove(0, data.character.length)
+            compare(input.text, almost)
             verify(!warning.visible)
             input.insert(0, data.character)
             compare(input.text, full)
@@ -225,11 +225,12 @@ Item {
             if (!data.acceptable) {
                 compare(answers, [])
                 // Mended, the reason goes and OK takes it.
-                input.text = data.type === 2 ? "https://tiles.example.org/" : "Site 4"
+                var mended = data.type === 2 ? "https://tiles.example.org/" : "Site 4"
+                input.text = mended
                 verify(!warning.visible)
                 verify(ok.enabled)
                 keyClick(Qt.Key_Return)
-                compare(answers, [input.text])
+                compare(answers, [mended])
             } else {
                 compare(answers, [data.text])
             }
