@@ -5,8 +5,11 @@
 // and a collision settled on the migration screen.
 
 #include "appscreens.h"
+#include "changesets.h"
 #include "inspection/inspectiontesting.h"
 #include "projectfixtures.h"
+
+#include <QSignalSpy>
 
 #include "httpserver.h"
 #include "manholescreencontrollers.h"
@@ -581,6 +584,18 @@ void tst_ProjectScreens::projectNameStopsWhereItsFolderNameWould()
     QVERIFY(backToStart());
 }
 
+// Key presses that carry the text, one character at a time.
+static void typeText(const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c.isLetterOrNumber() || c.unicode() < 0x80 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window(), &press);
+        QCoreApplication::sendEvent(window(), &release);
+    }
+}
+
 // Bad input is refused in the input where it is typed, with a line that says why; mended, the line
 // goes and OK takes it.
 void tst_ProjectScreens::badInputIsRefusedWhereItIsTyped_data()
@@ -610,6 +625,24 @@ void tst_ProjectScreens::badInputIsRefusedWhereItIsTyped()
     QFETCH(QString, mended);
     const QString tileServer = settings()->mapTileServer();
     QVERIFY(backToStart());
+    if (field == QLatin1String("survey length")
+        && !QFileInfo::exists(projectService()->currentProjectRootPath() + QStringLiteral("Length Lane"))) {
+        // A project of its own, wherever the projects folder is by now.
+        QSignalSpy created(projectService(), &CProjectService::projectCreated);
+        projectService()->createProject(QStringLiteral("Length Lane"), QStringLiteral("en_US"),
+                                        ProjectTypes::DistanceUnitMetric, projectService()->currentProjectRootPath());
+        QVERIFY(created.wait(Wait));
+        const SurveyProjectPtr project = created.first().at(2).value<SurveyProjectPtr>();
+        QVERIFY(project);
+        auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+        changeSet->createSurvey()->setInspectedLength(42.5);
+        QSignalSpy applied(projectService(), &CProjectService::changeSetApplied);
+        projectService()->applyChangeSet(changeSet);
+        QVERIFY(applied.wait(Wait));
+        QSignalSpy closed(projectService(), &CProjectService::projectClosed);
+        projectService()->closeProject(project);
+        QVERIFY(closed.wait(Wait));
+    }
     if (field == QLatin1String("tile server")) {
         QVERIFY(tap(QStringLiteral("settingsButton")));
         QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
@@ -621,7 +654,7 @@ void tst_ProjectScreens::badInputIsRefusedWhereItIsTyped()
             QVERIFY(tap(QStringLiteral("createProjectButton")));
         } else {
             QQuickItem *row = nullptr;
-            QTRY_VERIFY((row = item(QStringLiteral("project_Main Street"))));
+            QTRY_VERIFY_WITH_TIMEOUT((row = item(QStringLiteral("project_Length Lane"))), Wait);
             click(row);
             QVERIFY(tap(QStringLiteral("openProjectButton")));
             QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
@@ -640,7 +673,7 @@ void tst_ProjectScreens::badInputIsRefusedWhereItIsTyped()
 
     // Typed key by key over whatever the field held.
     QMetaObject::invokeMethod(input, "selectAll");
-    QTest::keyClicks(window(), typed);
+    typeText(typed);
     QCOMPARE(input->property("text").toString(), typed);
     QVERIFY(!ok->isEnabled());
     QVERIFY(warning->isVisible());
@@ -655,7 +688,7 @@ void tst_ProjectScreens::badInputIsRefusedWhereItIsTyped()
     QCOMPARE(topKey(), QStringLiteral("ValueInputScreen"));
 
     QMetaObject::invokeMethod(input, "selectAll");
-    QTest::keyClicks(window(), mended);
+    typeText(mended);
     QCOMPARE(input->property("text").toString(), mended);
     QVERIFY(ok->isEnabled());
     QVERIFY(warning->isVisible() == (warningItem == QLatin1String("rangeText")));
