@@ -235,12 +235,13 @@ void CBaseInspectionScreenController::removeRegisteredVideo()
     m_services.projectService->applyChangeSet(changeSet);
 }
 
-bool CBaseInspectionScreenController::projectAndSurveySelected()
+bool CBaseInspectionScreenController::projectAndSurveySelected(MediaKind kind)
 {
     CAppRuntimeData *runtimeData = m_services.appRuntimeData;
     if (!runtimeData->projectSelected()) {
         const QString lastPath = runtimeData->lastProjectPath();
         if (!runtimeData->lastProjectName().isEmpty() && isExistingFolder(lastPath)) {
+            m_captureAskedFor = kind;
             emit captureNotPossible(msg(QStringLiteral("Halvorstead.Peerscope.App.InspectionScreen"),
                                         QStringLiteral("MsgContinueLastProject"),
                                         QStringLiteral("No project is open.\nContinue with the last project "
@@ -303,7 +304,7 @@ QString CBaseInspectionScreenController::mediaFolder(MediaKind kind)
         break;
     }
 
-    if (!projectAndSurveySelected())
+    if (!projectAndSurveySelected(kind))
         return QString();
     const QString projectFolder = runtimeData->currentProjectPath();
     if (!isExistingFolder(projectFolder)) {
@@ -392,6 +393,9 @@ void CBaseInspectionScreenController::continueLastProject()
 {
     setProcessing(true);
     m_loadWarning.clear();
+    // "Yes" to the question of Photo or Record: that photo or recording is made once the project is open.
+    m_captureAfterLoad = m_captureAskedFor;
+    m_captureAskedFor.reset();
     m_pendingTaskId = m_services.projectService->loadProject(m_services.appRuntimeData->lastProjectPath());
 }
 
@@ -403,6 +407,8 @@ void CBaseInspectionScreenController::onProjectLoaded(uint taskId, QString proje
     setProcessing(false);
     const QString fromBackup = m_loadWarning;
     m_loadWarning.clear();
+    const std::optional<MediaKind> capture = m_captureAfterLoad;
+    m_captureAfterLoad.reset();
     if (!project) {
         emit errorOccurred(projectErrorMessage(error));
         return;
@@ -417,6 +423,11 @@ void CBaseInspectionScreenController::onProjectLoaded(uint taskId, QString proje
         emit warningOccurred(fromBackup);
     if (error != ProjectTypes::ProjectErrorNone)
         emit warningOccurred(projectErrorMessage(error));
+    // Made now, or refused with the message that says why (no survey in the project, no live video...).
+    if (capture == MediaKind::Photo)
+        capturePhoto();
+    else if (capture == MediaKind::Video)
+        startRecording();
 }
 
 void CBaseInspectionScreenController::onProjectLoadedFromBackup(uint taskId, QString projectPath,

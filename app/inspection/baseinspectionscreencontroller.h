@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <optional>
+
 // What every inspection screen's controller shares: the busy flag while a project opens, the
 // metadata of a photo about to be taken, the registration of captured media in the current
 // survey and the announcements the screen turns into popups.
@@ -37,6 +39,12 @@ public:
     QString currentSurveyName() const;
     bool currentProjectAvailable() const { return m_projectAvailable; }
 
+    // The screen's Photo and Record buttons: the photo or video goes where the work type says; when
+    // that is not possible the user is told what to choose first.
+    Q_INVOKABLE virtual void capturePhoto() = 0;
+    Q_INVOKABLE virtual void startRecording() = 0;
+    // The answer "Yes" to whether to continue with the last project: opens it, then makes the photo or
+    // recording whose button asked.
     Q_INVOKABLE void continueLastProject();
 
     // A message text in the language of the published translator, with {0}... filled in.
@@ -82,8 +90,9 @@ protected:
     // empty file). Empty when nothing can be taken now; the user has been told why.
     QString reserveMediaFile(MediaKind kind);
     // True when a project and one of its surveys are open; otherwise the user has been told
-    // what to choose first (captureNotPossible).
-    bool projectAndSurveySelected();
+    // what to choose first (captureNotPossible). When the question is whether to continue with the
+    // last project, the photo or video asked for is made once that project has opened.
+    bool projectAndSurveySelected(MediaKind kind);
     // A recording that failed before it held any video: its file goes, and so does its record in
     // the survey once the registration has come back.
     void withdrawVideo(const QString &filePath);
@@ -118,4 +127,8 @@ private:
     // Looks again while the project is away: a card may come back before the project service saw it go.
     QTimer m_projectAvailablePoll;
     VideoRegistration m_videoRegistration;
+    // The capture that asked whether to continue with the last project, and the one that waits for
+    // that project to open.
+    std::optional<MediaKind> m_captureAskedFor;
+    std::optional<MediaKind> m_captureAfterLoad;
 };

@@ -19,8 +19,8 @@ public:
 
     // The screen's Photo and Record buttons: the file goes where the work type says, under a
     // new name; when that is not possible the user is told what to choose first.
-    Q_INVOKABLE void capturePhoto();
-    Q_INVOKABLE void startRecording();
+    Q_INVOKABLE void capturePhoto() override;
+    Q_INVOKABLE void startRecording() override;
 
     Q_INVOKABLE void takePhoto(QString fileName);
     Q_INVOKABLE void startVideoRecording(QString fileName);

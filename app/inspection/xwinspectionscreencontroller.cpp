@@ -77,21 +77,21 @@ CXWInspectionScreenController::CXWInspectionScreenController(QObject *parent)
     QTimer::singleShot(0, this, &CXWInspectionScreenController::checkMediaStorageState);
 }
 
-bool CXWInspectionScreenController::captureAllowed()
+bool CXWInspectionScreenController::captureAllowed(MediaKind kind)
 {
     // The files stay on the camera; only the project modes file their names, into a survey.
-    return !services().settings->projectMode() || projectAndSurveySelected();
+    return !services().settings->projectMode() || projectAndSurveySelected(kind);
 }
 
 void CXWInspectionScreenController::capturePhoto()
 {
-    if (captureAllowed())
+    if (captureAllowed(MediaKind::Photo))
         takePhoto();
 }
 
 void CXWInspectionScreenController::startRecording()
 {
-    if (captureAllowed())
+    if (captureAllowed(MediaKind::Video))
         startVideoRecording();
 }
 

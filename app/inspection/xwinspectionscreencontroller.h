@@ -23,8 +23,8 @@ public:
 
     // The screen's Photo and Record buttons: when the work type files into projects, only with a
     // project and a survey open (otherwise the user is told what to choose first).
-    Q_INVOKABLE void capturePhoto();
-    Q_INVOKABLE void startRecording();
+    Q_INVOKABLE void capturePhoto() override;
+    Q_INVOKABLE void startRecording() override;
 
     Q_INVOKABLE void takePhoto();
     Q_INVOKABLE void startVideoRecording();
@@ -53,7 +53,7 @@ public slots:
     void updateRemainingSpace();
 
 private:
-    bool captureAllowed();
+    bool captureAllowed(MediaKind kind);
 
     QString m_remainingSpace;
     QString m_currentRecordingTime;

@@ -229,7 +229,7 @@ void CSurveyPropertyModel::buildRows()
         new T(T::TypeTextList, captionText(PropertyManholeDirection), choiceTexts(PropertyManholeDirection),
               directionValues),
         new T(T::TypeText, captionText(PropertyOperator)),
-        new T(T::TypeDouble, captionText(PropertySurveyLength), m_lengthUnit, -LengthLimit, LengthLimit,
+        new T(T::TypeDouble, captionText(PropertySurveyLength), m_lengthUnit, 0.0, LengthLimit,
               LengthDecimals),
         new T(T::TypeText, captionText(PropertySurveyRemarks)),
     };

@@ -14,16 +14,20 @@ public:
     State validate(QString &input, int &pos) const override;
 };
 
-// Validates value input by type; project names must not hold "&", "<" or ">", and must fit a folder
-// name, which is bounded in bytes (UTF-8), not in characters.
+// Validates value input by type. Project names must not hold "&", "<" or ">", must fit a folder
+// name, which is bounded in bytes (UTF-8), not in characters, and must hold more than blanks. Web
+// addresses (a server of map tiles) begin with http:// or https:// and name a server.
 class InputValueProxyValidator : public QRegExpValidator
 {
     Q_OBJECT
     Q_PROPERTY(ValidationType validationType READ validationType WRITE setValidationType NOTIFY validationTypeChanged)
 
 public:
-    enum ValidationType { NoValidation = 0, ProjectNameValidation = 1 };
+    enum ValidationType { NoValidation = 0, ProjectNameValidation = 1, WebAddressValidation = 2 };
     Q_ENUM(ValidationType)
+    // Why a text is not taken as it stands.
+    enum Problem { NoProblem = 0, ForbiddenCharacter, NameTooLong, BlankName, NotWebAddress };
+    Q_ENUM(Problem)
 
     explicit InputValueProxyValidator(QObject *parent = nullptr);
 
@@ -32,6 +36,8 @@ public:
     void setValidationType(ValidationType type);
 
     State validate(QString &input, int &pos) const override;
+    // What keeps the text from being taken; the screen's warning follows the text with it.
+    Q_INVOKABLE InputValueProxyValidator::Problem problemOf(const QString &text) const;
 
 signals:
     void validationTypeChanged();
@@ -42,3 +48,6 @@ signals:
 private:
     ValidationType m_validationType = NoValidation;
 };
+
+// True for an http:// or https:// address with a server name and no blanks.
+bool isWebAddress(const QString &text);

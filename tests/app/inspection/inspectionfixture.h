@@ -52,7 +52,9 @@ public:
     }
 
     // A saved project with one survey, made current with its media folders, as opening it would.
-    bool openProjectWithSurvey()
+    bool openProjectWithSurvey() { return openProject(true); }
+
+    bool openProject(bool withSurvey)
     {
         QSignalSpy created(projectService, &CProjectService::projectCreated);
         projectService->createProject(QStringLiteral("Main Street"), QStringLiteral("en"),
@@ -63,15 +65,32 @@ public:
         projectPath = created.first().at(1).toString();
         if (!project)
             return false;
-        auto changeSet = std::make_shared<CSurveyChangeSet>(project);
-        survey = changeSet->createSurvey();
-        QSignalSpy applied(projectService, &CProjectService::changeSetApplied);
-        projectService->applyChangeSet(changeSet);
-        if (!applied.wait(5000))
-            return false;
+        if (withSurvey) {
+            auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+            survey = changeSet->createSurvey();
+            QSignalSpy applied(projectService, &CProjectService::changeSetApplied);
+            projectService->applyChangeSet(changeSet);
+            if (!applied.wait(5000))
+                return false;
+        }
         runtimeData.setCurrentProject(project, projectPath);
         mediaDirectories.update();
-        runtimeData.setCurrentSurvey(survey);
+        if (survey)
+            runtimeData.setCurrentSurvey(survey);
+        return true;
+    }
+
+    // The open project closed as a lost link leaves it: no longer open, remembered as the last one.
+    bool leaveAsLastProject()
+    {
+        QSignalSpy closed(projectService, &CProjectService::projectClosed);
+        projectService->closeProject(project);
+        if (!closed.wait(5000))
+            return false;
+        runtimeData.setCurrentSurvey(SurveyPtr());
+        runtimeData.setCurrentProject(SurveyProjectPtr(), QString());
+        mediaDirectories.reset();
+        runtimeData.setLastProject(project->name(), projectPath);
         return true;
     }
 

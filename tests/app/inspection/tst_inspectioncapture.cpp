@@ -77,6 +77,8 @@ private slots:
     void captureGoesWhereTheWorkTypeSays();
     void captureIntoAFolderThatWentAway_data();
     void captureIntoAFolderThatWentAway();
+    void continuingTheLastProjectMakesWhatWasAsked_data();
+    void continuingTheLastProjectMakesWhatWasAsked();
     void doubleTapTakesOnePhotoAndLeavesNoEmptyFile();
     void unansweredPhotoRemovesItsFile();
     void refusedRecordingStartLeavesNoFile();
@@ -503,6 +505,98 @@ void TestInspectionCapture::captureIntoAFolderThatWentAway()
 }
 
 // A second tap while the first photo is being written takes nothing and reserves nothing.
+// After a lost link the project is no longer open: Photo and Record ask whether to continue with
+// the last project, and "Yes" makes the photo or recording asked for once it is open, or says why not.
+void TestInspectionCapture::continuingTheLastProjectMakesWhatWasAsked_data()
+{
+    QTest::addColumn<bool>("video");
+    // "survey", "no survey", "unreadable"
+    QTest::addColumn<QString>("project");
+    // What the user is told instead, or empty when the photo or recording is made.
+    QTest::addColumn<QString>("message");
+    for (const bool video : {false, true}) {
+        const QString kind = video ? QStringLiteral("record: ") : QStringLiteral("photo: ");
+        QTest::newRow(qPrintable(kind + QStringLiteral("project with a survey"))) << video << "survey" << QString();
+        QTest::newRow(qPrintable(kind + QStringLiteral("project without a survey")))
+            << video << "no survey" << "select a survey";
+        QTest::newRow(qPrintable(kind + QStringLiteral("project that cannot be read")))
+            << video << "unreadable" << "Error Code: 0x6";
+    }
+}
+
+void TestInspectionCapture::continuingTheLastProjectMakesWhatWasAsked()
+{
+    QFETCH(bool, video);
+    QFETCH(QString, project);
+    QFETCH(QString, message);
+    QVERIFY(m_fixture->openProject(project != QLatin1String("no survey")));
+    QVERIFY(m_fixture->leaveAsLastProject());
+    const QString projectFolder = m_fixture->projectPath;
+    if (project == QLatin1String("unreadable")) {
+        for (const QString &name : {QStringLiteral("project.xml"), QStringLiteral("project.xml_bak")})
+            QVERIFY(GvTest::writeFile(QDir(projectFolder).filePath(name), "<project"));
+    }
+
+    CVROInspectionScreenController controller;
+    QSignalSpy notPossible(&controller, &CBaseInspectionScreenController::captureNotPossible);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    QSignalSpy captured(&controller, &CBaseInspectionScreenController::photoCaptured);
+    QSignalSpy started(&controller, &CBaseInspectionScreenController::videoRecordingStarted);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    // "Yes" to the question, once the message box is up.
+    connect(&controller, &CBaseInspectionScreenController::captureNotPossible, &controller,
+            [&controller](const QString &, bool offerLastProject) {
+                if (offerLastProject)
+                    controller.continueLastProject();
+            },
+            Qt::QueuedConnection);
+    if (video)
+        controller.startRecording();
+    else
+        controller.capturePhoto();
+    QCOMPARE(notPossible.count(), 1);
+    QVERIFY(notPossible.first().at(1).toBool());
+
+    if (message.isEmpty()) {
+        QString fileName;
+        if (video) {
+            QVERIFY(started.wait(10000));
+            fileName = started.first().first().toString();
+            QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning);
+            controller.stopVideoRecording();
+            QVERIFY(stopped.wait(10000));
+        } else {
+            QVERIFY(captured.wait(10000));
+            fileName = captured.first().first().toString();
+        }
+        QCOMPARE(notPossible.count(), 1);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(m_fixture->runtimeData.projectSelected());
+        QVERIFY(m_fixture->projectXml().contains(fileName));
+        const QString folder = video ? m_fixture->runtimeData.videoDirectory() : m_fixture->runtimeData.photoDirectory();
+        const QFileInfo file(folder + fileName);
+        QVERIFY2(file.isFile() && file.size() > 1000, qPrintable(file.filePath()));
+        return;
+    }
+
+    // Told why, and nothing taken or left behind.
+    QVERIFY(GvTest::waitUntil([&] { return notPossible.count() + errors.count() > 1; }, 10000));
+    QVERIFY(!controller.processing());
+    const QString text = errors.isEmpty() ? notPossible.last().at(0).toString() : errors.first().first().toString();
+    QVERIFY2(text.contains(message), qPrintable(text));
+    if (!errors.isEmpty())
+        QCOMPARE(notPossible.count(), 1);
+    else
+        QVERIFY(!notPossible.last().at(1).toBool());
+    QCOMPARE(captured.count(), 0);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped);
+    QVERIFY(!controller.photoPending());
+    // No photo or video in the project's folders.
+    const QStringList media = QStringList(filesBelow(projectFolder).keys()).filter(QStringLiteral("/"));
+    QVERIFY2(media.isEmpty(), qPrintable(media.join(QStringLiteral(", "))));
+}
+
 void TestInspectionCapture::doubleTapTakesOnePhotoAndLeavesNoEmptyFile()
 {
     QVERIFY(m_fixture->openProjectWithSurvey());

@@ -144,6 +144,8 @@ private slots:
     void fullStorageSaysSo_data();
     void fullStorageSaysSo();
     void projectOnAPulledCardIsShownAwayAndComesBack();
+    void lastProjectQuestionYesMakesWhatWasAsked_data();
+    void lastProjectQuestionYesMakesWhatWasAsked();
     void mediaBarPausesAndResumes();
     void screenshots_data();
     void screenshots();
@@ -727,6 +729,78 @@ void tst_InspectionUserFlows::projectOnAPulledCardIsShownAwayAndComesBack()
     click(item(QStringLiteral("photoButton")));
     QTRY_VERIFY_WITH_TIMEOUT(toast->property("text").toString().startsWith(QStringLiteral("Saved photo to: ")), Wait);
     QCOMPARE(filesBelow(projectPath + QStringLiteral("Photos/")).size(), 1);
+}
+
+void tst_InspectionUserFlows::lastProjectQuestionYesMakesWhatWasAsked_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("announced");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("photo") << "photoButton" << "Saved photo to: " << "Photos/";
+    QTest::newRow("record") << "recordButton" << "Started video recording to: " << "Videos/";
+}
+
+// After a lost link the project is no longer open: Photo or Record asks whether to continue with the
+// last project, and "Yes" opens it and makes the photo or recording that was asked for.
+void tst_InspectionUserFlows::lastProjectQuestionYesMakesWhatWasAsked()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, announced);
+    QFETCH(QString, folder);
+    QVERIFY(connectTo(Peerscope));
+    const QString root = QDir::homePath() + QStringLiteral("/Last projects/");
+    QVERIFY(QDir(root).removeRecursively());
+    QVERIFY(QDir().mkpath(root));
+    CProjectService *service = CApplication::instance()->projectService();
+    const auto leave = qScopeGuard([&] {
+        runtimeData()->setCurrentSurvey(SurveyPtr());
+        runtimeData()->setCurrentProject(SurveyProjectPtr(), QString());
+        runtimeData()->setLastProject(QString(), QString());
+        CApplication::instance()->mediaDirectories()->reset();
+        settings()->setWorkType(CSettings::WorkWithDefaultDirectories);
+    });
+    settings()->setCustomProjectFolder(root);
+    settings()->setWorkType(CSettings::WorkWithProjectsCustomRoot);
+    QSignalSpy created(service, &CProjectService::projectCreated);
+    service->createProject(QStringLiteral("Birch Lane"), QStringLiteral("en_US"), ProjectTypes::DistanceUnitMetric, root);
+    QVERIFY(created.wait(Wait));
+    const SurveyProjectPtr project = created.first().at(2).value<SurveyProjectPtr>();
+    const QString projectPath = created.first().at(1).toString();
+    QVERIFY(project);
+    auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+    changeSet->createSurvey();
+    QSignalSpy applied(service, &CProjectService::changeSetApplied);
+    service->applyChangeSet(changeSet);
+    QVERIFY(applied.wait(Wait));
+    QSignalSpy closed(service, &CProjectService::projectClosed);
+    service->closeProject(project);
+    QVERIFY(closed.wait(Wait));
+    // As the lost link left it: known as the last project, not open.
+    runtimeData()->setLastProject(QStringLiteral("Birch Lane"), projectPath);
+    QVERIFY(!runtimeData()->projectSelected());
+
+    click(item(button));
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
+    QVERIFY2(boxText().contains(QStringLiteral("Continue with the last project \"Birch Lane\"?")), qPrintable(boxText()));
+    click(item(QStringLiteral("leftButton")));
+    QQuickItem *toast = item(QStringLiteral("announcement"));
+    QVERIFY(toast);
+    QTRY_VERIFY2_WITH_TIMEOUT(toast->property("text").toString().startsWith(announced),
+                              qPrintable(topKey() + QLatin1Char(' ') + boxText() + QLatin1Char(' ')
+                                         + toast->property("text").toString()),
+                              Wait);
+    const QString fileName = toast->property("text").toString().mid(announced.size());
+    QCOMPARE(topKey(), QStringLiteral("YQInspectionScreen"));
+    QCOMPARE(item(QStringLiteral("projectLabel"))->property("text").toString(), QStringLiteral("Project: Birch Lane"));
+    if (button == QLatin1String("recordButton")) {
+        QCOMPARE(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingRunning);
+        click(item(button));
+        QTRY_COMPARE_WITH_TIMEOUT(CRynSystemsLibrary::videoRecorder()->state(), MultimediaTypes::RecordingStopped, Wait);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(projectPath + folder + fileName).size() > 1000, Wait);
+    QFile xml(projectPath + QStringLiteral("project.xml"));
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    QVERIFY(xml.readAll().contains(fileName.toUtf8()));
 }
 
 void tst_InspectionUserFlows::mediaBarPausesAndResumes()

@@ -337,6 +337,51 @@ private slots:
         CRynSystemsLibraryPrivate::instance()->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
+    // After a lost link the project is no longer open: "Yes" to continuing with the last project
+    // sends the photo or recording asked for to the camera once it is open, or says why not.
+    void continuingTheLastProjectReachesTheCamera_data()
+    {
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("withSurvey");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("photo") << false << true << QStringList{QStringLiteral("photo")};
+        QTest::newRow("record") << true << true << QStringList{QStringLiteral("start")};
+        QTest::newRow("photo, project without a survey") << false << false << QStringList();
+        QTest::newRow("record, project without a survey") << true << false << QStringList();
+    }
+
+    void continuingTheLastProjectReachesTheCamera()
+    {
+        QFETCH(bool, video);
+        QFETCH(bool, withSurvey);
+        QFETCH(QStringList, calls);
+        QVERIFY(m_fixture->openProject(withSurvey));
+        QVERIFY(m_fixture->leaveAsLastProject());
+        FakeCaptureLogic capture;
+        CRynSystemsLibraryPrivate::instance()->setSessionLogics(&capture, nullptr, nullptr, nullptr, nullptr);
+        CXWInspectionScreenController controller;
+        QSignalSpy notPossible(&controller, &CBaseInspectionScreenController::captureNotPossible);
+        QSignalSpy opened(&controller, &CBaseInspectionScreenController::projectOpened);
+        if (video)
+            controller.startRecording();
+        else
+            controller.capturePhoto();
+        QCOMPARE(notPossible.count(), 1);
+        QVERIFY(notPossible.first().at(1).toBool());
+        QCOMPARE(capture.calls, QStringList());
+        controller.continueLastProject();
+        QVERIFY(opened.wait(5000));
+        QCOMPARE(capture.calls, calls);
+        if (withSurvey) {
+            QCOMPARE(notPossible.count(), 1);
+        } else {
+            QCOMPARE(notPossible.count(), 2);
+            QVERIFY(notPossible.last().at(0).toString().contains(QStringLiteral("select a survey")));
+            QVERIFY(!notPossible.last().at(1).toBool());
+        }
+        CRynSystemsLibraryPrivate::instance()->setSessionLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
     void qmlCaptureForwardsTheFacade()
     {
         CRemoteMediaQmlNamespaceObject remoteMedia;

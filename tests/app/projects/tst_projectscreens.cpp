@@ -5,8 +5,11 @@
 // and a collision settled on the migration screen.
 
 #include "appscreens.h"
+#include "changesets.h"
 #include "inspection/inspectiontesting.h"
 #include "projectfixtures.h"
+
+#include <QSignalSpy>
 
 #include "httpserver.h"
 #include "manholescreencontrollers.h"
@@ -80,6 +83,8 @@ private slots:
     void projectsFolderMoveFailureSaysWhy_data();
     void projectsFolderMoveFailureSaysWhy();
     void projectNameStopsWhereItsFolderNameWould();
+    void badInputIsRefusedWhereItIsTyped_data();
+    void badInputIsRefusedWhereItIsTyped();
 
 private:
 
@@ -547,7 +552,7 @@ void tst_ProjectScreens::projectNameStopsWhereItsFolderNameWould()
     }
     const QString longest(122, umlaut);
     QCOMPARE(input->property("text").toString(), longest);
-    QQuickItem *warning = item(QStringLiteral("projectNameWarning"));
+    QQuickItem *warning = item(QStringLiteral("inputWarning"));
     QVERIFY(warning->isVisible());
     QCOMPARE(warning->property("text").toString(),
              QStringLiteral("The project name cannot be any longer: it is also the name of the project's folder."));
@@ -555,6 +560,16 @@ void tst_ProjectScreens::projectNameStopsWhereItsFolderNameWould()
         QVERIFY(resize(size));
         VERIFY_SCREENSHOT(QStringLiteral("ValueInputScreen-ProjectNameTooLong-") + sizeName(size));
     }
+    // Shortened, the name may grow again: the warning goes with its cause.
+    QTest::keyClick(window(), Qt::Key_Backspace);
+    QCOMPARE(input->property("text").toString(), QString(121, umlaut));
+    QVERIFY(!warning->isVisible());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QString(umlaut));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Adiaeresis, Qt::NoModifier, QString(umlaut));
+    QCoreApplication::sendEvent(window(), &press);
+    QCoreApplication::sendEvent(window(), &release);
+    QCOMPARE(input->property("text").toString(), longest);
+    QVERIFY(!warning->isVisible());
 
     QVERIFY(tap(QStringLiteral("okButton")));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
@@ -566,6 +581,129 @@ void tst_ProjectScreens::projectNameStopsWhereItsFolderNameWould()
     QTRY_VERIFY_WITH_TIMEOUT(!runtimeData()->projectSelected(), Wait);
     projectService()->deleteProject(folder);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), Wait);
+    QVERIFY(backToStart());
+}
+
+// Key presses that carry the text, one character at a time.
+static void typeText(const QString &text)
+{
+    for (const QChar c : text) {
+        const int key = c.isLetterOrNumber() || c.unicode() < 0x80 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window(), &press);
+        QCoreApplication::sendEvent(window(), &release);
+    }
+}
+
+// Bad input is refused in the input where it is typed, with a line that says why; mended, the line
+// goes and OK takes it.
+void tst_ProjectScreens::badInputIsRefusedWhereItIsTyped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("warningItem");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("mended");
+    QTest::newRow("project name of spaces") << "project name" << "   " << "inputWarning"
+                                            << "A project name cannot consist of spaces only." << " Site 4";
+    QTest::newRow("negative survey length")
+        << "survey length" << "-5.00" << "rangeText"
+        << "This value is not allowed: it must lie between 0.00 and 99,999.99." << "5.00";
+    QTest::newRow("tile server that is no web address")
+        << "tile server" << "tiles local" << "inputWarning"
+        << "This is not a web address: it must begin with http:// or https:// followed by the name of a server."
+        << "https://tiles.example.org/";
+}
+
+void tst_ProjectScreens::badInputIsRefusedWhereItIsTyped()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, warningItem);
+    QFETCH(QString, says);
+    QFETCH(QString, mended);
+    const QString tileServer = settings()->mapTileServer();
+    QVERIFY(backToStart());
+    if (field == QLatin1String("survey length")
+        && !QFileInfo::exists(projectService()->currentProjectRootPath() + QStringLiteral("Length Lane"))) {
+        // A project of its own, wherever the projects folder is by now.
+        QSignalSpy created(projectService(), &CProjectService::projectCreated);
+        projectService()->createProject(QStringLiteral("Length Lane"), QStringLiteral("en_US"),
+                                        ProjectTypes::DistanceUnitMetric, projectService()->currentProjectRootPath());
+        QVERIFY(created.wait(Wait));
+        const SurveyProjectPtr project = created.first().at(2).value<SurveyProjectPtr>();
+        QVERIFY(project);
+        auto changeSet = std::make_shared<CSurveyChangeSet>(project);
+        changeSet->createSurvey()->setInspectedLength(42.5);
+        QSignalSpy applied(projectService(), &CProjectService::changeSetApplied);
+        projectService()->applyChangeSet(changeSet);
+        QVERIFY(applied.wait(Wait));
+        QSignalSpy closed(projectService(), &CProjectService::projectClosed);
+        projectService()->closeProject(project);
+        QVERIFY(closed.wait(Wait));
+    }
+    if (field == QLatin1String("tile server")) {
+        QVERIFY(tap(QStringLiteral("settingsButton")));
+        QCOMPARE(topKey(), QStringLiteral("SettingsScreen"));
+        QVERIFY(tap(QStringLiteral("mapTileServerSetting")));
+    } else {
+        QVERIFY(tap(QStringLiteral("manageProjectsButton")));
+        QCOMPARE(topKey(), QStringLiteral("ProjectListScreen"));
+        if (field == QLatin1String("project name")) {
+            QVERIFY(tap(QStringLiteral("createProjectButton")));
+        } else {
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((row = item(QStringLiteral("project_Length Lane"))), Wait);
+            click(row);
+            QVERIFY(tap(QStringLiteral("openProjectButton")));
+            QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("SurveyListScreen"), Wait);
+            QVERIFY(tap(QStringLiteral("survey_0")));
+            QQuickItem *length = nullptr;
+            QTRY_VERIFY((length = item(QStringLiteral("property_Survey Length"))));
+            click(findItem(length, QStringLiteral("valueButton")));
+        }
+    }
+    QCOMPARE(topKey(), QStringLiteral("ValueInputScreen"));
+    QQuickItem *input = item(QStringLiteral("valueInput"));
+    QTRY_VERIFY(input->hasActiveFocus());
+    QQuickItem *ok = item(QStringLiteral("okButton"));
+    QQuickItem *warning = item(warningItem);
+    QVERIFY(warning);
+
+    // Typed key by key over whatever the field held.
+    QMetaObject::invokeMethod(input, "selectAll");
+    typeText(typed);
+    QCOMPARE(input->property("text").toString(), typed);
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(warning->isVisible());
+    QCOMPARE(warning->property("text").toString(), says);
+    const QString name = QStringLiteral("ValueInputScreen-Refused-") + QString(field).replace(QLatin1Char(' '), QLatin1Char('-'));
+    for (const QSize &size : {QSize(1280, 800), QSize(2560, 1600)}) {
+        QVERIFY(resize(size));
+        VERIFY_SCREENSHOT(name + QLatin1Char('-') + sizeName(size));
+    }
+    // Enter does not take it either.
+    QTest::keyClick(window(), Qt::Key_Return);
+    QCOMPARE(topKey(), QStringLiteral("ValueInputScreen"));
+
+    QMetaObject::invokeMethod(input, "selectAll");
+    typeText(mended);
+    QCOMPARE(input->property("text").toString(), mended);
+    QVERIFY(ok->isEnabled());
+    QVERIFY(warning->isVisible() == (warningItem == QLatin1String("rangeText")));
+    QVERIFY(!warning->property("text").toString().contains(says));
+
+    // Left without taking anything; nothing changed.
+    QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
+    QTRY_VERIFY(topKey() != QLatin1String("ValueInputScreen"));
+    QCOMPARE(settings()->mapTileServer(), tileServer);
+    if (topKey() == QLatin1String("SurveyListScreen")) {
+        QVERIFY(!topController<CSurveyListScreenController>()->projectModified());
+        QMetaObject::invokeMethod(topScreen(), "closeButtonClicked");
+        QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("ProjectListScreen"), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!runtimeData()->projectSelected(), Wait);
+    }
     QVERIFY(backToStart());
 }
 

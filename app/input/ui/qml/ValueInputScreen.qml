@@ -13,14 +13,28 @@ StandardScreen {
     property var minimumValue
     property var maximumValue
     property int decimals: 2
-    // 0: any text; 1: a project name, which must not hold "&", "<" or ">" and must fit a folder name.
+    // 0: any text; 1: a project name, which must not hold "&", "<" or ">", must fit a folder name and
+    // must hold more than blanks; 2: a web address (http:// or https:// and a server).
     property int validationType: 0
-    property bool projectNameWarningVisible: false
-    // Why the last edit of a project name was refused: a character, or the length.
-    property bool _projectNameTooLong: false
+    // Why the text is not taken, or why the last edit was refused (InputValueProxyValidator.Problem).
+    // It goes with its cause: the next edit looks again.
+    property int inputProblem: InputValueProxyValidator.NoProblem
 
     readonly property bool numeric: typeof minimumValue === "number" || typeof maximumValue === "number"
-    readonly property bool acceptable: input.acceptableInput
+    // The number in the field, or NaN.
+    readonly property real typedNumber: {
+        if (!numeric || input.text.trim() === "")
+            return NaN
+        try {
+            return Number.fromLocaleString(Qt.locale(), input.text)
+        } catch (e) {
+            return NaN
+        }
+    }
+    readonly property bool inRange: !isNaN(typedNumber)
+                                    && (typeof minimumValue !== "number" || typedNumber >= minimumValue)
+                                    && (typeof maximumValue !== "number" || typedNumber <= maximumValue)
+    readonly property bool acceptable: input.acceptableInput && (!numeric || inRange)
 
     onCloseButtonClicked: screenManager.close()
 
@@ -36,25 +50,31 @@ StandardScreen {
         screenManager.close()
     }
 
-    // Refuses the characters a project name must not hold, and a name too long for its folder, and
-    // says so.
+    // Refuses the characters a project name must not hold and a name too long for its folder, and
+    // says so; a blank name or a text that is no web address stays in the field, with the reason.
     InputValueProxyValidator {
         id: textValidator
         validationType: screen.validationType
-        onValidationFailed: {
-            screen._projectNameTooLong = false
-            screen.projectNameWarningVisible = true
-        }
-        onNameTooLong: {
-            screen._projectNameTooLong = true
-            screen.projectNameWarningVisible = true
-        }
+        onValidationFailed: screen.inputProblem = InputValueProxyValidator.ForbiddenCharacter
+        onNameTooLong: screen.inputProblem = InputValueProxyValidator.NameTooLong
     }
+
+    function lookAtText() {
+        if (!numeric)
+            inputProblem = textValidator.problemOf(input.text)
+    }
+
+    Component.onCompleted: lookAtText()
+
+    // Either sign and the range's digits may be typed: a number outside the range stays in the
+    // field, and the line below says why OK does not take it.
+    readonly property real _typingBound: typeof minimumValue === "number" && typeof maximumValue === "number"
+                                         ? Math.max(Math.abs(minimumValue), Math.abs(maximumValue)) : Infinity
 
     DoubleValidator {
         id: numberValidator
-        bottom: typeof screen.minimumValue === "number" ? screen.minimumValue : -Infinity
-        top: typeof screen.maximumValue === "number" ? screen.maximumValue : Infinity
+        bottom: -screen._typingBound
+        top: screen._typingBound
         decimals: screen.decimals
         notation: DoubleValidator.StandardNotation
         locale: Qt.locale().name
@@ -78,6 +98,11 @@ StandardScreen {
             return String(screen.defaultValue)
         }
         onAccepted: screen.accept()
+        onTextChanged: screen.lookAtText()
+    }
+
+    function formatLimit(value) {
+        return typeof value === "number" ? Number(value).toLocaleString(Qt.locale(), "f", decimals) : ""
     }
 
     Label {
@@ -85,26 +110,40 @@ StandardScreen {
         x: screen.clientColumnPos(2)
         y: screen.clientRowPos(6)
         width: screen.controlWidth(20)
-        height: screen.controlHeight(1)
+        height: screen.controlHeight(2)
         visible: screen.numeric
         color: screen.acceptable ? Design.secondaryTextColor : Design.warningColor
-        text: tr.txt("ValueRange", "Allowed range: {0} to {1}",
-                     [typeof screen.minimumValue === "number" ? screen.minimumValue : "",
-                      typeof screen.maximumValue === "number" ? screen.maximumValue : ""])
+        wrapMode: Text.WordWrap
+        text: screen.acceptable || input.text === ""
+              ? tr.txt("ValueRange", "Allowed range: {0} to {1}",
+                       [screen.formatLimit(screen.minimumValue), screen.formatLimit(screen.maximumValue)])
+              : tr.txt("ValueOutOfRange", "This value is not allowed: it must lie between {0} and {1}.",
+                       [screen.formatLimit(screen.minimumValue), screen.formatLimit(screen.maximumValue)])
     }
 
     Label {
-        objectName: "projectNameWarning"
+        objectName: "inputWarning"
         x: screen.clientColumnPos(2)
         y: screen.clientRowPos(6)
         width: screen.controlWidth(20)
         height: screen.controlHeight(2)
-        visible: screen.projectNameWarningVisible
+        visible: !screen.numeric && screen.inputProblem !== InputValueProxyValidator.NoProblem
         color: Design.warningColor
         wrapMode: Text.WordWrap
-        text: screen._projectNameTooLong
-              ? tr.txt("ProjectNameTooLong", "The project name cannot be any longer: it is also the name of the project's folder.")
-              : tr.txt("InvalidProjectNameCharacters", "A project name must not contain the characters &, < and >.")
+        text: {
+            switch (screen.inputProblem) {
+            case InputValueProxyValidator.ForbiddenCharacter:
+                return tr.txt("InvalidProjectNameCharacters", "A project name must not contain the characters &, < and >.")
+            case InputValueProxyValidator.NameTooLong:
+                return tr.txt("ProjectNameTooLong", "The project name cannot be any longer: it is also the name of the project's folder.")
+            case InputValueProxyValidator.BlankName:
+                return tr.txt("ProjectNameBlank", "A project name cannot consist of spaces only.")
+            case InputValueProxyValidator.NotWebAddress:
+                return tr.txt("NotAWebAddress", "This is not a web address: it must begin with http:// or https:// followed by the name of a server.")
+            default:
+                return ""
+            }
+        }
     }
 
     Button {

@@ -43,7 +43,11 @@ StandardScreen {
         // Only the configured server is asked, for tiles and for nothing else.
         PluginParameter { name: "osm.useragent"; value: "Gullyvane" }
         PluginParameter { name: "osm.mapping.providersrepository.disabled"; value: true }
-        PluginParameter { name: "osm.mapping.custom.host"; value: settings.mapTileServer }
+        // The tile's "z/x/y.png" is appended to the address as it stands.
+        PluginParameter {
+            name: "osm.mapping.custom.host"
+            value: settings.mapTileServer.endsWith("/") ? settings.mapTileServer : settings.mapTileServer + "/"
+        }
     }
 
     Rectangle {

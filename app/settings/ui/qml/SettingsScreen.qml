@@ -145,10 +145,12 @@ StandardScreen {
         })
     }
 
-    function enterText(caption, current, callback) {
+    // validationType as the value input screen knows it (0 any text, 2 a web address).
+    function enterText(caption, current, callback, validationType) {
         screenManager.show("ValueInputScreen", {
             captionText: caption,
             defaultValue: current,
+            validationType: validationType || 0,
             screenCallback: function(result) {
                 if (typeof result === "string")
                     callback(result.trim())
@@ -301,10 +303,10 @@ StandardScreen {
                 height: screen.rowsHeight(1.25)
                 caption: tr.txt("MapTileServer", "Map tile server")
                 value: screen.mapTileServer
+                // Only a web address is taken; the input says why anything else is not.
                 onClicked: screen.enterText(caption, screen.mapTileServer, function(text) {
-                    if (text !== "")
-                        screen.mapTileServer = text
-                })
+                    screen.mapTileServer = text
+                }, 2)
             }
 
             // Photo & Video

@@ -194,6 +194,59 @@ private slots:
         QCOMPARE(any.validate(input, pos), QValidator::Acceptable);
     }
 
+    // What keeps a text from being taken, and what the field does with it: refused at the key
+    // (Invalid), kept but not taken (Intermediate), or taken.
+    void problemOfText_data()
+    {
+        using V = InputValueProxyValidator;
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<int>("state");
+        const int name = V::ProjectNameValidation;
+        const int web = V::WebAddressValidation;
+        QTest::newRow("name") << name << "Main Street" << int(V::NoProblem) << int(QValidator::Acceptable);
+        QTest::newRow("name, empty") << name << "" << int(V::NoProblem) << int(QValidator::Intermediate);
+        QTest::newRow("name, spaces only") << name << "   " << int(V::BlankName) << int(QValidator::Intermediate);
+        QTest::newRow("name, blanks around") << name << " Site 4 " << int(V::NoProblem) << int(QValidator::Acceptable);
+        QTest::newRow("name, forbidden") << name << "A&B" << int(V::ForbiddenCharacter) << int(QValidator::Invalid);
+        QTest::newRow("name, too long") << name << QString(245, QLatin1Char('a')) << int(V::NameTooLong)
+                                        << int(QValidator::Invalid);
+        QTest::newRow("web, https") << web << "https://tile.openstreetmap.org/" << int(V::NoProblem)
+                                    << int(QValidator::Acceptable);
+        QTest::newRow("web, http with port") << web << "http://127.0.0.1:8080/tiles/" << int(V::NoProblem)
+                                             << int(QValidator::Acceptable);
+        QTest::newRow("web, capital scheme") << web << "HTTPS://tiles.example.org/" << int(V::NoProblem)
+                                             << int(QValidator::Acceptable);
+        QTest::newRow("web, two words") << web << "tiles local" << int(V::NotWebAddress) << int(QValidator::Intermediate);
+        QTest::newRow("web, empty") << web << "" << int(V::NotWebAddress) << int(QValidator::Intermediate);
+        QTest::newRow("web, no server") << web << "https://" << int(V::NotWebAddress) << int(QValidator::Intermediate);
+        QTest::newRow("web, no scheme") << web << "tiles.example.org/" << int(V::NotWebAddress)
+                                        << int(QValidator::Intermediate);
+        QTest::newRow("web, file") << web << "file:///tiles/" << int(V::NotWebAddress) << int(QValidator::Intermediate);
+        QTest::newRow("web, blank inside") << web << "https://tiles example.org/" << int(V::NotWebAddress)
+                                           << int(QValidator::Intermediate);
+        QTest::newRow("web, ampersand in the query") << web << "https://tiles.example.org/?a=1&b=2"
+                                                     << int(V::NoProblem) << int(QValidator::Acceptable);
+        QTest::newRow("any text, spaces only") << int(V::NoValidation) << "   " << int(V::NoProblem)
+                                               << int(QValidator::Acceptable);
+    }
+
+    void problemOfText()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(int, problem);
+        QFETCH(int, state);
+        InputValueProxyValidator validator;
+        validator.setValidationType(InputValueProxyValidator::ValidationType(type));
+        QCOMPARE(int(validator.problemOf(text)), problem);
+        int pos = text.size();
+        QString input = text;
+        QCOMPARE(int(validator.validate(input, pos)), state);
+        QCOMPARE(input, text);
+    }
+
     void modelDataAccessor()
     {
         QStringListModel model({QStringLiteral("a"), QStringLiteral("b")});

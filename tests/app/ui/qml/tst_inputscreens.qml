@@ -99,7 +99,7 @@ Item {
             var screen = screenManager.show("ValueInputScreen", { validationType: 1, defaultValue: "AB",
                                                                   screenCallback: record })
             var input = findChild(screen, "valueInput")
-            var warning = findChild(screen, "projectNameWarning")
+            var warning = findChild(screen, "inputWarning")
             verify(input.activeFocus)
             verify(!warning.visible)
             keyClick("&")
@@ -129,7 +129,7 @@ Item {
             var screen = screenManager.show("ValueInputScreen", { validationType: 1, defaultValue: almost,
                                                                   screenCallback: record })
             var input = findChild(screen, "valueInput")
-            var warning = findChild(screen, "projectNameWarning")
+            var warning = findChild(screen, "inputWarning")
             var full = almost + data.character
             input.insert(input.length, data.character)
             compare(input.text, full)
@@ -142,6 +142,13 @@ Item {
             // A refused character is told as such again.
             input.insert(0, "<")
             compare(warning.text, "A project name must not contain the characters &, < and >.")
+            // Shortened, the name is fine again: the warning goes with its cause.
+            input.remove(0, data.character.length)
+            compare(input.text, almost)
+            verify(!warning.visible)
+            input.insert(0, data.character)
+            compare(input.text, full)
+            verify(!warning.visible)
             keyClick(Qt.Key_Return)
             compare(answers, [full])
         }
@@ -155,7 +162,7 @@ Item {
             for (var i = 0; i < 5; ++i)
                 keyClick("b")
             compare(input.text, "a".repeat(242) + "bb")
-            verify(findChild(screen, "projectNameWarning").visible)
+            verify(findChild(screen, "inputWarning").visible)
         }
 
         // A name too long already (from Quelto Web, or written before) can be shortened until it fits.
@@ -166,7 +173,7 @@ Item {
             var ok = findChild(screen, "okButton")
             compare(input.text.length, 304)
             verify(!ok.enabled)
-            verify(findChild(screen, "projectNameWarning").visible)
+            verify(findChild(screen, "inputWarning").visible)
             input.cursorPosition = input.length
             for (var i = 0; i < 59; ++i)
                 keyClick(Qt.Key_Backspace)
@@ -179,12 +186,82 @@ Item {
             compare(answers, ["a".repeat(244)])
         }
 
+        // Text the validation type does not take stays in the field, OK takes none of it, and the
+        // line below says why; the line goes once the text is mended.
+        function test_valueInputRefusesWithAReason_data() {
+            var blank = "A project name cannot consist of spaces only."
+            var web = "This is not a web address: it must begin with http:// or https:// followed by the name of a server."
+            return [
+                { tag: "project name: empty", type: 1, text: "", acceptable: false, says: "" },
+                { tag: "project name: spaces only", type: 1, text: "   ", acceptable: false, says: blank },
+                { tag: "project name: a tab and spaces", type: 1, text: " \t ", acceptable: false, says: blank },
+                { tag: "project name: blanks around a name", type: 1, text: " Site 4 ", acceptable: true, says: "" },
+                { tag: "web address: two words", type: 2, text: "tiles local", acceptable: false, says: web },
+                { tag: "web address: empty", type: 2, text: "", acceptable: false, says: web },
+                { tag: "web address: no server", type: 2, text: "https://", acceptable: false, says: web },
+                { tag: "web address: other scheme", type: 2, text: "ftp://tiles.example.org/", acceptable: false, says: web },
+                { tag: "web address: no scheme", type: 2, text: "tile.openstreetmap.org/", acceptable: false, says: web },
+                { tag: "web address: blank inside", type: 2, text: "https://tiles example.org/", acceptable: false, says: web },
+                { tag: "web address: https", type: 2, text: "https://tile.openstreetmap.org/", acceptable: true, says: "" },
+                { tag: "web address: http with port", type: 2, text: "http://127.0.0.1:8080/tiles/", acceptable: true, says: "" },
+                { tag: "web address: blanks around", type: 2, text: " https://tiles.example.org/ ", acceptable: true, says: "" },
+                { tag: "any text: spaces only", type: 0, text: "   ", acceptable: true, says: "" }
+            ]
+        }
+
+        function test_valueInputRefusesWithAReason(data) {
+            var screen = screenManager.show("ValueInputScreen", { validationType: data.type, defaultValue: "x",
+                                                                  screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            var warning = findChild(screen, "inputWarning")
+            var ok = findChild(screen, "okButton")
+            input.text = data.text
+            compare(input.text, data.text)
+            compare(ok.enabled, data.acceptable)
+            compare(warning.visible, data.says !== "")
+            if (data.says !== "")
+                compare(warning.text, data.says)
+            keyClick(Qt.Key_Return)
+            if (!data.acceptable) {
+                compare(answers, [])
+                // Mended, the reason goes and OK takes it.
+                var mended = data.type === 2 ? "https://tiles.example.org/" : "Site 4"
+                input.text = mended
+                verify(!warning.visible)
+                verify(ok.enabled)
+                keyClick(Qt.Key_Return)
+                compare(answers, [mended])
+            } else {
+                compare(answers, [data.text])
+            }
+        }
+
+        // Typed key by key: the blanks stay in the field, and the reason with them until a letter comes.
+        function test_valueInputProjectNameOfSpacesTyped() {
+            var screen = screenManager.show("ValueInputScreen", { validationType: 1, screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            var warning = findChild(screen, "inputWarning")
+            verify(input.activeFocus)
+            verify(!warning.visible)
+            verify(!findChild(screen, "okButton").enabled)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Space)
+            compare(input.text, "  ")
+            verify(warning.visible)
+            keyClick(Qt.Key_Return)
+            compare(answers, [])
+            keyClick("a")
+            verify(!warning.visible)
+            keyClick(Qt.Key_Return)
+            compare(answers, ["  a"])
+        }
+
         function test_valueInputAnyTextByDefault() {
             var screen = screenManager.show("ValueInputScreen", { screenCallback: record })
             keyClick("<")
             keyClick("&")
             compare(findChild(screen, "valueInput").text, "<&")
-            verify(!findChild(screen, "projectNameWarning").visible)
+            verify(!findChild(screen, "inputWarning").visible)
         }
 
         function test_valueInputNumber_data() {
@@ -193,9 +270,36 @@ Item {
                 { tag: "at minimum", number: 1, acceptable: true, value: 1 },
                 { tag: "below", number: 0.5, acceptable: false },
                 { tag: "above", number: 100.5, acceptable: false },
+                { tag: "negative", number: -5, acceptable: false },
                 { tag: "not a number", text: "abc", acceptable: false },
                 { tag: "empty", text: "", acceptable: false }
             ]
+        }
+
+        // A minus typed where the range has no negative numbers stays in the field with the reason;
+        // it is not swallowed without a word.
+        function test_valueInputNegativeLengthTyped() {
+            var screen = screenManager.show("ValueInputScreen", {
+                defaultValue: 12.5, minimumValue: 0, maximumValue: 99999.99, decimals: 2, screenCallback: record })
+            var input = findChild(screen, "valueInput")
+            var range = findChild(screen, "rangeText")
+            var ok = findChild(screen, "okButton")
+            input.selectAll()
+            keyClick(Qt.Key_Minus)
+            keyClick("5")
+            compare(input.text, "-5")
+            verify(!ok.enabled)
+            compare(range.text, "This value is not allowed: it must lie between "
+                                + Number(0).toLocaleString(Qt.locale(), "f", 2) + " and "
+                                + Number(99999.99).toLocaleString(Qt.locale(), "f", 2) + ".")
+            keyClick(Qt.Key_Return)
+            compare(answers, [])
+            keyClick(Qt.Key_Home)
+            keyClick(Qt.Key_Delete)
+            compare(input.text, "5")
+            verify(ok.enabled)
+            keyClick(Qt.Key_Return)
+            compare(answers, [5])
         }
 
         function test_valueInputNumber(data) {
@@ -206,10 +310,16 @@ Item {
             var range = findChild(screen, "rangeText")
             verify(range.visible)
             // The limits reach the text through the translator's placeholders.
-            compare(range.text, "Allowed range: " + Number(1).toLocaleString(Qt.locale(), "f", 0)
-                                + " to " + Number(100).toLocaleString(Qt.locale(), "f", 0))
+            var limits = Number(1).toLocaleString(Qt.locale(), "f", 1) + " to " + Number(100).toLocaleString(Qt.locale(), "f", 1)
+            compare(range.text, "Allowed range: " + limits)
             input.text = data.number !== undefined ? Number(data.number).toLocaleString(Qt.locale(), "f", 1) : data.text
             compare(findChild(screen, "okButton").enabled, data.acceptable)
+            // A number outside the range says why it is not taken; an empty field shows the range.
+            if (data.acceptable || input.text === "")
+                compare(range.text, "Allowed range: " + limits)
+            else
+                compare(range.text, "This value is not allowed: it must lie between "
+                                    + limits.replace(" to ", " and ") + ".")
             input.accepted()
             if (!data.acceptable)
                 screen.accept()
