@@ -161,8 +161,6 @@ void CApplication::delayedInit()
 
     if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&m_argc, &m_argv))
         logInformation(QStringLiteral("Failed to initialize GStreamer."));
-    else if (m_services.settings->writeMultimediaLogFile())
-        GvGStreamerDebugLog::install();
     Quelto::Web::QueltoWebLibrary::initialize();
     Ryn::CRynSystemsLibrary::initialize();
     // Recordings the last run could not finish (killed, power lost) get their length before any
@@ -201,10 +199,9 @@ void CApplication::setUpLogging()
 
 void CApplication::setUpGStreamerDebugLog()
 {
-    if (!m_services.settings->writeMultimediaLogFile())
-        return;
-    qputenv("GST_DEBUG", "*:6");
-    qputenv("GST_DEBUG_FILE", (projectRootPath() + QStringLiteral("GStreamer.log")).toUtf8());
+    // Before GStreamer starts: its first lines go through the masking, bounded writer too.
+    if (m_services.settings->writeMultimediaLogFile())
+        GvGStreamerDebugLog::start(projectRootPath() + QStringLiteral("GStreamer.log"));
 }
 
 void CApplication::setUpWifiInterface()

@@ -59,25 +59,26 @@ QString withoutUrlCredentials(const QString &text)
     return result;
 }
 
-void install(qint64 maximumFileSize)
+void start(const QString &path, qint64 maximumFileSize)
 {
-    static bool installed = false;
-    if (installed)
+    static bool started = false;
+    if (started)
         return;
-    installed = true;
-    const QByteArray path = qgetenv("GST_DEBUG_FILE");
+    started = true;
     if (!path.isEmpty()) {
         auto *file = new CBoundedLogFile(maximumFileSize);
-        // GStreamer has emptied the file at its start; what it wrote since stays.
-        if (file->open(QFile::decodeName(path))) {
+        if (file->open(path)) {
             QMutexLocker lock(&s_mutex);
             s_file = file;
         } else {
             delete file;
         }
     }
+    // Removed before gst_init, GStreamer's default writer is never added, and GST_DEBUG_FILE never
+    // opened; ours is in place before the detail is raised, so it has every line.
     gst_debug_remove_log_function(gst_debug_log_default);
     gst_debug_add_log_function(boundedLogFunction, nullptr, nullptr);
+    gst_debug_set_threshold_from_string("*:6", FALSE);
 }
 
 } // namespace GvGStreamerDebugLog

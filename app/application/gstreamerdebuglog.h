@@ -14,10 +14,15 @@ constexpr qint64 DefaultMaximumFileSize = 100 * 1024 * 1024;
 // The text with the user-information part of every URL replaced by "***".
 QString withoutUrlCredentials(const QString &text);
 
-// Replaces GStreamer's default writer with the masking one, writing to the file that
-// GST_DEBUG_FILE names (the console when it is unset): at maximumFileSize it becomes "<file>.1"
-// and a new one starts, and it stops while its disk is nearly full (Quelto::Logging::CBoundedLogFile).
-// Call after GStreamer is initialised; once per process.
-void install(qint64 maximumFileSize = DefaultMaximumFileSize);
+// Every GStreamer message of this process at full detail ("*:6"), from the first one GStreamer's
+// initialisation writes, goes to the masking writer and nowhere else: appended to the file at path
+// (the console when path is empty), so the log of the run before is kept; at maximumFileSize the
+// file becomes "<path>.1" and a new one starts, and it stops while its disk is nearly full
+// (Quelto::Logging::CBoundedLogFile).
+// Call before GStreamer is initialised, once per process. GST_DEBUG_FILE is not used: GStreamer
+// would empty that file as it starts, and write to it through its own writer. The detail is not
+// passed on in the environment either, so GStreamer's helper processes (the plug-in scanner) print
+// nothing.
+void start(const QString &path, qint64 maximumFileSize = DefaultMaximumFileSize);
 
 } // namespace GvGStreamerDebugLog

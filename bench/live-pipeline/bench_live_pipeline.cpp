@@ -9,6 +9,9 @@
 // Figures, each per run and as median [min-max] of the per-pair ratios over the rounds:
 //   - CPU per frame that reached the surface, steady state (after a warm-up), and for the whole
 //     process from its start to its end; peak resident memory;
+//   - beside the steady CPU, how often per frame a thread of the process waited (voluntary context
+//     switches): what the path does per frame in hand-overs between threads, which a busy machine
+//     does not change, where it changes the CPU time they cost;
 //   - first frame of the first connection in a fresh process, and of later connections;
 //   - receiver latency: last RTP packet of a picture in at the UDP source, to that picture at the
 //     surface (the fakesink for bare);
@@ -83,6 +86,15 @@ double processCpuMs()
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Times a thread of the process waited for something (a wake-up from another thread, a packet): the
+// work per frame that does not depend on how busy the machine is, beside the CPU time that does.
+double voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_nvcsw);
 }
 
 long peakResidentKb()
@@ -275,6 +287,8 @@ struct Meter
     qint64 firstFrameUs = 0;
     double windowCpuStart = 0;
     double windowCpuEnd = 0;
+    double windowSwitchesStart = 0;
+    double windowSwitchesEnd = 0;
     qint64 windowStartUs = 0;
     qint64 windowEndUs = 0;
     QMutex latencyMutex;
@@ -297,6 +311,7 @@ struct Meter
             firstFrameUs = now;
         if (n == warmup) {
             windowCpuStart = processCpuMs();
+            windowSwitchesStart = voluntarySwitches();
             windowStartUs = now;
         } else if (n > warmup && n <= warmup + frames && latency && GST_CLOCK_TIME_IS_VALID(pts)) {
             const double ms = latency->latencyMs(pts, now);
@@ -308,6 +323,7 @@ struct Meter
         }
         if (n == warmup + frames) {
             windowCpuEnd = processCpuMs();
+            windowSwitchesEnd = voluntarySwitches();
             windowEndUs = now;
         }
         if (countsOnClientThread)
@@ -405,6 +421,8 @@ void addSteadyFields(QVector<QPair<QString, double>> &fields, Meter &meter, int 
     const double windowSeconds = (meter.windowEndUs - meter.windowStartUs) / 1e6;
     fields << qMakePair(QStringLiteral("cpu"), meter.frames > 0 ? windowCpu / meter.frames : -1);
     fields << qMakePair(QStringLiteral("fps"), windowSeconds > 0 ? meter.frames / windowSeconds : -1);
+    fields << qMakePair(QStringLiteral("switches"),
+                        meter.frames > 0 ? (meter.windowSwitchesEnd - meter.windowSwitchesStart) / meter.frames : -1);
     fields << qMakePair(QStringLiteral("whole"), totalFrames > 0 ? totalCpuMs / totalFrames : -1);
     fields << qMakePair(QStringLiteral("rss"), double(peakResidentKb()));
     QMutexLocker locker(&meter.latencyMutex);
@@ -752,7 +770,7 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
 
     const QStringList common = {QStringLiteral("--url"), url, QStringLiteral("--frames"), QString::number(frames),
                                 QStringLiteral("--warmup"), QString::number(warmup)};
-    Figure cpu, whole, rss, first, later, latency;
+    Figure cpu, switches, whole, rss, first, later, latency;
     QVector<double> projectLatency, bareLatency;
     Figure recCpu;
     QVector<double> projectRecordingShare, bareRecordingShare;
@@ -806,6 +824,7 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
             return 1;
         }
         cpu.add(p.value("cpu"), b.value("cpu"));
+        switches.add(p.value("switches"), b.value("switches"));
         whole.add(p.value("whole"), b.value("whole"));
         rss.add(p.value("rss") / 1024, b.value("rss") / 1024);
         first.add(p.value("first"), b.value("first"));
@@ -817,9 +836,10 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
         recCpu.add(pr.value("cpu"), br.value("cpu"));
         projectRecordingShare << (pr.value("cpu") / po.value("cpu") - 1) * 100;
         bareRecordingShare << (br.value("cpu") / bo.value("cpu") - 1) * 100;
-        std::printf("  round %d: CPU/frame project %.3f bare %.3f ms (%.1f / %.1f fps at the surface); first frame "
+        std::printf("  round %d: CPU/frame project %.3f bare %.3f ms (%.1f / %.1f fps at the surface, %.2f / %.2f waits); first frame "
                     "%.0f / %.0f ms; latency %.1f / %.1f ms; recording %.3f / %.3f ms%s\n",
-                    round + 1, p.value("cpu"), b.value("cpu"), p.value("fps"), b.value("fps"), p.value("first"),
+                    round + 1, p.value("cpu"), b.value("cpu"), p.value("fps"), b.value("fps"), p.value("switches"),
+                    b.value("switches"), p.value("first"),
                     b.value("first"), p.value("lat"), b.value("lat"), pr.value("cpu"), br.value("cpu"),
                     pr.value("recording", 1) ? "" : " (recording not running!)");
         std::fflush(stdout);
@@ -852,6 +872,7 @@ int measureStream(const QString &label, const RtspTestServer::Options &serverOpt
     std::printf("%s, medians over %d rounds (project | bare | ratio [min-max] of the per-round ratios); %s:\n",
                 qPrintable(label), rounds, qPrintable(GvBench::loadAverageText()));
     printRow(QStringLiteral("CPU per frame at the surface, steady state"), cpu.text(3, "ms"));
+    printRow(QStringLiteral("thread waits per frame, steady state"), switches.text(2, "waits"));
     printRow(QStringLiteral("CPU per frame, whole process"), whole.text(3, "ms"));
     printRow(QStringLiteral("peak resident memory"), rss.text(1, "MB"));
     printRow(QStringLiteral("first frame, first connection in a process"), first.text(0, "ms"));

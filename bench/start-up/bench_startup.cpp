@@ -5,6 +5,10 @@
 //   - where the application's idle memory goes beside the baseline's: /proc/<pid>/smaps grouped
 //     by mapping (GStreamer and its plug-ins, Qt, graphics, our libraries, other libraries, heap
 //     and anonymous memory).
+// The application side is the built program started as a user starts it: its main(), the
+// single-instance guard (with a runtime folder of its own) and all; the baseline is a program of its
+// own. Both are measured by the same library preloaded into them (startupprobe.cpp), which ends
+// each on its idle screen.
 // Each screen size gets an X server of its own (Xvfb), and at each size two cases: no system in
 // range (a simulated WiFi adapter that sees only a foreign network) and a system in range (the same
 // adapter also sees a Peerscope system; GV_WLAN_SIM). No connection is made, so no peer is needed.
@@ -18,165 +22,21 @@
 //                 (5 pairs, idle after 5 s, after 15 s with a system in range, both sizes)
 //   bench_startup --sizes here      (on the display it is given instead, e.g. under xvfb-run)
 
-#ifndef GV_BASELINE_ONLY
-#include "application.h"
-#endif
 #include "benchpairs.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHash>
 #include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <atomic>
 #include <memory>
 #include <cstdio>
 
 namespace {
 
-QElapsedTimer &sinceStart()
-{
-    static QElapsedTimer timer;
-    return timer;
-}
-
-qint64 residentKiB()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-QString groupOf(const QByteArray &path)
-{
-    if (path.isEmpty())
-        return QStringLiteral("anonymous");
-    if (path == "[heap]")
-        return QStringLiteral("heap");
-    if (path.startsWith('['))
-        return QStringLiteral("other");
-    const QString name = QString::fromLocal8Bit(path);
-    const QString base = name.section(QLatin1Char('/'), -1);
-    if (name.contains(QLatin1String("gstreamer-1.0")) || base.startsWith(QLatin1String("libgst"))
-        || base.startsWith(QLatin1String("libav")) || base.startsWith(QLatin1String("libsw"))
-        || base.startsWith(QLatin1String("libx26")) || base.startsWith(QLatin1String("libopenh264"))
-        || base.startsWith(QLatin1String("libdav1d")) || base.startsWith(QLatin1String("libvpx")))
-        return QStringLiteral("GStreamer, plug-ins and codecs");
-    if (base.startsWith(QLatin1String("libQt5")) || name.contains(QLatin1String("/qt5/")))
-        return QStringLiteral("Qt and its plug-ins");
-    if (base.startsWith(QLatin1String("libLLVM")) || name.contains(QLatin1String("/dri/"))
-        || base.startsWith(QLatin1String("libGL")) || base.startsWith(QLatin1String("libEGL"))
-        || base.startsWith(QLatin1String("libgallium")) || base.startsWith(QLatin1String("libglapi")))
-        return QStringLiteral("OpenGL (Mesa, LLVM)");
-    if (base.startsWith(QLatin1String("libRyn")) || base.startsWith(QLatin1String("libQZ"))
-        || base.startsWith(QLatin1String("bench_startup")))
-        return QStringLiteral("program and our libraries");
-    if (name.startsWith(QLatin1String("/usr/share/fonts")) || base.endsWith(QLatin1String(".ttf")))
-        return QStringLiteral("fonts");
-    if (base.contains(QLatin1String(".so")))
-        return QStringLiteral("other libraries");
-    return QStringLiteral("other files");
-}
-
-// Resident KiB per group of mappings, with the largest single mappings of each group.
-QHash<QString, double> residentByGroup()
-{
-    QHash<QString, double> groups;
-    QFile file(QStringLiteral("/proc/self/smaps"));
-    if (!file.open(QIODevice::ReadOnly))
-        return groups;
-    QString group;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const QByteArray head = line.left(line.indexOf(' '));
-        const bool header = head.contains('-') && !head.endsWith(':');
-        if (header) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            group = groupOf(fields.size() > 5 ? fields.mid(5).join(' ') : QByteArray());
-        } else if (line.startsWith("Rss:")) {
-            groups[group] += line.mid(4).trimmed().split(' ').value(0).toDouble();
-        }
-    }
-    return groups;
-}
-
-// Connects to the first Qt Quick window as its surface is made, before it can draw anything.
-class FirstFrame : public QObject
-{
-public:
-    std::atomic<qint64> kib{-1};
-    std::atomic<qint64> ms{-1};
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::PlatformSurface && !m_window) {
-            if (auto *quick = qobject_cast<QQuickWindow *>(object)) {
-                m_window = quick;
-                // On the render thread where there is one: read there, the moment it happens.
-                QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [this] {
-                    qint64 none = -1;
-                    if (kib.compare_exchange_strong(none, residentKiB()))
-                        ms = sinceStart().elapsed();
-                }, Qt::DirectConnection);
-            }
-        }
-        return false;
-    }
-
-private:
-    QQuickWindow *m_window = nullptr;
-};
-
-FirstFrame &firstFrame()
-{
-    static FirstFrame watcher;
-    return watcher;
-}
-
-// The child: waits for the first frame, then for the idle screen.
-int measureSelf(int idleSeconds)
-{
-    std::atomic<qint64> &firstKiB = firstFrame().kib;
-    std::atomic<qint64> &firstMs = firstFrame().ms;
-    QTimer idle;
-    idle.setSingleShot(true);
-    QObject::connect(&idle, &QTimer::timeout, [&] {
-        if (firstKiB < 0) {
-            idle.start(1000);
-            return;
-        }
-        const qint64 idleKiB = residentKiB();
-        std::printf("groups");
-        const QHash<QString, double> groups = residentByGroup();
-        for (auto it = groups.begin(); it != groups.end(); ++it)
-            std::printf("|%s=%.0f", qPrintable(it.key()), it.value());
-        std::printf("\nfirst=%lld first_ms=%lld idle=%lld\n", static_cast<long long>(firstKiB.load()),
-                    static_cast<long long>(firstMs.load()), static_cast<long long>(idleKiB));
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    });
-    idle.start(idleSeconds * 1000);
-    return QCoreApplication::exec();
-}
-
-#ifndef GV_BASELINE_ONLY
 struct Side
 {
     QHash<QString, double> fields;
@@ -194,24 +54,42 @@ struct Run
 bool runChild(const Run &run, const QString &side, int idleSeconds, Side *result)
 {
     QTemporaryDir home;
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkpath(runtime)
+        || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return false;
+    const bool isApp = side == QLatin1String("app");
+    if (isApp) {
+        // An earlier start: the start screen, not the initial setup.
+        QSettings store(home.filePath(QStringLiteral(".config/Quelto/Gullyvane.conf")), QSettings::IniFormat);
+        store.setValue(QStringLiteral("Settings/Version"), 1);
+        store.setValue(QStringLiteral("Settings/LocaleName"), QStringLiteral("en_US"));
+        store.sync();
+        if (store.status() != QSettings::NoError)
+            return false;
+    }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("GST_REGISTRY"), run.registry);
     environment.insert(QStringLiteral("GV_WLAN_SIM"), run.wlanScript);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(GV_STARTUP_PROBE));
+    environment.insert(QStringLiteral("GV_BENCH_IDLE_SECONDS"), QString::number(idleSeconds));
+    // A sanitized build: the preloaded probe comes before the sanitizer's runtime.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
     if (!run.display.isEmpty()) {
         environment.insert(QStringLiteral("DISPLAY"), run.display);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
     child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(home.path());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The baseline is a program of its own that links Qt Quick and nothing else.
-    const QString program = side == QLatin1String("baseline")
-                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_baseline")
-                                : QCoreApplication::applicationFilePath();
-    child.start(program, {QStringLiteral("--side"), side, QStringLiteral("--idle-seconds"), QString::number(idleSeconds)});
+    const QString program = isApp ? QStringLiteral(GV_PROGRAM)
+                                  : QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_baseline");
+    child.start(program, QStringList());
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return false;
     for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -333,31 +211,16 @@ bool runCase(const Run &run, const QString &name, int pairs, int idleSeconds, Ca
     return true;
 }
 
-#endif
-
-const char BaselineQml[] = R"(
-import QtQuick 2.15
-import QtQuick.Window 2.15
-Window {
-    color: "black"
-    Text { anchors.centerIn: parent; text: "Gullyvane"; color: "white"; font.pixelSize: 64 }
-}
-)";
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    sinceStart().start();
-    QString side;
     int idleSeconds = 5;
     int inRangeSeconds = 15;
     int pairs = GvBench::DefaultPairs;
     QStringList sizes = {QStringLiteral("2560x1600"), QStringLiteral("1280x800")};
     for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--side") == 0)
-            side = QString::fromLocal8Bit(argv[i + 1]);
-        else if (qstrcmp(argv[i], "--idle-seconds") == 0)
+        if (qstrcmp(argv[i], "--idle-seconds") == 0)
             idleSeconds = qMax(1, atoi(argv[i + 1]));
         else if (qstrcmp(argv[i], "--in-range-seconds") == 0)
             inRangeSeconds = qMax(1, atoi(argv[i + 1]));
@@ -366,37 +229,6 @@ int main(int argc, char *argv[])
         else if (qstrcmp(argv[i], "--sizes") == 0)
             sizes = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
-#ifndef GV_BASELINE_ONLY
-    if (side == QLatin1String("app")) {
-        {
-            // An earlier start: the start screen, not the initial setup.
-            QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
-            store.setValue(QStringLiteral("Settings/Version"), 1);
-            store.setValue(QStringLiteral("Settings/LocaleName"), QStringLiteral("en_US"));
-        }
-        int childArgc = 1;
-        CApplication application(childArgc, argv);
-        application.installEventFilter(&firstFrame());
-        return measureSelf(idleSeconds);
-    }
-#endif
-    if (side == QLatin1String("baseline")) {
-        int childArgc = 1;
-        QGuiApplication application(childArgc, argv);
-        application.installEventFilter(&firstFrame());
-        QQmlApplicationEngine engine;
-        engine.loadData(QByteArray(BaselineQml));
-        auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        if (!window)
-            return 1;
-        // The whole screen also where no window manager makes a full-screen window so.
-        window->setGeometry(window->screen()->geometry());
-        window->showFullScreen();
-        return measureSelf(idleSeconds);
-    }
-#ifdef GV_BASELINE_ONLY
-    return 1;
-#else
 
     QCoreApplication application(argc, argv);
     std::printf("start-up memory, application against a minimal full-screen QML window; %d pairs, each side in a "
@@ -452,5 +284,4 @@ int main(int argc, char *argv[])
         std::printf("  %-38s %6.0f %6.0f   %s\n", qPrintable(result.name), result.idle.medianMeasured(),
                     result.idle.medianBare(), qPrintable(result.idle.ratioText()));
     return 0;
-#endif
 }

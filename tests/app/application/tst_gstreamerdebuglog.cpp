@@ -1,14 +1,17 @@
 // The multimedia log hides the credentials of stream addresses, writes GStreamer's own line format,
 // stays within two files of its size and never fills its disk. It lies on a small volume of the
-// suite's own.
+// suite's own. The start-up cases run the program's set-up in child processes of the suite: every
+// line from GStreamer's first goes through the log's writer, and a new start keeps the log before.
 
 #include "boundedlogfile.h"
+#include "gstmultimedialibrary.h"
 #include "gstreamerdebuglog.h"
 #include "smallvolumes.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +35,23 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A child run: the program's set-up of the log and of GStreamer, then one line of its own.
+const char ChildLogVariable[] = "GV_TEST_GSTREAMER_LOG";
+const char ChildNameVariable[] = "GV_TEST_RUN_NAME";
+// GStreamer prints its plug-in path at full detail while it starts: a line with an address in it
+// before anything of the program could run.
+const QString PluginPathWithCredentials = QStringLiteral("rtsp://admin:s3cret@127.0.0.1/plugins");
+
+int runChild(int argc, char *argv[])
+{
+    GvGStreamerDebugLog::start(QFile::decodeName(qgetenv(ChildLogVariable)));
+    if (!Ryn::GStreamer::CGstMultimediaLibrary::initialize(&argc, &argv))
+        return 2;
+    GST_DEBUG_CATEGORY_INIT(gvTestCategory, "gvtest", 0, "test");
+    GST_CAT_DEBUG(gvTestCategory, "run %s ends, rtsp://admin:s3cret@127.0.0.1/live", qgetenv(ChildNameVariable).constData());
+    return 0;
+}
+
 } // namespace
 
 class tst_GStreamerDebugLog : public QObject
@@ -52,6 +72,12 @@ private slots:
     void linesAsGStreamerWritesThem();
     void logFileStaysBounded();
     void fullDiskIsNeverReached();
+    void restartKeepsThePreviousRun();
+    void nearlyFullDiskFromTheFirstLine();
+
+private:
+    // Runs the program's set-up in a child process with its log at path; its standard error output.
+    bool startChild(const QString &logPath, const QString &name, QByteArray *errors);
 };
 
 void tst_GStreamerDebugLog::initTestCase()
@@ -64,12 +90,11 @@ void tst_GStreamerDebugLog::initTestCase()
     if (!g_privateMountsMissing.isEmpty())
         QVERIFY(QDir().mkpath(m_volume));
     m_path = QDir(m_volume).filePath(QStringLiteral("GStreamer.log"));
-    // As the program sets them for its log switch, but for a category of the test's own.
-    qputenv("GST_DEBUG", "gvtest:6");
-    qputenv("GST_DEBUG_FILE", QFile::encodeName(m_path));
+    GvGStreamerDebugLog::start(m_path, MaximumFileSize);
     gst_init(nullptr, nullptr);
+    // From here on the suite's own lines only: the cases count and place them.
+    gst_debug_set_threshold_from_string("gvtest:6", TRUE);
     GST_DEBUG_CATEGORY_INIT(gvTestCategory, "gvtest", 0, "test");
-    GvGStreamerDebugLog::install(MaximumFileSize);
 }
 
 void tst_GStreamerDebugLog::cleanupTestCase()
@@ -186,8 +211,81 @@ void tst_GStreamerDebugLog::fullDiskIsNeverReached()
     QVERIFY2(readAll(m_path).endsWith(" room again\n"), readAll(m_path).right(300).constData());
 }
 
+bool tst_GStreamerDebugLog::startChild(const QString &logPath, const QString &name, QByteArray *errors)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(ChildLogVariable), logPath);
+    environment.insert(QLatin1String(ChildNameVariable), name);
+    // The suite's own plug-in registry: made by the first child, as on a first start.
+    environment.insert(QStringLiteral("GST_REGISTRY"), m_work.filePath(QStringLiteral("registry.bin")));
+    environment.insert(QStringLiteral("GST_PLUGIN_PATH"), m_work.filePath(PluginPathWithCredentials));
+    environment.remove(QStringLiteral("GST_DEBUG"));
+    environment.remove(QStringLiteral("GST_DEBUG_FILE"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    const bool finished = child.waitForFinished(120000);
+    *errors = child.readAllStandardError();
+    if (!finished)
+        child.kill();
+    return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+// Support asks for the log of the run that had the fault after the program was started again: the
+// new start appends to it, its own first lines already through the writer (no colours, no credentials).
+void tst_GStreamerDebugLog::restartKeepsThePreviousRun()
+{
+    const QString path = m_work.filePath(QStringLiteral("restart/GStreamer.log"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QByteArray errors;
+    QVERIFY2(startChild(path, QStringLiteral("one"), &errors), errors.right(2000).constData());
+    const QByteArray first = readAll(path);
+    QVERIFY2(first.contains(" run one ends, "), first.right(400).constData());
+    QVERIFY2(startChild(path, QStringLiteral("two"), &errors), errors.right(2000).constData());
+    // Not even GStreamer's plug-in scanner prints on the console at full detail.
+    QVERIFY2(!errors.contains("GST_"), errors.left(2000).constData());
+
+    const QByteArray text = readAll(path) + readAll(path + QStringLiteral(".1"));
+    QVERIFY2(text.startsWith(first), text.left(400).constData());
+    QVERIFY2(text.indexOf(" run two ends, ") > first.size(), text.right(400).constData());
+    // Each start from GStreamer's first message on, the one it writes as it looks for its own library.
+    const auto lineAt = [&](int offset) { return text.mid(offset, text.indexOf('\n', offset) - offset); };
+    QVERIFY2(lineAt(0).contains(":priv_gst_get_relocated_libgstreamer:"), lineAt(0).constData());
+    QVERIFY2(lineAt(first.size()).contains(":priv_gst_get_relocated_libgstreamer:"), lineAt(first.size()).constData());
+    QVERIFY(first.size() > 100000);
+    QVERIFY2(!text.contains('\x1b'), text.mid(text.indexOf('\x1b') - 200, 400).constData());
+    QVERIFY(!text.contains("admin:s3cret"));
+    QCOMPARE(text.count("rtsp://***@127.0.0.1/plugins"), 2);
+    QCOMPARE(text.count("rtsp://***@127.0.0.1/live"), 2);
+}
+
+// With the disk at its reserve when the program starts, the log writes nothing but the note that it stopped.
+void tst_GStreamerDebugLog::nearlyFullDiskFromTheFirstLine()
+{
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no small volume can be made: ") + g_privateMountsMissing));
+    using Quelto::Logging::CBoundedLogFile;
+    const QString path = QDir(m_volume).filePath(QStringLiteral("start/GStreamer.log"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QString others = QDir(m_volume).filePath(QStringLiteral("photos.bin"));
+    const qint64 left = CBoundedLogFile::DefaultFreeSpaceReserve - 256 * 1024;
+    QVERIFY(GvTest::writeFile(others, QByteArray(CBoundedLogFile::freeSpace(path) - left, 'p')));
+
+    QByteArray errors;
+    const bool ran = startChild(path, QStringLiteral("crowded"), &errors);
+    const qint64 free = CBoundedLogFile::freeSpace(path);
+    const QByteArray text = readAll(path);
+    QVERIFY(QFile::remove(others));
+    QVERIFY2(ran, errors.right(2000).constData());
+    QVERIFY2(text.startsWith("--- log stopped at ") && text.count('\n') == 1, text.left(400).constData());
+    QVERIFY2(text.endsWith(": less than 64 MiB free on its disk ---\n"), text.left(400).constData());
+    QVERIFY(free >= left - 4096);
+}
+
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsSet(ChildLogVariable))
+        return runChild(argc, argv);
     // Before any thread exists (GStreamer makes some): the small volume is the suite's own.
     GvTest::enterPrivateMountNamespace(&g_privateMountsMissing);
     QCoreApplication application(argc, argv);
