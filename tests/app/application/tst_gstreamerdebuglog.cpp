@@ -170,9 +170,10 @@ void tst_GStreamerDebugLog::logFileStaysBounded()
     QVERIFY(QFileInfo(previous).size() >= MaximumFileSize);
     QVERIFY(QFileInfo(previous).size() < MaximumFileSize + longestLine);
     QCOMPARE(QDir(m_volume).entryList({QStringLiteral("GStreamer.log*")}, QDir::Files).size(), 2);
-    QVERIFY(readAll(m_path).contains(" bounded 1999 "));
-    QVERIFY(!readAll(m_path).contains(" bounded 0 "));
-    QVERIFY(!readAll(previous).contains(" bounded 0 "));
+    // The newest line may have filled a file and be the last of the one put aside.
+    const QByteArray kept = readAll(previous) + readAll(m_path);
+    QVERIFY(kept.contains(" bounded 1999 "));
+    QVERIFY(!kept.contains(" bounded 0 "));
 }
 
 // With the rest of the disk full the log writes nothing (beyond a note), and it goes on once there is room.
