@@ -274,7 +274,8 @@ QByteArray fileAfter(const QVector<MuxerWrite> &writes, int count, qint64 limit 
 // The length GStreamer's discoverer finds, in milliseconds; -1 when it cannot read the file.
 qint64 discoveredMs(const QString &path)
 {
-    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, nullptr);
+    // A limit, not a wait: under load the first discovery of a process takes seconds.
+    GstDiscoverer *discoverer = gst_discoverer_new(60 * GST_SECOND, nullptr);
     if (!discoverer)
         return -1;
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
