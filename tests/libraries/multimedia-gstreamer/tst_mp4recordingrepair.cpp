@@ -365,6 +365,8 @@ private:
     // The suite's clip as the muxer wrote it, and what is missing to record it.
     WriteLog m_clip;
     QByteArray m_missing;
+    // The completed clip's length.
+    qint64 m_fullMs = -1;
 };
 
 void tst_MP4RecordingRepair::initTestCase()
@@ -377,8 +379,13 @@ void tst_MP4RecordingRepair::initTestCase()
         else
             gst_object_unref(found);
     }
-    if (m_missing.isEmpty())
-        QVERIFY(recordWithMuxer(m_clip));
+    if (!m_missing.isEmpty())
+        return;
+    QVERIFY(recordWithMuxer(m_clip));
+    const QString completed = write(fileAfter(m_clip.writes, m_clip.writes.size()));
+    QVERIFY(!completed.isEmpty());
+    m_fullMs = discoveredMs(completed);
+    QVERIFY(m_fullMs >= 4900);
 }
 
 void tst_MP4RecordingRepair::repairsDurations_data()
@@ -654,9 +661,7 @@ void tst_MP4RecordingRepair::cutWhileTheMuxerCompletes()
     QCOMPARE(qFromBigEndian<quint32>(span.bytes.constData() + 8), quint32(wholeIndex.offset - span.offset - 8));
     QCOMPARE(wholeIndex.bytes.mid(4, 4), QByteArray("moov"));
     QCOMPARE(wholeIndex.offset + wholeIndex.bytes.size(), qint64(completed.size()));
-    const QString completedPath = write(completed);
-    const qint64 fullMs = discoveredMs(completedPath);
-    QVERIFY(fullMs >= 4900);
+    const qint64 fullMs = m_fullMs;
 
     QVector<MuxerWrite> done = writes.mid(0, completing + completingWrites);
     if (wholeIndexBytes >= 0)
