@@ -682,8 +682,16 @@ void tst_MP4RecordingRepair::cutWhileTheMuxerCompletes()
     // A second and a bit after the start of each fragment of a second, with one picture.
     const qint64 pictureMs = 34;
     const qint64 wantedMs = fullMs - (lacks == LacksTheLastPicture ? pictureMs : lacks == LacksTheLastFragment ? 1000 : 0);
-    if (expected == CMP4RecordingRepair::Repaired)
-        QVERIFY(discoveredMs(path) < wantedMs - 500);
+    // Before the repair, a player finds no index at all (asking the discoverer about such a file
+    // sometimes waits for its limit), or one that tells the first fragment's length.
+    if (expected == CMP4RecordingRepair::Repaired) {
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        QVector<CMP4VideoOrientationPatcher::AtomInfo> atoms;
+        QVERIFY(CMP4VideoOrientationPatcher::findLeadingAtoms(cut, 0, cut.size(), atoms));
+        if (CMP4VideoOrientationPatcher::findAtomByName("moov", atoms, 0) >= 0)
+            QVERIFY(discoveredMs(path) < wantedMs - 500);
+    }
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
