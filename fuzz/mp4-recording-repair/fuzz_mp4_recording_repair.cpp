@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a cut-off MP4 recording to the length repair. Whatever the input, the
-// walk must end, the file keeps its size, and a second repair finds nothing left to do: the repair
-// writes only duration fields and never changes what it reads.
+// walk must end, the file keeps its size, a file it cannot mend is left as it was, and a second
+// repair finds nothing left to do: the repair writes only duration fields and never changes what it
+// reads.
 #include "mp4recordingrepair.h"
 
 #include <QFile>
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CMP4RecordingRepair first(file);
     const CMP4RecordingRepair::Result result = first.run();
     if (first.durationMs() < 0)
+        std::abort();
+    file.flush();
+    if (result == CMP4RecordingRepair::NotRepairable && (!file.seek(0) || file.readAll() != before))
         std::abort();
     CMP4RecordingRepair second(file);
     const CMP4RecordingRepair::Result again = second.run();

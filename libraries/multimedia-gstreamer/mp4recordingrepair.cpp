@@ -320,17 +320,32 @@ bool firstIndexAt(QFile &file, qint64 offset, qint64 fileSize)
            child(moovChildren, "mvex");
 }
 
-// The muxer completes a recording by making its first "mdat" span all that follows and writing the
-// whole index at the end. Cut off in between (the disk filled while it wrote that index), the file
-// has no index a player finds, although the first index and the fragments are still in place inside
-// that "mdat" (renamed "hoov" by then). Gives the "mdat" back its own length and the index its
-// name, so that the first index is found again.
-bool restoreFirstIndex(QFile &file, const Atoms &topLevel, qint64 fileSize)
+bool onlySamplesBefore(const Atoms &topLevel, int end)
 {
-    for (const Atom &atom : topLevel) {
-        if (atom.name != "ftyp" && atom.name != "free" && atom.name != "mdat")
+    for (int i = 0; i < end; ++i) {
+        const QByteArray &name = topLevel.at(i).name;
+        if (name != "ftyp" && name != "free" && name != "mdat")
             return false;
     }
+    return true;
+}
+
+// Where the first index is, and what of the muxer's completion must be undone for players to find it.
+struct FirstIndex
+{
+    qint64 offset = -1;
+    // Still named "hoov".
+    bool hidden = false;
+    // The first "mdat" when it was made to span all that follows, and its own size.
+    qint64 mdatOffset = -1;
+    quint32 mdatSize = 0;
+};
+
+// The first "mdat" spans the first index: finds that index among its samples.
+bool findSpannedIndex(QFile &file, const Atoms &topLevel, qint64 fileSize, FirstIndex &index)
+{
+    if (!onlySamplesBefore(topLevel, topLevel.size()))
+        return false;
     // The first "mdat": the last whole atom, or the one after it that runs past the end of the file.
     Atom mdat = topLevel.last();
     if (mdat.name != "mdat") {
@@ -360,13 +375,36 @@ bool restoreFirstIndex(QFile &file, const Atoms &topLevel, qint64 fileSize)
             const qint64 moovOffset = position + at - 5;
             if (moovOffset < contentStart(mdat) || !firstIndexAt(file, moovOffset, fileSize))
                 continue;
-            uchar size[4];
-            qToBigEndian<quint32>(quint32(moovOffset - mdat.offset), size);
-            return file.seek(moovOffset + 4) && Patcher::writeToFile(file, "moov", 4) && file.seek(mdat.offset) &&
-                   Patcher::writeToFile(file, reinterpret_cast<const char *>(size), 4);
+            index.offset = moovOffset;
+            index.hidden = chunk.at(at - 1) == 'h';
+            index.mdatOffset = mdat.offset;
+            index.mdatSize = quint32(moovOffset - mdat.offset);
+            return true;
         }
     }
     return false;
+}
+
+// The muxer completes a recording in three writes: it renames the first index "hoov", makes the
+// first "mdat" span all that follows, and writes the whole index at the end. Cut off after the
+// first write, the first index is still in place but no player knows its name; after the second,
+// it lies among the samples of an "mdat" that spans the file. Finds it in any of these states.
+bool findFirstIndex(QFile &file, const Atoms &topLevel, qint64 fileSize, FirstIndex &index)
+{
+    const int moov = Patcher::findAtomByName("moov", topLevel, 0);
+    if (moov >= 0) {
+        index.offset = topLevel.at(moov).offset;
+        return true;
+    }
+    const int hidden = Patcher::findAtomByName(kHiddenIndex, topLevel, 0);
+    if (hidden >= 0) {
+        if (!onlySamplesBefore(topLevel, hidden) || !firstIndexAt(file, topLevel.at(hidden).offset, fileSize))
+            return false;
+        index.offset = topLevel.at(hidden).offset;
+        index.hidden = true;
+        return true;
+    }
+    return findSpannedIndex(file, topLevel, fileSize, index);
 }
 
 quint64 clampToField(quint64 value, const DurationField &field)
@@ -374,22 +412,25 @@ quint64 clampToField(quint64 value, const DurationField &field)
     return field.width == 4 ? qMin<quint64>(value, 0xffffffffu) : value;
 }
 
-bool writeField(QFile &file, const DurationField &field, quint64 value, bool &written)
+struct PendingWrite
+{
+    qint64 offset;
+    QByteArray bytes;
+};
+
+void planField(const DurationField &field, quint64 value, QVector<PendingWrite> &writes)
 {
     if (!field.isValid())
-        return true;
+        return;
     value = clampToField(value, field);
     if (value == field.value)
-        return true;
-    uchar bytes[8];
+        return;
+    QByteArray bytes(field.width, '\0');
     if (field.width == 8)
-        qToBigEndian<quint64>(value, bytes);
+        qToBigEndian<quint64>(value, bytes.data());
     else
-        qToBigEndian<quint32>(quint32(value), bytes);
-    if (!file.seek(field.offset) || !Patcher::writeToFile(file, reinterpret_cast<const char *>(bytes), field.width))
-        return false;
-    written = true;
-    return true;
+        qToBigEndian<quint32>(quint32(value), bytes.data());
+    writes.append({field.offset, bytes});
 }
 
 } // namespace
@@ -404,20 +445,15 @@ CMP4RecordingRepair::Result CMP4RecordingRepair::run()
     m_durationMs = 0;
     const qint64 fileSize = m_file.size();
     Atoms topLevel;
-    if (!Patcher::findLeadingAtoms(m_file, 0, fileSize, topLevel) || topLevel.first().name != "ftyp")
+    FirstIndex index;
+    if (!Patcher::findLeadingAtoms(m_file, 0, fileSize, topLevel) || topLevel.first().name != "ftyp" ||
+        !findFirstIndex(m_file, topLevel, fileSize, index))
         return NotRepairable;
-    int moovIndex = Patcher::findAtomByName("moov", topLevel, 0);
-    bool written = false;
-    if (moovIndex < 0) {
-        if (!restoreFirstIndex(m_file, topLevel, fileSize) ||
-            !Patcher::findLeadingAtoms(m_file, 0, fileSize, topLevel))
-            return NotRepairable;
-        written = true;
-        moovIndex = Patcher::findAtomByName("moov", topLevel, 0);
-        if (moovIndex < 0)
-            return NotRepairable;
-    }
-    const Atom moov = topLevel.at(moovIndex);
+    // The index and what follows it, as players will see them once the index is found again.
+    Atoms fromIndex;
+    if (!Patcher::findLeadingAtoms(m_file, index.offset, fileSize, fromIndex))
+        return NotRepairable;
+    const Atom moov = fromIndex.first();
     const qint64 moovEnd = Patcher::atomEnd(moov, fileSize);
     Atoms moovChildren;
     if (!children(m_file, moov, fileSize, moovChildren))
@@ -470,8 +506,8 @@ CMP4RecordingRepair::Result CMP4RecordingRepair::run()
     // Fragments in file order; the first that is not whole, or whose samples are not all in the
     // file, ends the recording as far as a player can play it.
     bool whole = true;
-    for (int i = moovIndex + 1; i < topLevel.size() && whole; ++i) {
-        const Atom &moof = topLevel.at(i);
+    for (int i = 1; i < fromIndex.size() && whole; ++i) {
+        const Atom &moof = fromIndex.at(i);
         if (moof.name != "moof")
             continue;
         Atoms trafs;
@@ -494,18 +530,32 @@ CMP4RecordingRepair::Result CMP4RecordingRepair::run()
         movieLength = qMax(movieLength, trackLength);
     }
 
+    // Everything is read and checked before the first write: a file that cannot be mended is left
+    // as it was. The index gets its name back last, once what it says is right.
+    QVector<PendingWrite> writes;
     for (const Track &track : qAsConst(tracks)) {
         const quint64 trackLength = gst_util_uint64_scale(track.end, movieTimescale, track.timescale);
-        if (!writeField(m_file, track.mediaDuration, track.end, written) ||
-            !writeField(m_file, track.headerDuration, trackLength, written) ||
-            !writeField(m_file, track.editDuration, trackLength, written))
+        planField(track.mediaDuration, track.end, writes);
+        planField(track.headerDuration, trackLength, writes);
+        planField(track.editDuration, trackLength, writes);
+    }
+    planField(movieDuration, movieLength, writes);
+    planField(fragmentDuration, movieLength, writes);
+    if (index.mdatOffset >= 0) {
+        QByteArray size(4, '\0');
+        qToBigEndian<quint32>(index.mdatSize, size.data());
+        writes.append({index.mdatOffset, size});
+    }
+    if (index.hidden)
+        writes.append({index.offset + 4, QByteArrayLiteral("moov")});
+    for (const PendingWrite &write : qAsConst(writes)) {
+        if (!m_file.seek(write.offset) || !Patcher::writeToFile(m_file, write.bytes.constData(), write.bytes.size()))
             return NotRepairable;
     }
-    if (!writeField(m_file, movieDuration, movieLength, written) ||
-        !writeField(m_file, fragmentDuration, movieLength, written) || !m_file.flush())
+    if (!m_file.flush())
         return NotRepairable;
     m_durationMs = qint64(gst_util_uint64_scale(movieLength, 1000, movieTimescale));
-    return written ? Repaired : NothingToRepair;
+    return writes.isEmpty() ? NothingToRepair : Repaired;
 }
 
 } // namespace Multimedia

@@ -17,10 +17,11 @@ namespace Multimedia {
 // track headers, media headers, single-entry edit lists and the fragment header ("mehd"). It needs
 // no free space. The length of a track is the end of its last whole fragment (its decode time plus
 // its sample durations); a fragment whose samples run past the end of the file ends the count.
-// A file cut off while the muxer completed it (its first "mdat" already made to span all that
-// follows, the whole index not written) gets that "mdat" its own length back first, so that the first
-// index is found again. Files without "mvex" (finished recordings, other MP4s) and files whose
-// structure is not as expected are left untouched.
+// A file cut off while the muxer completed it (the first index renamed "hoov", perhaps its first
+// "mdat" already made to span all that follows, the whole index not written) also gets that "mdat"
+// its own length and the first index its name back. Everything is read before the first write: a
+// file it cannot mend is left as it was. Files without "mvex" (finished recordings, other MP4s) are
+// left untouched.
 class RYNGSTMULTIMEDIA_EXPORT CMP4RecordingRepair
 {
 public:
@@ -29,7 +30,7 @@ public:
         Repaired,
         // The durations already held the file's length, or the file is not fragmented.
         NothingToRepair,
-        // Not an MP4 of the expected structure, or a read or write failed.
+        // Not an MP4 of the expected structure (left as it was), or a read or write failed.
         NotRepairable,
     };
 

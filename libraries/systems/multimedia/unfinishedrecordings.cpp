@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Ryn {
@@ -30,6 +31,9 @@ const QString kCategory = QStringLiteral("UnfinishedRecordings");
 const QString kMarkSuffix = QStringLiteral(".mark");
 // A mark holds one path; anything longer is not a mark of ours.
 constexpr qint64 kMaxMarkSize = 64 * 1024;
+// Between the path and the device it was written to: no path holds it, and earlier versions,
+// which read the path alone, stop there.
+constexpr char kMarkSeparator = '\0';
 
 QString markPathFor(const QString &markDirectory, const QString &recordingPath)
 {
@@ -94,6 +98,52 @@ HeldMarks &heldMarks()
     return marks;
 }
 
+// The device of the file system the file is on, or would be on: that of the nearest folder on its
+// path that is there (a card's mount point left behind is on the device of the folder it is in).
+bool deviceOf(const QString &path, dev_t &device)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    for (;;) {
+        struct stat info;
+        if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
+            device = info.st_dev;
+            return true;
+        }
+        if (errno != ENOENT && errno != ENOTDIR)
+            return false;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return false;
+        folder = parent;
+    }
+}
+
+struct Mark
+{
+    QString recording;
+    // The device the recording was written to; unknown in marks of earlier versions.
+    bool deviceKnown = false;
+    dev_t device = 0;
+};
+
+Mark readMark(const QByteArray &content)
+{
+    Mark mark;
+    const int separator = content.indexOf(kMarkSeparator);
+    mark.recording = QString::fromUtf8(separator < 0 ? content : content.left(separator));
+    if (separator >= 0)
+        mark.device = dev_t(content.mid(separator + 1).toULongLong(&mark.deviceKnown));
+    return mark;
+}
+
+// Whether the folder the recording was written to is there: the device it was written to holds the
+// nearest folder on its path. A card pulled leaves the path to the device its mount point is on.
+bool writtenToADeviceThatIsThere(const Mark &mark)
+{
+    dev_t device = 0;
+    return mark.deviceKnown && deviceOf(mark.recording, device) && device == mark.device;
+}
+
 // A lock another process holds on the mark: the program that writes its recording is running.
 bool lockedByAnotherProcess(QFile &mark)
 {
@@ -113,9 +163,13 @@ QString CUnfinishedRecordings::writeMark(const QString &markDirectory, const QSt
     const QString absolutePath = QFileInfo(recordingPath).absoluteFilePath();
     const QString markPath = markPathFor(markDirectory, recordingPath);
     // The mark must outlive a power loss: QSaveFile syncs it before it takes its name.
+    QByteArray content = absolutePath.toUtf8();
+    dev_t device = 0;
+    if (deviceOf(absolutePath, device))
+        content += kMarkSeparator + QByteArray::number(quint64(device));
     QSaveFile mark(markPath);
-    if (!QDir().mkpath(markDirectory) || !mark.open(QIODevice::WriteOnly) ||
-        mark.write(absolutePath.toUtf8()) < 0 || !mark.commit()) {
+    if (!QDir().mkpath(markDirectory) || !mark.open(QIODevice::WriteOnly) || mark.write(content) < 0 ||
+        !mark.commit()) {
         CLogger::logMessage(CLogger::LogLevelWarning, kCategory,
                             QStringLiteral("Could not mark the recording as unfinished."),
                             {QVariant(markPath), QVariant(mark.errorString())});
@@ -208,19 +262,36 @@ int CUnfinishedRecordings::repairMarkedRecordings(const QString &markDirectory)
         // A recording another program writes; otherwise the lock is ours until the mark is gone.
         if (lockedByAnotherProcess(mark))
             continue;
-        const QString recording = QString::fromUtf8(mark.readAll());
+        const Mark written = readMark(mark.readAll());
+        const QString &recording = written.recording;
         const QFileInfo info(recording);
         if (recording.isEmpty() || !info.isAbsolute()) {
             removeMark(markPath);
             continue;
         }
-        // Missing or empty: its card may be away, with the folder it is mounted on left behind
-        // (and perhaps an empty file in it). Repaired once the card is back.
-        if (!info.exists() || (info.isFile() && info.size() == 0))
+        if (!info.exists() || (info.isFile() && info.size() == 0)) {
+            // Missing or empty while its card is away, with the folder it is mounted on left
+            // behind (and perhaps an empty file in it): repaired once the card is back. Gone from
+            // the card (deleted), or never written to (killed before its first byte), there is
+            // nothing to repair; an empty file is left as it is.
+            if (!writtenToADeviceThatIsThere(written))
+                continue;
+            CLogger::logMessage(CLogger::LogLevelInformation, kCategory,
+                                QStringLiteral("The unfinished recording is not there to repair any more."),
+                                {QVariant(recording)});
+            removeMark(markPath);
             continue;
-        if (info.isFile() && repairUnfinishedRecording(recording))
+        }
+        if (!info.isFile()) {
+            removeMark(markPath);
+            continue;
+        }
+        // A file that cannot be mended now is left as it is and keeps its mark: a read that
+        // failed may succeed later.
+        if (repairUnfinishedRecording(recording)) {
             ++repaired;
-        removeMark(markPath);
+            removeMark(markPath);
+        }
     }
     return repaired;
 }

@@ -22,8 +22,9 @@ public:
     // "unfinished-recordings" in the program's local data folder.
     static QString defaultMarkDirectory();
 
-    // Writes, and syncs to disk, a mark naming the recording. Returns the mark's path, empty when
-    // it could not be written (the recording goes on without).
+    // Writes, and syncs to disk, a mark naming the recording and the device (the card) it is
+    // written to. Returns the mark's path, empty when it could not be written (the recording goes
+    // on without).
     static QString writeMark(const QString &markDirectory, const QString &recordingPath);
     // writeMark for the recording this process is about to write, held until released or removed.
     static QString holdMark(const QString &markDirectory, const QString &recordingPath);
@@ -38,8 +39,11 @@ public:
     static bool repairUnfinishedRecording(const QString &path);
 
     // Repairs the recording of every mark in the folder that nobody holds and removes its mark.
-    // A mark whose file is missing or empty (a card not inserted, or the folder it leaves behind)
-    // is kept for later. Returns the number of recordings that now tell their whole length.
+    // A mark whose file is missing or empty is kept while the device it was written to is away (a
+    // card not inserted, or the folder it is mounted on left behind), and removed once that device
+    // is there without the file (deleted, or killed before its first byte; an empty file is left as
+    // it is). A file the repair cannot mend is left as it is and keeps its mark. Returns the number
+    // of recordings that now tell their whole length.
     static int repairMarkedRecordings(const QString &markDirectory = defaultMarkDirectory());
 };
 

@@ -13,6 +13,7 @@
 
 #include "mp4recordingrepair.h"
 #include "multimedia/unfinishedrecordings.h"
+#include "smallvolumes.h"
 
 #include <QSettings>
 #include <QtTest>
@@ -24,7 +25,11 @@ namespace {
 
 constexpr int Wait = 20000;
 
-// The card's mount point while it is in the tablet, and where its files wait while it is not.
+// Why the card cannot be a volume of its own, if it cannot.
+QString g_privateMountsMissing;
+
+// The card's mount point while it is in the tablet, and where its files wait while it is not: a
+// link to the card's own volume, so that they keep the card's device.
 QString cardPath()
 {
     return QDir::homePath() + QStringLiteral("/Card");
@@ -82,10 +87,13 @@ private slots:
 
 void tst_ProjectsFolderAway::initTestCase()
 {
-    // The mark the killed program left, in the folder that the application's name gives.
+    // The mark the killed program left while it recorded to the card, in the folder that the
+    // application's name gives.
+    QVERIFY(QDir().rename(pulledCardPath(), cardPath()));
     QVERIFY(!Ryn::Multimedia::CUnfinishedRecordings::writeMark(
                  Ryn::Multimedia::CUnfinishedRecordings::defaultMarkDirectory(), cutRecordingOnCard(cardPath()))
                  .isEmpty());
+    QVERIFY(QDir().rename(cardPath(), pulledCardPath()));
     QVERIFY(startScreenOnly());
     QVERIFY(settings()->projectMode());
     QTRY_VERIFY_WITH_TIMEOUT(projectService()->isProjectListReady(), Wait);
@@ -152,6 +160,8 @@ void tst_ProjectsFolderAway::projectsScreenSaysTheFolderIsAway()
 // cut; nothing was made in its place while the card was away.
 void tst_ProjectsFolderAway::recordingCutWhileAwayIsRepairedOnceBack()
 {
+    if (!g_privateMountsMissing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the card cannot be a volume of its own: ") + g_privateMountsMissing));
     QCOMPARE(unfinishedRecordingMarks().size(), 1);
     const QString recording = cutRecordingOnCard(cardPath());
     QVERIFY(!QFileInfo::exists(cardPath()));
@@ -215,17 +225,21 @@ void tst_ProjectsFolderAway::projectsShowOnceTheCardIsBack()
 // pulled, before the application starts; the settings name its projects folder.
 static bool prepareSuite(const QString &home)
 {
+    // Before any thread exists: the card is a small volume of the suite's own.
+    const QString medium = home + QStringLiteral("/Card medium");
+    if (GvTest::enterPrivateMountNamespace(&g_privateMountsMissing))
+        GvTest::mountSmallVolume(medium, 16 * 1024 * 1024, &g_privateMountsMissing);
     using namespace ProjectFixtures;
-    const QString card = home + QStringLiteral("/Card");
-    const QString projects = card + QStringLiteral("/Projects/");
-    if (!writeProject(projects, QStringLiteral("Harbour Road"), {section(QStringLiteral("H1"), QStringLiteral("H2"), 12)},
+    const QString onMedium = medium + QStringLiteral("/Projects/");
+    if (!writeProject(onMedium, QStringLiteral("Harbour Road"), {section(QStringLiteral("H1"), QStringLiteral("H2"), 12)},
                       {}, 2)
-        || !writeProject(projects, QStringLiteral("Station Square"), {}, {}, 0))
+        || !writeProject(onMedium, QStringLiteral("Station Square"), {}, {}, 0))
         return false;
-    const QString recording = cutRecordingOnCard(card);
+    const QString projects = home + QStringLiteral("/Card/Projects/");
+    const QString recording = cutRecordingOnCard(medium);
     if (!QFile::copy(QStringLiteral(GV_CUT_RECORDING), recording)
         || !QFile::setPermissions(recording, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || !QDir().rename(card, home + QStringLiteral("/Card (pulled)")))
+        || !QFile::link(medium, home + QStringLiteral("/Card (pulled)")))
         return false;
     QSettings store(QStringLiteral("Quelto"), QStringLiteral("Gullyvane"));
     store.setValue(QStringLiteral("Settings/WorkType"), int(CSettings::WorkWithProjectsCustomRoot));

@@ -61,6 +61,8 @@ enum FragmentStyle {
 // Where the muxer was in completing the file when it was cut off.
 enum Finalising {
     NotFinalised,
+    // The first index is renamed; the first "mdat" still has its own size.
+    IndexRenamed,
     // The first "mdat" spans up to the whole index, which is cut.
     WholeIndexCut,
     // The first "mdat" was made to span more than was written.
@@ -171,19 +173,70 @@ Layout recording(int version, FragmentStyle style, const QVector<TrackSpec> &tra
     return layout;
 }
 
-// Records five seconds as the recorder's muxer does (one-second fragments, completed at the end);
-// true when the muxer completed the file, false when a write failed.
-bool recordWithMuxer(const QString &path)
+// One write of the muxer to its file.
+struct MuxerWrite
 {
-    const QByteArray launch =
-        QStringLiteral("videotestsrc num-buffers=150 pattern=ball ! video/x-raw,format=I420,width=320,height=240,"
-                       "framerate=30/1 ! x264enc speed-preset=ultrafast key-int-max=30 threads=1 ! h264parse ! "
-                       "mp4mux fragment-duration=1000 fragment-mode=first-moov-then-finalise ! filesink location=\"%1\"")
-            .arg(path)
-            .toUtf8();
-    GstElement *pipeline = gst_parse_launch(launch.constData(), nullptr);
+    qint64 offset;
+    QByteArray bytes;
+};
+
+struct WriteLog
+{
+    qint64 position = 0;
+    QVector<MuxerWrite> writes;
+};
+
+void logBuffer(WriteLog &log, GstBuffer *buffer)
+{
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    log.writes.append({log.position, QByteArray(reinterpret_cast<const char *>(map.data), int(map.size))});
+    log.position += qint64(map.size);
+    gst_buffer_unmap(buffer, &map);
+}
+
+// What a file sink does with the muxer's output: each new byte segment is a seek, each buffer a write.
+GstPadProbeReturn logWrite(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    WriteLog &log = *static_cast<WriteLog *>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment *segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            if (segment->format == GST_FORMAT_BYTES)
+                log.position = qint64(segment->start);
+        }
+    } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        logBuffer(log, GST_PAD_PROBE_INFO_BUFFER(info));
+    } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+        for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+            logBuffer(log, gst_buffer_list_get(list, i));
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Records five seconds as the recorder's muxer does (one-second fragments, completed at the end),
+// write by write as a file sink would make them; true when the muxer completed the recording.
+bool recordWithMuxer(WriteLog &log)
+{
+    GstElement *pipeline = gst_parse_launch(
+        "videotestsrc num-buffers=150 pattern=ball ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! "
+        "x264enc speed-preset=ultrafast key-int-max=30 threads=1 ! h264parse ! "
+        "mp4mux fragment-duration=1000 fragment-mode=first-moov-then-finalise ! fakesink name=file sync=false",
+        nullptr);
     if (!pipeline)
         return false;
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "file");
+    GstPad *pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      logWrite, &log, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(sink);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus *bus = gst_element_get_bus(pipeline);
     GstMessage *message =
@@ -197,10 +250,32 @@ bool recordWithMuxer(const QString &path)
     return completed;
 }
 
+// The file after the muxer's first count writes. With a limit (a full disk), nothing lies past it;
+// writes below it, in place, still reach the file.
+QByteArray fileAfter(const QVector<MuxerWrite> &writes, int count, qint64 limit = -1)
+{
+    QByteArray file;
+    for (int i = 0; i < count; ++i) {
+        const MuxerWrite &write = writes.at(i);
+        qint64 end = write.offset + write.bytes.size();
+        if (limit >= 0)
+            end = qMin(end, limit);
+        if (end <= write.offset)
+            continue;
+        // The muxer never seeks past what it wrote.
+        Q_ASSERT(write.offset <= file.size());
+        if (file.size() < end)
+            file.resize(int(end));
+        file.replace(int(write.offset), int(end - write.offset), write.bytes.left(int(end - write.offset)));
+    }
+    return file;
+}
+
 // The length GStreamer's discoverer finds, in milliseconds; -1 when it cannot read the file.
 qint64 discoveredMs(const QString &path)
 {
-    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, nullptr);
+    // A limit, not a wait: under load the first discovery of a process takes seconds.
+    GstDiscoverer *discoverer = gst_discoverer_new(60 * GST_SECOND, nullptr);
     if (!discoverer)
         return -1;
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
@@ -212,6 +287,43 @@ qint64 discoveredMs(const QString &path)
         gst_discoverer_info_unref(info);
     g_object_unref(discoverer);
     return result;
+}
+
+GstPadProbeReturn noteFrameEnd(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer))
+        *static_cast<qint64 *>(data) =
+            qMax(*static_cast<qint64 *>(data), qint64((GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)) / GST_MSECOND));
+    return GST_PAD_PROBE_OK;
+}
+
+// Plays the file to its end, decoded as fast as it goes: where the last picture ends, in
+// milliseconds; -1 when it does not play to its end.
+qint64 playedMs(const QString &path)
+{
+    const QByteArray launch = "uridecodebin uri=\"" + QUrl::fromLocalFile(path).toEncoded() +
+                              "\" ! fakesink name=screen sync=false";
+    GstElement *pipeline = gst_parse_launch(launch.constData(), nullptr);
+    if (!pipeline)
+        return -1;
+    qint64 end = -1;
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "screen");
+    GstPad *pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, noteFrameEnd, &end, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(sink);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *message =
+        gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool toTheEnd = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return toTheEnd ? end : -1;
 }
 
 quint64 fieldAt(const QByteArray &bytes, qint64 offset, int version)
@@ -227,6 +339,7 @@ class tst_MP4RecordingRepair : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init() { QVERIFY(m_dir.isValid()); }
 
     void repairsDurations_data();
@@ -234,8 +347,8 @@ private slots:
     void leavesOtherFilesAlone_data();
     void leavesOtherFilesAlone();
     void leadingAtomsEndAtTheCut();
-    void diskFullWhileTheMuxerCompletes_data();
-    void diskFullWhileTheMuxerCompletes();
+    void cutWhileTheMuxerCompletes_data();
+    void cutWhileTheMuxerCompletes();
 
 private:
     QString write(const QByteArray &bytes)
@@ -249,7 +362,31 @@ private:
 
     QTemporaryDir m_dir;
     int m_files = 0;
+    // The suite's clip as the muxer wrote it, and what is missing to record it.
+    WriteLog m_clip;
+    QByteArray m_missing;
+    // The completed clip's length.
+    qint64 m_fullMs = -1;
 };
+
+void tst_MP4RecordingRepair::initTestCase()
+{
+    gst_init(nullptr, nullptr);
+    for (const char *factory : {"videotestsrc", "x264enc", "h264parse", "mp4mux", "qtdemux", "avdec_h264"}) {
+        GstElementFactory *found = gst_element_factory_find(factory);
+        if (!found)
+            m_missing += QByteArray(factory) + ' ';
+        else
+            gst_object_unref(found);
+    }
+    if (!m_missing.isEmpty())
+        return;
+    QVERIFY(recordWithMuxer(m_clip));
+    const QString completed = write(fileAfter(m_clip.writes, m_clip.writes.size()));
+    QVERIFY(!completed.isEmpty());
+    m_fullMs = discoveredMs(completed);
+    QVERIFY(m_fullMs >= 4900);
+}
 
 void tst_MP4RecordingRepair::repairsDurations_data()
 {
@@ -279,6 +416,8 @@ void tst_MP4RecordingRepair::repairsDurations_data()
                                                        << QVector<int>{3} << int(WholeIndexCut);
     QTest::newRow("completing cut before the whole index") << 0 << int(RecorderStyle) << video << 3 << 0 << 3000u
                                                            << QVector<int>{3} << int(SamplesSpanPastTheEnd);
+    QTest::newRow("completing cut with the first index renamed") << 0 << int(RecorderStyle) << video << 3 << 0 << 3000u
+                                                                 << QVector<int>{3} << int(IndexRenamed);
 }
 
 void tst_MP4RecordingRepair::repairsDurations()
@@ -342,7 +481,9 @@ void tst_MP4RecordingRepair::repairsDurations()
     QCOMPARE(after.mid(mdatAt, 4), mdatSize);
     QCOMPARE(after.mid(moovAt + 4, 4), QByteArray("moov"));
     if (finalise != NotFinalised)
-        written << mdatAt << moovAt + 4;
+        written << moovAt + 4;
+    if (finalise == WholeIndexCut || finalise == SamplesSpanPastTheEnd)
+        written << mdatAt;
 
     // Nothing but the duration fields changed.
     for (int i = 0; i < after.size(); ++i) {
@@ -384,6 +525,17 @@ void tst_MP4RecordingRepair::leavesOtherFilesAlone_data()
     QByteArray zeroTimescale = cut;
     zeroTimescale.replace(moovAt + 8 + 8 + 4 + 8, 4, be32(0));
     QTest::newRow("movie time scale 0") << zeroTimescale << int(CMP4RecordingRepair::NotRepairable);
+    // Completing, with an index that cannot be read: neither the first "mdat" nor the index's name
+    // is given back.
+    QByteArray unreadable = cut;
+    const int unreadableMdat = unreadable.indexOf("mdat") - 4;
+    unreadable.replace(moovAt + 4, 4, "hoov");
+    unreadable.replace(unreadableMdat, 4, be32(quint32(unreadable.size() - unreadableMdat)));
+    const int mdhd = unreadable.indexOf("mdhd");
+    unreadable.replace(mdhd + 4 + 4 + 8, 4, be32(0));
+    QTest::newRow("completing, media time scale 0") << unreadable << int(CMP4RecordingRepair::NotRepairable);
+    unreadable.replace(unreadableMdat, 4, cut.mid(unreadableMdat, 4));
+    QTest::newRow("first index renamed, media time scale 0") << unreadable << int(CMP4RecordingRepair::NotRepairable);
     QByteArray wrongTrack = cut;
     const int tfhd = wrongTrack.lastIndexOf("tfhd");
     wrongTrack.replace(tfhd + 8, 4, be32(9));
@@ -424,59 +576,144 @@ void tst_MP4RecordingRepair::leadingAtomsEndAtTheCut()
     QVERIFY(!CMP4VideoOrientationPatcher::findLeadingAtoms(file, 0, 4, atoms));
 }
 
-void tst_MP4RecordingRepair::diskFullWhileTheMuxerCompletes_data()
+namespace {
+
+// Where the disk filled, if it did.
+enum DiskFull {
+    DiskNotFull,
+    // In the last picture, just before the whole index.
+    DiskFullInTheLastPicture,
+    // In the samples of the last fragment, before its "moof".
+    DiskFullInTheLastFragment,
+};
+
+// What the repaired recording lacks of the whole.
+enum Lacks {
+    // The picture the muxer holds back to the end is listed only in the whole index.
+    LacksTheLastPicture,
+    LacksTheLastFragment,
+    LacksNothing,
+};
+
+} // namespace
+
+void tst_MP4RecordingRepair::cutWhileTheMuxerCompletes_data()
 {
-    QTest::addColumn<int>("cutIntoIndex");
-    QTest::newRow("in the whole index") << 200;
-    QTest::newRow("before the whole index") << -4;
+    // How many of the muxer's three completing writes reached the file: renaming the first index
+    // "hoov", making the first "mdat" span the file, the whole index.
+    QTest::addColumn<int>("completingWrites");
+    // Of the whole index, how many bytes; -1 all.
+    QTest::addColumn<int>("wholeIndexBytes");
+    QTest::addColumn<int>("diskFull");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("lacks");
+
+    const int repaired = CMP4RecordingRepair::Repaired;
+    QTest::newRow("killed before the muxer completes") << 0 << -1 << int(DiskNotFull) << repaired
+                                                        << int(LacksTheLastPicture);
+    QTest::newRow("killed with the first index renamed") << 1 << -1 << int(DiskNotFull) << repaired
+                                                          << int(LacksTheLastPicture);
+    QTest::newRow("killed with the first mdat spanning the file") << 2 << -1 << int(DiskNotFull) << repaired
+                                                                   << int(LacksTheLastPicture);
+    QTest::newRow("killed in the header of the whole index") << 3 << 6 << int(DiskNotFull) << repaired
+                                                              << int(LacksTheLastPicture);
+    QTest::newRow("killed in the whole index") << 3 << 200 << int(DiskNotFull) << repaired << int(LacksTheLastPicture);
+    QTest::newRow("completed") << 3 << -1 << int(DiskNotFull) << int(CMP4RecordingRepair::NothingToRepair)
+                               << int(LacksNothing);
+    // The disk filled; the muxer's writes in place went on or not.
+    QTest::newRow("before the whole index, first index renamed")
+        << 1 << -1 << int(DiskFullInTheLastPicture) << repaired << int(LacksTheLastPicture);
+    QTest::newRow("before the whole index, first mdat spanning past the end")
+        << 2 << -1 << int(DiskFullInTheLastPicture) << repaired << int(LacksTheLastPicture);
+    QTest::newRow("before the whole index, all written that fits")
+        << 3 << -1 << int(DiskFullInTheLastPicture) << repaired << int(LacksTheLastPicture);
+    QTest::newRow("in the last fragment, first index renamed")
+        << 1 << -1 << int(DiskFullInTheLastFragment) << repaired << int(LacksTheLastFragment);
+    QTest::newRow("in the last fragment, first mdat spanning past the end")
+        << 2 << -1 << int(DiskFullInTheLastFragment) << repaired << int(LacksTheLastFragment);
 }
 
-// The disk fills while the muxer writes the whole index at the end: what it wrote before hid the
-// first index among the samples, so nothing plays. The repair finds the first index again.
-void tst_MP4RecordingRepair::diskFullWhileTheMuxerCompletes()
+// Each state the muxer's completion can be cut in (a kill, a power loss, a full disk), built from
+// the muxer's own writes of the suite's clip: the repair gives it the length of all its fragments
+// and it plays to their end.
+void tst_MP4RecordingRepair::cutWhileTheMuxerCompletes()
 {
-    QFETCH(int, cutIntoIndex);
-    gst_init(nullptr, nullptr);
-    for (const char *factory : {"videotestsrc", "x264enc", "h264parse", "mp4mux", "qtdemux"}) {
-        GstElementFactory *found = gst_element_factory_find(factory);
-        if (!found)
-            QSKIP(factory);
-        gst_object_unref(found);
+    QFETCH(int, completingWrites);
+    QFETCH(int, wholeIndexBytes);
+    QFETCH(int, diskFull);
+    QFETCH(int, expected);
+    QFETCH(int, lacks);
+    if (!m_missing.isEmpty())
+        QSKIP(m_missing.constData());
+
+    // The muxer completes the file in three writes, as the repair expects.
+    const QVector<MuxerWrite> &writes = m_clip.writes;
+    QVERIFY(writes.size() > 10);
+    const int completing = writes.size() - 3;
+    const MuxerWrite &rename = writes.at(completing);
+    const MuxerWrite &span = writes.at(completing + 1);
+    const MuxerWrite &wholeIndex = writes.at(completing + 2);
+    const QByteArray completed = fileAfter(writes, writes.size());
+    QCOMPARE(rename.bytes, QByteArray("h"));
+    QCOMPARE(completed.mid(int(rename.offset), 4), QByteArray("hoov"));
+    QCOMPARE(span.bytes.size(), 16);
+    QCOMPARE(span.bytes.mid(12, 4), QByteArray("mdat"));
+    QCOMPARE(qFromBigEndian<quint32>(span.bytes.constData() + 8), quint32(wholeIndex.offset - span.offset - 8));
+    QCOMPARE(wholeIndex.bytes.mid(4, 4), QByteArray("moov"));
+    QCOMPARE(wholeIndex.offset + wholeIndex.bytes.size(), qint64(completed.size()));
+    const qint64 fullMs = m_fullMs;
+
+    QVector<MuxerWrite> done = writes.mid(0, completing + completingWrites);
+    if (wholeIndexBytes >= 0)
+        done.last().bytes.truncate(wholeIndexBytes);
+    qint64 limit = -1;
+    if (diskFull == DiskFullInTheLastPicture) {
+        limit = wholeIndex.offset - 4;
+    } else if (diskFull == DiskFullInTheLastFragment) {
+        for (const MuxerWrite &write : writes) {
+            if (write.bytes.mid(4, 4) == "moof")
+                limit = write.offset - 100;
+        }
     }
-    // Where the whole index of the completed recording begins.
-    const QString completed = m_dir.filePath(QStringLiteral("completed.mp4"));
-    QVERIFY(recordWithMuxer(completed));
-    const qint64 fullMs = discoveredMs(completed);
-    QFile file(completed);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVector<CMP4VideoOrientationPatcher::AtomInfo> atoms;
-    QVERIFY(CMP4VideoOrientationPatcher::findAtoms(file, 0, file.size(), atoms));
-    QCOMPARE(atoms.last().name, QByteArray("moov"));
-    const qint64 indexAt = atoms.last().offset;
+    const QByteArray before = fileAfter(done, done.size(), limit);
+    const QString path = write(before);
+    QVERIFY(!path.isEmpty());
+
+    // A second and a bit after the start of each fragment of a second, with one picture.
+    const qint64 pictureMs = 34;
+    const qint64 wantedMs = fullMs - (lacks == LacksTheLastPicture ? pictureMs : lacks == LacksTheLastFragment ? 1000 : 0);
+    // Before the repair, a player finds no index at all (asking the discoverer about such a file
+    // sometimes waits for its limit), or one that tells the first fragment's length.
+    if (expected == CMP4RecordingRepair::Repaired) {
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        QVector<CMP4VideoOrientationPatcher::AtomInfo> atoms;
+        QVERIFY(CMP4VideoOrientationPatcher::findLeadingAtoms(cut, 0, cut.size(), atoms));
+        if (CMP4VideoOrientationPatcher::findAtomByName("moov", atoms, 0) >= 0)
+            QVERIFY(discoveredMs(path) < wantedMs - 500);
+    }
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    CMP4RecordingRepair repair(file);
+    QCOMPARE(int(repair.run()), expected);
     file.close();
+    QCOMPARE(QFileInfo(path).size(), qint64(before.size()));
+    const qint64 toldMs = discoveredMs(path);
+    const qint64 playMs = playedMs(path);
+    const QString figures = QStringLiteral("told %1 ms, played %2 ms, wanted %3 ms of %4 ms")
+                                .arg(toldMs)
+                                .arg(playMs)
+                                .arg(wantedMs)
+                                .arg(fullMs);
+    QVERIFY2(qAbs(toldMs - wantedMs) <= pictureMs, qPrintable(figures));
+    QVERIFY2(qAbs(playMs - toldMs) <= pictureMs, qPrintable(figures));
+    if (expected == CMP4RecordingRepair::Repaired)
+        QVERIFY2(qAbs(repair.durationMs() - toldMs) <= 1, qPrintable(figures));
 
-    const QString path = m_dir.filePath(QStringLiteral("cut-%1.mp4").arg(cutIntoIndex));
-    {
-        GvTest::FileSizeLimit limit(rlim_t(indexAt + cutIntoIndex));
-        QVERIFY(limit.isActive());
-        QVERIFY(!recordWithMuxer(path));
-    }
-    QCOMPARE(QFileInfo(path).size(), indexAt + cutIntoIndex);
-    // Cut in the whole index, nothing plays. Cut just before it, the failed write races with the
-    // muxer's completion: the first index is hidden (nothing plays) or not yet (only the first
-    // fragment plays); the repair must give the whole length back either way.
-    const qint64 cutMs = discoveredMs(path);
-    QVERIFY2(cutMs == -1 || (cutIntoIndex < 0 && cutMs <= fullMs - 1000),
-             qPrintable(QStringLiteral("%1 ms of %2 ms before the repair").arg(cutMs).arg(fullMs)));
-
-    QFile cut(path);
-    QVERIFY(cut.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
-    CMP4RecordingRepair repair(cut);
-    QCOMPARE(repair.run(), CMP4RecordingRepair::Repaired);
-    cut.close();
-    const qint64 repairedMs = discoveredMs(path);
-    QVERIFY2(repairedMs > fullMs - 1000 && repairedMs <= fullMs,
-             qPrintable(QStringLiteral("%1 ms of %2 ms").arg(repairedMs).arg(fullMs)));
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    CMP4RecordingRepair again(file);
+    QCOMPARE(again.run(), CMP4RecordingRepair::NothingToRepair);
 }
 
 QTEST_GUILESS_MAIN(tst_MP4RecordingRepair)
