@@ -86,6 +86,13 @@ CRemoteGalleryScreenController::CRemoteGalleryScreenController(const CServiceReg
     m_provider->setSectionModel(m_sectionModel);
     connect(m_sectionModel, &CRemoteGallerySectionModel::selectionCountChanged, this,
             &CRemoteGalleryScreenController::selectionCountChanged);
+    // A file left, by whatever way, is no longer one a select-all chose.
+    connect(m_sectionModel, &CRemoteGallerySectionModel::selectionCountChanged, this, [this] {
+        if (m_selectedInBulk.isEmpty())
+            return;
+        const QStringList selected = m_provider->selectedFileUrls();
+        m_selectedInBulk.intersect(QSet<QString>(selected.cbegin(), selected.cend()));
+    });
     if (CRemoteMediaStorage *storage = cameraStorage()) {
         connect(storage, &CRemoteMediaStorage::fileListChanged, this,
                 &CRemoteGalleryScreenController::onRemoteFileListChanged);
