@@ -871,6 +871,7 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     clickItem(QStringLiteral("selectProjectButton"));
     QTRY_VERIFY(controller->selectionCount() >= 2);
     clickItem(QStringLiteral("downloadFilesButton"));
+    const QString nothingFetched = QStringLiteral("Nothing was downloaded: the selected files are on the tablet already.");
     QStringList told;
     bool downloaded = false;
     bool asked = false;
@@ -897,7 +898,16 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     QVERIFY(!asked);
     // Photos the Rillcam screen filed in earlier tests may still have been on the camera only.
     if (!downloaded)
-        QCOMPARE(told, QStringList{QStringLiteral("Nothing was downloaded: the selected files are on the tablet already.")});
+        QCOMPARE(told, QStringList{nothingFetched});
+    // Downloaded again, all of it on the tablet now: the user hears that nothing came.
+    clickItem(QStringLiteral("downloadFilesButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString() == nothingFetched,
+                             Wait);
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-nothing-fetched"));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    QCOMPARE(fileData(photo), stamped);
 
     clickItem(QStringLiteral("selectFilesButton"));
     QMetaObject::invokeMethod(screenManager(), "close");
