@@ -1234,7 +1234,9 @@ void tst_CameraGallery::downloadIsOnTheTabletAtTheNextListing()
         m_runtime->setCurrentProject(nullptr, QString());
         directories.reset();
         if (workType == CSettings::WorkWithDefaultDirectories) {
-            // The folder the user picks, offered first: the projects folder.
+            // The folder the user picks, offered first: the projects folder (of this test's home,
+            // emptied first: a run cut short leaves its files).
+            QVERIFY(QDir(root).removeRecursively());
             QVERIFY(QDir().mkpath(root));
             folder = root;
             destination = root;
