@@ -190,35 +190,3 @@ CCameraDownloadPlan CCameraFileMatcher::downloadPlan(const SurveyProjectPtr &pro
         plan.targets.clear();
     return plan;
 }
-
-bool CCameraFileMatcher::recordDownloads(const SurveyProjectPtr &project, const QString &projectPath,
-                                         const QVector<CRemoteFileInfo> &files, const QStringList &destinations)
-{
-    if (!project || projectPath.isEmpty())
-        return false;
-    bool changed = false;
-    const int count = qMin(files.size(), destinations.size());
-    for (int i = 0; i < count; ++i) {
-        const QString relative = relativePath(destinations.at(i), projectPath);
-        if (relative.isEmpty())
-            continue;
-        const CCameraOrigin origin = originOf(files.at(i));
-        for (const SurveyPtr &survey : project->surveys()) {
-            if (!survey)
-                continue;
-            for (const SurveyPhotoPtr &photo : survey->photos()) {
-                if (photo->path() == relative && photo->cameraOrigin() != origin) {
-                    photo->setCameraOrigin(origin);
-                    changed = true;
-                }
-            }
-            for (const SurveyVideoPtr &video : survey->videos()) {
-                if (video->path() == relative && video->cameraOrigin() != origin) {
-                    video->setCameraOrigin(origin);
-                    changed = true;
-                }
-            }
-        }
-    }
-    return changed;
-}

@@ -71,11 +71,6 @@ public:
                                             const QVector<CRemoteFileInfo> &files, const QString &photoFolder,
                                             const QString &videoFolder);
 
-    // Keeps, on the project's records of the tablet files, which camera files they were
-    // downloaded from. True when a record changed (the project is then to be saved).
-    static bool recordDownloads(const SurveyProjectPtr &project, const QString &projectPath,
-                                const QVector<CRemoteFileInfo> &files, const QStringList &destinations);
-
 private:
     QVector<Record> m_records;
     QVector<CRemoteFileInfo> m_files;

@@ -68,6 +68,16 @@ const MessageEntry KeptBothFile = {
     "The tablet already has a different file with the name of this camera file. Both are kept: the "
     "camera's file is saved under a new name.\n\n{0}"};
 
+// translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
+const MessageEntry NothingFetched = {
+    0, "MediaDownloadNothingFetched",
+    "Nothing was downloaded: the selected files are on the tablet already."};
+
+// translation-table: Msg Halvorstead.Peerscope.App.TranslationHelper
+const MessageEntry NothingFetchedOne = {
+    0, "MediaDownloadNothingFetchedOne",
+    "Nothing was downloaded: the selected file is on the tablet already."};
+
 // How far a copy's time may lie before the camera's: a FAT card keeps times in steps of 2 s.
 constexpr qint64 TimeToleranceMs = 2000;
 // Kept-both names tried for one file before it is left on the camera.
@@ -131,6 +141,14 @@ QString CMediaDownloadHandler::keptBothMessage(const QStringList &lines)
     QString text = translatedErrorMessage(QString::fromLatin1(entry.key), QString::fromLatin1(entry.text));
     Quelto::Translation::CTranslator::processParameters(text, {lines.join(QLatin1Char('\n'))});
     return text;
+}
+
+QString CMediaDownloadHandler::nothingFetchedMessage(int filesOnTablet)
+{
+    if (filesOnTablet <= 0)
+        return QString();
+    const MessageEntry &entry = filesOnTablet == 1 ? NothingFetchedOne : NothingFetched;
+    return translatedErrorMessage(QString::fromLatin1(entry.key), QString::fromLatin1(entry.text));
 }
 
 CMediaDownloadHandler::CMediaDownloadHandler(QObject *parent)
@@ -250,21 +268,69 @@ QString CMediaDownloadHandler::copyOnTablet(const CRemoteFileInfo &file, const Q
     return QString();
 }
 
+QVector<CMediaDownloadHandler::Replacement> CMediaDownloadHandler::queryReplacements(
+    const QVector<CRemoteFileInfo> &files, const QString &photoDirectory, const QString &videoDirectory,
+    const CCameraDownloadPlan &plan)
+{
+    QVector<Replacement> replacements;
+    for (const CRemoteFileInfo &file : files) {
+        const QString path = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
+        if (path.isEmpty())
+            continue;
+        const QString copy = copyOnTablet(file, photoDirectory, videoDirectory, plan);
+        if (!copy.isEmpty()) {
+            replacements << Replacement{file.fileUrl(), copy, true, !isUntouchedCopy(copy, file)};
+            continue;
+        }
+        // A folder in the way is asked about as before; its replacement fails and says so.
+        const QFileInfo destination(plan.targets.value(file.fileUrl(), path));
+        if (destination.exists() && !destination.isFile())
+            replacements << Replacement{file.fileUrl(), destination.filePath(), false, false};
+    }
+    return replacements;
+}
+
 QStringList CMediaDownloadHandler::queryFilesToBeOverwritten(const QVector<CRemoteFileInfo> &files,
                                                              const QString &photoDirectory,
                                                              const QString &videoDirectory,
                                                              const CCameraDownloadPlan &plan)
 {
-    QStringList existing;
-    for (const CRemoteFileInfo &file : files) {
-        const QString path = destinationPath(file.fileUrl(), photoDirectory, videoDirectory);
-        const QFileInfo destination(path.isEmpty() ? path : plan.targets.value(file.fileUrl(), path));
-        // A folder in the way is asked about as before; its replacement fails and says so.
-        if ((!path.isEmpty() && destination.exists() && !destination.isFile())
-            || !copyOnTablet(file, photoDirectory, videoDirectory, plan).isEmpty())
-            existing << file.fileUrl();
+    return fileUrlsOf(queryReplacements(files, photoDirectory, videoDirectory, plan));
+}
+
+QStringList CMediaDownloadHandler::fileUrlsOf(const QVector<Replacement> &replacements)
+{
+    QStringList urls;
+    for (const Replacement &replacement : replacements)
+        urls << replacement.fileUrl;
+    return urls;
+}
+
+QVariantMap CMediaDownloadHandler::replacementQuestion(const QVector<Replacement> &replacements)
+{
+    QStringList urls;
+    QStringList names;
+    QStringList unchecked;
+    for (const Replacement &replacement : replacements) {
+        urls << replacement.fileUrl;
+        names << fileNameFromPath(replacement.path);
+        if (replacement.changed)
+            unchecked << replacement.fileUrl;
     }
-    return existing;
+    return {{QStringLiteral("fileList"), urls},
+            {QStringLiteral("shownNames"), names},
+            {QStringLiteral("uncheckedFiles"), unchecked}};
+}
+
+bool CMediaDownloadHandler::isUntouchedCopy(const QString &path, const CRemoteFileInfo &file)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != file.fileSize())
+        return false;
+    // A download gives its copy the camera's time; a stamp or an edit gives it the time it was made.
+    const QDateTime cameraTime = file.creationTime();
+    return !cameraTime.isValid()
+           || qAbs(info.lastModified().toMSecsSinceEpoch() - cameraTime.toMSecsSinceEpoch()) <= TimeToleranceMs;
 }
 
 QStringList CMediaDownloadHandler::queryFilesToBeOverwritten(const QStringList &fileUrls,
@@ -341,6 +407,7 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
     QStringList leftOut;
     QStringList keptBothLines;
     QStringList keptBothPaths;
+    int keptOnTablet = 0;
     const QSet<QString> overwritable(overwritableFileUrls.cbegin(), overwritableFileUrls.cend());
     for (const CRemoteFileInfo &file : remaining) {
         if (!isCameraMedia(file))
@@ -358,8 +425,10 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
             const QFileInfo there(listed);
             if (there.exists()) {
                 // Its copy: replaced only when the user agreed.
-                if (!overwritable.contains(file.fileUrl()))
+                if (!overwritable.contains(file.fileUrl())) {
+                    ++keptOnTablet;
                     continue;
+                }
                 replaced << listed;
             }
             chosen << file;
@@ -378,8 +447,10 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
                 continue;
             if (!copy.isEmpty()) {
                 // The camera's file is there: replaced only when the user agreed.
-                if (!overwritable.contains(file.fileUrl()))
+                if (!overwritable.contains(file.fileUrl())) {
+                    ++keptOnTablet;
                     continue;
+                }
                 destination = copy;
                 replaced << destination;
             } else {
@@ -413,8 +484,13 @@ CMediaDownloadHandler::DownloadPtr CMediaDownloadHandler::startDownload(const QV
         QMetaObject::invokeMethod(this, "filesLeftOut", Qt::QueuedConnection,
                                   Q_ARG(QString, leftOutFilesMessage(leftOut)));
     }
-    if (chosen.isEmpty())
+    if (chosen.isEmpty()) {
+        // Tapping Download did something: the user hears why nothing comes.
+        if (leftOut.isEmpty() && keptOnTablet > 0)
+            QMetaObject::invokeMethod(this, "filesLeftOut", Qt::QueuedConnection,
+                                      Q_ARG(QString, nothingFetchedMessage(keptOnTablet)));
         return {};
+    }
 
     if (!hasEnoughFreeSpaceForDownload(chosen, destinations, replaced, m_volumeLookup)) {
         queueError(MediaDownloadErrorInsufficientFreeSpace);
@@ -495,25 +571,23 @@ void CMediaDownloadHandler::recordWhenFinished(const DownloadPtr &download, cons
 {
     CAppRuntimeData *runtime = m_services.appRuntimeData;
     CProjectService *projects = m_services.projectService;
-    const SurveyProjectPtr project = runtime ? runtime->currentProject() : SurveyProjectPtr();
-    if (!project || !projects)
+    if (!runtime || !runtime->currentProject() || !projects)
         return;
+    // The project the files are filed into, whether it is still open when they have come or not.
     const QString projectPath = runtime->currentProjectPath();
     // The download may outlive the screen that started it: the service stays.
     Ryn::Multimedia::CAbstractMediaDownload *running = download.get();
     connect(running, &Ryn::Multimedia::CAbstractMediaDownload::finished, projects,
-            [running, files, destinations, project, projectPath, projects] {
+            [running, files, destinations, projectPath, projects] {
                 const QVector<QString> arrived = running->downloadedFiles();
-                QVector<CRemoteFileInfo> recorded;
-                QStringList paths;
+                CameraOrigins origins;
                 for (int i = 0; i < files.size() && i < destinations.size(); ++i) {
-                    if (arrived.contains(destinations.at(i))) {
-                        recorded << files.at(i);
-                        paths << destinations.at(i);
-                    }
+                    const QString relative = relativePath(destinations.at(i), projectPath);
+                    if (!relative.isEmpty() && arrived.contains(destinations.at(i)))
+                        origins.insert(relative, CCameraFileMatcher::originOf(files.at(i)));
                 }
-                if (CCameraFileMatcher::recordDownloads(project, projectPath, recorded, paths))
-                    projects->saveProject(project);
+                if (!origins.isEmpty())
+                    projects->recordCameraOrigins(projectPath, origins);
             });
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <QVector>
 
 #include <memory>
@@ -81,6 +82,27 @@ public:
     static QStringList queryFilesToBeOverwritten(const QVector<CRemoteFileInfo> &files, const QString &photoDirectory,
                                                  const QString &videoDirectory,
                                                  const CCameraDownloadPlan &plan = CCameraDownloadPlan());
+    // A tablet file a download would replace, as the user is asked about it.
+    struct Replacement
+    {
+        QString fileUrl;   // the camera file
+        QString path;      // the tablet's file it would replace (its copy, under whatever name)
+        bool copy = false; // the camera file's copy (else something that is no file is in the way)
+        bool changed = false; // a copy that is no longer as it was downloaded (stamped, edited)
+    };
+    // The same files as queryFilesToBeOverwritten, with what is on the tablet.
+    static QVector<Replacement> queryReplacements(const QVector<CRemoteFileInfo> &files, const QString &photoDirectory,
+                                                  const QString &videoDirectory,
+                                                  const CCameraDownloadPlan &plan = CCameraDownloadPlan());
+    // The camera files' URLs, in order.
+    static QStringList fileUrlsOf(const QVector<Replacement> &replacements);
+    // The question of the file-list selection screen: "fileList" (the camera files' URLs),
+    // "shownNames" (the tablet files' names) and "uncheckedFiles" (the URLs of copies changed since
+    // their download: replaced only when the user ticks them).
+    static QVariantMap replacementQuestion(const QVector<Replacement> &replacements);
+    // Whether the file at path is still as a download of the camera file left it: its size and,
+    // where the camera gives a time, that time.
+    static bool isUntouchedCopy(const QString &path, const CRemoteFileInfo &file);
     // Whether the file at path is the camera's file. A file this program downloaded is the camera
     // file it came from (the plan's record), even after it was stamped or edited. Without a
     // record: the camera's size, and, where the camera gives a time, not older than it (a download
@@ -126,11 +148,15 @@ public:
     // The message for camera files saved under new names beside different files of their names
     // ("old -> new" lines, one form for one file); empty for none.
     static QString keptBothMessage(const QStringList &lines);
+    // The message for a download that fetches nothing because the chosen files' copies are on the
+    // tablet and were not to be replaced; empty for none.
+    static QString nothingFetchedMessage(int filesOnTablet);
 
 signals:
     void downloadStarted();
     void errorOccurred(QString errorMessage);
-    // Some chosen files were left out (before downloadStarted, when the others are fetched).
+    // Some chosen files were left out (before downloadStarted, when the others are fetched), or
+    // nothing is fetched because the chosen files are on the tablet already.
     void filesLeftOut(QString message);
     // Some files came under new names beside different files of their names (when the download
     // has ended; only the files that came).

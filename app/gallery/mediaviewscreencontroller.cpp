@@ -305,10 +305,10 @@ void CMediaViewScreenController::updateLocalThumbnails()
         m_provider->notifyAllDataChanged();
 }
 
-QStringList CMediaViewScreenController::queryFilesToBeOverwrittenByDownload(const QString &destPath) const
+QVector<CMediaDownloadHandler::Replacement> CMediaViewScreenController::replacements(const QString &destPath) const
 {
     if (!remoteMediaDisplayed())
-        return QStringList();
+        return {};
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, m_services.appRuntimeData);
     // Asked about only when the camera's very file is there; a different one of its name stays
     // and the camera's is kept beside it.
@@ -319,10 +319,26 @@ QStringList CMediaViewScreenController::queryFilesToBeOverwrittenByDownload(cons
                 files << file;
         }
     }
-    if (files.isEmpty()) // not listed: the name is all there is to go by
-        return CMediaDownloadHandler::queryFilesToBeOverwritten({m_fileUrl.toString()}, folders.photo, folders.video);
-    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video,
-                                                            downloadPlan(folders.photo, folders.video));
+    if (files.isEmpty()) { // not listed: the name is all there is to go by
+        QVector<CMediaDownloadHandler::Replacement> byName;
+        const QString url = m_fileUrl.toString();
+        for (const QString &existing : CMediaDownloadHandler::queryFilesToBeOverwritten({url}, folders.photo, folders.video))
+            byName << CMediaDownloadHandler::Replacement{
+                existing, CMediaDownloadHandler::destinationPath(existing, folders.photo, folders.video), true, false};
+        return byName;
+    }
+    return CMediaDownloadHandler::queryReplacements(files, folders.photo, folders.video,
+                                                    downloadPlan(folders.photo, folders.video));
+}
+
+QStringList CMediaViewScreenController::queryFilesToBeOverwrittenByDownload(const QString &destPath) const
+{
+    return CMediaDownloadHandler::fileUrlsOf(replacements(destPath));
+}
+
+QVariantMap CMediaViewScreenController::queryReplacementQuestion(const QString &destPath) const
+{
+    return CMediaDownloadHandler::replacementQuestion(replacements(destPath));
 }
 
 CCameraDownloadPlan CMediaViewScreenController::downloadPlan(const QString &photoFolder,

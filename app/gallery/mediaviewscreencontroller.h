@@ -2,6 +2,7 @@
 
 #include "camerafilematcher.h"
 #include "gallerymodel.h"
+#include "mediadownloadhandler.h"
 
 #include "services/serviceregistry.h"
 
@@ -84,6 +85,9 @@ public:
     // Downloading the shown camera file: an empty destination means the runtime photo and video
     // folders. The query names the file when its copy on the tablet exists already.
     Q_INVOKABLE QStringList queryFilesToBeOverwrittenByDownload(const QString &destPath) const;
+    // The same as the question of the file-list selection screen, naming the tablet's copy
+    // (CMediaDownloadHandler::replacementQuestion).
+    Q_INVOKABLE QVariantMap queryReplacementQuestion(const QString &destPath) const;
     Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
                                    const QStringList &skippedFileUrls);
     Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls);
@@ -123,6 +127,7 @@ private:
     static QString storageFullMessage();
     // The open project's plan for a download of the shown camera file into these folders.
     CCameraDownloadPlan downloadPlan(const QString &photoFolder, const QString &videoFolder) const;
+    QVector<CMediaDownloadHandler::Replacement> replacements(const QString &destPath) const;
     QString currentProjectPath() const;
 
     const CServiceRegistry m_services;

@@ -1,12 +1,14 @@
 #include "remotegalleryscreencontroller.h"
 
 #include "mediadownloadhandler.h"
+#include "projectservice.h"
 
 #include "files/filesystemhelpers.h"
 #include "files/mediafiles.h"
 #include "media/mediadirectories.h"
 #include "messages/errorcode.h"
 #include "runtime/appruntimedata.h"
+#include "settings/settings.h"
 #include "translator.h"
 
 #include "frame/rynsystemslibrary.h"
@@ -84,6 +86,13 @@ CRemoteGalleryScreenController::CRemoteGalleryScreenController(const CServiceReg
     m_provider->setSectionModel(m_sectionModel);
     connect(m_sectionModel, &CRemoteGallerySectionModel::selectionCountChanged, this,
             &CRemoteGalleryScreenController::selectionCountChanged);
+    // A file left, by whatever way, is no longer one a select-all chose.
+    connect(m_sectionModel, &CRemoteGallerySectionModel::selectionCountChanged, this, [this] {
+        if (m_selectedInBulk.isEmpty())
+            return;
+        const QStringList selected = m_provider->selectedFileUrls();
+        m_selectedInBulk.intersect(QSet<QString>(selected.cbegin(), selected.cend()));
+    });
     if (CRemoteMediaStorage *storage = cameraStorage()) {
         connect(storage, &CRemoteMediaStorage::fileListChanged, this,
                 &CRemoteGalleryScreenController::onRemoteFileListChanged);
@@ -95,6 +104,10 @@ CRemoteGalleryScreenController::CRemoteGalleryScreenController(const CServiceReg
                 onDownloadFinished();
         });
     }
+    // The project keeps what its downloads came from once its worker has written it.
+    if (CProjectService *projects = services.projectService)
+        connect(projects, &CProjectService::cameraOriginsRecorded, this,
+                &CRemoteGalleryScreenController::refreshFileStates);
     updateFileList();
 }
 
@@ -136,6 +149,8 @@ void CRemoteGalleryScreenController::updateFileList()
     std::stable_sort(files.begin(), files.end(), [](const CRemoteFileInfo &a, const CRemoteFileInfo &b) {
         return a.creationTime() > b.creationTime();
     });
+    // A new list starts with no selection.
+    m_selectedInBulk.clear();
     m_provider->setFileList(files, fileStates(files));
 }
 
@@ -213,8 +228,30 @@ QStringList CRemoteGalleryScreenController::localMediaPaths() const
             paths << runtime->currentProjectPath() + video->path();
         return paths;
     }
-    return plainFilesIn(runtime->photoDirectory(), mediaNameFilters(true, false))
-           + plainFilesIn(runtime->videoDirectory(), mediaNameFilters(false, true));
+    const CMediaDownloadHandler::Folders where = noProjectFolders();
+    return plainFilesIn(where.photo, mediaNameFilters(true, false))
+           + plainFilesIn(where.video, mediaNameFilters(false, true));
+}
+
+CMediaDownloadHandler::Folders CRemoteGalleryScreenController::noProjectFolders() const
+{
+    const CAppRuntimeData *runtime = services().appRuntimeData;
+    const CSettings *settings = services().settings;
+    if (!runtime)
+        return {};
+    // The runtime folders are set only while a download starts (and reset with the inspection
+    // screen): the gallery looks where the downloads of this work type go.
+    const int workType = settings ? settings->workType() : -1;
+    if (workType == CSettings::WorkWithDefaultDirectories) {
+        // The folder the user last downloaded into, which the next download offers first.
+        const QString last = runtime->lastDownloadFolder();
+        const QString folder = last.isEmpty() ? projectRootPath() : withTrailingSlash(last);
+        return {folder, folder};
+    }
+    if (workType == CSettings::WorkWithCustomDirectories && !settings->customPhotoFolder().isEmpty()
+        && !settings->customVideoFolder().isEmpty())
+        return {withTrailingSlash(settings->customPhotoFolder()), withTrailingSlash(settings->customVideoFolder())};
+    return {runtime->photoDirectory(), runtime->videoDirectory()};
 }
 
 QVector<int> CRemoteGalleryScreenController::computeFileStates(const QStringList &localPaths,
@@ -265,7 +302,7 @@ bool CRemoteGalleryScreenController::queryForeignFilesSelected() const
     return !filterForeignFiles(m_provider->selectedFileUrls(), currentProject()).isEmpty();
 }
 
-QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(const QString &destPath) const
+QVector<CRemoteGalleryScreenController::CRemoteFileInfo> CRemoteGalleryScreenController::selectedDownloadableFiles() const
 {
     QStringList urls = m_provider->selectedFileUrls();
     for (const QString &foreign : filterForeignFiles(urls, currentProject()))
@@ -274,9 +311,32 @@ QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&urls](const CRemoteFileInfo &file) { return !urls.contains(file.fileUrl()); }),
                 files.end());
+    return files;
+}
+
+QVector<CMediaDownloadHandler::Replacement> CRemoteGalleryScreenController::replacements(const QString &destPath) const
+{
     const auto folders = CMediaDownloadHandler::destinationFolders(destPath, services().appRuntimeData);
-    return CMediaDownloadHandler::queryFilesToBeOverwritten(files, folders.photo, folders.video,
-                                                            downloadPlan(m_provider->files(), folders));
+    QVector<CMediaDownloadHandler::Replacement> asked = CMediaDownloadHandler::queryReplacements(
+        selectedDownloadableFiles(), folders.photo, folders.video, downloadPlan(m_provider->files(), folders));
+    // What a select-all chose is fetched only where it is not on the tablet: the download then
+    // passes its copy over, unasked.
+    asked.erase(std::remove_if(asked.begin(), asked.end(),
+                               [this](const CMediaDownloadHandler::Replacement &replacement) {
+                                   return replacement.copy && m_selectedInBulk.contains(replacement.fileUrl);
+                               }),
+                asked.end());
+    return asked;
+}
+
+QStringList CRemoteGalleryScreenController::queryFilesToBeOverwrittenByDownload(const QString &destPath) const
+{
+    return CMediaDownloadHandler::fileUrlsOf(replacements(destPath));
+}
+
+QVariantMap CRemoteGalleryScreenController::queryReplacementQuestion(const QString &destPath) const
+{
+    return CMediaDownloadHandler::replacementQuestion(replacements(destPath));
 }
 
 void CRemoteGalleryScreenController::startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
@@ -304,6 +364,11 @@ void CRemoteGalleryScreenController::startDownload(const QString &destPath)
 void CRemoteGalleryScreenController::onDownloadFinished()
 {
     fileKeptBothDownloads();
+    refreshFileStates();
+}
+
+void CRemoteGalleryScreenController::refreshFileStates()
+{
     m_provider->setFileStates(fileStates(m_provider->files()));
     m_sectionModel->notifyAllDataChanged();
 }
@@ -388,12 +453,35 @@ void CRemoteGalleryScreenController::notifyPhotoCreated(const QString &filePath)
 
 void CRemoteGalleryScreenController::clearSelection()
 {
+    m_selectedInBulk.clear();
     m_sectionModel->clearSelection();
+}
+
+void CRemoteGalleryScreenController::setFileSelected(int section, int row, bool selected)
+{
+    CGalleryModel *model = m_sectionModel->galleryModel(section);
+    const int file = m_provider->section(section).value(row, -1);
+    if (!model || file < 0)
+        return;
+    m_selectedInBulk.remove(m_provider->files().at(file).fileUrl());
+    model->setData(model->index(row, 0), selected, CGalleryModel::SelectedRole);
+}
+
+void CRemoteGalleryScreenController::selectInBulk(const std::function<void()> &select)
+{
+    const QStringList chosen = m_provider->selectedFileUrls();
+    const QSet<QString> before(chosen.cbegin(), chosen.cend());
+    select();
+    // Files the user had chosen stay chosen by hand.
+    for (const QString &url : m_provider->selectedFileUrls()) {
+        if (!before.contains(url))
+            m_selectedInBulk.insert(url);
+    }
 }
 
 void CRemoteGalleryScreenController::selectAll()
 {
-    m_sectionModel->selectAll();
+    selectInBulk([this] { m_sectionModel->selectAll(); });
 }
 
 void CRemoteGalleryScreenController::selectAllFromCurrentProject()
@@ -408,12 +496,12 @@ void CRemoteGalleryScreenController::selectAllFromCurrentProject()
         if (projectHasMediaFile(project, files.at(i).fileName()))
             indices.insert(i);
     }
-    m_sectionModel->setSelectedFileIndices(indices);
+    selectInBulk([this, &indices] { m_sectionModel->setSelectedFileIndices(indices); });
 }
 
 void CRemoteGalleryScreenController::selectAllFromToday()
 {
-    m_sectionModel->selectFilesOfDate(QDate::currentDate());
+    selectInBulk([this] { m_sectionModel->selectFilesOfDate(QDate::currentDate()); });
 }
 
 bool CRemoteGalleryScreenController::deleteFiles(const QStringList &urls)

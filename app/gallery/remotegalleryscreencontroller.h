@@ -6,8 +6,12 @@
 #include "remotegallerymodel.h"
 
 #include <QAbstractListModel>
+#include <QSet>
+#include <QVariantMap>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 // The camera gallery: the photos and videos on the connected camera's card by day, marked when a
 // copy is on the tablet (what the project records as downloaded from it; without a record, a file
@@ -38,9 +42,13 @@ public:
 
     // True when a selected file is no medium of the open project.
     Q_INVOKABLE bool queryForeignFilesSelected() const;
-    // The selected files of the project (all without one) whose copy on the tablet exists; an
-    // empty destination means the runtime photo and video folders.
+    // The selected files of the project (all without one) whose copy on the tablet exists and that
+    // the user chose by hand (a select-all fetches no file again that is on the tablet); an empty
+    // destination means the runtime photo and video folders.
     Q_INVOKABLE QStringList queryFilesToBeOverwrittenByDownload(const QString &destPath) const;
+    // The same files as the question of the file-list selection screen, by the names of their
+    // copies (CMediaDownloadHandler::replacementQuestion).
+    Q_INVOKABLE QVariantMap queryReplacementQuestion(const QString &destPath) const;
     Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls,
                                    const QStringList &skippedFileUrls);
     Q_INVOKABLE void startDownload(const QString &destPath, const QStringList &overwritableFileUrls);
@@ -49,6 +57,8 @@ public:
     // project's folder.
     Q_INVOKABLE void notifyPhotoCreated(const QString &filePath);
     Q_INVOKABLE void clearSelection();
+    // A file chosen or left by hand (a tap on it).
+    Q_INVOKABLE void setFileSelected(int section, int row, bool selected);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void selectAllFromCurrentProject();
     Q_INVOKABLE void selectAllFromToday();
@@ -82,11 +92,19 @@ public slots:
 
 private:
     void updateFileList();
+    void refreshFileStates();
     QVector<int> fileStates(const QVector<CRemoteFileInfo> &files) const;
     QVector<CCameraFileMatcher::Record> projectRecords() const;
     CCameraDownloadPlan downloadPlan(const QVector<CRemoteFileInfo> &files,
                                      const CMediaDownloadHandler::Folders &folders) const;
     QStringList localMediaPaths() const;
+    // Where the files of the work without projects are: where its downloads go.
+    CMediaDownloadHandler::Folders noProjectFolders() const;
+    QVector<CMediaDownloadHandler::Replacement> replacements(const QString &destPath) const;
+    // The selected files of the project (all without one).
+    QVector<CRemoteFileInfo> selectedDownloadableFiles() const;
+    // Runs a select-all, remembering the files it added to the selection.
+    void selectInBulk(const std::function<void()> &select);
     SurveyProjectPtr currentProject() const;
     bool deleteFiles(const QStringList &urls);
     void onFileListStateChanged();
@@ -98,4 +116,6 @@ private:
     CRemoteGallerySectionModel *m_sectionModel = nullptr;
     // The URLs asked to be deleted, until the camera's next list tells which went.
     QStringList m_deletingUrls;
+    // The selected files that a select-all chose, not the user's tap.
+    QSet<QString> m_selectedInBulk;
 };

@@ -19,6 +19,9 @@ QVariant CFileListSelectionModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_files.size())
         return QVariant();
     if (role == FileNameRole) {
+        const QString shown = m_shownNames.value(index.row());
+        if (!shown.isEmpty())
+            return shown;
         // Read as a URL, a local name with "#" or "?" would lose its tail.
         const QString &file = m_files.at(index.row());
         return file.startsWith(QLatin1String("file:")) ? fileNameFromUrl(file) : fileNameFromPath(file);
@@ -39,6 +42,15 @@ void CFileListSelectionModel::setFileList(const QStringList &files)
     m_files = files;
     clearSelection(false);
     endResetModel();
+}
+
+void CFileListSelectionModel::setShownNames(const QStringList &names)
+{
+    if (names == m_shownNames)
+        return;
+    m_shownNames = names;
+    if (!m_files.isEmpty())
+        emit dataChanged(index(0, 0), index(m_files.size() - 1, 0), {FileNameRole});
 }
 
 QList<int> CFileListSelectionModel::selectedRowOrder() const

@@ -23,6 +23,10 @@ public:
     void setFileList(const QStringList &files);
     void clearFileList() { setFileList(QStringList()); }
     QStringList fileList() const { return m_files; }
+    // The names the rows show, by row, where they are not the files' own (a camera file shown by
+    // the name of its copy on the tablet); an empty or missing entry shows the file's own name.
+    void setShownNames(const QStringList &names);
+    QStringList shownNames() const { return m_shownNames; }
 
     // The selected rows' paths in the order of selectedRowOrder().
     QStringList selectedFiles() const;
@@ -34,4 +38,5 @@ public:
 
 private:
     QStringList m_files;
+    QStringList m_shownNames;
 };

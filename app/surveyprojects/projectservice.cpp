@@ -61,6 +61,8 @@ CProjectService::CProjectService(CSettings *settings)
     connect(m_worker, &CProjectServiceWorker::projectLoaded, this, &CProjectService::onProjectLoaded, queued);
     connect(m_worker, &CProjectServiceWorker::projectSaved, this, &CProjectService::onProjectSaved, queued);
     connect(m_worker, &CProjectServiceWorker::projectClosed, this, &CProjectService::onProjectClosed, queued);
+    connect(m_worker, &CProjectServiceWorker::cameraOriginsRecorded, this, &CProjectService::cameraOriginsRecorded,
+            queued);
     connect(m_worker, &CProjectServiceWorker::projectDeleted, this, &CProjectService::onProjectDeleted, queued);
     connect(m_worker, &CProjectServiceWorker::projectRenamed, this, &CProjectService::onProjectRenamed, queued);
     connect(m_worker, &CProjectServiceWorker::changeSetApplied, this, &CProjectService::onChangeSetApplied, queued);
@@ -200,6 +202,14 @@ uint CProjectService::saveProject(const SurveyProjectPtr &project)
     const uint id = takeTaskId();
     CProjectServiceWorker *worker = m_worker;
     QMetaObject::invokeMethod(worker, [=] { worker->saveProject(id, project); });
+    return id;
+}
+
+uint CProjectService::recordCameraOrigins(const QString &projectPath, const CameraOrigins &origins)
+{
+    const uint id = takeTaskId();
+    CProjectServiceWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [=] { worker->recordCameraOrigins(id, projectPath, origins); });
     return id;
 }
 

@@ -60,6 +60,8 @@ public:
     uint createSurveyVideo(const SurveyProjectPtr &project, const SurveyPtr &survey, const QString &fileName,
                            const QString &comment);
     uint loadManholeList(const SurveyProjectPtr &project);
+    // CProjectServiceWorker::recordCameraOrigins: answered by cameraOriginsRecorded.
+    uint recordCameraOrigins(const QString &projectPath, const CameraOrigins &origins);
     void addProjectAtPathToTheProjectList(const QString &projectPath);
     void updateProjectSizeOnClose(const SurveyProjectPtr &project);
 
@@ -114,6 +116,7 @@ signals:
     void surveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto, ProjectTypes::ProjectError error);
     void surveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo, ProjectTypes::ProjectError error);
     void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
+    void cameraOriginsRecorded(uint taskId, QString projectPath, ProjectTypes::ProjectError error);
 
 public slots:
     void onProjectListReadyChanged(bool ready);

@@ -456,6 +456,73 @@ void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr &pro
     emit projectSaved(taskId, project, saveProjectFileWithBackup(project, entry.folderPath, *entry.fileState));
 }
 
+namespace {
+
+// True when a record changed.
+bool setCameraOrigins(const SurveyProjectPtr &project, const CameraOrigins &origins)
+{
+    bool changed = false;
+    const auto take = [&](const auto &record) {
+        const auto origin = origins.constFind(record->path());
+        if (origin != origins.cend() && record->cameraOrigin() != *origin) {
+            record->setCameraOrigin(*origin);
+            changed = true;
+        }
+    };
+    for (const SurveyPtr &survey : project->surveys()) {
+        if (!survey)
+            continue;
+        for (const SurveyPhotoPtr &photo : survey->photos())
+            take(photo);
+        for (const SurveyVideoPtr &video : survey->videos())
+            take(video);
+    }
+    return changed;
+}
+
+} // namespace
+
+void CProjectServiceWorker::recordCameraOrigins(uint taskId, const QString &projectPath, const CameraOrigins &origins)
+{
+    const auto done = [&](ProjectTypes::ProjectError error) {
+        if (error != ProjectTypes::ProjectErrorNone)
+            CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                                QStringLiteral("The camera files of %1 downloaded media were not recorded in %2 "
+                                               "(error %3)"),
+                                {origins.size(), projectPath, int(error)});
+        emit cameraOriginsRecorded(taskId, projectPath, error);
+    };
+    if (projectPath.isEmpty() || origins.isEmpty())
+        return done(ProjectTypes::ProjectErrorNone);
+    if (const ProjectTypes::ProjectError missing = missingFolderError(projectPath))
+        return done(missing);
+    // Open (still, or again): its records are the ones the next save writes.
+    if (const SurveyProjectPtr open = m_registry->projectOfFolder(projectPath)) {
+        const COpenProjectRegistry::Entry entry = m_registry->lookup(open);
+        if (entry.readOnly)
+            return done(ProjectTypes::ProjectErrorWriteVersionTooNew);
+        if (!setCameraOrigins(open, origins))
+            return done(ProjectTypes::ProjectErrorNone);
+        entry.fileState->invalidate();
+        return done(saveProjectFileWithBackup(open, entry.folderPath, *entry.fileState));
+    }
+    // Closed: the file itself, only when it reads whole and this version may write it; a project
+    // that needed its backup is left for the user to open.
+    const QString folder = withTrailingSlash(projectPath);
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    bool fromBackup = false;
+    const SurveyProjectPtr stored = readProjectFile(folder, false, &error, &fromBackup);
+    if (!stored)
+        return done(error != ProjectTypes::ProjectErrorNone ? error : ProjectTypes::ProjectErrorInternal);
+    if (error == ProjectTypes::ProjectErrorLoadVersionTooNew)
+        return done(ProjectTypes::ProjectErrorWriteVersionTooNew);
+    if (fromBackup)
+        return done(ProjectTypes::ProjectErrorLoadFileAccess);
+    if (!setCameraOrigins(stored, origins))
+        return done(ProjectTypes::ProjectErrorNone);
+    done(saveProjectFileWithBackup(stored, folder));
+}
+
 void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr &project)
 {
     const COpenProjectRegistry::Entry entry = m_registry->lookup(project);

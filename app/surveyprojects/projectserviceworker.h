@@ -18,6 +18,9 @@
 #include <functional>
 #include <memory>
 
+// Relative media path ("Photos/IMG_0004_1.JPG") -> the camera file it was downloaded from.
+using CameraOrigins = QHash<QString, CCameraOrigin>;
+
 // One row of the project list.
 class CProjectListEntry
 {
@@ -118,6 +121,7 @@ signals:
     void changeSetApplied(uint taskId, AbstractChangeSetPtr changeSet, ProjectTypes::ProjectError error);
     void surveyPhotoCreated(uint taskId, QString fileName, SurveyPhotoPtr surveyPhoto, ProjectTypes::ProjectError error);
     void surveyVideoCreated(uint taskId, QString fileName, SurveyVideoPtr surveyVideo, ProjectTypes::ProjectError error);
+    void cameraOriginsRecorded(uint taskId, QString projectPath, ProjectTypes::ProjectError error);
     void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
     // Whether the projects root is there; sent by every init and on every change after.
     void projectRootAvailableChanged(bool available);
@@ -146,6 +150,11 @@ public:
     Q_INVOKABLE void createSurveyVideo(uint taskId, const SurveyProjectPtr &project, const SurveyPtr &survey,
                                        const QString &fileName, const QString &comment);
     Q_INVOKABLE void loadManholeList(uint taskId, const SurveyProjectPtr &project);
+    // Keeps, on the records of the project in projectPath, the camera files their media were
+    // downloaded from (relative media path -> origin), and writes the project file: through the
+    // project open for that folder, or, when none is open (it was closed while the download ran),
+    // in the project file itself.
+    Q_INVOKABLE void recordCameraOrigins(uint taskId, const QString &projectPath, const CameraOrigins &origins);
     // Runs on this thread each time the projects root is found there (at init, and when it is back),
     // before anything learns of it: what must be mended in its folders before a project is opened,
     // uploaded or moved.

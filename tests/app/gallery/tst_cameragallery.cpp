@@ -10,6 +10,9 @@
 #include "remotegalleryscreencontroller.h"
 #include "surveygalleryscreencontroller.h"
 
+#include "filelistselectionmodel.h"
+#include "filelistselectionscreencontroller.h"
+
 #include "cameramedia.h"
 #include "camerasimulator.h"
 #include "communication/peeraddress.h"
@@ -17,6 +20,8 @@
 #include "families/rillcam/xwremotemediastoragelogic.h"
 #include "frame/rynsystemslibrary.h"
 #include "frame/rynsystemslibraryprivate.h"
+#include "files/filesystemhelpers.h"
+#include "media/mediadirectories.h"
 #include "projectservice.h"
 #include "projectxml.h"
 #include "remotemedia/abstractmediadownload.h"
@@ -123,6 +128,12 @@ private slots:
     void cameraFileOfAListedNameIsListedBeside_data();
     void cameraFileOfAListedNameIsListedBeside();
     void cameraTimeTheTabletsZoneSkipsIsKept();
+    void changedCopyIsReplacedOnlyWhenTicked_data();
+    void changedCopyIsReplacedOnlyWhenTicked();
+    void downloadIsOnTheTabletAtTheNextListing_data();
+    void downloadIsOnTheTabletAtTheNextListing();
+    void recordReachesTheProjectClosedMeanwhile_data();
+    void recordReachesTheProjectClosedMeanwhile();
 
 private:
     CServiceRegistry services() const;
@@ -132,6 +143,11 @@ private:
     static int stateOf(const CRemoteGalleryScreenController &controller, const QString &name);
     bool download(CRemoteGalleryScreenController &controller, const QStringList &names);
     bool waitForRecordedDownload(const QString &relativePath);
+    // Downloads the selected files as the download screens do: the question of the files on the
+    // tablet is answered as it comes (its rows as they start); the question stays in screen.
+    bool downloadAnsweringAsItComes(CRemoteGalleryScreenController &controller,
+                                    CFileListSelectionScreenController &screen);
+    int fetchesOf(const QString &name) const;
 
     QTemporaryDir *m_dir = nullptr;
     QString m_projectPath;
@@ -583,9 +599,10 @@ void tst_CameraGallery::differentFileOfTakenNameIsKeptBeside()
     QCOMPARE(m_project->surveys().first()->photos().size(), 2);
     QCOMPARE(stateOf(controller, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
 
-    // Downloaded again: its copy is found under the name it was kept under, and only replaced
-    // when the user agrees.
+    // Downloaded again, chosen by hand: its copy is found under the name it was kept under, and
+    // only replaced when the user agrees.
     QCOMPARE(controller.selectionCount(), 1);
+    selectByName(controller, {"IMG_0001.JPG"});
     QCOMPARE(controller.queryFilesToBeOverwrittenByDownload(QString()), controller.provider()->selectedFileUrls());
     QVERIFY(!controller.downloadHandler()->startDownload(controller.provider()->selectedFiles(), {}, {},
                                                          m_projectPath + "Photos/", m_projectPath + "Videos/"));
@@ -1099,6 +1116,260 @@ void tst_CameraGallery::cameraTimeTheTabletsZoneSkipsIsKept()
     QCOMPARE(started.count(), 0);
     QVERIFY(controller.takeDownloadNotice().isEmpty());
     QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files | QDir::Hidden), QStringList{added.name});
+}
+
+bool tst_CameraGallery::downloadAnsweringAsItComes(CRemoteGalleryScreenController &controller,
+                                                   CFileListSelectionScreenController &screen)
+{
+    // The question the download screens show, as CameraDownload.qml asks it (by the URLs alone
+    // where the gallery has no question of its own).
+    QVariantMap question;
+    if (!QMetaObject::invokeMethod(&controller, "queryReplacementQuestion", Q_RETURN_ARG(QVariantMap, question),
+                                   Q_ARG(QString, QString())))
+        question.insert(QStringLiteral("fileList"), controller.queryFilesToBeOverwrittenByDownload(QString()));
+    const QStringList existing = question.value(QStringLiteral("fileList")).toStringList();
+    screen.setProperty("shownNames", question.value(QStringLiteral("shownNames")));
+    screen.setProperty("uncheckedFiles", question.value(QStringLiteral("uncheckedFiles")));
+    screen.setFileList(existing);
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    if (existing.isEmpty())
+        controller.startDownload(QString());
+    else
+        controller.startDownload(QString(), screen.querySelectedFiles(), screen.queryDeselectedFiles());
+    if (!CRynSystemsLibrary::remoteMediaStorage()->activeDownload())
+        return true; // nothing to fetch
+    if (!started.wait(Wait))
+        return false;
+    return GvTest::waitUntil([&] { return !CRynSystemsLibrary::remoteMediaStorage()->activeDownload(); }, Wait);
+}
+
+int tst_CameraGallery::fetchesOf(const QString &name) const
+{
+    int count = 0;
+    for (const CameraSimulator::RequestRecord &record : m_camera->requestLog()) {
+        if (record.method == QLatin1String("GET") && !record.path.startsWith(QLatin1String("/thumb/"))
+            && record.path.endsWith(QLatin1Char('/') + name))
+            ++count;
+    }
+    return count;
+}
+
+// The camera's IMG_0001.JPG came beside another photo of its name (IMG_0001_1.JPG) and may have been
+// edited since. A select-all neither fetches it again nor asks about it; chosen by hand it is asked
+// about by its name on the tablet, ticked only while it is as it came, and the question answered as
+// it comes never replaces an edit.
+void tst_CameraGallery::changedCopyIsReplacedOnlyWhenTicked_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("select all from the project, edited") << QStringLiteral("project") << true;
+    QTest::newRow("select all, edited") << QStringLiteral("all") << true;
+    QTest::newRow("select all from the project, as downloaded") << QStringLiteral("project") << false;
+    QTest::newRow("chosen by hand, edited") << QStringLiteral("hand") << true;
+    QTest::newRow("chosen by hand, as downloaded") << QStringLiteral("hand") << false;
+}
+
+void tst_CameraGallery::changedCopyIsReplacedOnlyWhenTicked()
+{
+    QFETCH(QString, selection);
+    QFETCH(bool, edited);
+    // The survey's IMG_0001.JPG on the tablet is another photo: the camera's is kept beside it.
+    const QString other = m_projectPath + QStringLiteral("Photos/IMG_0001.JPG");
+    const QByteArray otherData(123457, 'o');
+    QVERIFY(GvTest::writeFile(other, otherData));
+    const QString copy = m_projectPath + QStringLiteral("Photos/IMG_0001_1.JPG");
+    const QByteArray cameraData = m_camera->fileData(m_camera->files().first().path);
+    QByteArray tabletData = cameraData;
+    {
+        CRemoteGalleryScreenController first(services());
+        QVERIFY(listCard(first));
+        QVERIFY(download(first, {"IMG_0001.JPG"}));
+        QVERIFY(waitForRecordedDownload(QStringLiteral("Photos/IMG_0001_1.JPG")));
+        QCOMPARE(readAll(copy), cameraData);
+    }
+    if (edited) {
+        // The photo editor's drawing: other bytes, written now.
+        tabletData = cameraData.left(cameraData.size() / 2) + QByteArray(1000, 'd');
+        QVERIFY(GvTest::writeFile(copy, tabletData));
+    }
+
+    CRemoteGalleryScreenController gallery(services());
+    QVERIFY(listCard(gallery));
+    QCOMPARE(stateOf(gallery, "IMG_0001.JPG"), int(GalleryTypes::FileStateStoredLocally));
+    if (selection == QLatin1String("project"))
+        gallery.selectAllFromCurrentProject();
+    else if (selection == QLatin1String("all"))
+        gallery.selectAll();
+    else
+        selectByName(gallery, {"IMG_0001.JPG"});
+    QString url;
+    for (const CRemoteFileInfo &file : gallery.provider()->files()) {
+        if (file.fileName() == QLatin1String("IMG_0001.JPG"))
+            url = file.fileUrl();
+    }
+    QVERIFY(gallery.provider()->selectedFileUrls().contains(url));
+    const int fetched = fetchesOf(QStringLiteral("IMG_0001.JPG"));
+    CFileListSelectionScreenController question;
+    QVERIFY(downloadAnsweringAsItComes(gallery, question));
+
+    if (selection == QLatin1String("hand")) {
+        QCOMPARE(question.fileList(), QStringList{url});
+        const QAbstractItemModel *rows = question.selectionModel();
+        QCOMPARE(rows->data(rows->index(0, 0), CFileListSelectionModel::FileNameRole).toString(),
+                 QStringLiteral("IMG_0001_1.JPG"));
+        QCOMPARE(rows->data(rows->index(0, 0), CFileListSelectionModel::SelectedRole).toBool(), !edited);
+        QCOMPARE(fetchesOf(QStringLiteral("IMG_0001.JPG")), fetched + (edited ? 0 : 1));
+    } else {
+        QVERIFY(!question.fileList().contains(url));
+        QCOMPARE(fetchesOf(QStringLiteral("IMG_0001.JPG")), fetched);
+    }
+    QCOMPARE(readAll(copy), tabletData);
+    QCOMPARE(readAll(other), otherData);
+    QCOMPARE(QDir(m_projectPath + "Photos").entryList(QDir::Files), (QStringList{"IMG_0001.JPG", "IMG_0001_1.JPG"}));
+}
+
+// Every work type finds what it downloaded when the gallery lists the card again: the project's
+// records, the folder the work without projects last downloaded into (the projects folder, as the
+// folder picker offers it first), its chosen photo and video folders; photos and videos, also
+// under a name kept beside another file of the camera's name.
+void tst_CameraGallery::downloadIsOnTheTabletAtTheNextListing_data()
+{
+    QTest::addColumn<int>("workType");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("besideOther");
+    const struct
+    {
+        const char *label;
+        CSettings::WorkType type;
+        bool project;
+    } types[] = {{"projects", CSettings::WorkWithProjects, true},
+                 {"projects in a chosen folder", CSettings::WorkWithProjectsCustomRoot, true},
+                 {"simple mode", CSettings::WorkWithDefaultDirectories, false},
+                 {"simple mode with chosen folders", CSettings::WorkWithCustomDirectories, false}};
+    for (const auto &type : types) {
+        // Without a project every camera file goes; with one, the survey's.
+        const QString photo = type.project ? QStringLiteral("IMG_0001.JPG") : QStringLiteral("IMG_0002.JPG");
+        QTest::addRow("%s, photo", type.label) << int(type.type) << photo << false;
+        QTest::addRow("%s, video", type.label) << int(type.type) << QStringLiteral("VID_0003.MP4") << false;
+        QTest::addRow("%s, photo beside another of its name", type.label) << int(type.type) << photo << true;
+        QTest::addRow("%s, video beside another of its name", type.label)
+            << int(type.type) << QStringLiteral("VID_0003.MP4") << true;
+    }
+}
+
+void tst_CameraGallery::downloadIsOnTheTabletAtTheNextListing()
+{
+    QFETCH(int, workType);
+    QFETCH(QString, name);
+    QFETCH(bool, besideOther);
+    const bool video = name.endsWith(QLatin1String(".MP4"));
+    m_settings->setWorkType(CSettings::WorkType(workType));
+    CMediaDirectories directories(m_settings, m_runtime);
+    QString folder = m_projectPath + (video ? QStringLiteral("Videos/") : QStringLiteral("Photos/"));
+    QString destination;
+    const QString root = projectRootPath();
+    const auto removeRoot = qScopeGuard([&] {
+        if (workType == CSettings::WorkWithDefaultDirectories)
+            QDir(root).removeRecursively();
+    });
+    if (workType == CSettings::WorkWithDefaultDirectories || workType == CSettings::WorkWithCustomDirectories) {
+        m_runtime->setCurrentProject(nullptr, QString());
+        directories.reset();
+        if (workType == CSettings::WorkWithDefaultDirectories) {
+            // The folder the user picks, offered first: the projects folder (of this test's home,
+            // emptied first: a run cut short leaves its files).
+            QVERIFY(QDir(root).removeRecursively());
+            QVERIFY(QDir().mkpath(root));
+            folder = root;
+            destination = root;
+            m_runtime->setLastDownloadFolder(root);
+        } else {
+            const QString photos = m_dir->path() + QStringLiteral("/chosen photos/");
+            const QString videos = m_dir->path() + QStringLiteral("/chosen videos/");
+            QVERIFY(QDir().mkpath(photos) && QDir().mkpath(videos));
+            m_settings->setCustomPhotoFolder(photos);
+            m_settings->setCustomVideoFolder(videos);
+            folder = video ? videos : photos;
+            // What the download does first with these folders.
+            directories.update();
+        }
+    }
+    const QByteArray otherData(54321, 'o');
+    if (besideOther)
+        QVERIFY(GvTest::writeFile(folder + name, otherData));
+
+    {
+        CRemoteGalleryScreenController controller(services());
+        QVERIFY(listCard(controller));
+        selectByName(controller, {name});
+        QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+        controller.startDownload(destination);
+        QVERIFY(started.wait(Wait));
+        QVERIFY(GvTest::waitUntil([] { return !CRynSystemsLibrary::remoteMediaStorage()->activeDownload(); }, Wait));
+        QTRY_COMPARE_WITH_TIMEOUT(stateOf(controller, name), int(GalleryTypes::FileStateStoredLocally), Wait);
+    }
+    const QString arrived = folder + (besideOther ? CMediaDownloadHandler::keptBothName(name, 1) : name);
+    qint64 cameraSize = -1;
+    for (const CameraSimulator::FileInfo &file : m_camera->files()) {
+        if (file.name == name)
+            cameraSize = file.size;
+    }
+    QCOMPARE(QFileInfo(arrived).size(), cameraSize);
+    if (besideOther)
+        QCOMPARE(readAll(folder + name), otherData);
+
+    // The gallery is closed, the inspection left (its media folders go) and both opened again.
+    directories.reset();
+    CRemoteGalleryScreenController reopened(services());
+    QVERIFY(listCard(reopened));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(reopened, name), int(GalleryTypes::FileStateStoredLocally), Wait);
+}
+
+// The inspector leaves the project while its photo still comes: the project file keeps which camera
+// file the photo came from all the same, and a project opened again in the meantime keeps it too.
+void tst_CameraGallery::recordReachesTheProjectClosedMeanwhile_data()
+{
+    QTest::addColumn<bool>("openedAgain");
+    QTest::newRow("closed") << false;
+    QTest::newRow("closed and opened again") << true;
+}
+
+void tst_CameraGallery::recordReachesTheProjectClosedMeanwhile()
+{
+    QFETCH(bool, openedAgain);
+    CRemoteGalleryScreenController controller(services());
+    QVERIFY(listCard(controller));
+    selectByName(controller, {"IMG_0001.JPG"});
+    // About three seconds for the photo: time to close the project.
+    m_camera->setFault(CameraSimulator::FaultSlowBody, faultSwitch(QStringLiteral("65536/100")));
+    QSignalSpy started(&controller, &CBaseGalleryScreenController::downloadStarted);
+    controller.startDownload(QString());
+    QVERIFY(started.wait(Wait));
+    CMediaDownloadScreenController progress;
+    QSignalSpy finished(&progress, &CMediaIOScreenController::operationFinished);
+
+    QSignalSpy closed(m_projects, &CProjectService::projectClosed);
+    m_projects->closeProject(m_project);
+    QVERIFY(closed.wait(Wait));
+    m_runtime->setCurrentProject(nullptr, QString());
+    if (openedAgain) {
+        QVERIFY(loadProject());
+        m_runtime->setCurrentProject(m_project, m_projectPath);
+    }
+    // Closed before the photo had come.
+    QVERIFY(progress.operationInProgress());
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(progress.queryProcessedFiles(), QStringList{m_projectPath + QStringLiteral("Photos/IMG_0001.JPG")});
+    QVERIFY(waitForRecordedDownload(QStringLiteral("Photos/IMG_0001.JPG")));
+    if (!openedAgain)
+        return;
+    // The open project has it too: its next save keeps it.
+    QVERIFY(m_project->surveys().first()->photos().first()->cameraOrigin().isDownloaded());
+    QSignalSpy saved(m_projects, &CProjectService::projectSaved);
+    m_projects->saveProject(m_project);
+    QVERIFY(saved.wait(Wait));
+    QCOMPARE(saved.first().at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    QVERIFY(waitForRecordedDownload(QStringLiteral("Photos/IMG_0001.JPG")));
 }
 
 QTEST_GUILESS_MAIN(tst_CameraGallery)

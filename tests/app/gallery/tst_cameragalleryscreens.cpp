@@ -110,6 +110,9 @@ private:
     void clickItem(const QString &name);
     // Taps the camera file of that name in the gallery; true once its media view shows it.
     bool openCameraFile(const QString &name);
+    // Taps the camera file of that name in the gallery while selecting; true once its selection
+    // changed.
+    bool tapCameraFile(const QString &name);
     int cameraFileState(const QString &name);
 
     std::unique_ptr<CameraSimulator> m_camera;
@@ -360,15 +363,30 @@ static int cameraFileIndex(CRemoteGalleryScreenController **gallery, const QStri
     return -1;
 }
 
+// The gallery's cell of the camera's file of that name, scrolled into view; null when there is none.
+static QQuickItem *cameraFileCell(const QString &name, CRemoteGalleryScreenController **gallery, int *index)
+{
+    *index = cameraFileIndex(gallery, name);
+    if (*index < 0 || topKey() != QLatin1String("RemoteGalleryScreen"))
+        return nullptr;
+    const RemoteGalleryDataProviderPtr files = (*gallery)->provider();
+    QQuickItem *cell = item(
+        QStringLiteral("mediaItem_%1_%2").arg(files->sectionOfFile().at(*index)).arg(files->rowOfFile().at(*index)));
+    QQuickItem *list = item(QStringLiteral("sectionList"));
+    if (cell && list) {
+        const QPointF inList = cell->mapToItem(list, QPointF(0, 0));
+        if (inList.y() < 0 || inList.y() + cell->height() > list->height())
+            list->setProperty("contentY", list->property("contentY").toReal() + inList.y());
+    }
+    return cell && isShown(cell) ? cell : nullptr;
+}
+
 bool tst_CameraGalleryScreens::openCameraFile(const QString &name)
 {
     CRemoteGalleryScreenController *gallery = nullptr;
-    const int i = cameraFileIndex(&gallery, name);
-    if (i < 0 || topKey() != QLatin1String("RemoteGalleryScreen"))
-        return false;
-    const RemoteGalleryDataProviderPtr files = gallery->provider();
-    QQuickItem *cell = item(QStringLiteral("mediaItem_%1_%2").arg(files->sectionOfFile().at(i)).arg(files->rowOfFile().at(i)));
-    if (!cell || !isShown(cell))
+    int i = -1;
+    QQuickItem *cell = cameraFileCell(name, &gallery, &i);
+    if (!cell)
         return false;
     click(cell);
     return GvTest::waitUntil(
@@ -377,6 +395,19 @@ bool tst_CameraGalleryScreens::openCameraFile(const QString &name)
             return topKey() == QLatin1String("RemoteMediaViewScreen") && view && view->fileUrl().fileName() == name;
         },
         Wait);
+}
+
+bool tst_CameraGalleryScreens::tapCameraFile(const QString &name)
+{
+    CRemoteGalleryScreenController *gallery = nullptr;
+    int i = -1;
+    QQuickItem *cell = cameraFileCell(name, &gallery, &i);
+    if (!cell)
+        return false;
+    const QString url = gallery->provider()->files().at(i).fileUrl();
+    const bool before = gallery->provider()->selectedFileUrls().contains(url);
+    click(cell);
+    return GvTest::waitUntil([&] { return gallery->provider()->selectedFileUrls().contains(url) != before; }, Wait);
 }
 
 int tst_CameraGalleryScreens::cameraFileState(const QString &name)
@@ -793,13 +824,23 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     QVERIFY(openGallery());
     auto *controller = topScreen()->findChild<CRemoteGalleryScreenController *>();
     clickItem(QStringLiteral("selectFilesButton"));
-    clickItem(QStringLiteral("selectProjectButton"));
-    // The survey's two files, and the photos the Rillcam screen filed into it in earlier tests.
-    QTRY_VERIFY(controller->selectionCount() >= 2);
+    // Chosen by hand: a select-all would pass over the copy on the tablet.
+    QVERIFY(tapCameraFile(QStringLiteral("IMG_0002.JPG")));
+    QVERIFY(tapCameraFile(QStringLiteral("VID_0006.MP4")));
+    QTRY_COMPARE(controller->selectionCount(), 2);
 
     clickItem(QStringLiteral("downloadFilesButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("FileListSelectionScreen"), Wait);
     QCOMPARE(topScreen()->property("fileList").toStringList().size(), 1);
+    // Not as it was downloaded (written since): unticked until the user ticks it.
+    QQuickItem *row = nullptr;
+    QQuickItem *rows = item(QStringLiteral("fileList"));
+    QVERIFY(rows);
+    QTRY_VERIFY(QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0)) && row);
+    QCOMPARE(row->property("text").toString(), QStringLiteral("IMG_0002.JPG"));
+    QCOMPARE(row->property("checked").toBool(), false);
+    click(row);
+    QTRY_COMPARE(row->property("checked").toBool(), true);
     VERIFY_CHECKED_SCREENSHOT(QStringLiteral("FileListSelectionScreen-replace"));
     clickItem(QStringLiteral("okButton"));
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("MessageBoxScreen"), Wait);
@@ -809,12 +850,9 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     QCOMPARE(QFileInfo(video).size(), qint64(cameraFileData(QStringLiteral("VID_0006.MP4")).size()));
 
     QMetaObject::invokeMethod(screenManager(), "close");
-    // The photos filed by earlier tests may come too: one photo or more.
     QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
-                                 && (topScreen()->property("text").toString()
-                                         == QLatin1String("Would you like to apply a drawing template to the downloaded photo?")
-                                     || topScreen()->property("text").toString()
-                                            == QLatin1String("Would you like to apply a drawing template to the downloaded photos?")),
+                                 && topScreen()->property("text").toString()
+                                        == QLatin1String("Would you like to apply a drawing template to the downloaded photo?"),
                              Wait);
     VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-apply-template-question"));
     clickItem(QStringLiteral("leftButton"));
@@ -823,8 +861,53 @@ void tst_CameraGalleryScreens::downloadReplacingAFileOnTheTablet()
     QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
     QTRY_VERIFY_WITH_TIMEOUT(!controller->processing(), Wait);
     // Stamped: the tablet's photo is no longer the camera's bytes, and still a picture of its size.
-    QVERIFY(fileData(photo) != cameraFileData(QStringLiteral("IMG_0002.JPG")));
+    const QByteArray stamped = fileData(photo);
+    QVERIFY(stamped != cameraFileData(QStringLiteral("IMG_0002.JPG")));
     QCOMPARE(QImage(photo).size(), QSize(1280, 720));
+
+    // All of the project selected and downloaded, every question answered as it comes: nothing on
+    // the tablet is fetched again, the stamp stays.
+    clickItem(QStringLiteral("selectNoneButton"));
+    clickItem(QStringLiteral("selectProjectButton"));
+    QTRY_VERIFY(controller->selectionCount() >= 2);
+    clickItem(QStringLiteral("downloadFilesButton"));
+    const QString nothingFetched = QStringLiteral("Nothing was downloaded: the selected files are on the tablet already.");
+    QStringList told;
+    bool downloaded = false;
+    bool asked = false;
+    QVERIFY(GvTest::waitUntil(
+        [&] {
+            const QString top = topKey();
+            if (top == QLatin1String("FileListSelectionScreen")) {
+                asked = true;
+                QMetaObject::invokeMethod(topScreen(), "accept");
+            } else if (top == QLatin1String("MediaDownloadScreen")) {
+                downloaded = true;
+            } else if (top == QLatin1String("MessageBoxScreen")) {
+                const QString text = topScreen()->property("text").toString();
+                if (told.isEmpty() || told.last() != text)
+                    told << text;
+                // Answered by closing it: no template stamped.
+                QMetaObject::invokeMethod(screenManager(), "close");
+            }
+            return top == QLatin1String("RemoteGalleryScreen") && !told.isEmpty()
+                   && !CRynSystemsLibrary::remoteMediaStorage()->activeDownload();
+        },
+        Wait));
+    QCOMPARE(fileData(photo), stamped);
+    QVERIFY(!asked);
+    // Photos the Rillcam screen filed in earlier tests may still have been on the camera only.
+    if (!downloaded)
+        QCOMPARE(told, QStringList{nothingFetched});
+    // Downloaded again, all of it on the tablet now: the user hears that nothing came.
+    clickItem(QStringLiteral("downloadFilesButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(topKey() == QLatin1String("MessageBoxScreen")
+                                 && topScreen()->property("text").toString() == nothingFetched,
+                             Wait);
+    VERIFY_CHECKED_SCREENSHOT(QStringLiteral("RemoteGalleryScreen-nothing-fetched"));
+    QMetaObject::invokeMethod(screenManager(), "close");
+    QTRY_COMPARE_WITH_TIMEOUT(topKey(), QStringLiteral("RemoteGalleryScreen"), Wait);
+    QCOMPARE(fileData(photo), stamped);
 
     clickItem(QStringLiteral("selectFilesButton"));
     QMetaObject::invokeMethod(screenManager(), "close");

@@ -44,6 +44,8 @@ private slots:
 
     void fileNamesAndSelectionOrder();
     void controllerSelectsEveryRowAgain();
+    void uncheckedFilesStartUnticked_data();
+    void uncheckedFilesStartUnticked();
 
     void newFolderNames_data();
     void newFolderNames();
@@ -192,6 +194,37 @@ void TestFileSelection::controllerSelectsEveryRowAgain()
     controller.setFileList(files);
     QCOMPARE(controller.querySelectedFiles(), files);
     QCOMPARE(changed.count(), 2);
+}
+
+// The download's question: camera files shown by their copies' names on the tablet, the changed
+// copies unticked, whichever of the screen's properties is written first.
+void TestFileSelection::uncheckedFilesStartUnticked_data()
+{
+    QTest::addColumn<bool>("listFirst");
+    QTest::newRow("list written first") << true;
+    QTest::newRow("list written last") << false;
+}
+
+void TestFileSelection::uncheckedFilesStartUnticked()
+{
+    QFETCH(bool, listFirst);
+    CFileListSelectionScreenController controller;
+    const QStringList files{QStringLiteral("http://cam/SD/IMG_0004.JPG"), QStringLiteral("http://cam/SD/VID_0005.MP4")};
+    const QStringList unchecked{files.at(0)};
+    if (listFirst)
+        controller.setFileList(files);
+    controller.setShownNames({QStringLiteral("IMG_0004_1.JPG"), QString()});
+    controller.setUncheckedFiles(unchecked);
+    if (!listFirst)
+        controller.setFileList(files);
+    const QAbstractItemModel *rows = controller.selectionModel();
+    QCOMPARE(rows->data(rows->index(0, 0), CFileListSelectionModel::FileNameRole).toString(), QStringLiteral("IMG_0004_1.JPG"));
+    QCOMPARE(rows->data(rows->index(1, 0), CFileListSelectionModel::FileNameRole).toString(), QStringLiteral("VID_0005.MP4"));
+    QCOMPARE(controller.querySelectedFiles(), QStringList{files.at(1)});
+    QCOMPARE(controller.queryDeselectedFiles(), unchecked);
+    // Ticked by the user, it is replaced.
+    controller.selectionModel()->setData(rows->index(0, 0), true, CBaseSelectionModel::SelectedRole);
+    QCOMPARE(controller.querySelectedFiles(), files);
 }
 
 void TestFileSelection::newFolderNames_data()

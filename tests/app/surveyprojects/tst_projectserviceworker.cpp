@@ -62,6 +62,8 @@ private slots:
     void nothingIsWrittenWhileTheProjectsFolderIsAway();
     void mediaChangeSet();
     void closeUpdatesSizeOnlyWhenMarked();
+    void cameraOriginsReachTheProjectFile_data();
+    void cameraOriginsReachTheProjectFile();
     void manholeList();
     void watcherFollowsRealFolderNames();
 
@@ -1063,6 +1065,81 @@ void TestProjectServiceWorker::closeUpdatesSizeOnlyWhenMarked()
     QCOMPARE(m_worker->projectList().first().size(), size + 5000);
     m_worker->closeProject(3, again);
     QCOMPARE(closed.at(1).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorInternal);
+}
+
+// What a download came from is written into the project it filed into: through the open project,
+// or into the file of a project closed meanwhile; never over a file this version must not write.
+void TestProjectServiceWorker::cameraOriginsReachTheProjectFile_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("error");
+    QTest::newRow("open") << QStringLiteral("open") << int(ProjectTypes::ProjectErrorNone);
+    QTest::newRow("closed") << QStringLiteral("closed") << int(ProjectTypes::ProjectErrorNone);
+    QTest::newRow("never opened in this run") << QStringLiteral("unopened") << int(ProjectTypes::ProjectErrorNone);
+    QTest::newRow("closed, only its backup reads")
+        << QStringLiteral("damaged") << int(ProjectTypes::ProjectErrorLoadFileAccess);
+    QTest::newRow("closed, written by a newer version")
+        << QStringLiteral("newer") << int(ProjectTypes::ProjectErrorWriteVersionTooNew);
+    QTest::newRow("open read-only, written by a newer version")
+        << QStringLiteral("newer open") << int(ProjectTypes::ProjectErrorWriteVersionTooNew);
+    QTest::newRow("folder gone") << QStringLiteral("gone") << int(ProjectTypes::ProjectErrorWriteFileAccess);
+}
+
+void TestProjectServiceWorker::cameraOriginsReachTheProjectFile()
+{
+    QFETCH(QString, state);
+    QFETCH(int, error);
+    const QString path = m_root + QStringLiteral("p/");
+    const QByteArray good = fixture(state.startsWith(QLatin1String("newer")) ? QStringLiteral("project-v3.xml")
+                                                                             : QStringLiteral("project-v2.xml"));
+    QVERIFY(GvTest::writeFile(path + ProjectFileName, good));
+    QVERIFY(QDir().mkpath(path + QStringLiteral("Photos")));
+    SurveyProjectPtr open;
+    if (state == QLatin1String("open") || state == QLatin1String("closed") || state == QLatin1String("newer open")) {
+        open = load(path);
+        QVERIFY(open);
+    }
+    if (state == QLatin1String("closed")) {
+        QSignalSpy closed(m_worker, &CProjectServiceWorker::projectClosed);
+        m_worker->closeProject(4, open);
+        QCOMPARE(closed.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+    }
+    const QByteArray damaged = good.left(good.size() / 3);
+    if (state == QLatin1String("damaged")) {
+        QVERIFY(GvTest::writeFile(path + ProjectBackupFileName, good));
+        QVERIFY(GvTest::writeFile(path + ProjectFileName, damaged));
+    }
+    if (state == QLatin1String("gone"))
+        QVERIFY(QDir(path).removeRecursively());
+
+    const CCameraOrigin origin{QStringLiteral("IMG_0004.JPG"), 2345678, QStringLiteral("2026-03-29 02:30:00")};
+    QSignalSpy recorded(m_worker, &CProjectServiceWorker::cameraOriginsRecorded);
+    m_worker->recordCameraOrigins(5, path, CameraOrigins{{QStringLiteral("Photos/a.jpg"), origin}});
+    QCOMPARE(recorded.count(), 1);
+    QCOMPARE(recorded.at(0).at(0).toUInt(), 5u);
+    QCOMPARE(recorded.at(0).at(1).toString(), path);
+    QCOMPARE(recorded.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectError(error));
+
+    if (error != int(ProjectTypes::ProjectErrorNone)) {
+        // Nothing written.
+        if (state == QLatin1String("damaged"))
+            QCOMPARE(readAll(path + ProjectFileName), damaged);
+        else if (state != QLatin1String("gone"))
+            QCOMPARE(readAll(path + ProjectFileName), good);
+        QVERIFY(!QFileInfo::exists(path + ProjectBackupFileName) || readAll(path + ProjectBackupFileName) == good);
+        return;
+    }
+    if (open && state == QLatin1String("open"))
+        QCOMPARE(open->surveys().first()->photos().first()->cameraOrigin(), origin);
+    // The file read anew has it on that record, and only there.
+    QVERIFY(readAll(path + ProjectFileName).contains("camera-size=\"2345678\""));
+    CProjectXmlReader reader;
+    const SurveyProjectPtr written = reader.read(path + ProjectFileName, false);
+    QVERIFY(written);
+    QCOMPARE(written->surveys().first()->photos().at(0)->cameraOrigin(), origin);
+    QVERIFY(written->surveys().first()->photos().at(1)->cameraOrigin().isEmpty());
+    // The former file is the backup.
+    QCOMPARE(readAll(path + ProjectBackupFileName), good);
 }
 
 void TestProjectServiceWorker::manholeList()

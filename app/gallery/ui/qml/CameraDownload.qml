@@ -8,8 +8,8 @@ import utils 1.0
 // Downloading camera files chosen on a screen: to a folder the user picks while working with the
 // default folders, else to the runtime photo and video folders; copies already on the tablet are
 // replaced only where the user agrees. The downloader (a screen's controller) answers
-// queryFilesToBeOverwrittenByDownload(destination) and startDownload(destination, overwritable,
-// skipped); the download itself is announced through its own signals, and showProgress() follows
+// queryReplacementQuestion(destination) (or queryFilesToBeOverwrittenByDownload(destination)) and
+// startDownload(destination, overwritable, skipped); the download itself is announced through its own signals, and showProgress() follows
 // it. When the progress screen closes, the user learns what to know about the files that came
 // (files kept under new names), then may stamp a drawing template on the photos that arrived (the
 // downloader's templateList and applyDrawingTemplate(name, paths)).
@@ -70,13 +70,20 @@ Item {
     }
 
     function downloadTo(destination) {
-        var existing = downloader.queryFilesToBeOverwrittenByDownload(destination)
+        // The camera files whose copies the download would replace, by the names of those copies;
+        // copies changed since their download start unticked.
+        var question = typeof downloader.queryReplacementQuestion === "function"
+                ? downloader.queryReplacementQuestion(destination)
+                : { fileList: downloader.queryFilesToBeOverwrittenByDownload(destination), shownNames: [], uncheckedFiles: [] }
+        var existing = Lists.toArray(question.fileList)
+        var unchecked = Lists.toArray(question.uncheckedFiles)
         if (existing.length === 0) {
             downloader.startDownload(destination)
             return
         }
         if (Resources.exists("FileListSelectionScreen")) {
-            screenManager.show("FileListSelectionScreen", { fileList: existing, screenCallback: function(result) {
+            screenManager.show("FileListSelectionScreen", { fileList: existing, shownNames: Lists.toArray(question.shownNames),
+                                                            uncheckedFiles: unchecked, screenCallback: function(result) {
                 // The lists come from C++: no JavaScript arrays.
                 if (result && Lists.isList(result.selectedFiles))
                     flow.downloader.startDownload(destination, Lists.toArray(result.selectedFiles),
@@ -84,6 +91,8 @@ Item {
             } })
             return
         }
+        // Without the list, what would be ticked there is what "Replace" replaces.
+        var replaced = existing.filter(function(url) { return unchecked.indexOf(url) < 0 })
         var query = existing.length === 1
                 ? tr.msg("OverwriteFilesQueryOne", "One selected file is on the tablet already. Replace it with the camera's file?")
                 : tr.msg("OverwriteFilesQuery", "{0} of the selected files are on the tablet already. Replace them with the camera's files?",
@@ -92,7 +101,7 @@ Item {
                             tr.msg("OverwriteFilesCaption", "Files exist"), function(result) {
                                 var action = MessageBox.action(result)
                                 if (action === MessageBox.Action.Yes)
-                                    flow.downloader.startDownload(destination, existing, [])
+                                    flow.downloader.startDownload(destination, replaced, unchecked)
                                 else if (action === MessageBox.Action.No)
                                     flow.downloader.startDownload(destination, [], existing)
                             }, true, false, tr.txt("ButtonReplace", "Replace"), tr.txt("ButtonKeep", "Keep Tablet's Files"))

@@ -284,7 +284,7 @@ FullScreen {
 
                     onClicked: {
                         if (screen.selectionMode)
-                            model.modelData_Selected = !selected
+                            controller.setFileSelected(section.sectionIndex, index, !selected)
                         else
                             screen.openItem(section.sectionIndex, index, modelData_FileUrl)
                     }

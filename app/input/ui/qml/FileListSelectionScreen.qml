@@ -4,13 +4,16 @@ import controls 1.0
 import screens 1.0
 import utils 1.0
 
-// Asks which of the listed files may be overwritten; all start chosen. Shown with { fileList }.
-// OK closes with { selectedFiles, deselectedFiles }; closing otherwise leaves the result undefined.
+// Asks which of the listed files may be overwritten; all start chosen but the uncheckedFiles. Shown
+// with { fileList }, and shownNames where the rows are to show other names than the files' own. OK
+// closes with { selectedFiles, deselectedFiles }; closing otherwise leaves the result undefined.
 StandardScreen {
     id: screen
     objectName: "FileListSelectionScreen"
 
     property alias fileList: controller.fileList
+    property alias shownNames: controller.shownNames
+    property alias uncheckedFiles: controller.uncheckedFiles
 
     captionText: tr.txt("DialogCaption", "Select Files")
 
