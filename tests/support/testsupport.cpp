@@ -153,4 +153,13 @@ qint64 startPrivateBus(const QString &address)
     return qMax<qint64>(0, daemon.readAllStandardOutput().trimmed().toLongLong());
 }
 
+qint64 startPrivateSessionBus(const QString &folder)
+{
+    const QString address = QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("bus"));
+    const qint64 pid = startPrivateBus(address);
+    if (pid > 0)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    return pid;
+}
+
 } // namespace GvTest

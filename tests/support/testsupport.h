@@ -81,6 +81,10 @@ bool provideFile(const char *variable, const QString &path, const QByteArray &da
 // service on demand; its rules are kept beside the socket ("<path>.conf").
 qint64 startPrivateBus(const QString &address);
 
+// startPrivateBus at "<folder>/bus", made this process's session bus (and so its children's); call it
+// before anything connects to the session bus.
+qint64 startPrivateSessionBus(const QString &folder);
+
 // Lowers the largest file this process may write; a write beyond it fails (SIGXFSZ is ignored),
 // which is how a full disk looks to the program. Restored when the guard ends.
 class FileSizeLimit

@@ -123,11 +123,8 @@ private slots:
         if (QProcess::execute(Python, {QStringLiteral("-c"), QStringLiteral("import dbus, gi")}) != 0)
             QSKIP("python3-dbus is not installed");
         QVERIFY(m_dir.isValid());
-        const QString address = QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
-        m_busPid = GvTest::startPrivateBus(address);
+        m_busPid = GvTest::startPrivateSessionBus(m_dir.path());
         QVERIFY2(m_busPid > 0, "dbus-daemon did not start");
-        // Before anything connects: the session bus is the private one (the child inherits it).
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         qunsetenv("GV_SECRET_BACKEND");
         QVERIFY(QDBusConnection::sessionBus().isConnected());
     }
