@@ -327,8 +327,9 @@ bool CMediaDownloadHandler::isUntouchedCopy(const QString &path, const CRemoteFi
     const QFileInfo info(path);
     if (!info.isFile() || info.size() != file.fileSize())
         return false;
-    // A download gives its copy the camera's time; a stamp or an edit gives it the time it was made.
-    const QDateTime cameraTime = file.creationTime();
+    // A download gives its copy the camera's time as the tablet's clock read it; a stamp or an edit
+    // gives it the time it was made.
+    const QDateTime cameraTime = file.localCreationTime();
     return !cameraTime.isValid()
            || qAbs(info.lastModified().toMSecsSinceEpoch() - cameraTime.toMSecsSinceEpoch()) <= TimeToleranceMs;
 }

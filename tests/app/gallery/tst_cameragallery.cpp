@@ -1173,6 +1173,8 @@ void tst_CameraGallery::changedCopyIsReplacedOnlyWhenTicked()
 {
     QFETCH(QString, selection);
     QFETCH(bool, edited);
+    // A tablet east of the camera's zone-less clock: an untouched copy still reads as untouched.
+    const GvTest::TimeZone zone("Europe/Berlin");
     // The survey's IMG_0001.JPG on the tablet is another photo: the camera's is kept beside it.
     const QString other = m_projectPath + QStringLiteral("Photos/IMG_0001.JPG");
     const QByteArray otherData(123457, 'o');
