@@ -504,7 +504,6 @@ void TestInspectionCapture::captureIntoAFolderThatWentAway()
     QVERIFY2(photo.startsWith(card) && QFileInfo(photo).size() > 1000, qPrintable(photo));
 }
 
-// A second tap while the first photo is being written takes nothing and reserves nothing.
 // After a lost link the project is no longer open: Photo and Record ask whether to continue with
 // the last project, and "Yes" makes the photo or recording asked for once it is open, or says why not.
 void TestInspectionCapture::continuingTheLastProjectMakesWhatWasAsked_data()
@@ -597,6 +596,7 @@ void TestInspectionCapture::continuingTheLastProjectMakesWhatWasAsked()
     QVERIFY2(media.isEmpty(), qPrintable(media.join(QStringLiteral(", "))));
 }
 
+// A second tap while the first photo is being written takes nothing and reserves nothing.
 void TestInspectionCapture::doubleTapTakesOnePhotoAndLeavesNoEmptyFile()
 {
     QVERIFY(m_fixture->openProjectWithSurvey());
